@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Every modal dialog the system shows goes through this interface, so that tests
+// can answer message boxes, questions, input boxes and file dialogs without a person.
+class Dialogs
+{
+public:
+    enum class Icon { None, Information, Exclamation, Question, Critical };
+
+    struct FileRequest
+    {
+        // Filter in the "description|pattern|description|pattern" form the
+        // rights and export dialogs are specified with; the first choice is selected.
+        QString filter;
+        QString title;
+        QString folder;
+        QString initialName;   // "*.tel" and the like: a pattern, not a name
+    };
+
+    virtual ~Dialogs() = default;
+
+    virtual void message(const QString &text, const QString &title, Icon icon) = 0;
+    // A Yes/No question; true only for Yes.
+    virtual bool askYesNo(const QString &text, const QString &title, Icon icon) = 0;
+    // The text typed, or an empty text when the operator cancels.
+    virtual QString inputBox(const QString &prompt, const QString &title,
+                             const QString &defaultAnswer) = 0;
+    // The chosen path, or nothing when the operator cancels.
+    virtual std::optional<QString> openFile(const FileRequest &request) = 0;
+    virtual std::optional<QString> saveFile(const FileRequest &request) = 0;
+    virtual void beep() = 0;
+};
