@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the window. Unless a real port is
+# asked for (VOCARD_REAL_DEVICE=1), the device simulator is started first and
+# linked as COM1 beside the application, so every device operation can be tried
+# without hardware; it stops when the window closes.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$here/scripts/setup.sh"
+bash "$here/scripts/build.sh" build
+bin="$here/build/bin"
+
+sim_pid=""
+cleanup() { if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+
+if [ "${VOCARD_REAL_DEVICE:-0}" != "1" ] && [ -x "$bin/vocard-sim" ]; then
+    "$bin/vocard-sim" --app-dir "$bin" --com 1 --records 200 --exit-with-pid $$ &
+    sim_pid=$!
+    # The window scans the ports at start-up: wait until the link is there.
+    for _ in $(seq 1 50); do [ -e "$bin/ports/COM1" ] && break; sleep 0.1; done
+    echo "Device simulator running on COM1 (access code: the default one)."
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display found: starting the window on a virtual X server (xvfb-run)."
+    xvfb-run -a -s "-screen 0 1024x768x24" "$bin/vocard"
+else
+    "$bin/vocard"
+fi
