@@ -1,0 +1,263 @@
+#include "lang/stringhe.h"
+#include "register/recorddecoder.h"
+
+#include <QTest>
+
+namespace {
+
+// A 17-byte frame: user, digit count, the four counted-down date bytes, the ten
+// digit bytes, and the check byte that makes the whole frame exclusive-or to 0.
+QByteArray frame(int user, int count, int day, int month, int hour, int minute,
+                 const QByteArray &digitBytes = {})
+{
+    QByteArray f(17, '\0');
+    const int head[] = {user, count, day, month, hour, minute};
+    for (int i = 0; i < 6; ++i)
+        f[i] = char(head[i]);
+    for (int i = 0; i < qMin(10, int(digitBytes.size())); ++i)
+        f[6 + i] = digitBytes.at(i);
+    char check = 0;
+    for (int i = 0; i < 16; ++i)
+        check ^= f.at(i);
+    f[16] = check;
+    return f;
+}
+
+// A record of the given calendar month (1..12) on day 1 at 10:30, user 1, no digits.
+QByteArray monthRecord(int month, int daysInMonth)
+{
+    return frame(1, 0, daysInMonth, 13 - month, 14, 30);
+}
+
+const QString kNone = QStringLiteral("<none>");
+
+} // namespace
+
+class TestRecordDecoder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void workedExample_data();
+    void workedExample();
+    void singleRecord_data();
+    void singleRecord();
+    void calendarAcrossRecords_data();
+    void calendarAcrossRecords();
+    void giorniMese_data();
+    void giorniMese();
+    void headerFromStringhe();
+    void dumpPath_data();
+    void dumpPath();
+};
+
+void TestRecordDecoder::workedExample_data()
+{
+    QTest::addColumn<int>("anno");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("2008, leap") << 2008 << QStringLiteral("3\t7\t28\t2\t17\t42\t\"0612345\"");
+    QTest::newRow("2009") << 2009 << QStringLiteral("3\t7\t27\t2\t17\t42\t\"0612345\"");
+}
+
+void TestRecordDecoder::workedExample()
+{
+    QFETCH(int, anno);
+    QFETCH(QString, line);
+
+    const QByteArray bytes = QByteArray::fromHex("0307020B0712A6123450000000000000C8");
+    char x = 0;
+    for (char c : bytes)
+        x ^= c;
+    QCOMPARE(x, char(0));
+
+    qint16 annoDati = qint16(anno);
+    RecordDecoder decoder(annoDati);
+    decoder.setMesePrec(1);
+    QCOMPARE(decoder.decode(bytes), std::optional<QString>(line));
+    QCOMPARE(annoDati, qint16(anno));
+    QCOMPARE(decoder.MesePrec(), quint8(2));
+}
+
+void TestRecordDecoder::singleRecord_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("line");
+
+    // Calendar from AnnoDati 2010, MesePrec 0: March 2010 has 31 days.
+    QTest::newRow("month byte 0: month 13")
+        << frame(5, 2, 1, 0, 1, 1, QByteArray::fromHex("12"))
+        << QStringLiteral("5\t2\t---\t---\t---\t---\t\"12\"");
+    QTest::newRow("month byte 13: month 0")
+        << frame(5, 3, 1, 13, 1, 1, QByteArray::fromHex("BC"))
+        << QStringLiteral("5\t3\t---\t---\t---\t---\t\"*#0\"");
+    QTest::newRow("no digits") << frame(0, 0, 31, 10, 24, 60)
+                               << QStringLiteral("0\t0\t1\t3\t0\t0\t\"\"");
+    QTest::newRow("last day, 23:59") << frame(2, 1, 1, 10, 1, 1, QByteArray::fromHex("D0"))
+                                     << QStringLiteral("2\t1\t31\t3\t23\t59\t\"A\"");
+    // No field but the month is range-checked.
+    QTest::newRow("day byte 0") << frame(1, 0, 0, 10, 0, 61)
+                                << QStringLiteral("1\t0\t32\t3\t24\t-1\t\"\"");
+    QTest::newRow("day byte 255") << frame(1, 0, 255, 10, 255, 255)
+                                  << QStringLiteral("1\t0\t-223\t3\t-231\t-195\t\"\"");
+    QTest::newRow("20 digits fill bytes 6..15")
+        << frame(9, 20, 1, 10, 1, 1, QByteArray::fromHex("0123456789ABCDEF0123"))
+        << QStringLiteral("9\t20\t31\t3\t23\t59\t\"01234567890*#ABC0123\"");
+    // The 21st digit is the high nibble of byte 0, the 22nd its low nibble.
+    QTest::newRow("21 digits wrap to byte 0")
+        << frame(0x93, 21, 1, 10, 1, 1, QByteArray::fromHex("11111111111111111111"))
+        << QStringLiteral("147\t21\t31\t3\t23\t59\t\"111111111111111111119\"");
+    QTest::newRow("22 digits") << frame(0x93, 22, 1, 10, 1, 1, QByteArray::fromHex("11111111111111111111"))
+                               << QStringLiteral("147\t22\t31\t3\t23\t59\t\"1111111111111111111193\"");
+    QTest::newRow("empty record") << frame(255, 7, 2, 11, 7, 18, QByteArray::fromHex("A6123450"))
+                                  << kNone;
+    QTest::newRow("short frame") << QByteArray::fromHex("03070202") << kNone;
+}
+
+void TestRecordDecoder::singleRecord()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, line);
+
+    qint16 annoDati = 2010;
+    RecordDecoder decoder(annoDati);
+    QCOMPARE(decoder.decode(bytes).value_or(kNone), line);
+}
+
+void TestRecordDecoder::calendarAcrossRecords_data()
+{
+    QTest::addColumn<int>("anno");
+    QTest::addColumn<QList<QByteArray>>("frames");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<int>>("years");
+    QTest::addColumn<QList<int>>("mesiPrec");
+
+    // The day byte of February is 28 for every record: 1 February in 2007's
+    // 28-day month, 2 February in a leap year.
+    const QByteArray feb = frame(1, 0, 28, 11, 14, 30);
+    QTest::newRow("11, 12, 1, 1, 2 from 2007")
+        << 2007
+        << QList<QByteArray> {monthRecord(11, 30), monthRecord(12, 31), monthRecord(1, 31),
+                              monthRecord(1, 31), feb}
+        << QStringList {QStringLiteral("1\t0\t1\t11\t10\t30\t\"\""),
+                        QStringLiteral("1\t0\t1\t12\t10\t30\t\"\""),
+                        QStringLiteral("1\t0\t1\t1\t10\t30\t\"\""),
+                        QStringLiteral("1\t0\t1\t1\t10\t30\t\"\""),
+                        QStringLiteral("1\t0\t2\t2\t10\t30\t\"\"")}
+        << QList<int> {2007, 2007, 2008, 2008, 2008} << QList<int> {11, 12, 1, 1, 2};
+
+    QTest::newRow("empty record keeps December")
+        << 2007
+        << QList<QByteArray> {monthRecord(12, 31), frame(255, 0, 31, 12, 1, 1), monthRecord(1, 31)}
+        << QStringList {QStringLiteral("1\t0\t1\t12\t10\t30\t\"\""), kNone,
+                        QStringLiteral("1\t0\t1\t1\t10\t30\t\"\"")}
+        << QList<int> {2007, 2007, 2008} << QList<int> {12, 12, 1};
+
+    QTest::newRow("out-of-range months leave the calendar")
+        << 2007
+        << QList<QByteArray> {monthRecord(12, 31), frame(1, 0, 1, 13, 1, 1), frame(1, 0, 1, 0, 1, 1),
+                              monthRecord(1, 31)}
+        << QStringList {QStringLiteral("1\t0\t1\t12\t10\t30\t\"\""),
+                        QStringLiteral("1\t0\t---\t---\t---\t---\t\"\""),
+                        QStringLiteral("1\t0\t---\t---\t---\t---\t\"\""),
+                        QStringLiteral("1\t0\t1\t1\t10\t30\t\"\"")}
+        << QList<int> {2007, 2007, 2007, 2008} << QList<int> {12, 12, 12, 1};
+
+    // Each backward step is a new year, however many months it jumps.
+    QTest::newRow("two turns of the year")
+        << 1998
+        << QList<QByteArray> {monthRecord(6, 30), monthRecord(3, 31), feb, frame(1, 0, 28, 11, 14, 30)}
+        << QStringList {QStringLiteral("1\t0\t1\t6\t10\t30\t\"\""),
+                        QStringLiteral("1\t0\t1\t3\t10\t30\t\"\""),
+                        QStringLiteral("1\t0\t2\t2\t10\t30\t\"\""),
+                        QStringLiteral("1\t0\t2\t2\t10\t30\t\"\"")}
+        << QList<int> {1998, 1999, 2000, 2000} << QList<int> {6, 3, 2, 2};
+}
+
+void TestRecordDecoder::calendarAcrossRecords()
+{
+    QFETCH(int, anno);
+    QFETCH(QList<QByteArray>, frames);
+    QFETCH(QStringList, lines);
+    QFETCH(QList<int>, years);
+    QFETCH(QList<int>, mesiPrec);
+
+    qint16 annoDati = qint16(anno);
+    RecordDecoder decoder(annoDati);
+    for (int i = 0; i < frames.size(); ++i) {
+        QCOMPARE(decoder.decode(frames.at(i)).value_or(kNone), lines.at(i));
+        QCOMPARE(int(annoDati), years.at(i));
+        QCOMPARE(int(decoder.MesePrec()), mesiPrec.at(i));
+    }
+}
+
+void TestRecordDecoder::giorniMese_data()
+{
+    QTest::addColumn<int>("mese");
+    QTest::addColumn<int>("anno");
+    QTest::addColumn<int>("giorni");
+    QTest::newRow("Feb 1900") << 2 << 1900 << 28;
+    QTest::newRow("Feb 2000") << 2 << 2000 << 29;
+    QTest::newRow("Feb 2100") << 2 << 2100 << 28;
+    QTest::newRow("Feb 2012") << 2 << 2012 << 29;
+    QTest::newRow("Feb 2011") << 2 << 2011 << 28;
+    QTest::newRow("Jan") << 1 << 2011 << 31;
+    QTest::newRow("Apr") << 4 << 2012 << 30;
+    QTest::newRow("Nov") << 11 << 2012 << 30;
+    QTest::newRow("Dec") << 12 << 2012 << 31;
+    QTest::newRow("month 0") << 0 << 2012 << 31;
+    QTest::newRow("month 13") << 13 << 2012 << 0;
+    QTest::newRow("month 255") << 255 << 2000 << 0;
+}
+
+void TestRecordDecoder::giorniMese()
+{
+    QFETCH(int, mese);
+    QFETCH(int, anno);
+    QFETCH(int, giorni);
+    QCOMPARE(int(GiorniMese(quint8(mese), qint16(anno))), giorni);
+}
+
+void TestRecordDecoder::headerFromStringhe()
+{
+    Stringhe s;
+    s.setUtenteTab(QStringLiteral("Utente"));
+    s.setCifreTab(QStringLiteral("Cifre"));
+    s.setGiornoTab(QStringLiteral("Giorno"));
+    s.setMeseTab(QStringLiteral("Mese"));
+    s.setOraTab(QStringLiteral("Ora"));
+    s.setMinutiTab(QStringLiteral("Minuti"));
+    s.setNumChiamTab(QStringLiteral("Numero chiamato"));
+    // The key just before and just after must not slip in.
+    s.setTitoloFinSalvaFi(QStringLiteral("X"));
+    s.setMessRegVuoto(QStringLiteral("Y"));
+
+    QCOMPARE(CallExport::headerLines(CallExport::titles(s)),
+             (QStringList {QStringLiteral("Utente\tCifre\tGiorno\tMese\tOra\tMinuti\tNumero chiamato"),
+                           QString()}));
+}
+
+void TestRecordDecoder::dumpPath_data()
+{
+    QTest::addColumn<QString>("exportPath");
+    QTest::addColumn<QString>("dumpPath");
+    QTest::newRow("txt") << QStringLiteral("C:\\Dati\\chiamate.txt") << QStringLiteral("C:\\Dati\\chiamate.bin");
+    QTest::newRow("other extension") << QStringLiteral("D:\\x\\reg.csv") << QStringLiteral("D:\\x\\reg.bin");
+    QTest::newRow("unix folder") << QStringLiteral("/tmp/reg.txt") << QStringLiteral("/tmp/reg.bin");
+    // Without a three-letter extension nothing is cut, so the dump stays beside
+    // the export and never lands on another file.
+    QTest::newRow("no extension") << QStringLiteral("C:\\Dati\\ab") << QStringLiteral("C:\\Dati\\ab.bin");
+    QTest::newRow("long extension") << QStringLiteral("C:\\x\\reg.text") << QStringLiteral("C:\\x\\reg.text.bin");
+    QTest::newRow("dot in folder") << QStringLiteral("C:\\a.b\\regis") << QStringLiteral("C:\\a.b\\regis.bin");
+    QTest::newRow("export named .bin") << QStringLiteral("C:\\x\\reg.BIN") << QStringLiteral("C:\\x\\reg.BIN.bin");
+    QTest::newRow("short") << QStringLiteral("a") << QStringLiteral("a.bin");
+}
+
+void TestRecordDecoder::dumpPath()
+{
+    QFETCH(QString, exportPath);
+    QFETCH(QString, dumpPath);
+    QCOMPARE(CallExport::dumpPathFor(exportPath), dumpPath);
+}
+
+QTEST_MAIN(TestRecordDecoder)
+#include "tst_recorddecoder.moc"
