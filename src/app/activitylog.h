@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QTime>
@@ -20,12 +21,13 @@ public:
     // Only start-up replaces the whole text (empties it, later restores a saved copy).
     void setText(const QString &text);
 
-    // The clock the lines are stamped with; tests put a fixed one.
-    void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
+    // The clock the lines are stamped with; tests put a fixed one. An empty
+    // function puts back the local clock.
+    void setClock(std::function<QTime()> clock);
 
     // The time of day as the line shows it: the user's regional time format,
     // hours, minutes and seconds, no date.
-    static QString formatTime(const QTime &time);
+    static QString formatTime(const QTime &time, const QLocale &locale = QLocale::system());
 
 Q_SIGNALS:
     void textChanged(const QString &text);

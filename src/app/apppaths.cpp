@@ -10,5 +10,6 @@ AppPaths AppPaths::forRunningApplication()
 
 QString AppPaths::file(const QString &name) const
 {
-    return appDir + QLatin1Char('/') + name;
+    // QDir copes with a folder that already ends in a separator (a drive root).
+    return QDir(appDir).filePath(name);
 }

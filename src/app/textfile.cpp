@@ -30,19 +30,23 @@ QByteArray encode(const QString &text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
             bytes.append(char(u));
             continue;
         }
         char b = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kHigh[i] == u) {
-                b = char(0x80 + i);
+        for (int k = 0; k < 32; ++k) {
+            if (kHigh[k] == u) {
+                b = char(0x80 + k);
                 break;
             }
         }
+        // A character beyond the 16-bit range is one "?", not one per half.
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size()
+            && text.at(i + 1).isLowSurrogate())
+            ++i;
         bytes.append(b);
     }
     return bytes;
