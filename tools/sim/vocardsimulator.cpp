@@ -1,0 +1,542 @@
+#include "vocardsimulator.h"
+
+#include "app/textfile.h"
+#include "app/texthelpers.h"
+
+#include <QDate>
+#include <QIODevice>
+#include <QMetaMethod>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kSlackNs = 500'000;
+
+const char *commandName(int command)
+{
+    switch (command) {
+    case VocardSimulator::Download:
+        return "download";
+    case VocardSimulator::Upload:
+        return "upload";
+    case VocardSimulator::Reset:
+        return "reset";
+    case VocardSimulator::Clock:
+        return "clock";
+    }
+    return "?";
+}
+
+} // namespace
+
+VocardSimulator::VocardSimulator(QIODevice *line, const SimulatorConfig &config, QObject *parent)
+    : QObject(parent)
+    , m_line(line)
+    , m_config(config)
+{
+    for (QChar c : m_config.accessCode)
+        m_code.append(char(c.unicode() & 15));
+    m_images = QByteArray(numVoci() * ImageSize, '\0');
+    m_silenced = m_config.silent;
+
+    m_clock.start();
+    if (m_config.paceBaud > 0)
+        m_byteNs = qint64(10) * 1'000'000'000 / m_config.paceBaud;
+    m_paceTimer.setSingleShot(true);
+    m_paceTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_paceTimer, &QTimer::timeout, this, &VocardSimulator::pump);
+
+    connect(m_line, &QIODevice::readyRead, this, &VocardSimulator::onReadyRead);
+    // Bytes may already be waiting when the line was opened before us.
+    if (m_line->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, &VocardSimulator::onReadyRead);
+}
+
+quint8 VocardSimulator::xorOf(const QByteArray &bytes)
+{
+    quint8 x = 0;
+    for (char b : bytes)
+        x ^= quint8(b);
+    return x;
+}
+
+QByteArray VocardSimulator::withCheckByte(const QByteArray &data)
+{
+    return data + char(xorOf(data));
+}
+
+QString VocardSimulator::hexBytes(const QByteArray &bytes)
+{
+    QStringList parts;
+    parts.reserve(bytes.size());
+    for (char b : bytes)
+        parts.append(Hex(quint8(b), 2));
+    return parts.join(QLatin1Char(' '));
+}
+
+bool VocardSimulator::logging() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&VocardSimulator::logMessage));
+}
+
+void VocardSimulator::log(const QString &line)
+{
+    emit logMessage(line);
+}
+
+// --- receiving ---------------------------------------------------------------
+
+void VocardSimulator::onReadyRead()
+{
+    const QByteArray data = m_line->readAll();
+    if (data.isEmpty())
+        return;
+    if (m_byteNs == 0) {
+        for (char b : data)
+            consume(quint8(b));
+        return;
+    }
+    // A byte cannot have arrived before the line had carried it, nor before
+    // the byte it may be answering had reached the other side.
+    const qint64 now = m_clock.nsecsElapsed();
+    for (char b : data) {
+        m_rxLast = std::max({m_rxLast, now, m_txReleasedDue}) + m_byteNs;
+        m_rxBytes.append(b);
+        m_rxDue.push_back(m_rxLast);
+    }
+    pump();
+}
+
+void VocardSimulator::consume(quint8 byte)
+{
+    ++m_bytesHandled;
+    if (m_silenced)
+        return;
+    switch (m_state) {
+    case State::Hunting:
+        hunt(byte);
+        break;
+    case State::DownloadWaitStart:
+    case State::DownloadWaitReply:
+        onDownloadByte(byte);
+        break;
+    case State::Uploading:
+        onUploadByte(byte);
+        break;
+    case State::ClockFrame:
+        onClockByte(byte);
+        break;
+    }
+}
+
+// Index of the first byte of candidate that cannot belong to a valid block, or -1.
+int VocardSimulator::firstMismatch(const QByteArray &candidate) const
+{
+    const int n = int(candidate.size());
+    for (int i = 0; i < n; ++i) {
+        const quint8 b = quint8(candidate.at(i));
+        if (i < PreambleSize) {
+            if (b != quint8(m_config.profile.preamble.at(i)))
+                return i;
+        } else if (i < PreambleSize + m_code.size()) {
+            if (b != quint8(m_code.at(i - PreambleSize)))
+                return i;
+        } else if (b > Clock) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Bytes that cannot start a block are dropped one at a time, so a block that
+// follows a broken one (or one with another code length) is still found.
+void VocardSimulator::hunt(quint8 byte)
+{
+    m_hunt.append(char(byte));
+    while (!m_hunt.isEmpty()) {
+        const int bad = firstMismatch(m_hunt);
+        if (bad < 0) {
+            if (m_hunt.size() == blockLength()) {
+                const quint8 command = quint8(m_hunt.back());
+                m_hunt.clear();
+                startCommand(command);
+            }
+            return;
+        }
+        if (bad >= PreambleSize) {
+            ++m_ignoredBlocks;
+            const QString reason = bad < PreambleSize + m_code.size()
+                ? QStringLiteral("wrong access code")
+                : QStringLiteral("unknown command byte %1").arg(quint8(m_hunt.at(bad)));
+            if (logging())
+                log(QStringLiteral("<- block ignored: %1").arg(reason));
+            emit blockIgnored(reason);
+        }
+        m_hunt.remove(0, 1);
+    }
+}
+
+void VocardSimulator::startCommand(quint8 command)
+{
+    if (logging())
+        log(QStringLiteral("<- block: %1").arg(QLatin1String(commandName(command))));
+    emit commandAccepted(command);
+    switch (command) {
+    case Download: {
+        const qint64 end = qint64(ImageSize) * numVoci() + qint64(RecordSize) * m_config.records.size();
+        QByteArray answer(4, '\0');
+        answer[0] = char((end >> 16) & 0xFF);
+        answer[1] = char((end >> 8) & 0xFF);
+        answer[2] = char(end & 0xFF);
+        if (logging())
+            log(QStringLiteral("-> register answer %1 (%2 records)")
+                .arg(hexBytes(answer))
+                .arg(m_config.records.size()));
+        send(answer);
+        m_recordIndex = 0;
+        m_recordAttempt = 0;
+        if (m_config.records.isEmpty()) {
+            finishCommand(Download); // the PC sends no start byte for an empty register
+            return;
+        }
+        m_state = State::DownloadWaitStart;
+        break;
+    }
+    case Upload:
+        m_images.fill('\0');
+        m_uploadIndex = 0;
+        m_refusedPosition = -1;
+        m_uploadStarted = true;
+        m_frame.clear();
+        m_state = State::Uploading;
+        if (logging())
+            log(QStringLiteral("-> go-ahead"));
+        send(Accept);
+        break;
+    case Reset:
+        m_config.records.clear();
+        if (logging())
+            log(QStringLiteral("-> 170, register cleared"));
+        send(Accept);
+        finishCommand(Reset);
+        break;
+    case Clock:
+        m_frame.clear();
+        m_refusedPosition = -1;
+        m_state = State::ClockFrame;
+        if (logging())
+            log(QStringLiteral("-> 170, waiting for the clock frame"));
+        send(Accept);
+        break;
+    }
+}
+
+void VocardSimulator::finishCommand(Command command)
+{
+    m_state = State::Hunting;
+    ++m_completed[command];
+    if (logging())
+        log(QStringLiteral("   %1 complete").arg(QLatin1String(commandName(command))));
+    writeStateFile();
+    emit commandCompleted(command);
+}
+
+// Only a new command block can bring anything else than a reply while the device
+// waits for one: the PC gave up. Leave the command and look for the block.
+void VocardSimulator::abandonCommand(quint8 byte)
+{
+    if (logging())
+        log(QStringLiteral("<- %1 instead of a reply: download abandoned").arg(Hex(byte, 2)));
+    m_state = State::Hunting;
+    hunt(byte);
+}
+
+// --- download ----------------------------------------------------------------
+
+void VocardSimulator::onDownloadByte(quint8 byte)
+{
+    if (m_state == State::DownloadWaitStart) {
+        if (byte != Accept) {
+            abandonCommand(byte);
+            return;
+        }
+        if (logging())
+            log(QStringLiteral("<- start"));
+        m_state = State::DownloadWaitReply;
+        sendRecordFrame();
+        return;
+    }
+
+    if (byte != Accept && byte != Repeat) {
+        abandonCommand(byte);
+        return;
+    }
+    // While the frame is still on the line, a reply can only be the PC
+    // repeating its answer to the previous one.
+    if (!m_txBytes.isEmpty()) {
+        if (logging())
+            log(QStringLiteral("<- %1 while the frame is still being sent: ignored").arg(byte));
+        return;
+    }
+    if (byte == Repeat) {
+        if (logging())
+            log(QStringLiteral("<- 165, record %1 again").arg(m_recordIndex + 1));
+        ++m_recordAttempt;
+        sendRecordFrame();
+        return;
+    }
+    if (logging())
+        log(QStringLiteral("<- 170"));
+    ++m_recordIndex;
+    m_recordAttempt = 0;
+    if (m_recordIndex >= m_config.records.size()) {
+        finishCommand(Download);
+        return;
+    }
+    sendRecordFrame();
+}
+
+void VocardSimulator::sendRecordFrame()
+{
+    if (!mayAnswerFrame())
+        return;
+    const int position = m_recordIndex + 1;
+    // The faults of this record, in the order they are shown: first the
+    // partial frame, then the bad check byte; later sendings are sound.
+    QList<char> faults;
+    if (m_config.partialEvery > 0 && position % m_config.partialEvery == 0)
+        faults.append('p');
+    if (m_config.refuseEvery > 0 && position % m_config.refuseEvery == 0)
+        faults.append('c');
+    const char fault = m_recordAttempt < faults.size() ? faults.at(m_recordAttempt) : 0;
+
+    QByteArray frame = withCheckByte(m_config.records.at(m_recordIndex).leftJustified(RecordSize, '\0', true));
+    if (fault == 'p') {
+        frame.truncate(PartialFrameBytes);
+        if (logging())
+            log(QStringLiteral("-> record %1/%2, partial: %3")
+                .arg(position).arg(m_config.records.size()).arg(hexBytes(frame)));
+    } else if (fault == 'c') {
+        frame[RecordSize] = char(quint8(frame.at(RecordSize)) ^ 0xFF);
+        if (logging())
+            log(QStringLiteral("-> record %1/%2, bad check byte: %3")
+                .arg(position).arg(m_config.records.size()).arg(hexBytes(frame)));
+    } else {
+        if (logging())
+            log(QStringLiteral("-> record %1/%2: %3")
+                .arg(position).arg(m_config.records.size()).arg(hexBytes(frame)));
+    }
+    send(frame);
+}
+
+// --- upload ------------------------------------------------------------------
+
+void VocardSimulator::onUploadByte(quint8 byte)
+{
+    m_frame.append(char(byte));
+    if (m_frame.size() < FrameSize)
+        return;
+    const QByteArray frame = m_frame;
+    m_frame.clear();
+    if (!mayAnswerFrame())
+        return;
+
+    const int entry = m_uploadIndex / FramesPerImage;
+    const int offset = (m_uploadIndex % FramesPerImage) * 16;
+    const int position = m_uploadIndex + 1;
+    if (xorOf(frame) != 0) {
+        if (logging())
+            log(QStringLiteral("<- entry %1 offset %2: bad check byte, 165").arg(entry).arg(offset));
+        send(Repeat);
+        return;
+    }
+    if (m_config.refuseEvery > 0 && position % m_config.refuseEvery == 0
+        && m_refusedPosition != m_uploadIndex) {
+        m_refusedPosition = m_uploadIndex;
+        if (logging())
+            log(QStringLiteral("<- entry %1 offset %2: refused on purpose, 165").arg(entry).arg(offset));
+        send(Repeat);
+        return;
+    }
+    m_images.replace(entry * ImageSize + offset, 16, frame.left(16));
+    ++m_uploadIndex;
+    if (logging())
+        log(QStringLiteral("<- entry %1 offset %2: %3, 170").arg(entry).arg(offset).arg(hexBytes(frame.left(16))));
+    send(Accept);
+    if (m_uploadIndex == numVoci() * FramesPerImage)
+        finishCommand(Upload);
+}
+
+// --- clock -------------------------------------------------------------------
+
+void VocardSimulator::onClockByte(quint8 byte)
+{
+    m_frame.append(char(byte));
+    const int size = (m_config.model14 ? 7 : 6) + 1;
+    if (m_frame.size() < size)
+        return;
+    const QByteArray frame = m_frame;
+    m_frame.clear();
+    if (!mayAnswerFrame())
+        return;
+    if (xorOf(frame) != 0) {
+        if (logging())
+            log(QStringLiteral("<- clock frame %1: bad check byte, 165").arg(hexBytes(frame)));
+        send(Repeat);
+        return;
+    }
+    if (m_config.refuseEvery == 1 && m_refusedPosition != 0) {
+        m_refusedPosition = 0;
+        if (logging())
+            log(QStringLiteral("<- clock frame %1: refused on purpose, 165").arg(hexBytes(frame)));
+        send(Repeat);
+        return;
+    }
+    m_clockFrame = frame;
+    if (logging())
+        log(QStringLiteral("<- clock frame %1, 170").arg(hexBytes(frame)));
+    send(Accept);
+    finishCommand(Clock);
+}
+
+// --- sending and pacing ------------------------------------------------------
+
+bool VocardSimulator::mayAnswerFrame()
+{
+    if (m_config.silentAfter >= 0 && m_framesAnswered >= m_config.silentAfter) {
+        if (!m_silenced)
+            if (logging())
+                log(QStringLiteral("   silent from now on (after %1 frames)").arg(m_framesAnswered));
+        m_silenced = true;
+        return false;
+    }
+    ++m_framesAnswered;
+    return true;
+}
+
+void VocardSimulator::send(const QByteArray &bytes)
+{
+    if (m_silenced || bytes.isEmpty())
+        return;
+    if (m_byteNs == 0) {
+        writeToLine(bytes);
+        return;
+    }
+    const qint64 now = m_clock.nsecsElapsed();
+    for (char b : bytes) {
+        m_txLast = std::max(m_txLast, now) + m_byteNs;
+        m_txBytes.append(b);
+        m_txDue.push_back(m_txLast);
+    }
+    if (!m_pumping)
+        pump();
+}
+
+void VocardSimulator::writeToLine(const QByteArray &bytes)
+{
+    m_bytesSent += bytes.size();
+    m_line->write(bytes);
+}
+
+// Lets go of every byte whose time has come, in both directions, then sleeps
+// until the next one is due.
+void VocardSimulator::pump()
+{
+    m_pumping = true;
+    for (;;) {
+        const qint64 limit = m_clock.nsecsElapsed() + kSlackNs;
+        qsizetype ready = 0;
+        while (ready < m_txBytes.size() && m_txDue[ready] <= limit)
+            ++ready;
+        if (ready > 0) {
+            m_txReleasedDue = m_txDue[ready - 1];
+            const QByteArray out = m_txBytes.left(ready);
+            m_txBytes.remove(0, ready);
+            m_txDue.erase(m_txDue.begin(), m_txDue.begin() + ready);
+            writeToLine(out);
+        }
+        if (!m_rxBytes.isEmpty() && m_rxDue.front() <= limit) {
+            const quint8 b = quint8(m_rxBytes.at(0));
+            m_rxBytes.remove(0, 1);
+            m_rxDue.pop_front();
+            consume(b);
+            continue; // the byte may have queued an answer that is due at once
+        }
+        if (ready == 0)
+            break;
+    }
+    m_pumping = false;
+
+    qint64 next = -1;
+    if (!m_txDue.empty())
+        next = m_txDue.front();
+    if (!m_rxDue.empty())
+        next = next < 0 ? m_rxDue.front() : std::min(next, m_rxDue.front());
+    if (next < 0)
+        return;
+    const qint64 waitNs = next - kSlackNs - m_clock.nsecsElapsed();
+    const int waitMs = waitNs <= 0 ? 0 : int((waitNs + 999'999) / 1'000'000);
+    m_paceTimer.start(waitMs);
+}
+
+// --- state report --------------------------------------------------------------
+
+QStringList VocardSimulator::stateReport() const
+{
+    QStringList lines;
+    lines << QStringLiteral("users %1").arg(m_config.users)
+          << QStringLiteral("model %1").arg(m_config.model14 ? QStringLiteral("1.4") : QStringLiteral("older"))
+          << QStringLiteral("downloads %1").arg(m_completed[Download])
+          << QStringLiteral("uploads %1").arg(m_completed[Upload])
+          << QStringLiteral("resets %1").arg(m_completed[Reset])
+          << QStringLiteral("reset %1").arg(m_completed[Reset] > 0 ? QStringLiteral("yes") : QStringLiteral("no"))
+          << QStringLiteral("clocks %1").arg(m_completed[Clock])
+          << QStringLiteral("records %1").arg(m_config.records.size());
+
+    if (m_clockFrame.isEmpty()) {
+        lines << QStringLiteral("clock none");
+    } else {
+        lines << QStringLiteral("clock %1").arg(hexBytes(m_clockFrame));
+        const auto b = [&](int i) { return int(quint8(m_clockFrame.at(i))); };
+        const int year = 1980 + b(0);
+        const int month = 13 - b(1);
+        const int monthDays = (month >= 1 && month <= 12) ? QDate(year, month, 1).daysInMonth() : 0;
+        const QDate date(year, month, monthDays - b(2) + 1);
+        const int hour = 24 - b(3), minute = 60 - b(4), second = 60 - b(5);
+        if (date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60)
+            lines << QStringLiteral("clock-time %1 %2:%3:%4")
+                         .arg(date.toString(Qt::ISODate))
+                         .arg(hour, 2, 10, QLatin1Char('0'))
+                         .arg(minute, 2, 10, QLatin1Char('0'))
+                         .arg(second, 2, 10, QLatin1Char('0'));
+        else
+            lines << QStringLiteral("clock-time invalid");
+        if (m_clockFrame.size() == 8)
+            lines << QStringLiteral("config %1").arg(Hex(b(6), 2));
+    }
+
+    lines << QStringLiteral("upload-frames %1").arg(m_uploadIndex);
+    if (m_uploadStarted) {
+        const int entries = (m_uploadIndex + FramesPerImage - 1) / FramesPerImage;
+        for (int e = 0; e < entries; ++e) {
+            lines << QStringLiteral("image %1").arg(e);
+            for (int off = 0; off < ImageSize; off += 16) {
+                QString hex;
+                hex.reserve(32);
+                for (int i = 0; i < 16; ++i)
+                    hex += Hex(quint8(m_images.at(e * ImageSize + off + i)), 2);
+                lines << hex;
+            }
+        }
+    }
+    return lines;
+}
+
+void VocardSimulator::writeStateFile()
+{
+    if (m_config.stateFile.isEmpty())
+        return;
+    if (!TextFile::writeLinesAtomic(m_config.stateFile, stateReport()))
+        qWarning("vocard-sim: cannot write the state file %s", qPrintable(m_config.stateFile));
+}
