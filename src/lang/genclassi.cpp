@@ -1,0 +1,146 @@
+#include "genclassi.h"
+
+#include "app/dialogs.h"
+#include "app/numericvalue.h"
+#include "app/textfile.h"
+#include "app/texthelpers.h"
+
+#include <QDir>
+#include <algorithm>
+
+namespace {
+
+const QLatin1Char kTab('\t');
+
+// Maintainers keep their generator files here, relative to their home folder.
+const char kDevLanguagesSubfolder[] = "VocardDev/Languages";
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == kTab;
+}
+
+QString cleanItem(QString item)
+{
+    int from = 0;
+    int to = item.size();
+    while (from < to && isBlank(item.at(from)))
+        ++from;
+    while (to > from && isBlank(item.at(to - 1)))
+        --to;
+    item = item.mid(from, to - from);
+    if (item.size() >= 2 && item.startsWith(QLatin1Char('"')) && item.endsWith(QLatin1Char('"')))
+        item = item.mid(1, item.size() - 2);
+    return item;
+}
+
+void showCannotWork(Dialogs &dialogs, const QString &path)
+{
+    // OK button only; no title of its own, so the box carries the application's.
+    dialogs.message(QStringLiteral("Impossibile lavorare con ") + QDir::toNativeSeparators(path),
+        QString(), Dialogs::Icon::None);
+}
+
+} // namespace
+
+QStringList readKeyItems(const QStringList &lines)
+{
+    QStringList items;
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char(','));
+        for (const QString &part : parts)
+            items.append(cleanItem(part));
+    }
+    return items;
+}
+
+QString generatorLoaderLine(const QString &key, int n)
+{
+    const int tabs = 6 - static_cast<int>(key.size() / 4);
+    return QString(2, kTab) + QStringLiteral("line input #nf1,s : .") + key + QStringLiteral("=s'")
+        + QString(std::max(tabs, 0), kTab) + QString::number(n);
+}
+
+QString generatorDeclarationLine(const QString &key)
+{
+    return QStringLiteral("privatE S") + key + QStringLiteral(" as string");
+}
+
+QStringList generatorPropertyBlock(const QString &key)
+{
+    return {
+        QStringLiteral("'**************") + kTab + key + kTab + QStringLiteral("****************"),
+        QStringLiteral("puBlic propeRty let ") + key + QStringLiteral(" (Byref Valore As string)"),
+        kTab + QStringLiteral("S") + key + QStringLiteral("=valore"),
+        QStringLiteral("end property"),
+        QString(),
+        QStringLiteral("publiC propertY get ") + key + QStringLiteral(" () As string"),
+        kTab + key + QStringLiteral("=S") + key,
+        QStringLiteral("end property"),
+        QString(),
+        QString(),
+    };
+}
+
+bool GenClassi(const QString &FIn, const QString &FUsc, Dialogs &dialogs)
+{
+    const std::optional<QStringList> input = TextFile::readLines(FIn);
+    if (!input) {
+        showCannotWork(dialogs, FIn);
+        return false;
+    }
+    // Each output is opened in turn; a failure leaves the ones already opened as
+    // they are (replaced and empty) and closes them.
+    TextFileWriter properties;
+    if (!properties.open(FUsc)) {
+        showCannotWork(dialogs, FUsc);
+        return false;
+    }
+    const QString declarationPath = FUsc + QLatin1Char('S');
+    TextFileWriter declarations;
+    if (!declarations.open(declarationPath)) {
+        showCannotWork(dialogs, declarationPath);
+        return false;
+    }
+    const QString loaderPath
+        = FIn.left(std::max<qsizetype>(FIn.size() - 4, 0)) + QStringLiteral("2.txt");
+    TextFileWriter loader;
+    if (!loader.open(loaderPath)) {
+        showCannotWork(dialogs, loaderPath);
+        return false;
+    }
+
+    int n = 0;
+    for (const QString &key : readKeyItems(*input)) {
+        ++n;
+        if (key.isEmpty())
+            continue;
+        // Write failures are not reported: the files stay as written so far.
+        loader.writeLine(generatorLoaderLine(key, n));
+        declarations.writeLine(generatorDeclarationLine(key));
+        for (const QString &line : generatorPropertyBlock(key))
+            properties.writeLine(line);
+    }
+    return true;
+}
+
+QString devLanguagesFolder()
+{
+    return QDir::homePath() + QLatin1Char('/') + QLatin1String(kDevLanguagesSubfolder);
+}
+
+bool GenClassiIn(const QString &folder, Dialogs &dialogs)
+{
+    return GenClassi(
+        folder + QStringLiteral("/Lista.var"), folder + QStringLiteral("/Ogg.txt"), dialogs);
+}
+
+int wrapTestWidth(const QString &widthText)
+{
+    return NumericValue::to<qint16>(widthText).value_or(0);
+}
+
+QString wrapTestOutput(const QString &text, const QString &widthText)
+{
+    return FormattaStringa(text, wrapTestWidth(widthText));
+}

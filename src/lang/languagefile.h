@@ -1,0 +1,36 @@
+#pragma once
+
+#include "lang/stringhe.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ActivityLog;
+
+// Loads a language file: line n becomes the text of the n-th key. A short file
+// repeats its last line for the remaining keys (an empty file empties them all);
+// lines after the last key are ignored. A file that cannot be opened is logged
+// and leaves every text as it was. True when the file was opened.
+bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log);
+
+// One caption that a language sets: a control (by object name) and the key
+// whose text it shows. For the tab control, `tab` is the page whose tab text is
+// set; -1 for every other control.
+struct CaptionTarget {
+    const char *control;
+    Stringhe::Key key;
+    int tab = -1;
+};
+
+// Every localised caption, in the order they are set.
+const QList<CaptionTarget> &captionTargets();
+
+// The language files of a folder as the language list shows them: the file
+// names matching "*.lan" (case ignored, as on Windows), sorted by name with
+// case ignored. Empty when the folder does not exist.
+QStringList languageFilesIn(const QString &folder);
+bool languagesFolderExists(const QString &folder);
+
+// The log line written when the language folder is missing.
+QString languagesFolderMissingLine(const QString &folder);

@@ -1,0 +1,99 @@
+#include "app/textfile.h"
+#include "lang/stringhe.h"
+
+#include <QFile>
+#include <QSet>
+#include <QtTest>
+
+class TestStringhe : public QObject {
+    Q_OBJECT
+
+private:
+    static QString languageFile(const QString &name)
+    {
+        return QStringLiteral(VOCARD_LANGUAGES_DIR "/") + name;
+    }
+
+private Q_SLOTS:
+    void keysStandInFileOrder()
+    {
+        const QStringList &keys = Stringhe::keys();
+        QCOMPARE(keys.size(), 71);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 71);
+        QCOMPARE(keys.at(0), QStringLiteral("NomeTab1"));
+        QCOMPARE(keys.at(9), QStringLiteral("SalvaComePref"));
+        QCOMPARE(keys.at(21), QStringLiteral("PulsInvOra"));
+        QCOMPARE(keys.at(34), QStringLiteral("MessErrPriFile"));
+        QCOMPARE(keys.at(54), QStringLiteral("MessBenvenuto"));
+        QCOMPARE(keys.at(59), QStringLiteral("SelezLingua"));
+        QCOMPARE(keys.at(63), QStringLiteral("Config1Bit7"));
+        QCOMPARE(keys.at(70), QStringLiteral("Config1Bit0"));
+        QCOMPARE(Stringhe::keyName(Stringhe::Key::Utenti), QStringLiteral("Utenti"));
+    }
+
+    void accessorsAndValueMeetTheSameText()
+    {
+        Stringhe s;
+        s.setNomeTab1(QStringLiteral("Uno"));
+        QCOMPARE(s.value(QStringLiteral("NomeTab1")), QStringLiteral("Uno"));
+        QCOMPARE(s.text(Stringhe::Key::NomeTab1), QStringLiteral("Uno"));
+
+        QVERIFY(s.setValue(QStringLiteral("Config1Bit0"), QStringLiteral("Bit zero")));
+        QCOMPARE(s.Config1Bit0(), QStringLiteral("Bit zero"));
+        QCOMPARE(s.Config1Bit1(), QStringLiteral("Bit 1")); // a neighbour is untouched
+
+        const Stringhe before = s;
+        QVERIFY(!s.setValue(QStringLiteral("Nessuna"), QStringLiteral("x")));
+        QVERIFY(!s.setValue(QStringLiteral("nometab1"), QStringLiteral("x"))); // names are exact
+        QCOMPARE(s.value(QStringLiteral("Nessuna")), QString());
+        for (const QString &key : Stringhe::keys())
+            QCOMPARE(s.value(key), before.value(key));
+    }
+
+    // A language file that cannot be loaded leaves the built-in texts, so they
+    // must read exactly as the English file does.
+    void builtInTextsAreEnglishLan()
+    {
+        const std::optional<QStringList> lines = TextFile::readLines(languageFile("English.lan"));
+        QVERIFY(lines);
+        QCOMPARE(lines->size(), Stringhe::KeyCount);
+        const Stringhe s;
+        for (int i = 0; i < Stringhe::KeyCount; ++i)
+            QCOMPARE(s.value(Stringhe::keys().at(i)), lines->at(i));
+    }
+
+    void languageFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("English") << QStringLiteral("English.lan");
+        QTest::newRow("Italiano") << QStringLiteral("Italiano.lan");
+    }
+    void languageFiles()
+    {
+        QFETCH(QString, name);
+        QFile f(languageFile(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes.count('\n'), 71);
+        QCOMPARE(bytes.count("\r\n"), 71); // no lone LF or CR
+        QCOMPARE(bytes.count('\r'), 71);
+
+        const std::optional<QStringList> lines = TextFile::readLines(f.fileName());
+        QVERIFY(lines);
+        for (const QString &line : *lines)
+            QVERIFY2(!line.trimmed().isEmpty(), qPrintable(name));
+    }
+
+    void italianIsWindows1252()
+    {
+        const std::optional<QStringList> lines = TextFile::readLines(languageFile("Italiano.lan"));
+        QVERIFY(lines);
+        // MessRegVuoto carries an accented letter, stored as the single byte 0xE8.
+        QVERIFY(lines->at(33).contains(QChar(0xE8)));
+        QCOMPARE(lines->at(59), QStringLiteral("Lingua selezionata: "));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestStringhe)
+#include "tst_stringhe.moc"
