@@ -29,8 +29,6 @@ struct Panel
     {
         numUtenti->setObjectName(QStringLiteral("ScegliNumUtenti"));
         modello14->setObjectName(QStringLiteral("ChecVocardMagUg14"));
-        modello14->setTristate(true);
-        modello14->setCheckState(Qt::PartiallyChecked);
         bitFrame->setObjectName(QStringLiteral("FrameBitPrimoByteConfig"));
         for (int n = 0; n < 8; ++n) {
             bits[n] = new QCheckBox(QStringLiteral("Bit %1").arg(n), bitFrame);
@@ -221,6 +219,7 @@ void TestParamsPanel::modelBoxFromGrey()
     QFETCH(bool, modello14);
 
     Panel p;
+    QCOMPARE(p.modello14->checkState(), Qt::PartiallyChecked);
     p.params.Modello14 = !modello14;
     p.panel->setModello14Box(modello14);
 

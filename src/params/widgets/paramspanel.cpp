@@ -50,6 +50,11 @@ ParamsPanel::ParamsPanel(QWidget *root, DeviceParams &params, ActivityLog &log,
         m_bits[n] = control<QCheckBox>(root, QStringLiteral("ByteConfig1_%1").arg(n));
     m_anno = control<QComboBox>(root, QStringLiteral("ComboAnno"));
 
+    // The model box starts grey, so that start-up's setting of the stored flag is
+    // always a change and always applies it.
+    m_modello14->setTristate(true);
+    m_modello14->setCheckState(Qt::PartiallyChecked);
+
     connect(m_numUtenti, &QComboBox::currentIndexChanged, this, &ParamsPanel::onNumUtentiChanged);
     connect(m_modello14, &QCheckBox::stateChanged, this, &ParamsPanel::onModello14Changed);
     for (QCheckBox *box : m_bits)
