@@ -1,0 +1,57 @@
+#pragma once
+
+#include "device/answertimeout.h"
+#include "device/chiave.h"
+#include "device/operationfeedback.h"
+
+#include <QObject>
+#include <QTimer>
+
+class Dialogs;
+class SerialPort;
+
+// What every device operation shares: the two port objects (MSComm1 for the
+// register download, MSComm2 for the rest), the command block, the three timers
+// of the main window (Timer1 reply repeat of the download, Timer2 frame resend of
+// the upload, Timer3 the answer timeout with its cancel flag Annullato), and the
+// rule that only one device operation runs at a time.
+class DeviceLink : public QObject
+{
+    Q_OBJECT
+public:
+    DeviceLink(SerialPort &MSComm1, SerialPort &MSComm2, const QByteArray &preamble,
+               Dialogs &dialogs, std::function<QString()> ErrCod, QObject *parent = nullptr);
+
+    SerialPort &MSComm1() { return m_comm1; }
+    SerialPort &MSComm2() { return m_comm2; }
+    Chiave &chiave() { return m_chiave; }
+    AnswerTimeout &Timer3() { return m_timer3; }
+    QTimer &Timer1() { return m_timer1; }
+    QTimer &Timer2() { return m_timer2; }
+    Dialogs &dialogs() { return m_dialogs; }
+
+    // Closes both port objects, ignoring failures.
+    void closeBoth();
+
+    // The operation under way, or empty. begin() refuses (false) while another
+    // operation holds the link; the same name may begin again (a restarted download).
+    bool begin(const QString &operation);
+    void end(const QString &operation);
+    QString current() const { return m_current; }
+    bool isBusy() const { return !m_current.isEmpty(); }
+
+Q_SIGNALS:
+    // The operation under way changed (empty when none): the faces enable or
+    // disable the controls that start the other operations.
+    void currentChanged(const QString &operation);
+
+private:
+    SerialPort &m_comm1;
+    SerialPort &m_comm2;
+    Chiave m_chiave;
+    Dialogs &m_dialogs;
+    AnswerTimeout m_timer3;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    QString m_current;
+};
