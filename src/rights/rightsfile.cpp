@@ -1,0 +1,123 @@
+#include "rightsfile.h"
+
+#include "app/textfile.h"
+#include "rightstables.h"
+
+#include <QPair>
+#include <algorithm>
+#include <QVector>
+
+namespace RightsFile {
+
+namespace {
+
+const QString kPrefissi = QStringLiteral("Prefissi per:");
+const QString kPreselezione = QStringLiteral("Codici di Preselezione per:");
+
+// Everyone first, then the free numbers, then the users: so these two land in
+// the right place whatever number of users the file was written for.
+QVector<int> ordineVoci(int N)
+{
+    QVector<int> ordine{0};
+    if (N != 0)
+        ordine.append(N);
+    for (int e = 1; e < N; ++e)
+        ordine.append(e);
+    return ordine;
+}
+
+} // namespace
+
+bool isHeader(const QString &line)
+{
+    return line.startsWith(Separatore);
+}
+
+QStringList linee(const RightsTables &tabelle)
+{
+    const int N = tabelle.NumUtenti();
+    QStringList out;
+    for (int e = 0; e <= N; ++e)
+        out.append(tabelle.NomiUtenti(e));
+    const QChar tab = QLatin1Char('\t');
+    for (int e : ordineVoci(N)) {
+        for (int l = 1; l <= 2; ++l) {
+            out.append(Separatore + tab + (l == 1 ? kPrefissi : kPreselezione) + tab
+                       + tabelle.NomiUtenti(e));
+            for (int r = 1; r <= RightsTables::NumRighe; ++r) {
+                const QString s = tabelle.DirittiUtente(l, r, e);
+                if (s.isEmpty())
+                    break;
+                out.append(s);
+            }
+        }
+    }
+    return out;
+}
+
+bool SalvaNumeri(const QString &path, const RightsTables &tabelle)
+{
+    return TextFile::writeLinesAtomic(path, linee(tabelle));
+}
+
+bool CaricaNumeri(const QStringList &righe, RightsTables &tabelle, const Stringhe &oggetto)
+{
+    if (righe.isEmpty())
+        return false;
+
+    // Built on a copy and swapped in whole, so the tables never hold half a file.
+    RightsTables t = tabelle;
+    t.RigeneraNomi(oggetto);
+    const int N = t.NumUtenti();
+
+    int primaIntestazione = 0;
+    while (primaIntestazione < righe.size() && !isHeader(righe[primaIntestazione]))
+        ++primaIntestazione;
+
+    // Names: the lines before the first header. The first ones go to entries
+    // 0, 1, ... up to N-1; the last one always names the free numbers.
+    if (primaIntestazione > 0) {
+        const int nomi = std::min(N, primaIntestazione - 1);
+        for (int j = 0; j < nomi; ++j)
+            t.setNomeUtente(j, righe[j]);
+        if (nomi > 0)
+            t.setNomiDaFile(true);
+        t.setNomeUtente(N, righe[primaIntestazione - 1]);
+    }
+
+    // Lists: each header opens the next list in the file's order; what follows
+    // it up to the next header fills that list from row 1 and empties the rest.
+    QVector<QPair<int, int>> liste;
+    for (int e : ordineVoci(N)) {
+        liste.append({e, 1});
+        liste.append({e, 2});
+    }
+    int pos = primaIntestazione;
+    for (const auto &[voce, lista] : liste) {
+        if (pos >= righe.size())
+            break;
+        ++pos; // the header line
+        int k = 0;
+        for (; pos < righe.size() && !isHeader(righe[pos]); ++pos) {
+            // The writer never writes an empty line; one put in by hand is no row.
+            if (righe[pos].isEmpty())
+                continue;
+            ++k;
+            if (k <= RightsTables::NumRighe)
+                t.setDirittiUtente(lista, k, voce, righe[pos]);
+        }
+        for (int r = k + 1; r <= RightsTables::NumRighe; ++r)
+            t.setDirittiUtente(lista, r, voce, QString());
+    }
+
+    tabelle = std::move(t);
+    return true;
+}
+
+bool caricaFile(const QString &path, RightsTables &tabelle, const Stringhe &oggetto)
+{
+    const auto righe = TextFile::readLines(path);
+    return righe && CaricaNumeri(*righe, tabelle, oggetto);
+}
+
+} // namespace RightsFile

@@ -1,0 +1,191 @@
+#include "rightstables.h"
+
+#include "dialsymbols.h"
+#include "lang/stringhe.h"
+
+namespace {
+
+// The nibble stream of one list, cut after nibble 512. A row gives its length
+// (AND 15) and one nibble per symbol; an empty row a single 0; after row 64 zeros.
+std::array<quint8, RightsTables::DimImmagine>
+streamLista(const std::array<QString, RightsTables::NumRighe> &righe)
+{
+    std::array<quint8, RightsTables::DimImmagine> out{};
+    int r = 1;
+    QString s = righe[0];
+    int p = 0;
+    for (int j = 0; j < RightsTables::DimImmagine; ++j) {
+        if (p > s.size()) {
+            if (r < RightsTables::NumRighe) {
+                ++r;
+                s = righe[size_t(r - 1)];
+            } else {
+                s.clear();
+            }
+            p = 0;
+        }
+        if (s.isEmpty())
+            out[size_t(j)] = 0;
+        else if (p == 0)
+            out[size_t(j)] = quint8(s.size() & 15);
+        else
+            out[size_t(j)] = DeDTMF(s.at(p - 1));
+        ++p;
+    }
+    return out;
+}
+
+} // namespace
+
+RightsTables::RightsTables()
+{
+    crea(8);
+}
+
+void RightsTables::crea(quint8 N)
+{
+    m_numUtenti = N;
+    m_voci.assign(size_t(N) + 1, Voce{});
+    for (Voce &v : m_voci)
+        v.immagine = QByteArray(DimImmagine, '\0');
+}
+
+void RightsTables::ImpostaNumUtenti(quint8 N, const Stringhe &oggetto)
+{
+    crea(N);
+    setDirittiUtente(1, 1, N, QStringLiteral("11"));
+    setDirittiUtente(1, 2, N, QStringLiteral("800"));
+    setDirittiUtente(1, 3, N, QStringLiteral("803"));
+    RigeneraNomi(oggetto);
+    m_nomiDaFile = false;
+}
+
+void RightsTables::RigeneraNomi(const Stringhe &oggetto)
+{
+    setNomeUtente(0, oggetto.NomeChiunque());
+    for (int i = 1; i < m_numUtenti; ++i)
+        setNomeUtente(i, oggetto.NomeUtente() + QLatin1Char(' ') + QString::number(i));
+    setNomeUtente(m_numUtenti, oggetto.NomeLiberi());
+}
+
+RightsTables::Ruolo RightsTables::ruolo(int voce) const
+{
+    if (voce == 0)
+        return Ruolo::Chiunque;
+    if (voce == m_numUtenti)
+        return Ruolo::Liberi;
+    return Ruolo::Utente;
+}
+
+QString RightsTables::NomiUtenti(int voce) const
+{
+    return valida(voce) ? m_voci[size_t(voce)].nome : QString();
+}
+
+void RightsTables::setNomeUtente(int voce, const QString &nome)
+{
+    if (valida(voce))
+        m_voci[size_t(voce)].nome = nome;
+}
+
+QString RightsTables::DirittiUtente(int lista, int riga, int voce) const
+{
+    if (!valida(voce) || !valida(lista, riga))
+        return QString();
+    return m_voci[size_t(voce)].liste[size_t(lista - 1)][size_t(riga - 1)];
+}
+
+void RightsTables::setDirittiUtente(int lista, int riga, int voce, const QString &numero)
+{
+    if (valida(voce) && valida(lista, riga))
+        m_voci[size_t(voce)].liste[size_t(lista - 1)][size_t(riga - 1)] = numero;
+}
+
+void RightsTables::CreaTabUte()
+{
+    for (int e = 0; e < int(m_voci.size()); ++e)
+        m_voci[size_t(e)].immagine = creaImmagine(e);
+}
+
+QByteArray RightsTables::TabUte(int voce) const
+{
+    return valida(voce) ? m_voci[size_t(voce)].immagine : QByteArray();
+}
+
+QByteArray RightsTables::creaImmagine(int voce) const
+{
+    if (!valida(voce))
+        return QByteArray();
+    const Voce &v = m_voci[size_t(voce)];
+    const auto l1 = streamLista(v.liste[0]);
+    const auto l2 = streamLista(v.liste[1]);
+    QByteArray out(DimImmagine, '\0');
+    for (int j = 0; j < DimImmagine; ++j)
+        out[j] = char(l1[size_t(j)] + 16 * l2[size_t(j)]);
+    return out;
+}
+
+int RightsTables::spazioLibero(int voce, int lista) const
+{
+    int usati = 0;
+    for (int r = 1; r <= NumRighe; ++r) {
+        const QString s = DirittiUtente(lista, r, voce);
+        if (!s.isEmpty())
+            usati += int(s.size()) + 1;
+    }
+    return DimImmagine - usati;
+}
+
+int RightsTables::nibbleNecessari(int voce, int lista) const
+{
+    // An empty row before a later number still takes its 0 nibble in the stream.
+    int totale = 0;
+    int fineUltimo = 0;
+    for (int r = 1; r <= NumRighe; ++r) {
+        const QString s = DirittiUtente(lista, r, voce);
+        totale += s.isEmpty() ? 1 : int(s.size()) + 1;
+        if (!s.isEmpty())
+            fineUltimo = totale;
+    }
+    return fineUltimo;
+}
+
+void RightsTables::EliminaElemento(int voce, int riga, int lista)
+{
+    if (!valida(voce) || !valida(lista, riga))
+        return;
+    auto &righe = m_voci[size_t(voce)].liste[size_t(lista - 1)];
+    if (riga == NumRighe) {
+        righe[NumRighe - 1].clear();
+        return;
+    }
+    for (int k = riga; k < NumRighe; ++k) {
+        righe[size_t(k - 1)] = righe[size_t(k)];
+        if (righe[size_t(k)].isEmpty())
+            return;
+    }
+    righe[NumRighe - 1].clear();
+}
+
+std::optional<RightsTables::ImageProblem> RightsTables::findImageProblem() const
+{
+    for (int e = 0; e < int(m_voci.size()); ++e) {
+        for (int l = 1; l <= 2; ++l) {
+            for (int r = 1; r <= NumRighe; ++r) {
+                const QString s = DirittiUtente(l, r, e);
+                switch (checkNumber(s)) {
+                case NumberProblem::None:
+                    break;
+                case NumberProblem::NotADialSymbol:
+                    return ImageProblem{ImageProblem::Kind::NotADialSymbol, e, l, r, 0};
+                case NumberProblem::TooLong:
+                    return ImageProblem{ImageProblem::Kind::TooLong, e, l, r, 0};
+                }
+            }
+            const int n = nibbleNecessari(e, l);
+            if (n > DimImmagine)
+                return ImageProblem{ImageProblem::Kind::ListTooLong, e, l, 0, n};
+        }
+    }
+    return std::nullopt;
+}

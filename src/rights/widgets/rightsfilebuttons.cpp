@@ -1,0 +1,79 @@
+#include "rightsfilebuttons.h"
+
+#include "app/dialogs.h"
+#include "app/texthelpers.h"
+#include "lang/stringhe.h"
+#include "rights/rightsfile.h"
+#include "rightseditor.h"
+
+#include <QPushButton>
+
+RightsFileButtons::RightsFileButtons(QPushButton *CarNum, QPushButton *SalvNum,
+                                     QPushButton *SalvaCome, RightsEditor &editor,
+                                     RightsTables &tabelle, Stringhe &stringhe,
+                                     Dialogs &dialogs, const QString &appDir, QObject *parent)
+    : QObject(parent)
+    , m_carNum(CarNum)
+    , m_salvNum(SalvNum)
+    , m_salvaCome(SalvaCome)
+    , m_editor(editor)
+    , m_tabelle(tabelle)
+    , m_stringhe(stringhe)
+    , m_dialogs(dialogs)
+    , m_appDir(appDir)
+{
+    m_salvNum->setEnabled(false);
+    connect(m_carNum, &QPushButton::clicked, this, &RightsFileButtons::CarNumClick);
+    connect(m_salvNum, &QPushButton::clicked, this, &RightsFileButtons::SalvNumClick);
+    connect(m_salvaCome, &QPushButton::clicked, this, &RightsFileButtons::SalvaComeClick);
+}
+
+QString RightsFileButtons::filtro() const
+{
+    return QStringLiteral("File TEL (*.tel)|*.tel|") + m_stringhe.DescrTuttiFi()
+        + QStringLiteral(" (*.*)|*.*");
+}
+
+void RightsFileButtons::CarNumClick()
+{
+    const auto scelto = m_dialogs.openFile(
+        {filtro(), m_stringhe.TitoloFinApriFi(), m_appDir, QStringLiteral("*.tel")});
+    if (!scelto)
+        return;
+    m_fileNumeri = *scelto;
+    if (!RightsFile::caricaFile(m_fileNumeri, m_tabelle, m_stringhe)) {
+        m_dialogs.message(FormattaStringa(m_stringhe.MessErrPriFile(), 45), QString(),
+                          Dialogs::Icon::Exclamation);
+        return;
+    }
+    m_editor.RiempiListaUtenti();
+    m_editor.AggTabella();
+    m_salvNum->setEnabled(true);
+}
+
+void RightsFileButtons::SalvNumClick()
+{
+    if (salva())
+        m_salvNum->setEnabled(true);
+}
+
+void RightsFileButtons::SalvaComeClick()
+{
+    const auto scelto = m_dialogs.saveFile(
+        {filtro(), m_stringhe.TitoloFinSalvaFi(), m_appDir, QStringLiteral("*.tel")});
+    if (!scelto)
+        return;
+    m_fileNumeri = *scelto;
+    if (salva())
+        m_salvNum->setEnabled(true);
+}
+
+bool RightsFileButtons::salva()
+{
+    if (RightsFile::SalvaNumeri(m_fileNumeri, m_tabelle))
+        return true;
+    // The old file is still there: the new one replaces it only once complete.
+    m_dialogs.message(QStringLiteral("Impossibile lavorare con ") + m_fileNumeri, QString(),
+                      Dialogs::Icon::Exclamation);
+    return false;
+}
