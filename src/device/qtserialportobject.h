@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/apppaths.h"
+#include "device/linesettings.h"
+#include "device/serialport.h"
+
+#include <QSerialPort>
+
+// The port object the window uses for MSComm1 and MSComm2, on QSerialPort.
+//
+// Port number n is the platform's name for COMn (see platform/portlocation.h),
+// looked up at each open() so a number set while open takes effect next time.
+//
+// Receive events: received() is emitted from the event loop whenever at least
+// receiveThreshold() bytes wait. A receiver that takes part of them (one frame of
+// two that arrived together) gets another received() for the rest; one that takes
+// nothing is not called again until more bytes arrive. received() is never emitted
+// while a receiver of it is still running: bytes that arrive meanwhile are
+// announced once it has returned. Raising the threshold while bytes already wait
+// announces them on the next event loop turn.
+//
+// Line failures (read, write or resource errors while open: a pulled cable, a
+// removed adapter, a peer that hung up) close the port and emit lineError() once.
+class QtSerialPortObject : public SerialPort
+{
+    Q_OBJECT
+public:
+    explicit QtSerialPortObject(const AppPaths &paths, QObject *parent = nullptr);
+    ~QtSerialPortObject() override;
+
+    void setCommPort(int number) override;
+    int commPort() const override { return m_number; }
+
+    bool setSettings(const QString &settings) override;
+    QString settings() const override { return m_settings.toString(); }
+
+    bool open() override;
+    void close() override;
+    bool isOpen() const override;
+    QString errorString() const override { return m_error; }
+
+    bool write(const QByteArray &bytes) override;
+    QByteArray read(int maxBytes = 0) override;
+    int bytesWaiting() const override;
+    void discardInput() override;
+    void setReceiveThreshold(int bytes) override;
+    int receiveThreshold() const override { return m_threshold; }
+
+    // The longest write() waits for the driver to take its bytes (ms).
+    void setWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
+
+private:
+    void applySettings();
+    void onReadyRead();
+    void onErrorOccurred(QSerialPort::SerialPortError error);
+    void scheduleReceiveCheck();
+    void checkReceived();
+
+    AppPaths m_paths;
+    QSerialPort m_port;
+    int m_number = 1;
+    LineSettings m_settings;
+    int m_threshold = 0;
+    int m_writeTimeoutMs = 2000;
+    QString m_error;
+
+    quint64 m_openCount = 0;      // tells a queued line failure which open it belongs to
+    quint64 m_bytesTaken = 0;     // bytes read or discarded so far
+    bool m_lineFailed = false;
+    bool m_inWrite = false;
+    bool m_emitting = false;
+    bool m_recheck = false;
+    bool m_checkQueued = false;
+};

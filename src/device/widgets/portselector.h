@@ -1,0 +1,56 @@
+#pragma once
+
+#include "device/serialport.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+
+// Binds the port controls of the parameters tab (ScegliPorta, UsaTutteLePorte,
+// AggiornaPorte) to the two port objects MSComm1 and MSComm2.
+//
+// - Every change of the ScegliPorta selection, by the operator or by code, closes
+//   both objects and gives both the selected port number.
+// - AggiornaPorte rescans; UsaTutteLePorte enables AggiornaPorte exactly while it is
+//   unchecked and rescans (listing all 16 ports while checked).
+// - A scan keeps the list disabled and yields after every port action. A rescan
+//   asked for while one is running runs right after it, so the list always matches
+//   the check box.
+class PortSelector : public QObject
+{
+    Q_OBJECT
+public:
+    PortSelector(QComboBox *ScegliPorta, QCheckBox *UsaTutteLePorte, QPushButton *AggiornaPorte,
+                 SerialPort &MSComm1, SerialPort &MSComm2, QObject *parent = nullptr);
+
+    // How a scan yields to the event loop; by default one pass of processEvents().
+    void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
+
+    // Start-up: lists the ports that open and selects previousPort (the one read
+    // from the settings file), or the first listed port when it is not listed.
+    void scanAtStartUp(int previousPort);
+
+    // The port number of the selected item; 0 when the list is empty.
+    int selectedPort() const;
+
+    bool isScanning() const { return m_scanning; }
+
+private:
+    void rescan();
+    void scan(int previousPort, bool all);
+    void onSelectionChanged(int index);
+    void onUseAllToggled(bool checked);
+
+    QPointer<QComboBox> m_list;
+    QPointer<QCheckBox> m_useAll;
+    QPointer<QPushButton> m_refresh;
+    SerialPort &m_comm1;
+    SerialPort &m_comm2;
+    std::function<void()> m_yield;
+    bool m_scanning = false;
+    bool m_rescanPending = false;
+};
