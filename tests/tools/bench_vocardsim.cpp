@@ -15,8 +15,7 @@
 
 namespace {
 
-struct Figures
-{
+struct Figures {
     double seconds = 0;
     bool ok = false;
 };
@@ -42,7 +41,8 @@ Figures download(int records, int baud)
             return f;
     }
     line.send(VocardSimulator::Accept);
-    f.ok = QTest::qWaitFor([&] { return line.sim->completed(VocardSimulator::Download) == 1; }, 5000);
+    f.ok = QTest::qWaitFor(
+        [&] { return line.sim->completed(VocardSimulator::Download) == 1; }, 5000);
     f.seconds = t.nsecsElapsed() / 1e9;
     return f;
 }
@@ -78,7 +78,8 @@ void report(const char *what, int units, int bytesPerUnit, int baud, const Figur
         std::printf("%-30s FAILED\n", what);
         return;
     }
-    std::printf("%-30s %6d frames in %7.3f s: %8.0f frames/s", what, units, f.seconds, units / f.seconds);
+    std::printf(
+        "%-30s %6d frames in %7.3f s: %8.0f frames/s", what, units, f.seconds, units / f.seconds);
     if (baud > 0) {
         const double bound = double(units) * bytesPerUnit * 10 / baud;
         std::printf("  (line-rate bound %.3f s: %.0f%% of it)", bound, 100 * bound / f.seconds);
@@ -97,9 +98,9 @@ int main(int argc, char *argv[])
 
     report("download, unpaced", records, 18, 0, download(records, 0));
     report(qPrintable(QStringLiteral("download, paced %1").arg(baud)), records, 18, baud,
-           download(records, baud));
+        download(records, baud));
     report("upload 32 users, unpaced", 33 * 32, 18, 0, upload(32, 0));
     report(qPrintable(QStringLiteral("upload 32 users, paced %1").arg(baud)), 33 * 32, 18, baud,
-           upload(32, baud));
+        upload(32, baud));
     return 0;
 }

@@ -11,8 +11,7 @@
 
 // The simulator on the master side of a pseudo-terminal, and the application's
 // side opened through QSerialPort, as the window opens its port.
-class SimLine
-{
+class SimLine {
     PseudoTerminal m_pty; // first: the simulator and the port go before it
 
 public:
@@ -37,7 +36,10 @@ public:
         b.append(char(command));
         return b;
     }
-    QByteArray block(int command) const { return block(sim->config(), sim->config().accessCode, command); }
+    QByteArray block(int command) const
+    {
+        return block(sim->config(), sim->config().accessCode, command);
+    }
 
     void send(const QByteArray &bytes)
     {

@@ -22,8 +22,7 @@ QByteArray hex(const char *text)
 QList<QByteArray> threeRecords()
 {
     return {
-        hex("03070200B0712A612345000000000000"),
-        hex("0104011E0C3C3A1234560000000000FF"),
+        hex("03070200B0712A612345000000000000"), hex("0104011E0C3C3A1234560000000000FF"),
         hex("FF000000000000000000000000000000"), // an empty record travels like any other
     };
 }
@@ -38,8 +37,7 @@ SimulatorConfig configWith(const QList<QByteArray> &records = {})
 
 } // namespace
 
-class TestVocardSim : public QObject
-{
+class TestVocardSim : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -56,6 +54,7 @@ private Q_SLOTS:
     void blockIgnored_data();
     void blockIgnored();
     void silentModes();
+    void stalledCommandIsGivenUp();
     void pacedDownloadKeepsToLineRate();
     void generatedRecordsArePlausible();
     void recordLines();
@@ -101,9 +100,9 @@ void TestVocardSim::downloadFaults_data()
     // Per record, what its sendings show before the sound one: p partial, c bad check byte.
     QTest::addColumn<QStringList>("faults");
 
-    QTest::newRow("bad check byte every 2nd") << 0 << 2 << QStringList{"", "c", "", "c"};
-    QTest::newRow("partial every 3rd") << 3 << 0 << QStringList{"", "", "p", ""};
-    QTest::newRow("both on every record") << 1 << 1 << QStringList{"pc", "pc", "pc", "pc"};
+    QTest::newRow("bad check byte every 2nd") << 0 << 2 << QStringList { "", "c", "", "c" };
+    QTest::newRow("partial every 3rd") << 3 << 0 << QStringList { "", "", "p", "" };
+    QTest::newRow("both on every record") << 1 << 1 << QStringList { "pc", "pc", "pc", "pc" };
 }
 
 void TestVocardSim::downloadFaults()
@@ -128,7 +127,8 @@ void TestVocardSim::downloadFaults()
         const QByteArray good = VocardSimulator::withCheckByte(records.at(i));
         for (QChar fault : faults.at(i)) {
             if (fault == QLatin1Char('p')) {
-                QCOMPARE(line.take(VocardSimulator::PartialFrameBytes), good.left(VocardSimulator::PartialFrameBytes));
+                QCOMPARE(line.take(VocardSimulator::PartialFrameBytes),
+                    good.left(VocardSimulator::PartialFrameBytes));
                 QVERIFY2(line.quiet(), "the rest of a partial frame comes only when asked");
             } else {
                 const QByteArray bad = line.take(17);
@@ -176,8 +176,8 @@ void TestVocardSim::upload_data()
 {
     QTest::addColumn<int>("refuseEvery");
     QTest::addColumn<QList<int>>("refusedOnPurpose"); // frame numbers, from 1
-    QTest::newRow("sound device") << 0 << QList<int>{};
-    QTest::newRow("refuses every 100th once") << 100 << QList<int>{100, 200};
+    QTest::newRow("sound device") << 0 << QList<int> {};
+    QTest::newRow("refuses every 100th once") << 100 << QList<int> { 100, 200 };
 }
 
 void TestVocardSim::upload()
@@ -201,8 +201,8 @@ void TestVocardSim::upload()
     line.send(line.block(VocardSimulator::Upload));
     QCOMPARE(line.takeByte(), VocardSimulator::Accept); // the go-ahead
 
-    constexpr int badFrame = 37;     // sent first with a wrong check byte
-    constexpr int splitFrame = 150;  // arrives in two pieces
+    constexpr int badFrame = 37; // sent first with a wrong check byte
+    constexpr int splitFrame = 150; // arrives in two pieces
     for (int n = 1; n <= frames; ++n) {
         const QByteArray frame = VocardSimulator::withCheckByte(images.mid((n - 1) * 16, 16));
         if (n == badFrame) {
@@ -253,7 +253,8 @@ void TestVocardSim::reset()
     QTRY_COMPARE(line.sim->resets(), 1);
     QVERIFY(line.sim->records().isEmpty());
     const auto state = TextFile::readLines(config.stateFile);
-    QVERIFY(state && state->contains(QStringLiteral("reset yes")) && state->contains(QStringLiteral("records 0")));
+    QVERIFY(state && state->contains(QStringLiteral("reset yes"))
+        && state->contains(QStringLiteral("records 0")));
 
     line.send(line.block(VocardSimulator::Download));
     QCOMPARE(line.take(4).left(3), hex("001200"));
@@ -266,11 +267,11 @@ void TestVocardSim::clock_data()
     QTest::addColumn<QStringList>("report");
     // 25 December 2009, 14:05:30, configuration byte 0x81.
     QTest::newRow("model 1.4") << true << hex("1D01070A371E81B9")
-                               << QStringList{"clock 1D 01 07 0A 37 1E 81 B9",
-                                              "clock-time 2009-12-25 14:05:30", "config 81"};
+                               << QStringList { "clock 1D 01 07 0A 37 1E 81 B9",
+                                      "clock-time 2009-12-25 14:05:30", "config 81" };
     QTest::newRow("older model") << false << hex("1D01070A371E38")
-                                 << QStringList{"clock 1D 01 07 0A 37 1E 38",
-                                                "clock-time 2009-12-25 14:05:30"};
+                                 << QStringList { "clock 1D 01 07 0A 37 1E 38",
+                                        "clock-time 2009-12-25 14:05:30" };
 }
 
 void TestVocardSim::clock()
@@ -313,6 +314,10 @@ void TestVocardSim::blockIgnored_data()
     QTest::newRow("wrong preamble") << badPreamble << 0;
     QTest::newRow("wrong code") << SimLine::block(c, QStringLiteral("1235"), 2) << 1;
     QTest::newRow("shorter code") << SimLine::block(c, QStringLiteral("12"), 2) << 1;
+    // Its code digits and command byte match the start of the right code: the
+    // device waits for more, and must still find the next block inside what follows.
+    QTest::newRow("shorter code, start of the right one")
+        << SimLine::block(c, QStringLiteral("12"), 3) << 0;
     QTest::newRow("longer code") << SimLine::block(c, QStringLiteral("12345"), 2) << 1;
     QTest::newRow("unknown command") << SimLine::block(c, QStringLiteral("1234"), 7) << 1;
     QTest::newRow("noise") << hex("00AAA51B1B5600FF") << 0;
@@ -364,6 +369,38 @@ void TestVocardSim::silentModes()
     }
 }
 
+void TestVocardSim::stalledCommandIsGivenUp()
+{
+    SimulatorConfig config = configWith(threeRecords());
+    config.model14 = true;
+    config.abandonAfterMs = 50;
+    SimLine line(config);
+    QVERIFY(line.isOpen());
+
+    // A PC set up for the older model sends a clock frame one byte short.
+    line.send(line.block(VocardSimulator::Clock));
+    QCOMPARE(line.takeByte(), VocardSimulator::Accept);
+    line.send(hex("1D01070A371E38"));
+    QVERIFY(line.quiet());
+    QTRY_COMPARE(line.sim->state(), VocardSimulator::State::Hunting);
+    line.send(line.block(VocardSimulator::Download));
+    QCOMPARE(line.take(4).left(3), hex("001230"));
+    line.send(line.block(VocardSimulator::Reset)); // gives up the download as well
+    QCOMPARE(line.takeByte(), VocardSimulator::Accept);
+
+    // An upload the PC stopped halfway.
+    line.send(line.block(VocardSimulator::Upload));
+    QCOMPARE(line.takeByte(), VocardSimulator::Accept);
+    line.send(VocardSimulator::withCheckByte(QByteArray(16, '\x42')));
+    QCOMPARE(line.takeByte(), VocardSimulator::Accept);
+    line.send(QByteArray(5, '\x42'));
+    QTRY_COMPARE(line.sim->state(), VocardSimulator::State::Hunting);
+    line.send(line.block(VocardSimulator::Download));
+    QCOMPARE(line.take(4).left(3), hex("001200"));
+    QCOMPARE(line.sim->completed(VocardSimulator::Upload), 0);
+    QCOMPARE(line.sim->completed(VocardSimulator::Clock), 0);
+}
+
 void TestVocardSim::pacedDownloadKeepsToLineRate()
 {
     SimulatorConfig config = configWith(threeRecords());
@@ -379,8 +416,10 @@ void TestVocardSim::pacedDownloadKeepsToLineRate()
     const QByteArray frame = line.take(17);
     const qint64 ns = elapsed.nsecsElapsed();
     QCOMPARE(frame.left(16), threeRecords().at(0));
-    // The start byte and 17 frame bytes cross the line one after the other.
-    QVERIFY2(ns >= 17 * 1'041'666, qPrintable(QString::number(ns)));
+    // The start byte and 17 frame bytes cross the line one after the other;
+    // the device may only be ahead of the exact timing by its fixed lead.
+    const qint64 byteNs = 1'000'000'000LL * 10 / 9600;
+    QVERIFY2(ns >= 18 * byteNs - VocardSimulator::PaceLeadNs, qPrintable(QString::number(ns)));
     for (int i = 1; i < 3; ++i) {
         line.send(VocardSimulator::Accept);
         QCOMPARE(line.take(17).left(16), threeRecords().at(i));
@@ -404,7 +443,8 @@ void TestVocardSim::generatedRecordsArePlausible()
         QVERIFY(digits >= 3 && digits <= 15);
         for (int k = 0; k < 20; ++k) {
             const int nibble = k % 2 == 0 ? b(6 + k / 2) >> 4 : b(6 + k / 2) & 15;
-            QVERIFY2(k < digits ? (nibble >= 1 && nibble <= 10) : nibble == 0, "digits 1 to 9 and 10 for 0; nothing behind");
+            QVERIFY2(k < digits ? (nibble >= 1 && nibble <= 10) : nibble == 0,
+                "digits 1 to 9 and 10 for 0; nothing behind");
         }
         const int month = 13 - b(3);
         QVERIFY(month >= 1 && month <= 12);
@@ -425,20 +465,22 @@ void TestVocardSim::generatedRecordsArePlausible()
 void TestVocardSim::recordLines()
 {
     QString error;
-    const auto records = CallRecords::parse(
-        {"# user 3, 7 digits", "03070200B0712A612345000000000000", "", "ff 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01"},
-        &error);
+    const auto records
+        = CallRecords::parse({ "# user 3, 7 digits", "03070200B0712A612345000000000000", "",
+                                 "ff 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01" },
+            &error);
     QVERIFY2(records, qPrintable(error));
-    QCOMPARE(*records, (QList<QByteArray>{hex("03070200B0712A612345000000000000"),
-                                          hex("FF000000000000000000000000000001")}));
+    QCOMPARE(*records,
+        (QList<QByteArray> {
+            hex("03070200B0712A612345000000000000"), hex("FF000000000000000000000000000001") }));
 
-    QVERIFY(!CallRecords::parse({"", "", "03070200B0712A6123450000000000"}, &error));
+    QVERIFY(!CallRecords::parse({ "", "", "03070200B0712A6123450000000000" }, &error));
     QVERIFY2(error.startsWith(QStringLiteral("line 3:")), qPrintable(error));
-    QVERIFY(!CallRecords::parse({"03070200B0712A612345000000000000X"}, &error));
+    QVERIFY(!CallRecords::parse({ "03070200B0712A612345000000000000X" }, &error));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("records.txt"));
-    QVERIFY(TextFile::writeLinesAtomic(path, {"0102030405060708090A0B0C0D0E0F10"}));
+    QVERIFY(TextFile::writeLinesAtomic(path, { "0102030405060708090A0B0C0D0E0F10" }));
     const auto fromFile = CallRecords::readFile(path, &error);
     QVERIFY(fromFile);
     QCOMPARE(fromFile->value(0), hex("0102030405060708090A0B0C0D0E0F10"));

@@ -19,13 +19,13 @@ const QString kProgram = QStringLiteral(VOCARD_SIM_PROGRAM);
 bool isPtyLink(const QString &path)
 {
     const QFileInfo info(path);
-    return info.isSymLink() && info.symLinkTarget().startsWith(QLatin1String("/dev/pts/"));
+    return info.isSymLink() && info.symLinkTarget().startsWith(QLatin1String("/dev/pts/"))
+        && QFileInfo::exists(info.symLinkTarget());
 }
 
 } // namespace
 
-class TestVocardSimProgram : public QObject
-{
+class TestVocardSimProgram : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -40,27 +40,27 @@ private Q_SLOTS:
 void TestVocardSimProgram::helpNamesEveryOption()
 {
     QProcess p;
-    p.start(kProgram, {QStringLiteral("--help")});
+    p.start(kProgram, { QStringLiteral("--help") });
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
-    for (const char *option : {"--app-dir", "--com", "--code", "--users", "--model14", "--older",
-                               "--records", "--records-file", "--refuse-every", "--partial-every",
-                               "--silent-after", "--silent", "--pace", "--state-file",
-                               "--exit-with-pid", "--verbose", "--profile"})
+    for (const char *option : { "--app-dir", "--com", "--code", "--users", "--model14", "--older",
+             "--records", "--records-file", "--refuse-every", "--partial-every", "--silent-after",
+             "--silent", "--pace", "--state-file", "--exit-with-pid", "--verbose", "--profile" })
         QVERIFY2(help.contains(QLatin1String(option)), option);
 }
 
 void TestVocardSimProgram::badOptionsAreRefused_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("users") << QStringList{"--users", "24"};
-    QTest::newRow("code with a letter") << QStringList{"--code", "12a4"};
-    QTest::newRow("code too long") << QStringList{"--code", "12345678"};
-    QTest::newRow("records not a number") << QStringList{"--records", "many"};
-    QTest::newRow("both models") << QStringList{"--model14", "--older"};
-    QTest::newRow("missing records file") << QStringList{"--records-file", "/nonexistent/records.txt"};
-    QTest::newRow("unknown option") << QStringList{"--fast"};
+    QTest::newRow("users") << QStringList { "--users", "24" };
+    QTest::newRow("code with a letter") << QStringList { "--code", "12a4" };
+    QTest::newRow("code too long") << QStringList { "--code", "12345678" };
+    QTest::newRow("records not a number") << QStringList { "--records", "many" };
+    QTest::newRow("both models") << QStringList { "--model14", "--older" };
+    QTest::newRow("missing records file")
+        << QStringList { "--records-file", "/nonexistent/records.txt" };
+    QTest::newRow("unknown option") << QStringList { "--fast" };
 }
 
 void TestVocardSimProgram::badOptionsAreRefused()
@@ -84,17 +84,19 @@ void TestVocardSimProgram::linkServesAndGoes()
     // The profile beside the application sets the preamble.
     DeviceProfile profile = DeviceProfile::builtIn();
     profile.preamble = QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10");
-    QVERIFY(TextFile::writeLinesAtomic(appDir.filePath(DeviceProfile::fileName()), profile.toLines()));
+    QVERIFY(
+        TextFile::writeLinesAtomic(appDir.filePath(DeviceProfile::fileName()), profile.toLines()));
 
     const QString state = appDir.filePath(QStringLiteral("state.txt"));
     QProcess sim;
-    sim.start(kProgram, {"--app-dir", appDir.path(), "--com", "3", "--code", "4321", "--state-file", state});
+    sim.start(kProgram,
+        { "--app-dir", appDir.path(), "--com", "3", "--code", "4321", "--state-file", state });
     QVERIFY(sim.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return isPtyLink(link); }, 10000));
 
     QSerialPort port;
     port.setPortName(QFileInfo(link).symLinkTarget());
-    QVERIFY(port.open(QIODevice::ReadWrite));
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
     port.write(profile.preamble + QByteArray::fromHex("0403020102")); // code 4321, reset
     QVERIFY(QTest::qWaitFor([&] { return port.bytesAvailable() >= 1; }, 10000));
     QCOMPARE(quint8(port.read(1).at(0)), quint8(170));
@@ -118,11 +120,12 @@ void TestVocardSimProgram::endsWithWatchedProcess()
     QTemporaryDir appDir;
     const QString link = appDir.filePath(QStringLiteral("ports/COM1"));
     QProcess window;
-    window.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    window.start(QStringLiteral("sleep"), { QStringLiteral("60") });
     QVERIFY(window.waitForStarted());
 
     QProcess sim;
-    sim.start(kProgram, {"--app-dir", appDir.path(), "--exit-with-pid", QString::number(window.processId())});
+    sim.start(kProgram,
+        { "--app-dir", appDir.path(), "--exit-with-pid", QString::number(window.processId()) });
     QVERIFY(sim.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return isPtyLink(link); }, 10000));
 
@@ -138,13 +141,14 @@ void TestVocardSimProgram::leavesAFileThatIsNoLink()
     QTemporaryDir appDir;
     const QString path = appDir.filePath(QStringLiteral("ports/COM2"));
     QVERIFY(QDir().mkpath(appDir.filePath(QStringLiteral("ports"))));
-    QVERIFY(TextFile::writeLinesAtomic(path, {QStringLiteral("not a link")}));
+    QVERIFY(TextFile::writeLinesAtomic(path, { QStringLiteral("not a link") }));
 
     QProcess sim;
-    sim.start(kProgram, {"--app-dir", appDir.path(), "--com", "2"});
+    sim.start(kProgram, { "--app-dir", appDir.path(), "--com", "2" });
     QVERIFY(sim.waitForFinished(10000));
     QCOMPARE(sim.exitCode(), 1);
-    QCOMPARE(TextFile::readLines(path).value_or(QStringList()), QStringList{QStringLiteral("not a link")});
+    QCOMPARE(TextFile::readLines(path).value_or(QStringList()),
+        QStringList { QStringLiteral("not a link") });
 }
 
 QTEST_GUILESS_MAIN(TestVocardSimProgram)

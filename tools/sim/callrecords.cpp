@@ -68,7 +68,9 @@ std::optional<QList<QByteArray>> parse(const QStringList &lines, QString *error)
             continue;
         if (!hex32.match(line).hasMatch()) {
             if (error)
-                *error = QStringLiteral("line %1: not 32 hexadecimal digits: %2").arg(i + 1).arg(lines.at(i));
+                *error = QStringLiteral("line %1: not 32 hexadecimal digits: %2")
+                             .arg(i + 1)
+                             .arg(lines.at(i));
             return std::nullopt;
         }
         records.append(QByteArray::fromHex(line.toLatin1()));

@@ -10,8 +10,7 @@ class QSocketNotifier;
 // simulator writes comes out of the other side, which the application opens as
 // its serial port. readyRead is emitted whenever bytes wait; writes never block
 // (what the other side has not taken yet waits here).
-class PseudoTerminal : public QIODevice
-{
+class PseudoTerminal : public QIODevice {
     Q_OBJECT
 public:
     explicit PseudoTerminal(QObject *parent = nullptr);

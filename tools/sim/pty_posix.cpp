@@ -175,14 +175,14 @@ bool processAlive(qint64 pid)
 }
 
 namespace {
-int signalPipe[2] = {-1, -1};
+    int signalPipe[2] = { -1, -1 };
 
-void onSignal(int)
-{
-    const char c = 1;
-    const ssize_t ignored = ::write(signalPipe[1], &c, 1);
-    (void)ignored;
-}
+    void onSignal(int)
+    {
+        const char c = 1;
+        const ssize_t ignored = ::write(signalPipe[1], &c, 1);
+        (void)ignored;
+    }
 } // namespace
 
 void quitOnTerminationSignals()
@@ -191,7 +191,8 @@ void quitOnTerminationSignals()
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    auto *notifier
+        = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char c;
         const ssize_t ignored = ::read(signalPipe[0], &c, 1);
@@ -203,7 +204,7 @@ void quitOnTerminationSignals()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
+    for (int s : { SIGINT, SIGTERM, SIGHUP })
         ::sigaction(s, &action, nullptr);
 }
 

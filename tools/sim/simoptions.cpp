@@ -12,7 +12,7 @@
 
 QString SimOptions::linkPath() const
 {
-    return AppPaths{appDir}.file(QStringLiteral("ports/COM%1").arg(com));
+    return AppPaths { appDir }.file(QStringLiteral("ports/COM%1").arg(com));
 }
 
 namespace {
@@ -32,23 +32,24 @@ std::optional<qint64> wholeNumber(const QString &text, qint64 low, qint64 high)
 
 } // namespace
 
-SimOptionsResult parseSimOptions(const QStringList &arguments, const QString &programDir,
-                                 const QDate &today)
+SimOptionsResult parseSimOptions(
+    const QStringList &arguments, const QString &programDir, const QDate &today)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Behaves as a Vocard device on a pseudo-terminal, for trying every device operation "
         "(register download, rights upload, register reset, clock setting) without hardware."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+        QStringLiteral("Show this help and exit."));
     const QCommandLineOption appDir(QStringLiteral("app-dir"),
-        QStringLiteral("The application folder: the terminal is linked there as ports/COMn "
-                       "(an old link is replaced; the link is removed on exit), and the profile "
-                       "Vocard.dev is read from there. Without it, the terminal's name is printed."),
+        QStringLiteral(
+            "The application folder: the terminal is linked there as ports/COMn "
+            "(an old link is replaced; the link is removed on exit), and the profile "
+            "Vocard.dev is read from there. Without it, the terminal's name is printed."),
         QStringLiteral("DIR"));
     const QCommandLineOption com(QStringLiteral("com"),
-        QStringLiteral("The port number n of the link ports/COMn (default 1)."), QStringLiteral("N"),
-        QStringLiteral("1"));
+        QStringLiteral("The port number n of the link ports/COMn (default 1)."),
+        QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption profile(QStringLiteral("profile"),
         QStringLiteral("The device profile (preamble and default access code) to use instead of "
                        "Vocard.dev in the application folder."),
@@ -98,11 +99,11 @@ SimOptionsResult parseSimOptions(const QStringList &arguments, const QString &pr
         QStringLiteral("FILE"));
     const QCommandLineOption exitWithPid(QStringLiteral("exit-with-pid"),
         QStringLiteral("Exit when process PID ends (e.g. the window)."), QStringLiteral("PID"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-        QStringLiteral("Log every exchange on the standard error."));
-    parser.addOptions({help, appDir, com, profile, code, users, model14, older, records, recordsFile,
-                       refuseEvery, partialEvery, silentAfter, silent, pace, stateFile, exitWithPid,
-                       verbose});
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Log every exchange on the standard error."));
+    parser.addOptions({ help, appDir, com, profile, code, users, model14, older, records,
+        recordsFile, refuseEvery, partialEvery, silentAfter, silent, pace, stateFile, exitWithPid,
+        verbose });
 
     SimOptionsResult result;
     const auto fail = [&](const QString &text) {
@@ -118,15 +119,16 @@ SimOptionsResult parseSimOptions(const QStringList &arguments, const QString &pr
         return result;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
+        return fail(
+            QStringLiteral("unexpected argument: %1").arg(parser.positionalArguments().first()));
 
     SimOptions &o = result.options;
     SimulatorConfig &c = o.config;
     o.appDir = parser.value(appDir);
     o.verbose = parser.isSet(verbose);
 
-    const auto number = [&](const QCommandLineOption &option, qint64 low, qint64 high,
-                            qint64 *out) -> bool {
+    const auto number
+        = [&](const QCommandLineOption &option, qint64 low, qint64 high, qint64 *out) -> bool {
         if (!parser.isSet(option))
             return true;
         const auto v = wholeNumber(parser.value(option), low, high);
@@ -158,7 +160,8 @@ SimOptionsResult parseSimOptions(const QStringList &arguments, const QString &pr
     if (parser.isSet(profile))
         o.profilePath = parser.value(profile);
     else
-        o.profilePath = AppPaths{o.appDir.isEmpty() ? programDir : o.appDir}.file(DeviceProfile::fileName());
+        o.profilePath = AppPaths { o.appDir.isEmpty() ? programDir : o.appDir }.file(
+            DeviceProfile::fileName());
     c.profile = DeviceProfile::load(o.profilePath);
     c.accessCode = c.profile.defaultCode;
     if (parser.isSet(code)) {

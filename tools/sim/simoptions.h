@@ -6,20 +6,18 @@
 #include <QStringList>
 
 // The command line of the simulator program.
-struct SimOptions
-{
+struct SimOptions {
     SimulatorConfig config;
-    QString appDir;        // where ports/COMn is linked; empty: only the terminal name is printed
+    QString appDir; // where ports/COMn is linked; empty: only the terminal name is printed
     int com = 1;
-    QString profilePath;   // the profile the preamble and default code came from
+    QString profilePath; // the profile the preamble and default code came from
     qint64 exitWithPid = 0; // > 0: stop when that process ends
     bool verbose = false;
 
     QString linkPath() const;
 };
 
-struct SimOptionsResult
-{
+struct SimOptionsResult {
     enum Action { Run, Help, Error };
     Action action = Error;
     SimOptions options;
@@ -29,5 +27,5 @@ struct SimOptionsResult
 // arguments as QCoreApplication::arguments() gives them; programDir is where
 // the profile is looked for when neither --profile nor --app-dir is given.
 // today places generated records (they start on 1 November of the year before).
-SimOptionsResult parseSimOptions(const QStringList &arguments, const QString &programDir,
-                                 const QDate &today);
+SimOptionsResult parseSimOptions(
+    const QStringList &arguments, const QString &programDir, const QDate &today);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr qint64 kSlackNs = 500'000;
+constexpr qint64 kSlackNs = VocardSimulator::PaceLeadNs;
 
 const char *commandName(int command)
 {
@@ -46,6 +46,9 @@ VocardSimulator::VocardSimulator(QIODevice *line, const SimulatorConfig &config,
     m_paceTimer.setSingleShot(true);
     m_paceTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_paceTimer, &QTimer::timeout, this, &VocardSimulator::pump);
+
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, &VocardSimulator::onIdle);
 
     connect(m_line, &QIODevice::readyRead, this, &VocardSimulator::onReadyRead);
     // Bytes may already be waiting when the line was opened before us.
@@ -95,13 +98,14 @@ void VocardSimulator::onReadyRead()
     if (m_byteNs == 0) {
         for (char b : data)
             consume(quint8(b));
+        armIdleTimer();
         return;
     }
     // A byte cannot have arrived before the line had carried it, nor before
     // the byte it may be answering had reached the other side.
     const qint64 now = m_clock.nsecsElapsed();
     for (char b : data) {
-        m_rxLast = std::max({m_rxLast, now, m_txReleasedDue}) + m_byteNs;
+        m_rxLast = std::max({ m_rxLast, now, m_txReleasedDue }) + m_byteNs;
         m_rxBytes.append(b);
         m_rxDue.push_back(m_rxLast);
     }
@@ -184,15 +188,16 @@ void VocardSimulator::startCommand(quint8 command)
     emit commandAccepted(command);
     switch (command) {
     case Download: {
-        const qint64 end = qint64(ImageSize) * numVoci() + qint64(RecordSize) * m_config.records.size();
+        const qint64 end
+            = qint64(ImageSize) * numVoci() + qint64(RecordSize) * m_config.records.size();
         QByteArray answer(4, '\0');
         answer[0] = char((end >> 16) & 0xFF);
         answer[1] = char((end >> 8) & 0xFF);
         answer[2] = char(end & 0xFF);
         if (logging())
             log(QStringLiteral("-> register answer %1 (%2 records)")
-                .arg(hexBytes(answer))
-                .arg(m_config.records.size()));
+                    .arg(hexBytes(answer))
+                    .arg(m_config.records.size()));
         send(answer);
         m_recordIndex = 0;
         m_recordAttempt = 0;
@@ -250,6 +255,32 @@ void VocardSimulator::abandonCommand(quint8 byte)
         log(QStringLiteral("<- %1 instead of a reply: download abandoned").arg(Hex(byte, 2)));
     m_state = State::Hunting;
     hunt(byte);
+}
+
+void VocardSimulator::armIdleTimer()
+{
+    const bool midway
+        = m_state == State::Uploading || m_state == State::ClockFrame || !m_hunt.isEmpty();
+    if (midway && m_config.abandonAfterMs > 0 && !m_silenced)
+        m_idleTimer.start(m_config.abandonAfterMs);
+    else
+        m_idleTimer.stop();
+}
+
+void VocardSimulator::onIdle()
+{
+    // Bytes still waiting for their pacing time are not silence.
+    if (!m_rxBytes.isEmpty())
+        return;
+    if (m_state == State::Uploading || m_state == State::ClockFrame) {
+        if (logging())
+            log(QStringLiteral("   no byte for %1 ms: %2 given up")
+                    .arg(m_config.abandonAfterMs)
+                    .arg(QLatin1String(commandName(m_state == State::Uploading ? Upload : Clock))));
+        m_state = State::Hunting;
+        m_frame.clear();
+    }
+    m_hunt.clear();
 }
 
 // --- download ----------------------------------------------------------------
@@ -311,21 +342,28 @@ void VocardSimulator::sendRecordFrame()
         faults.append('c');
     const char fault = m_recordAttempt < faults.size() ? faults.at(m_recordAttempt) : 0;
 
-    QByteArray frame = withCheckByte(m_config.records.at(m_recordIndex).leftJustified(RecordSize, '\0', true));
+    QByteArray frame
+        = withCheckByte(m_config.records.at(m_recordIndex).leftJustified(RecordSize, '\0', true));
     if (fault == 'p') {
         frame.truncate(PartialFrameBytes);
         if (logging())
             log(QStringLiteral("-> record %1/%2, partial: %3")
-                .arg(position).arg(m_config.records.size()).arg(hexBytes(frame)));
+                    .arg(position)
+                    .arg(m_config.records.size())
+                    .arg(hexBytes(frame)));
     } else if (fault == 'c') {
         frame[RecordSize] = char(quint8(frame.at(RecordSize)) ^ 0xFF);
         if (logging())
             log(QStringLiteral("-> record %1/%2, bad check byte: %3")
-                .arg(position).arg(m_config.records.size()).arg(hexBytes(frame)));
+                    .arg(position)
+                    .arg(m_config.records.size())
+                    .arg(hexBytes(frame)));
     } else {
         if (logging())
             log(QStringLiteral("-> record %1/%2: %3")
-                .arg(position).arg(m_config.records.size()).arg(hexBytes(frame)));
+                    .arg(position)
+                    .arg(m_config.records.size())
+                    .arg(hexBytes(frame)));
     }
     send(frame);
 }
@@ -347,7 +385,9 @@ void VocardSimulator::onUploadByte(quint8 byte)
     const int position = m_uploadIndex + 1;
     if (xorOf(frame) != 0) {
         if (logging())
-            log(QStringLiteral("<- entry %1 offset %2: bad check byte, 165").arg(entry).arg(offset));
+            log(QStringLiteral("<- entry %1 offset %2: bad check byte, 165")
+                    .arg(entry)
+                    .arg(offset));
         send(Repeat);
         return;
     }
@@ -355,14 +395,19 @@ void VocardSimulator::onUploadByte(quint8 byte)
         && m_refusedPosition != m_uploadIndex) {
         m_refusedPosition = m_uploadIndex;
         if (logging())
-            log(QStringLiteral("<- entry %1 offset %2: refused on purpose, 165").arg(entry).arg(offset));
+            log(QStringLiteral("<- entry %1 offset %2: refused on purpose, 165")
+                    .arg(entry)
+                    .arg(offset));
         send(Repeat);
         return;
     }
     m_images.replace(entry * ImageSize + offset, 16, frame.left(16));
     ++m_uploadIndex;
     if (logging())
-        log(QStringLiteral("<- entry %1 offset %2: %3, 170").arg(entry).arg(offset).arg(hexBytes(frame.left(16))));
+        log(QStringLiteral("<- entry %1 offset %2: %3, 170")
+                .arg(entry)
+                .arg(offset)
+                .arg(hexBytes(frame.left(16))));
     send(Accept);
     if (m_uploadIndex == numVoci() * FramesPerImage)
         finishCommand(Upload);
@@ -407,7 +452,8 @@ bool VocardSimulator::mayAnswerFrame()
     if (m_config.silentAfter >= 0 && m_framesAnswered >= m_config.silentAfter) {
         if (!m_silenced)
             if (logging())
-                log(QStringLiteral("   silent from now on (after %1 frames)").arg(m_framesAnswered));
+                log(QStringLiteral("   silent from now on (after %1 frames)")
+                        .arg(m_framesAnswered));
         m_silenced = true;
         return false;
     }
@@ -423,9 +469,10 @@ void VocardSimulator::send(const QByteArray &bytes)
         writeToLine(bytes);
         return;
     }
+    // An answer cannot leave before the byte it answers has arrived.
     const qint64 now = m_clock.nsecsElapsed();
     for (char b : bytes) {
-        m_txLast = std::max(m_txLast, now) + m_byteNs;
+        m_txLast = std::max({ m_txLast, now, m_rxConsumedDue }) + m_byteNs;
         m_txBytes.append(b);
         m_txDue.push_back(m_txLast);
     }
@@ -458,6 +505,7 @@ void VocardSimulator::pump()
         }
         if (!m_rxBytes.isEmpty() && m_rxDue.front() <= limit) {
             const quint8 b = quint8(m_rxBytes.at(0));
+            m_rxConsumedDue = m_rxDue.front();
             m_rxBytes.remove(0, 1);
             m_rxDue.pop_front();
             consume(b);
@@ -467,6 +515,7 @@ void VocardSimulator::pump()
             break;
     }
     m_pumping = false;
+    armIdleTimer();
 
     qint64 next = -1;
     if (!m_txDue.empty())
@@ -486,11 +535,13 @@ QStringList VocardSimulator::stateReport() const
 {
     QStringList lines;
     lines << QStringLiteral("users %1").arg(m_config.users)
-          << QStringLiteral("model %1").arg(m_config.model14 ? QStringLiteral("1.4") : QStringLiteral("older"))
+          << QStringLiteral("model %1")
+                 .arg(m_config.model14 ? QStringLiteral("1.4") : QStringLiteral("older"))
           << QStringLiteral("downloads %1").arg(m_completed[Download])
           << QStringLiteral("uploads %1").arg(m_completed[Upload])
           << QStringLiteral("resets %1").arg(m_completed[Reset])
-          << QStringLiteral("reset %1").arg(m_completed[Reset] > 0 ? QStringLiteral("yes") : QStringLiteral("no"))
+          << QStringLiteral("reset %1")
+                 .arg(m_completed[Reset] > 0 ? QStringLiteral("yes") : QStringLiteral("no"))
           << QStringLiteral("clocks %1").arg(m_completed[Clock])
           << QStringLiteral("records %1").arg(m_config.records.size());
 
@@ -504,7 +555,8 @@ QStringList VocardSimulator::stateReport() const
         const int monthDays = (month >= 1 && month <= 12) ? QDate(year, month, 1).daysInMonth() : 0;
         const QDate date(year, month, monthDays - b(2) + 1);
         const int hour = 24 - b(3), minute = 60 - b(4), second = 60 - b(5);
-        if (date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60)
+        if (date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0
+            && second < 60)
             lines << QStringLiteral("clock-time %1 %2:%3:%4")
                          .arg(date.toString(Qt::ISODate))
                          .arg(hour, 2, 10, QLatin1Char('0'))

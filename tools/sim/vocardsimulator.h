@@ -15,21 +15,26 @@
 class QIODevice;
 
 // What the simulated device is and how it misbehaves on purpose.
-struct SimulatorConfig
-{
+struct SimulatorConfig {
     DeviceProfile profile = DeviceProfile::builtIn();
     QString accessCode = DeviceProfile::builtIn().defaultCode; // 0 to 7 decimal digits
-    int users = 8;            // 8, 16 or 32; the device holds users + 1 images
-    bool model14 = false;     // model 1.4 or later: the clock frame carries the configuration byte
+    int users = 8; // 8, 16 or 32; the device holds users + 1 images
+    bool model14 = false; // model 1.4 or later: the clock frame carries the configuration byte
     QList<QByteArray> records; // the call register, 16 bytes per record, oldest first
 
-    int refuseEvery = 0;  // K > 0: the first sending of every K-th frame goes wrong once
+    int refuseEvery = 0; // K > 0: the first sending of every K-th frame goes wrong once
     int partialEvery = 0; // K > 0: every K-th download frame is first sent only in part
     int silentAfter = -1; // N >= 0: after N frames the device answers nothing more
-    bool silent = false;  // the device never answers
-    int paceBaud = 0;     // > 0: bytes move no faster than this line rate (10 bits a byte)
+    bool silent = false; // the device never answers
+    int paceBaud = 0; // > 0: bytes move no faster than this line rate (10 bits a byte)
 
-    QString stateFile;    // written after every completed command, when set
+    QString stateFile; // written after every completed command, when set
+
+    // An upload or clock setting that gets no byte for this long is given up,
+    // and so is a half-received command block, so that the next block is
+    // found (the PC stopped: a timeout, or a clock frame of the other model).
+    // Longer than the PC's one-second resend. 0: never.
+    int abandonAfterMs = 3000;
 };
 
 // The Vocard device as its serial line sees it: it waits for a command block
@@ -37,17 +42,16 @@ struct SimulatorConfig
 // download, the rights upload, the register reset or the clock setting.
 // It works on any open QIODevice; the tool and the line tests give it the master
 // side of a pseudo-terminal. Everything is driven by readyRead and one timer.
-class VocardSimulator : public QObject
-{
+class VocardSimulator : public QObject {
     Q_OBJECT
 public:
     enum Command : quint8 { Download = 0, Upload = 1, Reset = 2, Clock = 3 };
     enum class State {
-        Hunting,           // looking for a command block
+        Hunting, // looking for a command block
         DownloadWaitStart, // register answer sent, waiting for the start byte
         DownloadWaitReply, // a record frame is out, waiting for 170 or 165
-        Uploading,         // receiving image frames
-        ClockFrame,        // waiting for the clock frame
+        Uploading, // receiving image frames
+        ClockFrame, // waiting for the clock frame
     };
 
     static constexpr quint8 Accept = 170;
@@ -58,6 +62,10 @@ public:
     static constexpr int ImageSize = 512;
     static constexpr int FramesPerImage = ImageSize / 16;
     static constexpr int PartialFrameBytes = 8;
+    // With pacing, how much earlier than the exact line timing a byte may be let
+    // go: the timer counts whole ms, and two ticks keep a frame and its answer
+    // from waiting for a tick each.
+    static constexpr qint64 PaceLeadNs = 2'000'000;
 
     // The line must be open for reading and writing and must outlive the simulator.
     VocardSimulator(QIODevice *line, const SimulatorConfig &config, QObject *parent = nullptr);
@@ -106,6 +114,8 @@ private:
     void startCommand(quint8 command);
     void finishCommand(Command command);
     void abandonCommand(quint8 byte);
+    void armIdleTimer();
+    void onIdle();
 
     void onDownloadByte(quint8 byte);
     void sendRecordFrame();
@@ -130,18 +140,19 @@ private:
     State m_state = State::Hunting;
     QByteArray m_hunt;
 
-    int m_recordIndex = 0;   // download: record being sent
+    int m_recordIndex = 0; // download: record being sent
     int m_recordAttempt = 0; // download: sendings of that record so far
 
     QByteArray m_images;
-    QByteArray m_frame;       // upload or clock frame being received
-    int m_uploadIndex = 0;    // upload: frames stored, i.e. the position of the next one
+    QByteArray m_frame; // upload or clock frame being received
+    int m_uploadIndex = 0; // upload: frames stored, i.e. the position of the next one
     int m_refusedPosition = -1;
     bool m_uploadStarted = false;
 
     QByteArray m_clockFrame;
+    QTimer m_idleTimer;
 
-    int m_completed[4] = {0, 0, 0, 0};
+    int m_completed[4] = { 0, 0, 0, 0 };
     int m_ignoredBlocks = 0;
     int m_framesAnswered = 0;
     bool m_silenced = false;
@@ -150,14 +161,16 @@ private:
 
     // Pacing. Every byte gets the time at which it has crossed the line; the
     // times are laid out back to back, never closer than one byte time, so the
-    // rate over any stretch stays at or below the line rate. A byte is let go
-    // when its time is less than kSlackNs away, since the timer ticks in ms.
+    // rate over any stretch stays at or below the line rate, and a byte that
+    // answers another is timed after it. A byte is let go when its time is
+    // less than PaceLeadNs away.
     QElapsedTimer m_clock;
     QTimer m_paceTimer;
     qint64 m_byteNs = 0;
     QByteArray m_rxBytes;
     std::deque<qint64> m_rxDue;
     qint64 m_rxLast = 0;
+    qint64 m_rxConsumedDue = 0;
     QByteArray m_txBytes;
     std::deque<qint64> m_txDue;
     qint64 m_txLast = 0;
