@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/linesettings.h"
 #include "device/serialport.h"
 
 #include <QList>
@@ -82,7 +83,10 @@ public:
     int commPort() const override { return m_number; }
     bool setSettings(const QString &settings) override
     {
-        m_settings = settings;
+        const auto parsed = LineSettings::parse(settings);
+        if (!parsed)
+            return false;
+        m_settings = parsed->toString();
         return true;
     }
     QString settings() const override { return m_settings; }
