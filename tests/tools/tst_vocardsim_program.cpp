@@ -3,11 +3,11 @@
 
 #include "app/textfile.h"
 #include "device/deviceprofile.h"
+#include "device/qtserialportobject.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,12 +94,14 @@ void TestVocardSimProgram::linkServesAndGoes()
     QVERIFY(sim.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return isPtyLink(link); }, 10000));
 
-    QSerialPort port;
-    port.setPortName(QFileInfo(link).symLinkTarget());
-    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
-    port.write(profile.preamble + QByteArray::fromHex("0403020102")); // code 4321, reset
-    QVERIFY(QTest::qWaitFor([&] { return port.bytesAvailable() >= 1; }, 10000));
-    QCOMPARE(quint8(port.read(1).at(0)), quint8(170));
+    // The window's own port object finds it as COM3.
+    QtSerialPortObject port(AppPaths{appDir.path()});
+    port.setCommPort(3);
+    QVERIFY(port.setSettings(QStringLiteral("115200,N,8,1")));
+    QVERIFY2(port.open(), qPrintable(port.errorString()));
+    QVERIFY(port.write(profile.preamble + QByteArray::fromHex("0403020102"))); // code 4321, reset
+    QVERIFY(QTest::qWaitFor([&] { return port.bytesWaiting() >= 1; }, 10000));
+    QCOMPARE(port.read(), QByteArray(1, char(170)));
     QVERIFY(QTest::qWaitFor(
         [&] {
             const auto lines = TextFile::readLines(state);
