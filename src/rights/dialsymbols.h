@@ -18,7 +18,7 @@ bool Valido(const QString &C);
 enum class NumberProblem {
     None,
     NotADialSymbol, // a character the image would encode as 0
-    TooLong,        // more symbols than the length nibble can count
+    TooLong, // more symbols than the length nibble can count
 };
 
 inline constexpr int MaxSimboliNumero = 15;

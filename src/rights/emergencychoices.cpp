@@ -9,9 +9,9 @@ void EmergencyChoices::Carica(const QString &S)
     // no region: it stands as the personal item with value 0.
     const std::optional<qint16> n = NumericValue::to<qint16>(S);
     m_items = {
-        {QStringLiteral("11x - Europa"), 11},
-        {QStringLiteral("911 - USA"), 911},
-        {QStringLiteral("999 - UK"), 999},
+        { QStringLiteral("11x - Europa"), 11 },
+        { QStringLiteral("911 - USA"), 911 },
+        { QStringLiteral("999 - UK"), 999 },
     };
     setPersonalItem(S, n.value_or(0));
     m_personalText = S;
@@ -47,7 +47,7 @@ void EmergencyChoices::accept()
 
 void EmergencyChoices::setPersonalItem(const QString &text, qint32 data)
 {
-    const Item item{QStringLiteral("Personal. (") + text + QLatin1Char(')'), data};
+    const Item item { QStringLiteral("Personal. (") + text + QLatin1Char(')'), data };
     if (m_items.size() > Personale)
         m_items[Personale] = item;
     else

@@ -6,11 +6,9 @@
 // What the emergency-number dialog shows and hands back, without the window:
 // four choices (three regions and a personal number), the selected one, and SS,
 // the number returned as decimal text.
-class EmergencyChoices
-{
+class EmergencyChoices {
 public:
-    struct Item
-    {
+    struct Item {
         QString text;
         qint32 data;
     };

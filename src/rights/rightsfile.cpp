@@ -4,27 +4,27 @@
 #include "rightstables.h"
 
 #include <QPair>
-#include <algorithm>
 #include <QVector>
+#include <algorithm>
 
 namespace RightsFile {
 
 namespace {
 
-const QString kPrefissi = QStringLiteral("Prefissi per:");
-const QString kPreselezione = QStringLiteral("Codici di Preselezione per:");
+    const QString kPrefissi = QStringLiteral("Prefissi per:");
+    const QString kPreselezione = QStringLiteral("Codici di Preselezione per:");
 
-// Everyone first, then the free numbers, then the users: so these two land in
-// the right place whatever number of users the file was written for.
-QVector<int> ordineVoci(int N)
-{
-    QVector<int> ordine{0};
-    if (N != 0)
-        ordine.append(N);
-    for (int e = 1; e < N; ++e)
-        ordine.append(e);
-    return ordine;
-}
+    // Everyone first, then the free numbers, then the users: so these two land in
+    // the right place whatever number of users the file was written for.
+    QVector<int> ordineVoci(int N)
+    {
+        QVector<int> ordine { 0 };
+        if (N != 0)
+            ordine.append(N);
+        for (int e = 1; e < N; ++e)
+            ordine.append(e);
+        return ordine;
+    }
 
 } // namespace
 
@@ -43,7 +43,7 @@ QStringList linee(const RightsTables &tabelle)
     for (int e : ordineVoci(N)) {
         for (int l = 1; l <= 2; ++l) {
             out.append(Separatore + tab + (l == 1 ? kPrefissi : kPreselezione) + tab
-                       + tabelle.NomiUtenti(e));
+                + tabelle.NomiUtenti(e));
             for (int r = 1; r <= RightsTables::NumRighe; ++r) {
                 const QString s = tabelle.DirittiUtente(l, r, e);
                 if (s.isEmpty())
@@ -89,8 +89,8 @@ bool CaricaNumeri(const QStringList &righe, RightsTables &tabelle, const Stringh
     // it up to the next header fills that list from row 1 and empties the rest.
     QVector<QPair<int, int>> liste;
     for (int e : ordineVoci(N)) {
-        liste.append({e, 1});
-        liste.append({e, 2});
+        liste.append({ e, 1 });
+        liste.append({ e, 2 });
     }
     int pos = primaIntestazione;
     for (const auto &[voce, lista] : liste) {

@@ -77,8 +77,7 @@ Qt::ItemFlags RightsGridModel::flags(const QModelIndex &index) const
 
 bool RightsGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || m_voce < 0
-        || !checkIndex(index, CheckIndexOption::IndexIsValid))
+    if (role != Qt::EditRole || m_voce < 0 || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
     m_tabelle.setDirittiUtente(index.column() + 1, index.row() + 1, m_voce, value.toString());
     Q_EMIT dataChanged(index, index);

@@ -8,8 +8,7 @@ class RightsTables;
 // The two lists of one entry as a 64 x 2 table: row r-1, column l-1 is row r of
 // list l. Headings above the columns, row numbers 1..64 beside the rows. The
 // model reads the tables directly; aggiorna() tells the view they changed.
-class RightsGridModel : public QAbstractTableModel
-{
+class RightsGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // The NumberProblem of the cell's number, as an int.
@@ -30,12 +29,11 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(
+        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // Stores the text as it is; the checks belong to whoever asked for it.
-    bool setData(const QModelIndex &index, const QVariant &value,
-                 int role = Qt::EditRole) override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
     RightsTables &m_tabelle;

@@ -7,10 +7,10 @@ namespace {
 
 // The nibble stream of one list, cut after nibble 512. A row gives its length
 // (AND 15) and one nibble per symbol; an empty row a single 0; after row 64 zeros.
-std::array<quint8, RightsTables::DimImmagine>
-streamLista(const std::array<QString, RightsTables::NumRighe> &righe)
+std::array<quint8, RightsTables::DimImmagine> streamLista(
+    const std::array<QString, RightsTables::NumRighe> &righe)
 {
-    std::array<quint8, RightsTables::DimImmagine> out{};
+    std::array<quint8, RightsTables::DimImmagine> out {};
     int r = 1;
     QString s = righe[0];
     int p = 0;
@@ -45,7 +45,7 @@ RightsTables::RightsTables()
 void RightsTables::crea(quint8 N)
 {
     m_numUtenti = N;
-    m_voci.assign(size_t(N) + 1, Voce{});
+    m_voci.assign(size_t(N) + 1, Voce {});
     for (Voce &v : m_voci)
         v.immagine = QByteArray(DimImmagine, '\0');
 }
@@ -177,14 +177,14 @@ std::optional<RightsTables::ImageProblem> RightsTables::findImageProblem() const
                 case NumberProblem::None:
                     break;
                 case NumberProblem::NotADialSymbol:
-                    return ImageProblem{ImageProblem::Kind::NotADialSymbol, e, l, r, 0};
+                    return ImageProblem { ImageProblem::Kind::NotADialSymbol, e, l, r, 0 };
                 case NumberProblem::TooLong:
-                    return ImageProblem{ImageProblem::Kind::TooLong, e, l, r, 0};
+                    return ImageProblem { ImageProblem::Kind::TooLong, e, l, r, 0 };
                 }
             }
             const int n = nibbleNecessari(e, l);
             if (n > DimImmagine)
-                return ImageProblem{ImageProblem::Kind::ListTooLong, e, l, 0, n};
+                return ImageProblem { ImageProblem::Kind::ListTooLong, e, l, 0, n };
         }
     }
     return std::nullopt;

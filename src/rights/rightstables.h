@@ -12,8 +12,7 @@ class Stringhe;
 // are the users, entry N holds the free numbers. Each entry has a name and two
 // lists of 64 rows (list 1 prefixes, list 2 preselection codes); an empty row
 // holds no number. TabUte is the 512-byte device image built from the lists.
-class RightsTables
-{
+class RightsTables {
 public:
     static constexpr int NumRighe = 64;
     static constexpr int DimImmagine = 512;
@@ -23,8 +22,7 @@ public:
     // Where the image cannot carry the tables as they stand: the number at
     // (voce, lista, riga) is not encodable, or the list needs more than 512
     // nibbles (riga is then 0 and nibbles the number needed).
-    struct ImageProblem
-    {
+    struct ImageProblem {
         enum class Kind { NotADialSymbol, TooLong, ListTooLong };
         Kind kind;
         int voce;
@@ -77,8 +75,7 @@ public:
     std::optional<ImageProblem> findImageProblem() const;
 
 private:
-    struct Voce
-    {
+    struct Voce {
         QString nome;
         std::array<std::array<QString, NumRighe>, 2> liste;
         QByteArray immagine;

@@ -8,14 +8,13 @@
 namespace RightsTexts {
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
+    const QString kCrLf = QStringLiteral("\r\n");
 }
 
 QString titoloFinestra(quint8 N, const QString &utenti)
 {
     return QStringLiteral("Orvessa - Software controllo Vocard v") + QStringLiteral("2.0")
-        + QStringLiteral("  (") + QString::number(N) + QLatin1Char(' ') + utenti
-        + QLatin1Char(')');
+        + QStringLiteral("  (") + QString::number(N) + QLatin1Char(' ') + utenti + QLatin1Char(')');
 }
 
 QString voceLista(int voce, const QString &nome)
@@ -40,8 +39,8 @@ QString descrizione(const RightsTables &tabelle, int voce, const Stringhe &ogget
     return FormattaStringa(testo, 10000);
 }
 
-QString promptNumero(const QString &Cosa, qint16 Riga, const QString &nomeVoce,
-                     const Stringhe &oggetto)
+QString promptNumero(
+    const QString &Cosa, qint16 Riga, const QString &nomeVoce, const Stringhe &oggetto)
 {
     return QString::number(Riga) + QStringLiteral("\u00B0 ") + Cosa + QStringLiteral(" per ")
         + QLatin1Char('"') + nomeVoce.toUpper() + QLatin1Char('"') + kCrLf
@@ -51,9 +50,8 @@ QString promptNumero(const QString &Cosa, qint16 Riga, const QString &nomeVoce,
 QString promptRinomina(int voce, const QString &nomeVoce, const Stringhe &oggetto)
 {
     return FormattaStringa(oggetto.MessRinom1() + QLatin1Char(' ') + nomeVoce.toUpper()
-                               + QStringLiteral("'.") + oggetto.MessRinom2()
-                               + QString::number(voce),
-                           55);
+            + QStringLiteral("'.") + oggetto.MessRinom2() + QString::number(voce),
+        55);
 }
 
 QString vistaEsadecimale(const QByteArray &immagine)

@@ -19,8 +19,8 @@ QString voceLista(int voce, const QString &nome);
 QString descrizione(const RightsTables &tabelle, int voce, const Stringhe &oggetto);
 
 // Prompt of the number input box for row Riga of the column headed Cosa.
-QString promptNumero(const QString &Cosa, qint16 Riga, const QString &nomeVoce,
-                     const Stringhe &oggetto);
+QString promptNumero(
+    const QString &Cosa, qint16 Riga, const QString &nomeVoce, const Stringhe &oggetto);
 
 // Prompt of the rename input box for entry voce.
 QString promptRinomina(int voce, const QString &nomeVoce, const Stringhe &oggetto);

@@ -2,8 +2,7 @@
 
 #include <QtTest>
 
-class TestEmergencyChoices : public QObject
-{
+class TestEmergencyChoices : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void opensOn_data();
@@ -20,16 +19,26 @@ void TestEmergencyChoices::opensOn_data()
     QTest::addColumn<QString>("personalItem");
     QTest::addColumn<QString>("okAnswer");
 
-    QTest::newRow("11") << "11" << 0 << "Personal. (11)" << "11";
-    QTest::newRow("911") << "911" << 1 << "Personal. (911)" << "911";
-    QTest::newRow("999") << "999" << 2 << "Personal. (999)" << "999";
-    QTest::newRow("0911") << "0911" << 1 << "Personal. (0911)" << "911";
-    QTest::newRow("112") << "112" << 3 << "Personal. (112)" << "112";
-    QTest::newRow("#31") << "#31" << 3 << "Personal. (#31)" << "0";
-    QTest::newRow("empty") << "" << 3 << "Personal. ()" << "0";
-    QTest::newRow("negative") << "-5" << 3 << "Personal. (-5)" << "-5";
-    QTest::newRow("beyond 16 bits") << "40000" << 3 << "Personal. (40000)" << "0";
-    QTest::newRow("99999") << "99999" << 3 << "Personal. (99999)" << "0";
+    QTest::newRow("11") << "11" << 0 << "Personal. (11)"
+                        << "11";
+    QTest::newRow("911") << "911" << 1 << "Personal. (911)"
+                         << "911";
+    QTest::newRow("999") << "999" << 2 << "Personal. (999)"
+                         << "999";
+    QTest::newRow("0911") << "0911" << 1 << "Personal. (0911)"
+                          << "911";
+    QTest::newRow("112") << "112" << 3 << "Personal. (112)"
+                         << "112";
+    QTest::newRow("#31") << "#31" << 3 << "Personal. (#31)"
+                         << "0";
+    QTest::newRow("empty") << "" << 3 << "Personal. ()"
+                           << "0";
+    QTest::newRow("negative") << "-5" << 3 << "Personal. (-5)"
+                              << "-5";
+    QTest::newRow("beyond 16 bits") << "40000" << 3 << "Personal. (40000)"
+                                    << "0";
+    QTest::newRow("99999") << "99999" << 3 << "Personal. (99999)"
+                           << "0";
 }
 
 void TestEmergencyChoices::opensOn()
@@ -63,12 +72,18 @@ void TestEmergencyChoices::personalNumber_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("okAnswer");
-    QTest::newRow("118") << "118" << "118";
-    QTest::newRow("leading zeros") << "0112" << "112";
-    QTest::newRow("empty") << "" << "0";
-    QTest::newRow("99999 fits 32 bits") << "99999" << "99999";
-    QTest::newRow("exponent beyond 32 bits") << "1e10" << "0";
-    QTest::newRow("not a number") << "abc" << "0";
+    QTest::newRow("118") << "118"
+                         << "118";
+    QTest::newRow("leading zeros") << "0112"
+                                   << "112";
+    QTest::newRow("empty") << ""
+                           << "0";
+    QTest::newRow("99999 fits 32 bits") << "99999"
+                                        << "99999";
+    QTest::newRow("exponent beyond 32 bits") << "1e10"
+                                             << "0";
+    QTest::newRow("not a number") << "abc"
+                                  << "0";
 }
 
 void TestEmergencyChoices::personalNumber()

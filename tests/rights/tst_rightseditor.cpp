@@ -22,8 +22,7 @@ const QColor kUser(255, 255, 191);
 
 // The controls of the rights tab in a plain window, started the way the main
 // window starts them: number of users, entry 0, list refill, grid headings.
-struct Fixture
-{
+struct Fixture {
     QWidget window;
     QComboBox *ListUte = new QComboBox(&window);
     QTableView *Grid1 = new QTableView(&window);
@@ -48,10 +47,10 @@ struct Fixture
     {
         window.resize(600, 500);
         Grid1->setGeometry(10, 40, 290, 260);
-        editor = std::make_unique<RightsEditor>(
-            RightsEditorControls{ListUte, Grid1, InfoTab, Label1, Label2, RinomUte, ElimElem,
-                                 VediTab, TextHexCod},
-            tables, s, log, dialogs);
+        editor
+            = std::make_unique<RightsEditor>(RightsEditorControls { ListUte, Grid1, InfoTab, Label1,
+                                                 Label2, RinomUte, ElimElem, VediTab, TextHexCod },
+                tables, s, log, dialogs);
         editor->setEmergencyDialog([this](const QString &current) {
             emergencyCalls.append(current);
             return emergencyAnswer;
@@ -74,8 +73,7 @@ struct Fixture
 
 } // namespace
 
-class TestRightsEditor : public QObject
-{
+class TestRightsEditor : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void startUpShowsEntries();
@@ -129,7 +127,8 @@ void TestRightsEditor::selectionColoursAndDescription()
     QCOMPARE(f.background(f.ListUte), kEveryone);
     QCOMPARE(f.background(f.InfoTab), kEveryone);
     QCOMPARE(f.InfoTab->toPlainText(),
-             FormattaStringa(f.s.DescrUtente0(), 10000).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        FormattaStringa(f.s.DescrUtente0(), 10000)
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
     // The operator's choice in the list runs the same handling.
     f.ListUte->setCurrentIndex(8);
@@ -141,8 +140,8 @@ void TestRightsEditor::selectionColoursAndDescription()
     f.ListUte->setCurrentIndex(5);
     QCOMPARE(f.background(f.InfoTab), kUser);
     QCOMPARE(f.InfoTab->toPlainText(),
-             FormattaStringa(f.s.DescrUtenti1() + QStringLiteral("User 5") + f.s.DescrUtenti2(), 10000)
-                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        FormattaStringa(f.s.DescrUtenti1() + QStringLiteral("User 5") + f.s.DescrUtenti2(), 10000)
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QCOMPARE(f.Label1->text(), QStringLiteral("512"));
     QVERIFY(f.Grid1->model()->index(1, 0).data().toString().isEmpty());
 }
@@ -167,7 +166,8 @@ void TestRightsEditor::changingTheNumberOfUsers()
     QCOMPARE(f.editor->selectedEntry(), 5);
     QCOMPARE(f.ListUte->itemText(8), QStringLiteral("(8) Free numbers"));
     QCOMPARE(f.log.text().count(QStringLiteral("\r\n")), 3);
-    QVERIFY(f.log.text().section(QStringLiteral("\r\n"), 0, 0).endsWith(QStringLiteral("(8 users)")));
+    QVERIFY(
+        f.log.text().section(QStringLiteral("\r\n"), 0, 0).endsWith(QStringLiteral("(8 users)")));
 }
 
 void TestRightsEditor::cellEditUnderTheSymbolCheck()
@@ -180,8 +180,9 @@ void TestRightsEditor::cellEditUnderTheSymbolCheck()
 
     QCOMPARE(f.dialogs.count(QStringLiteral("input")), 1);
     const auto &shown = f.dialogs.shown.last();
-    QCOMPARE(shown.text, QStringLiteral("1\u00B0 Prefix per \"USER 3\"\r\n")
-                             + FormattaStringa(f.s.MessPremAnnulla(), 55));
+    QCOMPARE(shown.text,
+        QStringLiteral("1\u00B0 Prefix per \"USER 3\"\r\n")
+            + FormattaStringa(f.s.MessPremAnnulla(), 55));
     QCOMPARE(shown.title, f.s.TitoloPremAnnulla());
     QCOMPARE(shown.extra, QString());
     QCOMPARE(f.tables.DirittiUtente(1, 1, 3), QStringLiteral("0039"));
@@ -262,7 +263,7 @@ void TestRightsEditor::freeNumbersFirstCellOpensEmergencyDialog()
     Fixture f;
     f.emergencyAnswer = QStringLiteral("112");
     f.activate(8, 1, 1);
-    QCOMPARE(f.emergencyCalls, QStringList{QStringLiteral("11")});
+    QCOMPARE(f.emergencyCalls, QStringList { QStringLiteral("11") });
     QCOMPARE(f.dialogs.shown.size(), 0);
     QCOMPARE(f.tables.DirittiUtente(1, 1, 8), QStringLiteral("112"));
     QCOMPARE(f.editor->currentRow(), 2);
@@ -319,9 +320,10 @@ void TestRightsEditor::rename()
     f.RinomUte->click();
     const auto &shown = f.dialogs.shown.last();
     QCOMPARE(shown.kind, QStringLiteral("input"));
-    QCOMPARE(shown.text, FormattaStringa(f.s.MessRinom1() + QStringLiteral(" EVERYONE'.")
-                                             + f.s.MessRinom2() + QStringLiteral("0"),
-                                         55));
+    QCOMPARE(shown.text,
+        FormattaStringa(f.s.MessRinom1() + QStringLiteral(" EVERYONE'.") + f.s.MessRinom2()
+                + QStringLiteral("0"),
+            55));
     QCOMPARE(shown.title, QStringLiteral("Everyone"));
     QCOMPARE(shown.extra, QString());
     QCOMPARE(f.tables.NomiUtenti(0), QStringLiteral("Everyone"));
@@ -354,7 +356,8 @@ void TestRightsEditor::countersAndCellsTurnRed()
 
     // 56 numbers of 7 symbols and 8 of 8: 8 nibbles too many.
     for (int r = 1; r <= 64; ++r)
-        f.tables.setDirittiUtente(1, r, 3, r <= 56 ? QStringLiteral("1234567") : QStringLiteral("12345678"));
+        f.tables.setDirittiUtente(
+            1, r, 3, r <= 56 ? QStringLiteral("1234567") : QStringLiteral("12345678"));
     f.tables.setDirittiUtente(2, 1, 3, QStringLiteral("0123456789012345"));
     f.tables.setDirittiUtente(2, 2, 3, QStringLiteral("12a"));
     f.editor->selectEntry(3);

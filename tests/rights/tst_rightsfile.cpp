@@ -48,8 +48,9 @@ RightsTables marked(quint8 N, const QString &tag)
     t.ImpostaNumUtenti(N, Stringhe());
     for (int e = 0; e <= N; ++e) {
         t.setNomeUtente(e, tag + QStringLiteral(" name ") + QString::number(e));
-        fillList(t, e, 1, {QString::number(e) + QStringLiteral("1"), QStringLiteral("*") + QString::number(e)});
-        fillList(t, e, 2, {QString::number(e) + QStringLiteral("2")});
+        fillList(t, e, 1,
+            { QString::number(e) + QStringLiteral("1"), QStringLiteral("*") + QString::number(e) });
+        fillList(t, e, 2, { QString::number(e) + QStringLiteral("2") });
     }
     return t;
 }
@@ -62,8 +63,7 @@ QByteArray readBytes(const QString &path)
 
 } // namespace
 
-class TestRightsFile : public QObject
-{
+class TestRightsFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -121,7 +121,7 @@ void TestRightsFile::roundTripByteForByte()
     t.setNomeUtente(2, QStringLiteral("\"quoted\" name"));
     t.setNomeUtente(3, QStringLiteral("Caf\u00E9 \u20AC 5"));
     t.setNomeUtente(8, QString());
-    fillList(t, 5, 1, {QStringLiteral("0039"), QStringLiteral("#31"), QStringLiteral("ABC*")});
+    fillList(t, 5, 1, { QStringLiteral("0039"), QStringLiteral("#31"), QStringLiteral("ABC*") });
     QStringList full;
     for (int i = 1; i <= 64; ++i)
         full.append(QString::number(1000 + i));
@@ -211,7 +211,7 @@ void TestRightsFile::lastListEmptyAtTheEnd()
 
 void TestRightsFile::listLinesBeyond64AreSkipped()
 {
-    QStringList lines{"A", "B", header1("A")};
+    QStringList lines { "A", "B", header1("A") };
     for (int i = 1; i <= 70; ++i)
         lines.append(QString::number(100 + i));
     lines << header2("A") << "5";
@@ -222,29 +222,28 @@ void TestRightsFile::listLinesBeyond64AreSkipped()
     for (int i = 1; i <= 64; ++i)
         first64.append(QString::number(100 + i));
     QCOMPARE(listOf(t, 0, 1), first64);
-    QCOMPARE(listOf(t, 0, 2), padded({"5"}));
+    QCOMPARE(listOf(t, 0, 2), padded({ "5" }));
     QCOMPARE(t.NomiUtenti(0), QStringLiteral("A"));
     QCOMPARE(t.NomiUtenti(1), QStringLiteral("B"));
 }
 
 void TestRightsFile::emptyLineInAListIsSkipped()
 {
-    const QStringList lines{"N0", "N1", "N2",
-                            header1("N0"), "1", "", "2", header2("N0"), "",
-                            header1("N2"), header2("N2"), "3", ""};
+    const QStringList lines { "N0", "N1", "N2", header1("N0"), "1", "", "2", header2("N0"), "",
+        header1("N2"), header2("N2"), "3", "" };
     RightsTables t = marked(2, QStringLiteral("before"));
     QVERIFY(RightsFile::CaricaNumeri(lines, t, m_s));
-    QCOMPARE(listOf(t, 0, 1), padded({"1", "2"}));
+    QCOMPARE(listOf(t, 0, 1), padded({ "1", "2" }));
     QCOMPARE(listOf(t, 0, 2), padded({}));
     QCOMPARE(listOf(t, 2, 1), padded({}));
-    QCOMPARE(listOf(t, 2, 2), padded({"3"}));
+    QCOMPARE(listOf(t, 2, 2), padded({ "3" }));
     // User 1's lists were not in the file.
-    QCOMPARE(listOf(t, 1, 1), padded({"11", "*1"}));
+    QCOMPARE(listOf(t, 1, 1), padded({ "11", "*1" }));
 }
 
 void TestRightsFile::namesOnly()
 {
-    const QStringList lines{"N0", "N1", "N2", "N3", "N4", "N5", "N6", "N7", "Free"};
+    const QStringList lines { "N0", "N1", "N2", "N3", "N4", "N5", "N6", "N7", "Free" };
     RightsTables t = marked(8, QStringLiteral("before"));
     const RightsTables before = t;
     QVERIFY(RightsFile::CaricaNumeri(lines, t, m_s));

@@ -19,8 +19,7 @@
 
 namespace {
 
-struct Fixture
-{
+struct Fixture {
     QWidget window;
     QComboBox *ListUte = new QComboBox(&window);
     QTableView *Grid1 = new QTableView(&window);
@@ -42,12 +41,12 @@ struct Fixture
 
     explicit Fixture(const QString &appDir, quint8 N = 8)
     {
-        editor = std::make_unique<RightsEditor>(
-            RightsEditorControls{ListUte, Grid1, InfoTab, Label1, Label2, RinomUte, ElimElem,
-                                 nullptr, nullptr},
-            tables, s, log, dialogs);
-        buttons = std::make_unique<RightsFileButtons>(CarNum, SalvNum, SalvaCome, *editor,
-                                                      tables, s, dialogs, appDir);
+        editor
+            = std::make_unique<RightsEditor>(RightsEditorControls { ListUte, Grid1, InfoTab, Label1,
+                                                 Label2, RinomUte, ElimElem, nullptr, nullptr },
+                tables, s, log, dialogs);
+        buttons = std::make_unique<RightsFileButtons>(
+            CarNum, SalvNum, SalvaCome, *editor, tables, s, dialogs, appDir);
         editor->ImpostaNumUtenti(N);
         editor->selectEntry(0);
         editor->RiempiListaUtenti();
@@ -62,8 +61,7 @@ QByteArray readBytes(const QString &path)
 
 } // namespace
 
-class TestRightsFileButtons : public QObject
-{
+class TestRightsFileButtons : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { QVERIFY(m_dir.isValid()); }
@@ -111,7 +109,9 @@ void TestRightsFileButtons::saveAsThenSaveThenLoad()
     f.SalvaCome->click();
     QCOMPARE(f.buttons->FileNumeri(), file);
     QVERIFY(f.SalvNum->isEnabled());
-    QCOMPARE(readBytes(file), Cp1252::encode(RightsFile::linee(f.tables).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    QCOMPARE(readBytes(file),
+        Cp1252::encode(
+            RightsFile::linee(f.tables).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 
     f.tables.setDirittiUtente(2, 1, 2, QStringLiteral("1055"));
     f.SalvNum->click();

@@ -48,8 +48,7 @@ QStringList numbered(int count, const QString &prefix = QStringLiteral("1"))
 
 } // namespace
 
-class TestRightsTables : public QObject
-{
+class TestRightsTables : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void impostaNumUtenti();
@@ -85,7 +84,7 @@ void TestRightsTables::impostaNumUtenti()
     QVERIFY(!t.NomiDaFile());
 
     QCOMPARE(listOf(t, 8, 1).mid(0, 4),
-             QStringList({QStringLiteral("11"), QStringLiteral("800"), QStringLiteral("803"), {}}));
+        QStringList({ QStringLiteral("11"), QStringLiteral("800"), QStringLiteral("803"), {} }));
     int filled = 0;
     for (int e = 0; e <= 8; ++e)
         for (int l = 1; l <= 2; ++l)
@@ -204,21 +203,19 @@ void TestRightsTables::image_data()
     QTest::addColumn<int>("free1");
     QTest::addColumn<int>("free2");
 
-    QTest::newRow("worked example")
-        << QStringList{"02", "#21"} << QStringList{"1055"}
-        << imageOf("42 10 02 53 5C 02 01") << 512 - 3 - 4 << 512 - 5;
+    QTest::newRow("worked example") << QStringList { "02", "#21" } << QStringList { "1055" }
+                                    << imageOf("42 10 02 53 5C 02 01") << 512 - 3 - 4 << 512 - 5;
     QTest::newRow("default free numbers")
-        << QStringList{"11", "800", "803"} << QStringList{}
+        << QStringList { "11", "800", "803" } << QStringList {}
         << imageOf("02 01 01 03 08 00 00 03 08 00 03") << 512 - 11 << 512;
-    QTest::newRow("all empty") << QStringList{} << QStringList{} << imageOf("") << 512 << 512;
+    QTest::newRow("all empty") << QStringList {} << QStringList {} << imageOf("") << 512 << 512;
     QTest::newRow("empty row between numbers")
-        << QStringList{"12", "", "3"} << QStringList{}
-        << imageOf("02 01 02 00 01 03") << 512 - 3 - 2 << 512;
-    QTest::newRow("symbols and letters")
-        << QStringList{"*#ABC"} << QStringList{"0"}
-        << imageOf("15 0B 0C 0D 0E 0F") << 512 - 6 << 512 - 2;
+        << QStringList { "12", "", "3" } << QStringList {} << imageOf("02 01 02 00 01 03")
+        << 512 - 3 - 2 << 512;
+    QTest::newRow("symbols and letters") << QStringList { "*#ABC" } << QStringList { "0" }
+                                         << imageOf("15 0B 0C 0D 0E 0F") << 512 - 6 << 512 - 2;
     QTest::newRow("16 symbols: length nibble wraps to 0")
-        << QStringList{"1234567890123456"} << QStringList{}
+        << QStringList { "1234567890123456" } << QStringList {}
         << imageOf("00 01 02 03 04 05 06 07 08 09 00 01 02 03 04 05 06") << 512 - 17 << 512;
 }
 
@@ -275,11 +272,11 @@ void TestRightsTables::overflowLosesTheTail()
     t.CreaTabUte();
     const QByteArray img = t.TabUte(0);
     QCOMPARE(img.size(), 512);
-    QCOMPARE(int(quint8(img[447])), 7);     // the last 7-symbol number ends at nibble 447
-    QCOMPARE(int(quint8(img[448])), 8);     // length of the first 8-symbol number
-    QCOMPARE(int(quint8(img[449])), 13);    // its "A"
-    QCOMPARE(int(quint8(img[510])), 3);     // the 7th number ends at nibble 510
-    QCOMPARE(int(quint8(img[511])), 8);     // only the last one's length made it in
+    QCOMPARE(int(quint8(img[447])), 7); // the last 7-symbol number ends at nibble 447
+    QCOMPARE(int(quint8(img[448])), 8); // length of the first 8-symbol number
+    QCOMPARE(int(quint8(img[449])), 13); // its "A"
+    QCOMPARE(int(quint8(img[510])), 3); // the 7th number ends at nibble 510
+    QCOMPARE(int(quint8(img[511])), 8); // only the last one's length made it in
     QCOMPARE(t.spazioLibero(0, 1), -8);
 
     const auto problem = t.findImageProblem();
@@ -303,9 +300,11 @@ void TestRightsTables::eliminaElemento_data()
     QStringList fullWithout64 = full;
     fullWithout64.removeLast();
 
-    QTest::newRow("middle of three") << QStringList{"1", "2", "3"} << 2 << QStringList{"1", "3"};
-    QTest::newRow("the only one") << QStringList{"1"} << 1 << QStringList{};
-    QTest::newRow("empty row") << QStringList{"1", "2", "3"} << 5 << QStringList{"1", "2", "3"};
+    QTest::newRow("middle of three")
+        << QStringList { "1", "2", "3" } << 2 << QStringList { "1", "3" };
+    QTest::newRow("the only one") << QStringList { "1" } << 1 << QStringList {};
+    QTest::newRow("empty row") << QStringList { "1", "2", "3" } << 5
+                               << QStringList { "1", "2", "3" };
     QTest::newRow("row 10 of a full list") << full << 10 << fullWithout10;
     QTest::newRow("row 64 of a full list") << full << 64 << fullWithout64;
     QTest::newRow("row 63 of a full list") << full << 63 << (fullWithout64.mid(0, 62) << full[63]);
@@ -319,7 +318,7 @@ void TestRightsTables::eliminaElemento()
 
     RightsTables t;
     fillList(t, 1, 2, before);
-    fillList(t, 1, 1, {QStringLiteral("99")});
+    fillList(t, 1, 1, { QStringLiteral("99") });
     t.EliminaElemento(1, row, 2);
     QStringList expected = after;
     while (expected.size() < 64)
@@ -355,16 +354,16 @@ void TestRightsTables::imageProblems()
 void TestRightsTables::texts()
 {
     QCOMPARE(RightsTexts::titoloFinestra(16, QStringLiteral("utenti")),
-             QStringLiteral("Orvessa - Software controllo Vocard v2.0  (16 utenti)"));
-    QCOMPARE(RightsTexts::voceLista(3, QStringLiteral("Utente 3")),
-             QStringLiteral("(3) Utente 3"));
+        QStringLiteral("Orvessa - Software controllo Vocard v2.0  (16 utenti)"));
+    QCOMPARE(RightsTexts::voceLista(3, QStringLiteral("Utente 3")), QStringLiteral("(3) Utente 3"));
 
     RightsTables t;
     t.ImpostaNumUtenti(8, Stringhe());
-    fillList(t, 3, 1, {"02", "#21"});
-    fillList(t, 3, 2, {"1055"});
+    fillList(t, 3, 1, { "02", "#21" });
+    fillList(t, 3, 2, { "1055" });
     t.CreaTabUte();
-    const QStringList lines = RightsTexts::vistaEsadecimale(t.TabUte(3)).split(QStringLiteral("\r\n"));
+    const QStringList lines
+        = RightsTexts::vistaEsadecimale(t.TabUte(3)).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 32);
     QCOMPARE(lines[0], QStringLiteral("42 10 02 53 5C 02 01 00 00 00 00 00 00 00 00 00 "));
     for (int i = 1; i < 32; ++i)

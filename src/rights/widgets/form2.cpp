@@ -8,8 +8,9 @@
 #include <QSignalBlocker>
 
 Form2::Form2(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
     , Frame1(new QGroupBox(this))
     , ListEmergenza(new QComboBox(Frame1))
     , Command1(new QPushButton(QStringLiteral("OK"), Frame1))

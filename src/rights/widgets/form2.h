@@ -12,8 +12,7 @@ class QPushButton;
 
 // The emergency-number dialog: the operator picks a region's emergency number
 // or types a personal one. Its texts are fixed; no language file changes them.
-class Form2 : public QDialog
-{
+class Form2 : public QDialog {
     Q_OBJECT
 public:
     explicit Form2(QWidget *parent = nullptr);

@@ -22,8 +22,7 @@
 namespace {
 
 // A number the device image cannot carry stands out in red.
-class ColouredGridModel : public RightsGridModel
-{
+class ColouredGridModel : public RightsGridModel {
 public:
     using RightsGridModel::RightsGridModel;
 
@@ -48,8 +47,7 @@ QString perVista(QString text)
 } // namespace
 
 RightsEditor::RightsEditor(const RightsEditorControls &controls, RightsTables &tabelle,
-                           Stringhe &stringhe, ActivityLog &log, Dialogs &dialogs,
-                           QObject *parent)
+    Stringhe &stringhe, ActivityLog &log, Dialogs &dialogs, QObject *parent)
     : QObject(parent)
     , c(controls)
     , m_tabelle(tabelle)
@@ -58,9 +56,8 @@ RightsEditor::RightsEditor(const RightsEditorControls &controls, RightsTables &t
     , m_dialogs(dialogs)
     , m_model(new ColouredGridModel(tabelle, this))
 {
-    m_emergency = [this](const QString &current) {
-        return Form2::run(c.ListUte->window(), current);
-    };
+    m_emergency
+        = [this](const QString &current) { return Form2::run(c.ListUte->window(), current); };
 
     c.Grid1->setModel(m_model);
     c.Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -232,7 +229,7 @@ void RightsEditor::modificaCella()
         return;
     case NumberProblem::TooLong:
         m_dialogs.message(FormattaStringa(RightsTexts::messaggioTroppoLungo(), 55), QString(),
-                          Dialogs::Icon::Exclamation);
+            Dialogs::Icon::Exclamation);
         return;
     }
 
@@ -244,8 +241,8 @@ void RightsEditor::modificaCella()
 
 QString RightsEditor::Legginumero(const QString &Numero, const QString &Cosa, qint16 Riga)
 {
-    const QString prompt = RightsTexts::promptNumero(
-        Cosa, Riga, m_tabelle.NomiUtenti(selectedEntry()), m_stringhe);
+    const QString prompt
+        = RightsTexts::promptNumero(Cosa, Riga, m_tabelle.NomiUtenti(selectedEntry()), m_stringhe);
     return m_dialogs.inputBox(prompt, m_stringhe.TitoloPremAnnulla(), Numero);
 }
 
@@ -255,8 +252,8 @@ void RightsEditor::RinomUteClick()
     if (e < 0)
         return;
     const QString nome = m_tabelle.NomiUtenti(e);
-    const QString risposta =
-        m_dialogs.inputBox(RightsTexts::promptRinomina(e, nome, m_stringhe), nome, QString());
+    const QString risposta
+        = m_dialogs.inputBox(RightsTexts::promptRinomina(e, nome, m_stringhe), nome, QString());
     if (!risposta.isEmpty())
         m_tabelle.setNomeUtente(e, risposta);
     RiempiListaUtenti();

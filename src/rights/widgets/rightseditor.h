@@ -21,8 +21,7 @@ class Stringhe;
 
 // The controls of the rights tab the editor works on. The window creates them
 // (with these object names) and keeps them; the editor only binds them.
-struct RightsEditorControls
-{
+struct RightsEditorControls {
     QComboBox *ListUte = nullptr;
     QTableView *Grid1 = nullptr;
     QPlainTextEdit *InfoTab = nullptr;
@@ -36,16 +35,14 @@ struct RightsEditorControls
 
 // The rights editor of the first tab: the entry list, the grid of its two
 // lists, its description, the free-space counters, rename and delete.
-class RightsEditor : public QObject
-{
+class RightsEditor : public QObject {
     Q_OBJECT
 public:
     // Runs the emergency-number dialog on the current text, returns its answer.
     using EmergencyDialog = std::function<QString(const QString &current)>;
 
-    RightsEditor(const RightsEditorControls &controls, RightsTables &tabelle,
-                 Stringhe &stringhe, ActivityLog &log, Dialogs &dialogs,
-                 QObject *parent = nullptr);
+    RightsEditor(const RightsEditorControls &controls, RightsTables &tabelle, Stringhe &stringhe,
+        ActivityLog &log, Dialogs &dialogs, QObject *parent = nullptr);
 
     // Tests script the dialog; by default it is Form2 over the editor's window.
     void setEmergencyDialog(EmergencyDialog dialog) { m_emergency = std::move(dialog); }
@@ -54,6 +51,7 @@ public:
     // window title and its log line, the entry list filled again.
     void ImpostaNumUtenti(quint8 N);
     // Default names in the current language, then the entry list filled again.
+    // A language change calls it only while the names do not come from a file.
     void RigeneraNomi();
     // Fills the entry list from the names, keeping the selected entry.
     void RiempiListaUtenti();

@@ -9,9 +9,8 @@
 #include <QPushButton>
 
 RightsFileButtons::RightsFileButtons(QPushButton *CarNum, QPushButton *SalvNum,
-                                     QPushButton *SalvaCome, RightsEditor &editor,
-                                     RightsTables &tabelle, Stringhe &stringhe,
-                                     Dialogs &dialogs, const QString &appDir, QObject *parent)
+    QPushButton *SalvaCome, RightsEditor &editor, RightsTables &tabelle, Stringhe &stringhe,
+    Dialogs &dialogs, const QString &appDir, QObject *parent)
     : QObject(parent)
     , m_carNum(CarNum)
     , m_salvNum(SalvNum)
@@ -37,13 +36,13 @@ QString RightsFileButtons::filtro() const
 void RightsFileButtons::CarNumClick()
 {
     const auto scelto = m_dialogs.openFile(
-        {filtro(), m_stringhe.TitoloFinApriFi(), m_appDir, QStringLiteral("*.tel")});
+        { filtro(), m_stringhe.TitoloFinApriFi(), m_appDir, QStringLiteral("*.tel") });
     if (!scelto)
         return;
     m_fileNumeri = *scelto;
     if (!RightsFile::caricaFile(m_fileNumeri, m_tabelle, m_stringhe)) {
         m_dialogs.message(FormattaStringa(m_stringhe.MessErrPriFile(), 45), QString(),
-                          Dialogs::Icon::Exclamation);
+            Dialogs::Icon::Exclamation);
         return;
     }
     m_editor.RiempiListaUtenti();
@@ -60,7 +59,7 @@ void RightsFileButtons::SalvNumClick()
 void RightsFileButtons::SalvaComeClick()
 {
     const auto scelto = m_dialogs.saveFile(
-        {filtro(), m_stringhe.TitoloFinSalvaFi(), m_appDir, QStringLiteral("*.tel")});
+        { filtro(), m_stringhe.TitoloFinSalvaFi(), m_appDir, QStringLiteral("*.tel") });
     if (!scelto)
         return;
     m_fileNumeri = *scelto;
@@ -74,6 +73,6 @@ bool RightsFileButtons::salva()
         return true;
     // The old file is still there: the new one replaces it only once complete.
     m_dialogs.message(QStringLiteral("Impossibile lavorare con ") + m_fileNumeri, QString(),
-                      Dialogs::Icon::Exclamation);
+        Dialogs::Icon::Exclamation);
     return false;
 }

@@ -10,14 +10,13 @@ class RightsTables;
 class Stringhe;
 
 // The three rights-file buttons of the first tab: load, save, save as.
-class RightsFileButtons : public QObject
-{
+class RightsFileButtons : public QObject {
     Q_OBJECT
 public:
     // appDir is where the file dialogs open.
     RightsFileButtons(QPushButton *CarNum, QPushButton *SalvNum, QPushButton *SalvaCome,
-                      RightsEditor &editor, RightsTables &tabelle, Stringhe &stringhe,
-                      Dialogs &dialogs, const QString &appDir, QObject *parent = nullptr);
+        RightsEditor &editor, RightsTables &tabelle, Stringhe &stringhe, Dialogs &dialogs,
+        const QString &appDir, QObject *parent = nullptr);
 
     // The current rights file: the last one chosen in either dialog.
     QString FileNumeri() const { return m_fileNumeri; }
