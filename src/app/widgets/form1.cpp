@@ -1,0 +1,179 @@
+#include "app/widgets/form1.h"
+
+#include "app/dialogs.h"
+#include "app/settings.h"
+#include "device/qtserialportobject.h"
+#include "device/widgets/accesscodebox.h"
+#include "device/widgets/portselector.h"
+#include "lang/languagefile.h"
+#include "lang/widgets/applicalingua.h"
+#include "lang/widgets/devcontrols.h"
+#include "lang/widgets/languagelist.h"
+#include "params/widgets/paramspanel.h"
+#include "rights/widgets/rightseditor.h"
+#include "rights/widgets/rightsfilebuttons.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+
+namespace {
+const QString kLineSettings = QStringLiteral("115200,N,8,1");
+}
+
+Form1::Form1(Environment env, QWidget *parent)
+    : QWidget(parent)
+    , m_env(std::move(env))
+    , m_language(m_stringhe, m_log)
+{
+    Q_ASSERT(m_env.dialogs);
+    if (!m_env.makePort) {
+        const AppPaths paths = m_env.paths;
+        m_env.makePort = [paths](QObject *owner) { return new QtSerialPortObject(paths, owner); };
+    }
+    if (!m_env.today)
+        m_env.today = [] { return QDate::currentDate(); };
+
+    ui = buildForm1Layout(this);
+    m_profile = DeviceProfile::load(m_env.paths.file(DeviceProfile::fileName()));
+
+    m_comm1 = m_env.makePort(this);
+    m_comm1->setObjectName(QStringLiteral("MSComm1"));
+    m_comm2 = m_env.makePort(this);
+    m_comm2->setObjectName(QStringLiteral("MSComm2"));
+
+    // The log box shows the log; only the log writes to it.
+    connect(&m_log, &ActivityLog::textChanged, this, [this](const QString &text) {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (shown.endsWith(QLatin1Char('\n')))
+            shown.chop(1);
+        ui.Registro->setPlainText(shown);
+    });
+
+    Dialogs &dialogs = *m_env.dialogs;
+    m_paramsPanel = new ParamsPanel(this, m_params, m_log, [this] { return m_stringhe.Utenti(); }, this);
+    m_rightsEditor = new RightsEditor(
+        RightsEditorControls{ui.ListUte, ui.Grid1, ui.InfoTab, ui.Label1, ui.Label2, ui.RinomUte,
+                             ui.ElimElem, ui.VediTab, ui.TextHexCod},
+        m_tables, m_stringhe, m_log, dialogs, this);
+    m_rightsFiles = new RightsFileButtons(ui.CarNum, ui.SalvNum, ui.SalvaCome, *m_rightsEditor,
+                                          m_tables, m_stringhe, dialogs, m_env.paths.appDir, this);
+    m_portSelector = new PortSelector(ui.ScegliPorta, ui.UsaTutteLePorte, ui.AggiornaPorte,
+                                      *m_comm1, *m_comm2, this);
+    m_accessCode = new AccessCodeBox(ui.TextPass, ui.LungPa, dialogs, this);
+    m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
+    m_devControls = new DevControlsBinder(this, dialogs, m_env.devFolder, this);
+
+    connect(m_paramsPanel, &ParamsPanel::numUtentiChosen, this,
+            [this](quint8 n) { m_rightsEditor->ImpostaNumUtenti(n); });
+    m_language.setApplyLanguage([this](const QString &path) { applyLanguage(path); });
+    m_language.setRegenerateNames([this] {
+        if (!m_tables.NomiDaFile())
+            m_rightsEditor->RigeneraNomi();
+    });
+    connect(m_languageList, &LanguageListBinder::languageChosen, this,
+            [this](const QString &file) { m_language.choose(file); });
+
+    avvio();
+}
+
+Form1::~Form1() = default;
+
+void Form1::applyLanguage(const QString &path)
+{
+    ApplicaLingua(m_stringhe, path, this, m_log);
+}
+
+void Form1::avvio()
+{
+    // 1. Year list: selecting the current year makes it AnnoDati (its log line
+    //    is dropped below).
+    m_paramsPanel->RiempiAnno(qint16(m_env.today().year()));
+    // 2.
+    m_log.setText(QString());
+    QString savedLog;
+    // 3.-7. The dial-symbol table is constant; the grid has its 64 rows; the
+    //    file dialogs open in the application folder (given to their owners).
+    m_tables.setNomiDaFile(false);
+    // 8. The language list shows the language folder.
+    m_language.setFolder(m_env.paths.languagesDir());
+    const bool languagesFound = m_languageList->showFolder(m_env.paths.languagesDir());
+
+    // 10.-11. Settings file.
+    const QString settingsName = QStringLiteral("Vocard.ini");
+    const SettingsLoad settings = readSettings(m_env.paths.settingsFile());
+    if (!settings.found) {
+        m_log.AggRegistro(settingsNotFoundItalian(settingsName));
+        m_log.AggRegistro(settingsNotFoundEnglish(settingsName));
+        savedLog = m_log.text();
+    }
+    m_language.setFileLingua(settings.values.fileLingua);
+    m_previousPort = settings.values.previousPort;
+    m_params.NumUtenti = settings.values.numUtenti;
+    m_params.ByteConfig = settings.values.byteConfig;
+    m_params.Modello14 = settings.values.modello14;
+
+    // 12. Language.
+    applyLanguage(m_language.currentPath());
+    // 13.-14. Configuration bits and model flag.
+    m_paramsPanel->ImpostaBitConfig(settings.values.byteConfig);
+    m_paramsPanel->setModello14Box(settings.values.modello14);
+    // 15.-16. Only the not-found lines survive the start-up so far.
+    m_log.setText(savedLog);
+    m_log.AggRegistro(m_stringhe.MessBenvenuto());
+    if (!languagesFound)
+        m_log.AggRegistro(languagesFolderMissingLine(m_env.paths.languagesDir()));
+    // 17. Number of users: the selection applies it (tables, title, entry list).
+    m_paramsPanel->RiempiNumeroUtenti(settings.values.numUtenti);
+    // 18.-19. Entry 0, then the list refilled with it kept.
+    m_rightsEditor->selectEntry(0);
+    m_rightsEditor->RiempiListaUtenti();
+    // 20. Ports.
+    m_portSelector->scanAtStartUp(m_previousPort);
+    // 21. Grid headings, set only here.
+    m_rightsEditor->setGridHeadings(m_stringhe.NomePrefisso(), m_stringhe.NomePreselezione());
+    // 22. Default access code.
+    ui.TextPass->setText(m_profile.defaultCode);
+    // 23.-24.
+    ui.Progresso0->setValue(0);
+    m_comm1->setSettings(kLineSettings);
+    m_comm2->setSettings(kLineSettings);
+}
+
+void Form1::chiusura()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+
+    VocardSettings values;
+    values.fileLingua = m_language.FileLingua();
+    // With no port listed, the port of the last run is kept.
+    const int port = m_portSelector->selectedPort();
+    values.previousPort = port > 0 ? port : m_previousPort;
+    values.numUtenti = m_tables.NumUtenti();
+    values.modello14 = m_params.Modello14;
+    values.byteConfig = m_params.ByteConfig;
+    const QString path = m_env.paths.settingsFile();
+    if (!writeSettings(path, values)) {
+        // The language may be the one that failed to load: say it in both.
+        const QString shown = QDir::toNativeSeparators(path);
+        m_env.dialogs->message(
+            QStringLiteral("Impossibile salvare le impostazioni in '%1'.\r\n"
+                           "The settings could not be saved to '%1'.").arg(shown),
+            QString(), Dialogs::Icon::Exclamation);
+    }
+    m_comm1->close();
+    m_comm2->close();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    chiusura();
+    event->accept();
+}

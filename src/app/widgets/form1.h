@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/activitylog.h"
+#include "app/apppaths.h"
+#include "app/widgets/form1layout.h"
+#include "device/deviceprofile.h"
+#include "lang/languageswitcher.h"
+#include "lang/stringhe.h"
+#include "params/deviceparams.h"
+#include "rights/rightstables.h"
+
+#include <QDate>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class AccessCodeBox;
+class DevControlsBinder;
+class Dialogs;
+class LanguageListBinder;
+class ParamsPanel;
+class PortSelector;
+class RightsEditor;
+class RightsFileButtons;
+class SerialPort;
+
+// The main window. Constructing it runs the start-up sequence; closing it runs
+// the shut-down (settings written, ports closed). It owns every piece of state
+// of the run and binds each subsystem's logic to its controls.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+public:
+    // What the window takes from outside, so tests can give their own.
+    struct Environment
+    {
+        AppPaths paths;
+        Dialogs *dialogs = nullptr;
+        // Creates MSComm1 and MSComm2; by default the QSerialPort-based object.
+        std::function<SerialPort *(QObject *parent)> makePort;
+        // Today's date, for the year list.
+        std::function<QDate()> today;
+        // Where the maintainers' string-class generator works; empty for its default.
+        QString devFolder;
+    };
+
+    explicit Form1(Environment env, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    const Form1Controls &controls() const { return ui; }
+    ActivityLog &log() { return m_log; }
+    Stringhe &stringhe() { return m_stringhe; }
+    RightsTables &tables() { return m_tables; }
+    DeviceParams &params() { return m_params; }
+    LanguageSwitcher &language() { return m_language; }
+    RightsEditor &rightsEditor() { return *m_rightsEditor; }
+    RightsFileButtons &rightsFiles() { return *m_rightsFiles; }
+    PortSelector &portSelector() { return *m_portSelector; }
+    SerialPort &MSComm1() { return *m_comm1; }
+    SerialPort &MSComm2() { return *m_comm2; }
+    const DeviceProfile &deviceProfile() const { return m_profile; }
+
+    // The shut-down sequence; runs once, when the window closes.
+    void chiusura();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void avvio();
+    void applyLanguage(const QString &path);
+
+    Environment m_env;
+    Form1Controls ui;
+    ActivityLog m_log;
+    Stringhe m_stringhe;
+    RightsTables m_tables;
+    DeviceParams m_params;
+    LanguageSwitcher m_language;
+    DeviceProfile m_profile;
+
+    SerialPort *m_comm1 = nullptr;
+    SerialPort *m_comm2 = nullptr;
+
+    LanguageListBinder *m_languageList = nullptr;
+    ParamsPanel *m_paramsPanel = nullptr;
+    RightsEditor *m_rightsEditor = nullptr;
+    RightsFileButtons *m_rightsFiles = nullptr;
+    PortSelector *m_portSelector = nullptr;
+    AccessCodeBox *m_accessCode = nullptr;
+    DevControlsBinder *m_devControls = nullptr;
+
+    int m_previousPort = 1;
+    bool m_closed = false;
+};
