@@ -24,9 +24,9 @@ void AnswerTimeout::onTick()
     m_showing = true;
     const QPointer<AnswerTimeout> self(this);
     m_dialogs.message(FormattaStringa(m_errCod ? m_errCod() : QString(), 55),
-                      QStringLiteral("Errore"), Dialogs::Icon::Critical);
+        QStringLiteral("Errore"), Dialogs::Icon::Critical);
     if (!self)
-        return;   // the window closed while the box was open
+        return; // the window closed while the box was open
     m_showing = false;
     m_timer.stop();
     Q_EMIT expired();

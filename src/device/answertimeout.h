@@ -14,8 +14,7 @@
 // critical icon, OK, title "Errore"), and once the box is closed expired() is
 // emitted so the owner stops its other timers. The timer is stopped before the box
 // opens, so one expiry shows one box however long the box stays open.
-class AnswerTimeout : public QObject
-{
+class AnswerTimeout : public QObject {
     Q_OBJECT
 public:
     // ErrCod is asked for at each expiry, so a language change is always followed.

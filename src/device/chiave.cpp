@@ -24,9 +24,9 @@ const QByteArray &Chiave::GenChiave(quint8 Comando, const QString &code)
 TextPassChange TextPassChanged(const QString &text)
 {
     const int n = int(text.size());
-    TextPassChange change{text, false,
-                          QLatin1Char('[') + QString::number(n) + QLatin1Char(']')};
-    const bool endsInDigit = n > 0 && text.back() >= QLatin1Char('0') && text.back() <= QLatin1Char('9');
+    TextPassChange change { text, false, QLatin1Char('[') + QString::number(n) + QLatin1Char(']') };
+    const bool endsInDigit
+        = n > 0 && text.back() >= QLatin1Char('0') && text.back() <= QLatin1Char('9');
     if (!endsInDigit || n > 7) {
         change.text = n < 2 ? QString() : text.left(n - 1);
         change.beep = true;

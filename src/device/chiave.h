@@ -5,10 +5,10 @@
 
 // The command byte that ends a command block: what the device is to do next.
 namespace DeviceCommand {
-constexpr quint8 DownloadRegister = 0;   // Acquisisci, on MSComm1
-constexpr quint8 UploadRights = 1;       // InvNum, on MSComm2
-constexpr quint8 ClearRegister = 2;      // PulsAzzReg, on MSComm2
-constexpr quint8 SetClock = 3;           // TrasmORA, on MSComm2
+constexpr quint8 DownloadRegister = 0; // Acquisisci, on MSComm1
+constexpr quint8 UploadRights = 1; // InvNum, on MSComm2
+constexpr quint8 ClearRegister = 2; // PulsAzzReg, on MSComm2
+constexpr quint8 SetClock = 3; // TrasmORA, on MSComm2
 } // namespace DeviceCommand
 
 // The command block for access code `code` and command byte Comando: the 16
@@ -19,10 +19,12 @@ QByteArray GenChiave(quint8 Comando, const QString &code, const QByteArray &prea
 // The command block kept by the main window: rebuilt by every command before it is
 // sent, holding its last contents in between. What is sent is exactly the block
 // that was built, so a code edited meanwhile cannot mix into it.
-class Chiave
-{
+class Chiave {
 public:
-    explicit Chiave(const QByteArray &preamble) : m_preamble(preamble) {}
+    explicit Chiave(const QByteArray &preamble)
+        : m_preamble(preamble)
+    {
+    }
 
     const QByteArray &GenChiave(quint8 Comando, const QString &code);
     const QByteArray &bytes() const { return m_bytes; }
@@ -34,11 +36,10 @@ private:
 };
 
 // One run of the TextPass change rule for the text the box now holds.
-struct TextPassChange
-{
-    QString text;          // what the box must hold; a change re-runs the rule
+struct TextPassChange {
+    QString text; // what the box must hold; a change re-runs the rule
     bool beep = false;
-    QString lengthLabel;   // LungPa: "[n]", n the length of the text the rule saw
+    QString lengthLabel; // LungPa: "[n]", n the length of the text the rule saw
 };
 
 // The access code holds at most 7 characters and must end in a digit: a text that

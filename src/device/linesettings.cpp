@@ -66,11 +66,20 @@ QString LineSettings::toString() const
 {
     QChar p = QLatin1Char('N');
     switch (parity) {
-    case QSerialPort::EvenParity: p = QLatin1Char('E'); break;
-    case QSerialPort::OddParity: p = QLatin1Char('O'); break;
-    case QSerialPort::MarkParity: p = QLatin1Char('M'); break;
-    case QSerialPort::SpaceParity: p = QLatin1Char('S'); break;
-    default: break;
+    case QSerialPort::EvenParity:
+        p = QLatin1Char('E');
+        break;
+    case QSerialPort::OddParity:
+        p = QLatin1Char('O');
+        break;
+    case QSerialPort::MarkParity:
+        p = QLatin1Char('M');
+        break;
+    case QSerialPort::SpaceParity:
+        p = QLatin1Char('S');
+        break;
+    default:
+        break;
     }
     QString stop = QStringLiteral("1");
     if (stopBits == QSerialPort::OneAndHalfStop)

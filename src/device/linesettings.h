@@ -10,8 +10,7 @@
 //   data    5 to 8
 //   stop    1, 1.5 or 2
 // Blanks around a field are allowed; anything else makes the whole text invalid.
-struct LineSettings
-{
+struct LineSettings {
     qint32 baudRate = 115200;
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;

@@ -3,7 +3,7 @@
 #include "app/texthelpers.h"
 
 PortList ScansionePorteEsistenti(SerialPort &OggPorta, quint8 NumPortaPrecedente, bool UsaTutte,
-                                 const std::function<void()> &yield)
+    const std::function<void()> &yield)
 {
     const auto pause = [&yield] {
         if (yield)
@@ -22,7 +22,7 @@ PortList ScansionePorteEsistenti(SerialPort &OggPorta, quint8 NumPortaPrecedente
         if (UsaTutte || opened) {
             if (n == NumPortaPrecedente)
                 result.selected = int(result.items.size());
-            result.items.append({QStringLiteral("COM") + QString::number(n), n});
+            result.items.append({ QStringLiteral("COM") + QString::number(n), n });
             OggPorta.close();
             pause();
         }

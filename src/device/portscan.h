@@ -8,8 +8,7 @@
 #include <functional>
 
 // One item of the port list ScegliPorta: text "COMn", data n.
-struct PortListItem
-{
+struct PortListItem {
     QString text;
     int number = 0;
 
@@ -18,8 +17,7 @@ struct PortListItem
 
 // What a scan found: the items in ascending port order, and the position to select
 // (the previous port's position, else 0; 0 also when the list is empty).
-struct PortList
-{
+struct PortList {
     QList<PortListItem> items;
     int selected = 0;
 };
@@ -29,7 +27,7 @@ struct PortList
 // so window events and timers go on during the scan. OggPorta is left closed, with
 // the port number it had before.
 PortList ScansionePorteEsistenti(SerialPort &OggPorta, quint8 NumPortaPrecedente, bool UsaTutte,
-                                 const std::function<void()> &yield);
+    const std::function<void()> &yield);
 
 // The message shown when an operation cannot open its port: MessErrSer wrapped
 // at 55, OK only, no title of its own.

@@ -48,7 +48,7 @@ bool QtSerialPortObject::open()
     if (isOpen())
         return true;
     if (m_port.isOpen())
-        m_port.close();   // left over from a failed line whose close is still queued
+        m_port.close(); // left over from a failed line whose close is still queued
     m_error.clear();
     m_lineFailed = false;
     m_recheck = false;
@@ -65,7 +65,8 @@ bool QtSerialPortObject::open()
     // QSerialPort refuses a port that another object or program holds (lock file and
     // exclusive mode on Linux, the driver on Windows): that is "in use".
     if (!m_port.open(QIODevice::ReadWrite)) {
-        const QString where = location == name ? name : name + QStringLiteral(" (") + location + QLatin1Char(')');
+        const QString where
+            = location == name ? name : name + QStringLiteral(" (") + location + QLatin1Char(')');
         m_error = where + QStringLiteral(": ") + m_port.errorString();
         m_port.clearError();
         return false;
@@ -95,7 +96,8 @@ bool QtSerialPortObject::isOpen() const
 bool QtSerialPortObject::write(const QByteArray &bytes)
 {
     if (!isOpen()) {
-        m_error = QStringLiteral("COM") + QString::number(m_number) + QStringLiteral(": port not open");
+        m_error
+            = QStringLiteral("COM") + QString::number(m_number) + QStringLiteral(": port not open");
         return false;
     }
     if (bytes.isEmpty())
@@ -144,7 +146,7 @@ void QtSerialPortObject::discardInput()
         return;
     m_bytesTaken += quint64(m_port.bytesAvailable());
     m_port.clear(QSerialPort::Input);
-    m_port.readAll();   // whatever the buffer still held
+    m_port.readAll(); // whatever the buffer still held
 }
 
 void QtSerialPortObject::setReceiveThreshold(int bytes)
@@ -171,10 +173,13 @@ void QtSerialPortObject::scheduleReceiveCheck()
     if (m_checkQueued)
         return;
     m_checkQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_checkQueued = false;
-        checkReceived();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_checkQueued = false;
+            checkReceived();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtSerialPortObject::checkReceived()
@@ -216,11 +221,14 @@ void QtSerialPortObject::onErrorOccurred(QSerialPort::SerialPortError error)
         + m_port.errorString();
     const QString message = m_error;
     const quint64 openCount = m_openCount;
-    QMetaObject::invokeMethod(this, [this, message, openCount] {
-        if (openCount != m_openCount)
-            return;   // closed and opened again meanwhile: that open is fine
-        m_port.close();
-        m_port.clearError();
-        Q_EMIT lineError(message);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, openCount] {
+            if (openCount != m_openCount)
+                return; // closed and opened again meanwhile: that open is fine
+            m_port.close();
+            m_port.clearError();
+            Q_EMIT lineError(message);
+        },
+        Qt::QueuedConnection);
 }

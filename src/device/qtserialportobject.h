@@ -21,8 +21,7 @@
 //
 // Line failures (read, write or resource errors while open: a pulled cable, a
 // removed adapter, a peer that hung up) close the port and emit lineError() once.
-class QtSerialPortObject : public SerialPort
-{
+class QtSerialPortObject : public SerialPort {
     Q_OBJECT
 public:
     explicit QtSerialPortObject(const AppPaths &paths, QObject *parent = nullptr);
@@ -64,8 +63,8 @@ private:
     int m_writeTimeoutMs = 2000;
     QString m_error;
 
-    quint64 m_openCount = 0;      // tells a queued line failure which open it belongs to
-    quint64 m_bytesTaken = 0;     // bytes read or discarded so far
+    quint64 m_openCount = 0; // tells a queued line failure which open it belongs to
+    quint64 m_bytesTaken = 0; // bytes read or discarded so far
     bool m_lineFailed = false;
     bool m_inWrite = false;
     bool m_emitting = false;

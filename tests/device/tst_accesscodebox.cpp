@@ -6,8 +6,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
-class TestAccessCodeBox : public QObject
-{
+class TestAccessCodeBox : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();

@@ -9,8 +9,7 @@
 
 // A message box that stays open for a while, running its own event loop as a real
 // modal box does, so timer ticks can arrive while it is shown.
-class SlowDialogs : public ScriptedDialogs
-{
+class SlowDialogs : public ScriptedDialogs {
 public:
     int openMs = 0;
     void message(const QString &text, const QString &title, Icon icon) override
@@ -22,8 +21,7 @@ public:
     }
 };
 
-class TestAnswerTimeout : public QObject
-{
+class TestAnswerTimeout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void defaults();
@@ -75,7 +73,7 @@ void TestAnswerTimeout::stoppedInTimeStaysQuiet()
     timeout.setInterval(50);
     QSignalSpy expired(&timeout, &AnswerTimeout::expired);
     timeout.start();
-    QTimer::singleShot(5, &timeout, &AnswerTimeout::stop);   // the device answered
+    QTimer::singleShot(5, &timeout, &AnswerTimeout::stop); // the device answered
     QVERIFY(!expired.wait(200));
     QVERIFY(!timeout.Annullato());
     QCOMPARE(dialogs.shown.size(), 0);
@@ -84,7 +82,7 @@ void TestAnswerTimeout::stoppedInTimeStaysQuiet()
 void TestAnswerTimeout::tickWhileBoxOpenShowsNoSecondBox()
 {
     SlowDialogs dialogs;
-    dialogs.openMs = 200;   // ten intervals
+    dialogs.openMs = 200; // ten intervals
     AnswerTimeout timeout(dialogs, [] { return kErrCod; });
     timeout.setInterval(20);
     QSignalSpy expired(&timeout, &AnswerTimeout::expired);

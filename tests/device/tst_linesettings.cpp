@@ -2,8 +2,7 @@
 
 #include <QtTest>
 
-class TestLineSettings : public QObject
-{
+class TestLineSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void parse_data();

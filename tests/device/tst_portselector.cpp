@@ -8,8 +8,7 @@
 #include <QtTest>
 #include <memory>
 
-class TestPortSelector : public QObject
-{
+class TestPortSelector : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -39,7 +38,7 @@ private:
 void TestPortSelector::init()
 {
     FakeSerialPort::resetWorld();
-    FakeSerialPort::setExistingPorts({3, 5});
+    FakeSerialPort::setExistingPorts({ 3, 5 });
     m_window = std::make_unique<QWidget>();
     m_list = new QComboBox(m_window.get());
     m_useAll = new QCheckBox(m_window.get());
@@ -71,7 +70,7 @@ QStringList TestPortSelector::listTexts() const
 void TestPortSelector::startUpSelectsPreviousPort()
 {
     m_selector->scanAtStartUp(5);
-    QCOMPARE(listTexts(), QStringList({"COM3", "COM5"}));
+    QCOMPARE(listTexts(), QStringList({ "COM3", "COM5" }));
     QCOMPARE(m_list->currentText(), QStringLiteral("COM5"));
     QCOMPARE(m_selector->selectedPort(), 5);
     QCOMPARE(m_comm1->commPort(), 5);
@@ -88,14 +87,14 @@ void TestPortSelector::startUpFallsBackToFirst_data()
     QTest::newRow("above 16") << 20;
     QTest::newRow("32") << 32;
     QTest::newRow("negative") << -5;
-    QTest::newRow("beyond a byte") << 261;   // would wrap to 5 as a byte
+    QTest::newRow("beyond a byte") << 261; // would wrap to 5 as a byte
 }
 
 void TestPortSelector::startUpFallsBackToFirst()
 {
     QFETCH(int, previous);
     m_selector->scanAtStartUp(previous);
-    QCOMPARE(listTexts(), QStringList({"COM3", "COM5"}));
+    QCOMPARE(listTexts(), QStringList({ "COM3", "COM5" }));
     QCOMPARE(m_list->currentIndex(), 0);
     QCOMPARE(m_comm1->commPort(), 3);
     QCOMPARE(m_comm2->commPort(), 3);
@@ -118,10 +117,10 @@ void TestPortSelector::listDisabledDuringScan()
 void TestPortSelector::selectionGivesBothObjectsThePort()
 {
     m_selector->scanAtStartUp(3);
-    QVERIFY(m_comm2->open());   // an operation left MSComm2 open
+    QVERIFY(m_comm2->open()); // an operation left MSComm2 open
     const int closes1 = m_comm1->closes, closes2 = m_comm2->closes;
 
-    m_list->setCurrentIndex(1);   // from code, as an operator's choice would
+    m_list->setCurrentIndex(1); // from code, as an operator's choice would
     QVERIFY(!m_comm2->isOpen());
     QVERIFY(m_comm1->closes > closes1);
     QVERIFY(m_comm2->closes > closes2);
@@ -141,14 +140,14 @@ void TestPortSelector::useAllListsEverything()
         QCOMPARE(m_list->itemText(n - 1), QStringLiteral("COM%1").arg(n));
         QCOMPARE(m_list->itemData(n - 1).toInt(), n);
     }
-    QCOMPARE(m_selector->selectedPort(), 5);   // the selected port stays selected
+    QCOMPARE(m_selector->selectedPort(), 5); // the selected port stays selected
 
     m_list->setCurrentIndex(11);
     QCOMPARE(m_comm1->commPort(), 12);
     // Unchecking probes again: COM12 does not open, so the first listed is taken.
     m_useAll->click();
     QVERIFY(m_refresh->isEnabled());
-    QCOMPARE(listTexts(), QStringList({"COM3", "COM5"}));
+    QCOMPARE(listTexts(), QStringList({ "COM3", "COM5" }));
     QCOMPARE(m_selector->selectedPort(), 3);
     QCOMPARE(m_comm2->commPort(), 3);
 }
@@ -156,9 +155,9 @@ void TestPortSelector::useAllListsEverything()
 void TestPortSelector::refreshSkipsPortInUse()
 {
     m_selector->scanAtStartUp(5);
-    FakeSerialPort::world().inUse = {5};   // another program took it
+    FakeSerialPort::world().inUse = { 5 }; // another program took it
     m_refresh->click();
-    QCOMPARE(listTexts(), QStringList({"COM3"}));
+    QCOMPARE(listTexts(), QStringList({ "COM3" }));
     QCOMPARE(m_comm1->commPort(), 3);
     QCOMPARE(m_comm2->commPort(), 3);
 }
@@ -175,7 +174,7 @@ void TestPortSelector::emptyListKeepsBothPorts()
     QCOMPARE(m_comm2->commPort(), 5);
 
     // The ports come back: with no previous port the first listed is taken.
-    FakeSerialPort::setExistingPorts({3, 5});
+    FakeSerialPort::setExistingPorts({ 3, 5 });
     m_refresh->click();
     QCOMPARE(m_selector->selectedPort(), 3);
     QCOMPARE(m_comm1->commPort(), 3);
@@ -196,7 +195,7 @@ void TestPortSelector::clickDuringScanRescansAfterIt()
     m_selector->setYield([&] {
         if (!clicked) {
             clicked = true;
-            m_useAll->click();   // the operator, during the first yield
+            m_useAll->click(); // the operator, during the first yield
         }
     });
     m_refresh->click();

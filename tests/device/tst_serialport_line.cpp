@@ -11,8 +11,7 @@
 
 // The port object on a pseudo-terminal reached through ports/COMn in a temporary
 // application folder, as the window reaches a USB adapter or the simulator.
-class TestSerialPortLine : public QObject
-{
+class TestSerialPortLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -65,7 +64,7 @@ void TestSerialPortLine::link(int number, const QString &target)
 
 std::unique_ptr<QtSerialPortObject> TestSerialPortLine::openPort(int number)
 {
-    auto port = std::make_unique<QtSerialPortObject>(AppPaths{m_app->path()});
+    auto port = std::make_unique<QtSerialPortObject>(AppPaths { m_app->path() });
     port->setCommPort(number);
     if (!port->setSettings(QStringLiteral("115200,N,8,1")) || !port->open())
         return nullptr;
@@ -79,7 +78,7 @@ void TestSerialPortLine::portLocation()
     QCOMPARE(portSystemLocation(1, m_app->path()), QStringLiteral("/dev/ttyS0"));
     QCOMPARE(portSystemLocation(16, m_app->path()), QStringLiteral("/dev/ttyS15"));
     QCOMPARE(portSystemLocation(3, m_app->path() + QStringLiteral("/elsewhere")),
-             QStringLiteral("/dev/ttyS2"));
+        QStringLiteral("/dev/ttyS2"));
 }
 
 void TestSerialPortLine::bytesBothWays()
@@ -93,7 +92,7 @@ void TestSerialPortLine::bytesBothWays()
     QVERIFY(port->write(out));
     QCOMPARE(m_peer->receive(out.size()), out);
 
-    const QByteArray in("\xA5\x00\x11\x13\x0D", 5);   // XON/XOFF and CR must pass untouched
+    const QByteArray in("\xA5\x00\x11\x13\x0D", 5); // XON/XOFF and CR must pass untouched
     QVERIFY(m_peer->send(in));
     QTRY_COMPARE_WITH_TIMEOUT(port->bytesWaiting(), int(in.size()), 2000);
     QCOMPARE(port->read(2), in.left(2));
@@ -112,7 +111,7 @@ void TestSerialPortLine::bytesBothWays()
     port->close();
     QVERIFY(!port->isOpen());
     QVERIFY(!m_peer->slaveHeldOpen());
-    port->close();   // closing a closed port is harmless
+    port->close(); // closing a closed port is harmless
     QVERIFY(!port->write("a"));
 }
 
@@ -264,7 +263,7 @@ void TestSerialPortLine::secondOpenFails()
     auto first = openPort(3);
     QVERIFY(first);
 
-    QtSerialPortObject second(AppPaths{m_app->path()});
+    QtSerialPortObject second(AppPaths { m_app->path() });
     second.setCommPort(3);
     QVERIFY(!second.open());
     QVERIFY(!second.isOpen());
@@ -284,7 +283,7 @@ void TestSerialPortLine::secondOpenFails()
 void TestSerialPortLine::missingPortFails()
 {
     link(5, m_app->path() + QStringLiteral("/no-such-device"));
-    QtSerialPortObject port(AppPaths{m_app->path()});
+    QtSerialPortObject port(AppPaths { m_app->path() });
     port.setCommPort(5);
     QVERIFY(!port.open());
     QVERIFY(!port.isOpen());

@@ -20,13 +20,11 @@
 // waits, again after a receiver that took some bytes while enough still wait, never
 // nested inside a running receiver, and on the next event loop turn after the
 // threshold is raised over bytes that already wait.
-class FakeSerialPort : public SerialPort
-{
+class FakeSerialPort : public SerialPort {
 public:
-    struct World
-    {
-        std::optional<QSet<int>> existing;   // nothing set: every port exists
-        QSet<int> inUse;                      // held by another program
+    struct World {
+        std::optional<QSet<int>> existing; // nothing set: every port exists
+        QSet<int> inUse; // held by another program
         QSet<int> openByFakes;
     };
     static World &world()
@@ -41,7 +39,7 @@ public:
     ~FakeSerialPort() override { close(); }
 
     // --- script ---------------------------------------------------------------
-    bool failOpen = false;               // every open fails (error text openError)
+    bool failOpen = false; // every open fails (error text openError)
     QString openError = QStringLiteral("cannot open the port");
     // Runs after each successful write with its bytes: script the device here
     // (reply with feedLater(), so the reply arrives from the event loop as on a
@@ -49,11 +47,11 @@ public:
     std::function<void(FakeSerialPort &port, const QByteArray &bytes)> onWrite;
 
     // --- record ---------------------------------------------------------------
-    QList<QByteArray> writeCalls;        // one entry per write()
-    QByteArray written;                  // everything written, in order
-    QList<int> openAttempts;             // the port number of every open(), failed or not
-    int opens = 0;                       // successful opens
-    int closes = 0;                      // close() calls, also on a closed port
+    QList<QByteArray> writeCalls; // one entry per write()
+    QByteArray written; // everything written, in order
+    QList<int> openAttempts; // the port number of every open(), failed or not
+    int opens = 0; // successful opens
+    int closes = 0; // close() calls, also on a closed port
 
     // Bytes arrive now: received() is emitted before this returns when enough wait.
     void feed(const QByteArray &bytes)
@@ -66,7 +64,8 @@ public:
     // Bytes arrive on the next event loop turn.
     void feedLater(const QByteArray &bytes)
     {
-        QMetaObject::invokeMethod(this, [this, bytes] { feed(bytes); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, bytes] { feed(bytes); }, Qt::QueuedConnection);
     }
     // The line fails: the port closes and lineError() is emitted once.
     void injectLineError(const QString &message = QStringLiteral("line failed"))
@@ -152,7 +151,8 @@ public:
     {
         m_threshold = qMax(0, bytes);
         if (m_threshold > 0)
-            QMetaObject::invokeMethod(this, [this] { checkReceived(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { checkReceived(); }, Qt::QueuedConnection);
     }
     int receiveThreshold() const override { return m_threshold; }
 

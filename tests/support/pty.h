@@ -16,12 +16,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-class PtyPeer
-{
+class PtyPeer {
 public:
     PtyPeer()
     {
-        termios raw{};
+        termios raw {};
         cfmakeraw(&raw);
         int slave = -1;
         char name[256] = {};
@@ -46,7 +45,8 @@ public:
     {
         qsizetype done = 0;
         while (m_master >= 0 && done < bytes.size()) {
-            const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+            const ssize_t n
+                = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
             if (n <= 0)
                 return false;
             done += n;
@@ -61,7 +61,7 @@ public:
         QByteArray got;
         const QDeadlineTimer deadline(timeoutMs);
         while (m_master >= 0 && got.size() < count && !deadline.hasExpired()) {
-            pollfd p{m_master, POLLIN, 0};
+            pollfd p { m_master, POLLIN, 0 };
             if (::poll(&p, 1, int(qMax<qint64>(1, deadline.remainingTime()))) <= 0)
                 continue;
             char buf[256];
@@ -79,7 +79,8 @@ public:
     bool slaveHeldOpen() const
     {
         const QDir fds(QStringLiteral("/proc/self/fd"));
-        for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        for (const QString &fd :
+            fds.entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
             if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(m_slavePath))
                 return true;
         }

@@ -12,8 +12,7 @@ class QLineEdit;
 // shown as "*", and every change of the text (typed or set by code) runs the
 // TextPass rule, which may shorten the text (running the rule again) and beep.
 // The code itself is never logged or stored.
-class AccessCodeBox : public QObject
-{
+class AccessCodeBox : public QObject {
     Q_OBJECT
 public:
     AccessCodeBox(QLineEdit *TextPass, QLabel *LungPa, Dialogs &dialogs, QObject *parent = nullptr);

@@ -9,8 +9,7 @@
 #include <QSignalBlocker>
 
 PortSelector::PortSelector(QComboBox *ScegliPorta, QCheckBox *UsaTutteLePorte,
-                           QPushButton *AggiornaPorte, SerialPort &MSComm1, SerialPort &MSComm2,
-                           QObject *parent)
+    QPushButton *AggiornaPorte, SerialPort &MSComm1, SerialPort &MSComm2, QObject *parent)
     : QObject(parent)
     , m_list(ScegliPorta)
     , m_useAll(UsaTutteLePorte)
@@ -70,7 +69,7 @@ void PortSelector::scan(int previousPort, bool all)
         }
         const PortList found = ScansionePorteEsistenti(m_comm1, quint8(previous), useAll, m_yield);
         if (!self)
-            return;   // the window went away during a yield
+            return; // the window went away during a yield
         if (m_list) {
             {
                 const QSignalBlocker block(m_list);
@@ -94,7 +93,7 @@ void PortSelector::scan(int previousPort, bool all)
 void PortSelector::onSelectionChanged(int index)
 {
     if (!m_list || index < 0)
-        return;   // an empty list: both objects keep their port
+        return; // an empty list: both objects keep their port
     const int number = m_list->itemData(index).toInt();
     m_comm1.close();
     m_comm2.close();

@@ -20,12 +20,11 @@ class QPushButton;
 // - A scan keeps the list disabled and yields after every port action. A rescan
 //   asked for while one is running runs right after it, so the list always matches
 //   the check box.
-class PortSelector : public QObject
-{
+class PortSelector : public QObject {
     Q_OBJECT
 public:
     PortSelector(QComboBox *ScegliPorta, QCheckBox *UsaTutteLePorte, QPushButton *AggiornaPorte,
-                 SerialPort &MSComm1, SerialPort &MSComm2, QObject *parent = nullptr);
+        SerialPort &MSComm1, SerialPort &MSComm2, QObject *parent = nullptr);
 
     // How a scan yields to the event loop; by default one pass of processEvents().
     void setYield(std::function<void()> yield) { m_yield = std::move(yield); }
