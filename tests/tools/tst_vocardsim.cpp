@@ -454,6 +454,7 @@ void TestVocardSim::generatedRecordsArePlausible()
         const QDate date(year, month, QDate(year, month, 1).daysInMonth() - b(2) + 1);
         const QTime time(24 - b(4), 60 - b(5));
         QVERIFY(date.isValid() && time.isValid());
+        QVERIFY(time.hour() >= 7 && time.hour() < 21);
         const QDateTime when(date, time, Qt::UTC);
         QVERIFY(!previous.isValid() || when >= previous);
         previous = when;

@@ -95,7 +95,7 @@ void TestVocardSimProgram::linkServesAndGoes()
     QVERIFY(QTest::qWaitFor([&] { return isPtyLink(link); }, 10000));
 
     // The window's own port object finds it as COM3.
-    QtSerialPortObject port(AppPaths{appDir.path()});
+    QtSerialPortObject port(AppPaths { appDir.path() });
     port.setCommPort(3);
     QVERIFY(port.setSettings(QStringLiteral("115200,N,8,1")));
     QVERIFY2(port.open(), qPrintable(port.errorString()));

@@ -43,6 +43,11 @@ QList<QByteArray> generate(int count, int users, const QDate &start, quint32 see
     QDateTime when(start, QTime(8, 0), Qt::UTC);
     for (int i = 0; i < count; ++i) {
         when = when.addSecs(60 + qint64(rng.bounded(quint32(2 * step - 60))));
+        // Calls in office hours; moving forward only, so the order stays.
+        if (when.time().hour() < 7)
+            when.setTime(QTime(7, int(rng.bounded(60))));
+        else if (when.time().hour() >= 21)
+            when = QDateTime(when.date().addDays(1), QTime(7, int(rng.bounded(60))), Qt::UTC);
         const quint8 user = quint8(1 + rng.bounded(users - 1));
         const int length = 3 + int(rng.bounded(13));
         QList<quint8> digits;

@@ -17,8 +17,8 @@ namespace CallRecords {
 int maxRecords(int users);
 
 // count plausible calls, oldest first: users 1 to users - 1, 3 to 15 digits,
-// times moving forward from start over about four months, so that a start in
-// November crosses a year change. The same seed gives the same records.
+// office hours, times moving forward from start over about four months, so that
+// a start in November crosses a year change. The same seed gives the same records.
 QList<QByteArray> generate(int count, int users, const QDate &start, quint32 seed = 1);
 
 // One record from its parts; digits are dial-symbol codes 0 to 15.

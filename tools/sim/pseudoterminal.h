@@ -53,7 +53,8 @@ bool linkPort(const QString &linkPath, const QString &target, QString *error);
 void unlinkPort(const QString &linkPath, const QString &target);
 // True while the process exists.
 bool processAlive(qint64 pid);
-// SIGINT, SIGTERM and SIGHUP end the event loop (so the link is removed).
+// SIGINT, SIGTERM and SIGHUP end the event loop (so the link is removed);
+// SIGPIPE is ignored.
 void quitOnTerminationSignals();
 
 } // namespace SimHost

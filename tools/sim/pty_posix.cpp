@@ -206,6 +206,8 @@ void quitOnTerminationSignals()
     action.sa_flags = SA_RESTART;
     for (int s : { SIGINT, SIGTERM, SIGHUP })
         ::sigaction(s, &action, nullptr);
+    // A log reader that went away must not take the device with it.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace SimHost
