@@ -71,9 +71,9 @@ bool QtSerialPortObject::open()
         m_port.clearError();
         return false;
     }
-    // The lines a serial port object raises when it opens. Pseudo-terminals and some
-    // USB adapters have no modem lines; the device does not need them, so a refusal
-    // here does not make the open fail.
+    // DTR on, RTS off, as the classic serial port objects leave them after an open.
+    // Pseudo-terminals and some USB adapters have no modem lines and the exchange
+    // does not use them, so a refusal here does not make the open fail.
     m_port.setDataTerminalReady(true);
     m_port.setRequestToSend(false);
     m_port.clearError();
