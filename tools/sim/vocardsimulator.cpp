@@ -450,10 +450,8 @@ void VocardSimulator::onClockByte(quint8 byte)
 bool VocardSimulator::mayAnswerFrame()
 {
     if (m_config.silentAfter >= 0 && m_framesAnswered >= m_config.silentAfter) {
-        if (!m_silenced)
-            if (logging())
-                log(QStringLiteral("   silent from now on (after %1 frames)")
-                        .arg(m_framesAnswered));
+        if (!m_silenced && logging())
+            log(QStringLiteral("   silent from now on (after %1 frames)").arg(m_framesAnswered));
         m_silenced = true;
         return false;
     }
