@@ -358,6 +358,26 @@ private Q_SLOTS:
         QCOMPARE(m_initialTab, 0);
     }
 
+    // The editor colours the entry list with a palette and a style sheet; the list
+    // must keep the window's font rather than fall back to the application's.
+    void fontSurvivesAColouredList()
+    {
+        QWidget form;
+        const Form1Controls c = buildForm1Layout(&form);
+        // As each new selection does: palette, then style sheet, again and again.
+        for (const QColor &colour : {QColor(255, 191, 191), QColor(191, 255, 191)}) {
+            QPalette p = c.ListUte->palette();
+            p.setColor(QPalette::Base, colour);
+            c.ListUte->setPalette(p);
+            c.ListUte->setStyleSheet(
+                QStringLiteral("QComboBox { background-color: %1; }").arg(colour.name()));
+        }
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(c.ListUte->font(), form.font());
+        QCOMPARE(c.ListUte->font(), form1Font());
+    }
+
     void infoTextHoldsItsPiecesInOrder()
     {
         const QString text = m_c.Text1->toPlainText();

@@ -12,7 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyleOptionButton>
-#include <QStyleOptionFrame>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabWidget>
@@ -38,9 +39,9 @@ W *place(QWidget *parent, const char *name, const QRect &geometry)
     return w;
 }
 
-// A frame with its title on the top line, whatever the style: the controls inside
-// start 16 pixels below the frame's top, which leaves no room for a title above
-// the line as some styles draw it.
+// A frame drawn as an etched line with its title set into the top edge, whatever
+// the style: the controls inside start 16 pixels below the frame's top, which
+// leaves no room for a title above the line as some styles draw it.
 class Frame : public QGroupBox
 {
 public:
@@ -52,23 +53,21 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QStylePainter painter(this);
+        QPainter painter(this);
         const QFontMetrics fm(font());
-        QStyleOptionFrame box;
-        box.initFrom(this);
-        box.rect = rect().adjusted(0, fm.height() / 2, 0, 0);
-        box.lineWidth = 1;
-        box.midLineWidth = 0;
-        box.frameShape = QFrame::StyledPanel;
-        painter.drawPrimitive(QStyle::PE_FrameGroupBox, box);
-
-        if (title().isEmpty())
-            return;
-        QRect titleRect(TitleIndent, 0, fm.horizontalAdvance(title()) + 2 * TitlePadding, fm.height());
-        titleRect = titleRect.intersected(rect().adjusted(0, 0, -TitleIndent, 0));
-        painter.fillRect(titleRect, palette().brush(backgroundRole()));
-        painter.drawItemText(titleRect.adjusted(TitlePadding, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             palette(), isEnabled(), title(), foregroundRole());
+        QRect titleRect;
+        if (!title().isEmpty()) {
+            titleRect = QRect(TitleIndent, 0, fm.horizontalAdvance(title()) + 2 * TitlePadding,
+                              fm.height());
+            titleRect = titleRect.intersected(rect().adjusted(0, 0, -TitleIndent, 0));
+        }
+        painter.setClipRegion(QRegion(rect()).subtracted(titleRect));
+        qDrawShadeRect(&painter, rect().adjusted(0, fm.height() / 2, 0, 0), palette(), true, 1, 0);
+        painter.setClipping(false);
+        if (!titleRect.isEmpty())
+            style()->drawItemText(&painter, titleRect.adjusted(TitlePadding, 0, 0, 0),
+                                  Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), title(),
+                                  foregroundRole());
     }
 };
 
@@ -382,6 +381,14 @@ Form1Controls buildForm1Layout(QWidget *form)
     for (QWidget *w : {static_cast<QWidget *>(c.Text2), static_cast<QWidget *>(c.Text3),
                        static_cast<QWidget *>(c.TextHexCod), static_cast<QWidget *>(c.Command1)})
         keepOutOfReach(w);
+
+    // Every control carries the window's font itself: a control given a style sheet
+    // later (the entry list is coloured with one) otherwise falls back to the
+    // application's font.
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        if (!w->testAttribute(Qt::WA_SetFont))
+            w->setFont(form->font());
+    }
 
     tabs->setCurrentIndex(0);
     return c;
