@@ -54,12 +54,13 @@ bool QtSerialPortObject::open()
     m_recheck = false;
     ++m_openCount;
 
-    const QString name = QStringLiteral("COM") + QString::number(m_number);
-    if (m_number < 1) {
+    const QString name = m_path.isEmpty() ? QStringLiteral("COM") + QString::number(m_number) : m_path;
+    if (m_path.isEmpty() && m_number < 1) {
         m_error = name + QStringLiteral(": no such port");
         return false;
     }
-    const QString location = portSystemLocation(m_number, m_paths.appDir);
+    const QString location
+        = m_path.isEmpty() ? portSystemLocation(m_number, m_paths.appDir) : m_path;
     m_port.setPortName(location);
     applySettings();
     // QSerialPort refuses a port that another object or program holds (lock file and

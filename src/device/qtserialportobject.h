@@ -45,6 +45,11 @@ public:
     void setReceiveThreshold(int bytes) override;
     int receiveThreshold() const override { return m_threshold; }
 
+    // A system name to open in place of the one of the port number (a device path
+    // given on the command line); empty goes back to the port number.
+    void setPortPath(const QString &path) { m_path = path; }
+    QString portPath() const { return m_path; }
+
     // The longest write() waits for the driver to take its bytes (ms).
     void setWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
 
@@ -58,6 +63,7 @@ private:
     AppPaths m_paths;
     QSerialPort m_port;
     int m_number = 1;
+    QString m_path;
     LineSettings m_settings;
     int m_threshold = 0;
     int m_writeTimeoutMs = 2000;

@@ -1,0 +1,12 @@
+#include "app/ctl/commands.h"
+
+const QList<CtlCommand> &ctlCommands()
+{
+    static const QList<CtlCommand> table = {
+        portsCommand(),
+        uploadCommand(),
+        clockCommand(),
+        resetCommand(),
+    };
+    return table;
+}

@@ -1,0 +1,127 @@
+#include "app/ctl/console.h"
+
+#include <cstdio>
+
+namespace {
+
+QString plainLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+void put(FILE *to, const QString &text)
+{
+    std::fputs(plainLines(text).toLocal8Bit().constData(), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
+QString withTitle(const QString &title, const QString &text)
+{
+    return title.isEmpty() ? text : title + QStringLiteral(": ") + text;
+}
+
+} // namespace
+
+void CtlConsole::error(const QString &text)
+{
+    put(stderr, text);
+}
+
+void CtlConsole::output(const QString &text)
+{
+    put(stdout, text);
+}
+
+void CtlDialogs::message(const QString &text, const QString &title, Icon)
+{
+    CtlConsole::error(withTitle(title, text));
+}
+
+bool CtlDialogs::askYesNo(const QString &text, const QString &title, Icon)
+{
+    CtlConsole::error(withTitle(title, text));
+    CtlConsole::error(m_assumeYes ? QStringLiteral("(yes: --yes was given)")
+                                  : QStringLiteral("(no: --yes was not given)"));
+    return m_assumeYes;
+}
+
+QString CtlDialogs::inputBox(const QString &, const QString &, const QString &)
+{
+    return QString();
+}
+
+std::optional<QString> CtlDialogs::openFile(const FileRequest &)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> CtlDialogs::saveFile(const FileRequest &)
+{
+    return std::nullopt;
+}
+
+CtlFeedback::CtlFeedback(bool terminal)
+    : m_terminal(terminal)
+{
+}
+
+void CtlFeedback::clearBar()
+{
+    if (!m_barDrawn)
+        return;
+    std::fputs("\r\033[K", stderr);
+    m_barDrawn = false;
+}
+
+void CtlFeedback::logLine(const QString &text)
+{
+    clearBar();
+    CtlConsole::error(text);
+    // The bar comes back at the next step.
+    m_shown = -1;
+}
+
+void CtlFeedback::progressStarted(int maximum)
+{
+    m_maximum = qMax(1, maximum);
+    m_shown = -1;
+    progressChanged(0);
+}
+
+void CtlFeedback::progressChanged(int value)
+{
+    if (m_maximum <= 0)
+        return;
+    const int percent = int(qint64(qBound(0, value, m_maximum)) * 100 / m_maximum);
+    if (m_terminal) {
+        if (percent == m_shown && m_barDrawn)
+            return;
+        constexpr int width = 40;
+        const int filled = percent * width / 100;
+        const QString bar = QStringLiteral("\r[%1%2] %3%")
+                                .arg(QString(filled, QLatin1Char('#')),
+                                    QString(width - filled, QLatin1Char(' ')))
+                                .arg(percent, 3);
+        std::fputs(bar.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        m_barDrawn = true;
+        m_shown = percent;
+        return;
+    }
+    const int tenth = percent / 10;
+    if (tenth == m_shown)
+        return;
+    m_shown = tenth;
+    CtlConsole::error(QStringLiteral("progress %1%").arg(tenth * 10));
+}
+
+void CtlFeedback::progressEnded()
+{
+    clearBar();
+    m_maximum = 0;
+    m_shown = -1;
+}

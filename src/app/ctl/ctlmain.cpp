@@ -1,0 +1,127 @@
+#include "app/ctl/commands.h"
+#include "app/ctl/session.h"
+
+#include <QSet>
+
+namespace {
+
+QString indent(const QString &text, int by)
+{
+    const QString pad(by, QLatin1Char(' '));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        l = pad + l;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString optionLine(const QCommandLineOption &o)
+{
+    QStringList names;
+    for (const QString &n : o.names())
+        names << (n.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + n;
+    QString line = names.join(QStringLiteral(", "));
+    if (!o.valueName().isEmpty())
+        line += QLatin1Char(' ') + o.valueName();
+    return line;
+}
+
+QString helpText()
+{
+    QStringList t;
+    t << QStringLiteral("Usage: vocardctl COMMAND [ARGUMENTS] [OPTIONS]")
+      << QString()
+      << QStringLiteral("Runs one operation of the Vocard configuration program on the device, "
+                        "without a window.")
+      << QStringLiteral("Every option not given is taken from Vocard.ini beside the program (the "
+                        "settings of the window),")
+      << QStringLiteral("and the preamble and default access code from Vocard.dev. Messages and "
+                        "progress go to standard error.")
+      << QString() << QStringLiteral("Commands:");
+    for (const CtlCommand &c : ctlCommands()) {
+        t << QStringLiteral("  %1%2").arg(c.name,
+                 c.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + c.synopsis);
+        t << indent(c.description, 6);
+        for (const QCommandLineOption &o : c.options) {
+            t << QStringLiteral("      %1").arg(optionLine(o));
+            t << indent(o.description(), 10);
+        }
+    }
+    t << QString() << QStringLiteral("Options:");
+    for (const QCommandLineOption &o : CtlSession::commonOptions()) {
+        t << QStringLiteral("  %1").arg(optionLine(o));
+        t << indent(o.description(), 6);
+    }
+    t << QStringLiteral("  -h, --help") << indent(QStringLiteral("This text."), 6);
+    t << QString() << QStringLiteral("Exit codes:");
+    for (const CtlExitDescription &d : ctlExitDescriptions())
+        t << QStringLiteral("  %1  %2").arg(int(d.code)).arg(d.text);
+    return t.join(QLatin1Char('\n'));
+}
+
+int fail(const QString &why)
+{
+    CtlConsole::error(QStringLiteral("vocardctl: %1 (see --help)").arg(why));
+    return int(CtlExit::BadArguments);
+}
+
+} // namespace
+
+int vocardCtlMain(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+        QStringLiteral("This text."));
+    parser.addOption(help);
+    QSet<QString> common;
+    for (const QCommandLineOption &o : CtlSession::commonOptions()) {
+        parser.addOption(o);
+        for (const QString &n : o.names())
+            common.insert(n);
+    }
+    // Every command's own options are known to the parser; a command refuses the
+    // options of the others below.
+    QSet<QString> added;
+    for (const CtlCommand &c : ctlCommands())
+        for (const QCommandLineOption &o : c.options)
+            if (!added.contains(o.names().first())) {
+                added.insert(o.names().first());
+                parser.addOption(o);
+            }
+
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        CtlConsole::output(helpText());
+        return int(CtlExit::Success);
+    }
+    QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty())
+        return fail(QStringLiteral("no command given"));
+    const QString name = positional.takeFirst();
+    const CtlCommand *command = nullptr;
+    for (const CtlCommand &c : ctlCommands())
+        if (c.name == name)
+            command = &c;
+    if (!command)
+        return fail(QStringLiteral("unknown command %1").arg(name));
+
+    QSet<QString> own = common;
+    for (const QCommandLineOption &o : command->options)
+        for (const QString &n : o.names())
+            own.insert(n);
+    for (const QString &set : parser.optionNames())
+        if (!own.contains(set))
+            return fail(QStringLiteral("%1 does not take --%2").arg(name, set));
+    if (positional.size() < command->minArguments)
+        return fail(QStringLiteral("%1 needs %2").arg(name, command->synopsis));
+    if (positional.size() > command->maxArguments)
+        return fail(QStringLiteral("too many arguments for %1").arg(name));
+
+    CtlSession session;
+    const CtlExit configured = session.configure(parser);
+    if (configured != CtlExit::Success)
+        return int(configured);
+    CtlRun run { session, parser, positional };
+    return int(command->run(run));
+}

@@ -1,0 +1,229 @@
+#include "app/ctl/session.h"
+
+#include "app/ctl/platform/terminal.h"
+#include "app/numericvalue.h"
+#include "app/settings.h"
+#include "device/devicelink.h"
+#include "device/qtserialportobject.h"
+#include "lang/languagefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kLineSettings = QStringLiteral("115200,N,8,1");
+
+bool matches(const QString &pattern, const QString &text)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+        QRegularExpression::CaseInsensitiveOption)
+        .match(text)
+        .hasMatch();
+}
+
+// A whole number of at most 9 digits, nothing else.
+std::optional<int> wholeNumber(const QString &text)
+{
+    if (!matches(QStringLiteral("[0-9]{1,9}"), text))
+        return std::nullopt;
+    return NumericValue::to<int>(text);
+}
+
+CtlExit bad(const QString &why)
+{
+    CtlConsole::error(QStringLiteral("vocardctl: %1 (see --help)").arg(why));
+    return CtlExit::BadArguments;
+}
+
+} // namespace
+
+CtlSession::CtlSession()
+    : m_paths(AppPaths::forRunningApplication())
+    , m_profile(DeviceProfile::builtIn())
+    , m_feedback(CtlTerminal::stderrIsTerminal())
+{
+}
+
+CtlSession::~CtlSession() = default;
+
+QList<QCommandLineOption> CtlSession::commonOptions()
+{
+    return {
+        { QStringLiteral("port"),
+            QStringLiteral("The serial port: a number (3), COMn (COM3) or a device path "
+                           "(/dev/ttyUSB0, \\\\.\\COM12)."),
+            QStringLiteral("PORT") },
+        { QStringLiteral("code"),
+            QStringLiteral("The administrator access code, 0 to 7 digits; \"-\" reads it from "
+                           "standard input without echo. Without it, the default code of the "
+                           "device profile (Vocard.dev)."),
+            QStringLiteral("CODE") },
+        { QStringLiteral("users"), QStringLiteral("Number of users of the device: 8, 16 or 32."),
+            QStringLiteral("N") },
+        { QStringLiteral("model14"), QStringLiteral("The device is model 1.4 or later.") },
+        { QStringLiteral("older"), QStringLiteral("The device is older than model 1.4.") },
+        { QStringLiteral("config"),
+            QStringLiteral("The configuration byte, decimal or 0x hexadecimal (0 to 255); sent "
+                           "with the clock to a model 1.4 or later."),
+            QStringLiteral("BYTE") },
+        { QStringLiteral("lang"),
+            QStringLiteral("A language file of the Languages folder (English.lan), for the "
+                           "texts of the messages."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("app-dir"),
+            QStringLiteral("The folder taken as the application folder (Vocard.ini, Vocard.dev, "
+                           "Languages, ports); by default the folder of vocardctl."),
+            QStringLiteral("DIR") },
+        { QStringLiteral("answer-timeout"),
+            QStringLiteral("How long the device has to answer a command block (ms; 1500)."),
+            QStringLiteral("MS") },
+        { QStringLiteral("resend-interval"),
+            QStringLiteral("How often an unanswered upload frame is sent again (ms; 1000)."),
+            QStringLiteral("MS") },
+        { QStringLiteral("give-up"),
+            QStringLiteral("How long an upload waits without any answer before it gives up "
+                           "(ms; 10000)."),
+            QStringLiteral("MS") },
+    };
+}
+
+CtlExit CtlSession::configure(const QCommandLineParser &parser)
+{
+    if (parser.isSet(QStringLiteral("app-dir"))) {
+        const QString dir = parser.value(QStringLiteral("app-dir"));
+        if (!QFileInfo(dir).isDir())
+            return bad(QStringLiteral("--app-dir: %1 is not a folder").arg(dir));
+        m_paths = AppPaths { QDir(dir).absolutePath() };
+    }
+
+    const SettingsLoad settings = readSettings(m_paths.settingsFile());
+    const VocardSettings &stored = settings.values;
+    m_profile = DeviceProfile::load(m_paths.file(DeviceProfile::fileName()));
+
+    // Port.
+    m_portNumber = stored.previousPort;
+    if (parser.isSet(QStringLiteral("port"))) {
+        const QString port = parser.value(QStringLiteral("port")).trimmed();
+        if (matches(QStringLiteral("(COM)?[0-9]{1,3}"), port)) {
+            const auto n = NumericValue::to<int>(port.mid(port.at(0).isDigit() ? 0 : 3));
+            if (!n || *n < 1 || *n > 255)
+                return bad(QStringLiteral("--port: %1 is not a port number 1 to 255").arg(port));
+            m_portNumber = *n;
+        } else if (port.contains(QLatin1Char('/')) || port.contains(QLatin1Char('\\'))) {
+            m_portPath = port;
+        } else {
+            return bad(QStringLiteral("--port: %1 is neither a port number, COMn, nor a device path")
+                           .arg(port));
+        }
+    }
+
+    // Access code.
+    m_code = m_profile.defaultCode;
+    if (parser.isSet(QStringLiteral("code"))) {
+        QString code = parser.value(QStringLiteral("code"));
+        if (code == QLatin1String("-")) {
+            const auto typed = CtlTerminal::readSecretLine(QStringLiteral("Access code: "));
+            if (!typed)
+                return bad(QStringLiteral("--code -: no access code on standard input"));
+            code = typed->trimmed();
+        }
+        // The code itself never goes into a message.
+        if (!matches(QStringLiteral("[0-9]{0,7}"), code))
+            return bad(QStringLiteral("--code: the access code is 0 to 7 digits"));
+        m_code = code;
+    }
+
+    // Device parameters. A stored number of users the window would not offer
+    // becomes 8, as in the window.
+    m_numUtenti = (stored.numUtenti == 16 || stored.numUtenti == 32) ? stored.numUtenti : 8;
+    if (parser.isSet(QStringLiteral("users"))) {
+        const auto n = wholeNumber(parser.value(QStringLiteral("users")));
+        if (!n || (*n != 8 && *n != 16 && *n != 32))
+            return bad(QStringLiteral("--users: the number of users is 8, 16 or 32"));
+        m_numUtenti = quint8(*n);
+    }
+    m_modello14 = stored.modello14;
+    const bool model14 = parser.isSet(QStringLiteral("model14"));
+    const bool older = parser.isSet(QStringLiteral("older"));
+    if (model14 && older)
+        return bad(QStringLiteral("--model14 and --older exclude each other"));
+    if (model14 || older)
+        m_modello14 = model14;
+    m_byteConfig = stored.byteConfig;
+    if (parser.isSet(QStringLiteral("config"))) {
+        const QString text = parser.value(QStringLiteral("config")).trimmed();
+        std::optional<int> value;
+        if (matches(QStringLiteral("0x[0-9a-f]{1,2}"), text))
+            value = text.mid(2).toInt(nullptr, 16);
+        else
+            value = wholeNumber(text);
+        if (!value || *value < 0 || *value > 255)
+            return bad(QStringLiteral("--config: the configuration byte is 0 to 255 or 0x00 to 0xFF"));
+        m_byteConfig = quint8(*value);
+    }
+
+    // Timeouts.
+    const auto interval = [&](const char *name, int &target) {
+        const QString option = QLatin1String(name);
+        if (!parser.isSet(option))
+            return true;
+        const auto ms = wholeNumber(parser.value(option));
+        if (!ms || *ms < 1)
+            return false;
+        target = *ms;
+        return true;
+    };
+    if (!interval("answer-timeout", m_answerTimeoutMs) || !interval("resend-interval", m_resendMs)
+        || !interval("give-up", m_giveUpMs))
+        return bad(QStringLiteral("a time is a whole number of milliseconds above 0"));
+
+    // Language: the built-in English texts stay when the stored language cannot
+    // be loaded; a language asked for on the command line must load.
+    const QString languages = m_paths.languagesDir();
+    if (parser.isSet(QStringLiteral("lang"))) {
+        const QString name = parser.value(QStringLiteral("lang"));
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+            return bad(QStringLiteral("--lang: give the name of a file of the Languages folder"));
+        if (!CaricaLingua(m_stringhe, QDir(languages).filePath(name), m_log)) {
+            CtlConsole::error(QStringLiteral("vocardctl: the language file %1 cannot be read")
+                                  .arg(QDir::toNativeSeparators(QDir(languages).filePath(name))));
+            return CtlExit::FileError;
+        }
+    } else if (!stored.fileLingua.isEmpty()) {
+        Stringhe loaded;
+        if (CaricaLingua(loaded, QDir(languages).filePath(stored.fileLingua), m_log))
+            m_stringhe = loaded;
+    }
+    return CtlExit::Success;
+}
+
+QString CtlSession::portName() const
+{
+    return m_portPath.isEmpty() ? QStringLiteral("COM%1").arg(m_portNumber) : m_portPath;
+}
+
+std::unique_ptr<QtSerialPortObject> CtlSession::makePort()
+{
+    auto port = std::make_unique<QtSerialPortObject>(m_paths);
+    port->setSettings(kLineSettings);
+    return port;
+}
+
+DeviceLink &CtlSession::link()
+{
+    if (!m_link) {
+        m_comm1 = makePort();
+        m_comm2 = makePort();
+        for (QtSerialPortObject *port : { m_comm1.get(), m_comm2.get() }) {
+            port->setCommPort(m_portNumber);
+            port->setPortPath(m_portPath);
+        }
+        m_link = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble, m_dialogs,
+            [this] { return m_stringhe.ErrCod(); });
+        m_link->Timer3().setInterval(m_answerTimeoutMs);
+        m_link->Timer2().setInterval(m_resendMs);
+    }
+    return *m_link;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/activitylog.h"
+#include "app/apppaths.h"
+#include "app/ctl/console.h"
+#include "app/ctl/exitcodes.h"
+#include "device/deviceprofile.h"
+#include "lang/stringhe.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <memory>
+
+class DeviceLink;
+class QtSerialPortObject;
+
+// Everything a command works with, taken from the options and, for every option
+// not given, from Vocard.ini beside the application (so a scheduled task needs
+// only the command): the port, the access code, the device parameters, the
+// language of the messages, and the port objects with their DeviceLink.
+class CtlSession {
+public:
+    CtlSession();
+    ~CtlSession();
+
+    // The options every command takes (--help lists them in this order).
+    static QList<QCommandLineOption> commonOptions();
+
+    // Takes the common options; on a bad value prints why and returns the code.
+    CtlExit configure(const QCommandLineParser &parser);
+
+    const AppPaths &paths() const { return m_paths; }
+    const Stringhe &stringhe() const { return m_stringhe; }
+    const DeviceProfile &profile() const { return m_profile; }
+
+    // The access code (never printed).
+    const QString &accessCode() const { return m_code; }
+    quint8 numUtenti() const { return m_numUtenti; }
+    bool modello14() const { return m_modello14; }
+    quint8 byteConfig() const { return m_byteConfig; }
+    // Give-up time of an upload that hears nothing (ms).
+    int giveUpMs() const { return m_giveUpMs; }
+
+    // "COM3", or the device path given.
+    QString portName() const;
+
+    CtlDialogs &dialogs() { return m_dialogs; }
+    CtlFeedback &feedback() { return m_feedback; }
+    ActivityLog &log() { return m_log; }
+
+    // The port objects on the chosen port and the link over them, made at first use.
+    DeviceLink &link();
+    // A port object for probing (the port scan); not the one of the link.
+    std::unique_ptr<QtSerialPortObject> makePort();
+
+private:
+    AppPaths m_paths;
+    Stringhe m_stringhe;
+    DeviceProfile m_profile;
+    ActivityLog m_log; // the language loader reports through it; not shown
+    CtlDialogs m_dialogs;
+    CtlFeedback m_feedback;
+
+    QString m_code;
+    int m_portNumber = 1;
+    QString m_portPath;
+    quint8 m_numUtenti = 8;
+    bool m_modello14 = false;
+    quint8 m_byteConfig = 0;
+    int m_answerTimeoutMs = 1500;
+    int m_resendMs = 1000;
+    int m_giveUpMs = 10000;
+
+    std::unique_ptr<QtSerialPortObject> m_comm1;
+    std::unique_ptr<QtSerialPortObject> m_comm2;
+    std::unique_ptr<DeviceLink> m_link;
+};
