@@ -11,14 +11,14 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyleOptionButton>
 #include <QPainter>
-#include <qdrawutil.h>
+#include <QStyleOptionButton>
 #include <QStyleOptionTabWidgetFrame>
 #include <QStylePainter>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextOption>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -226,7 +226,7 @@ Form1Controls buildForm1Layout(QWidget *form)
         pages[i]->setObjectName(QStringLiteral("SSTab1Page%1").arg(i));
         tabs->addTab(pages[i], QString::fromUtf8(tabNames[i]));
     }
-    // Places in the tables are relative to the tab control, not to its page.
+    // Controls on a page are given in tab-control coordinates, as the layout is drawn.
     const QPoint pageOffset = tabs->pageOffset();
     auto onPage = [&](int x, int y, int w, int h) { return twips(x, y, w, h).translated(-pageOffset); };
 
