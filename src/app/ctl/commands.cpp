@@ -7,6 +7,7 @@ const QList<CtlCommand> &ctlCommands()
         uploadCommand(),
         clockCommand(),
         resetCommand(),
+        downloadCommand(),
     };
     return table;
 }

@@ -36,6 +36,7 @@ CtlCommand portsCommand();
 CtlCommand uploadCommand();
 CtlCommand clockCommand();
 CtlCommand resetCommand();
+CtlCommand downloadCommand();
 
 // Every command, in the order --help lists them.
 const QList<CtlCommand> &ctlCommands();
