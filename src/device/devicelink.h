@@ -10,6 +10,14 @@
 class Dialogs;
 class SerialPort;
 
+// The names the device operations hold the link under (DeviceLink::begin).
+namespace DeviceOperation {
+inline const QString Upload = QStringLiteral("upload");
+inline const QString ClockSetting = QStringLiteral("clock");
+inline const QString RegisterReset = QStringLiteral("reset");
+inline const QString Download = QStringLiteral("download");
+} // namespace DeviceOperation
+
 // What every device operation shares: the two port objects (MSComm1 for the
 // register download, MSComm2 for the rest), the command block, the three timers
 // of the main window (Timer1 reply repeat of the download, Timer2 frame resend of

@@ -4,12 +4,17 @@
 
 namespace {
 
+// Message texts come wrapped for a message box: keep the line breaks, drop the
+// blanks around them, and leave no empty line at the end.
 QString plainLines(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    while (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        l = l.trimmed();
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines.join(QLatin1Char('\n'));
 }
 
 void put(FILE *to, const QString &text)

@@ -2,8 +2,10 @@
 
 #include "app/dialogs.h"
 #include "app/settings.h"
+#include "device/devicelink.h"
 #include "device/qtserialportobject.h"
 #include "device/widgets/accesscodebox.h"
+#include "device/widgets/deviceoperationsbinder.h"
 #include "device/widgets/portselector.h"
 #include "lang/languagefile.h"
 #include "lang/widgets/applicalingua.h"
@@ -66,6 +68,11 @@ Form1::Form1(Environment env, QWidget *parent)
     m_portSelector = new PortSelector(ui.ScegliPorta, ui.UsaTutteLePorte, ui.AggiornaPorte,
                                       *m_comm1, *m_comm2, this);
     m_accessCode = new AccessCodeBox(ui.TextPass, ui.LungPa, dialogs, this);
+    m_deviceLink = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble, dialogs,
+                                                [this] { return m_stringhe.ErrCod(); });
+    m_deviceOps = new DeviceOperationsBinder(
+        DeviceOperationControls{ui.InvNum, ui.TrasmORA, ui.PulsAzzReg, ui.Acquisisci, ui.Progresso0},
+        *m_deviceLink, m_tables, m_stringhe, m_params, m_log, *m_accessCode, this);
     m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
     m_devControls = new DevControlsBinder(this, dialogs, m_env.devFolder, this);
 

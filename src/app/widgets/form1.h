@@ -16,6 +16,8 @@
 
 class AccessCodeBox;
 class DevControlsBinder;
+class DeviceLink;
+class DeviceOperationsBinder;
 class Dialogs;
 class LanguageListBinder;
 class ParamsPanel;
@@ -59,6 +61,10 @@ public:
     SerialPort &MSComm1() { return *m_comm1; }
     SerialPort &MSComm2() { return *m_comm2; }
     const DeviceProfile &deviceProfile() const { return m_profile; }
+    // The ports, command block, timers and one-operation guard every device
+    // operation shares; the upload, clock setting and reset bound to their buttons.
+    DeviceLink &deviceLink() { return *m_deviceLink; }
+    DeviceOperationsBinder &deviceOperations() { return *m_deviceOps; }
 
     // The shut-down sequence; runs once, when the window closes.
     void chiusura();
@@ -81,6 +87,7 @@ private:
 
     SerialPort *m_comm1 = nullptr;
     SerialPort *m_comm2 = nullptr;
+    std::unique_ptr<DeviceLink> m_deviceLink;
 
     LanguageListBinder *m_languageList = nullptr;
     ParamsPanel *m_paramsPanel = nullptr;
@@ -89,6 +96,7 @@ private:
     PortSelector *m_portSelector = nullptr;
     AccessCodeBox *m_accessCode = nullptr;
     DevControlsBinder *m_devControls = nullptr;
+    DeviceOperationsBinder *m_deviceOps = nullptr;
 
     int m_previousPort = 1;
     bool m_closed = false;

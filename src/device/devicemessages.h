@@ -1,0 +1,27 @@
+#pragma once
+
+#include "rights/rightstables.h"
+
+#include <QString>
+
+// The messages of the device operations that no language file carries. Like the
+// other fixed texts of the window they are given in Italian and in English.
+namespace DeviceMessages {
+
+// The upload refuses to start: what would be wrong in the image, and where.
+// name is the entry's name; riga the row that does not fit when the list is too long.
+QString badRights(const RightsTables::ImageProblem &problem, const QString &name, int riga);
+
+// The upload heard nothing from the device for `seconds` and stopped.
+QString uploadGivenUp(int seconds);
+
+// The PC clock reads a year the device cannot hold.
+QString clockOutOfRange(int year);
+
+// The serial line failed in the middle of an operation.
+QString lineFailed(const QString &detail);
+
+// A title for the messages above (not localised: "Errore", as the answer timeout's).
+QString errorTitle();
+
+} // namespace DeviceMessages

@@ -1,0 +1,79 @@
+#include "device/registerreset.h"
+
+#include "app/texthelpers.h"
+#include "device/devicelink.h"
+#include "device/devicemessages.h"
+#include "device/polledexchange.h"
+#include "device/portscan.h"
+#include "device/serialport.h"
+#include "lang/stringhe.h"
+
+#include <QPointer>
+
+namespace {
+constexpr quint8 kAccept = 170;
+}
+
+RegisterReset::RegisterReset(DeviceLink &link, const Stringhe &texts, OperationFeedback &feedback,
+    QObject *parent)
+    : QObject(parent)
+    , m_link(link)
+    , m_texts(texts)
+    , m_feedback(feedback)
+{
+}
+
+OperationOutcome RegisterReset::PulsAzzReg(const QString &code)
+{
+    if (!m_link.begin(DeviceOperation::RegisterReset))
+        return OperationOutcome::Busy;
+    const QPointer<RegisterReset> self(this);
+    const OperationOutcome outcome = run(code);
+    if (!self)
+        return outcome;
+    m_link.end(DeviceOperation::RegisterReset);
+    Q_EMIT finished(outcome);
+    return outcome;
+}
+
+OperationOutcome RegisterReset::run(const QString &code)
+{
+    if (!m_link.dialogs().askYesNo(FormattaStringa(m_texts.AvvisoSvuotaReg(), 55),
+            m_texts.TitoloAttenz(), Dialogs::Icon::Question))
+        return OperationOutcome::Declined;
+
+    PolledExchange line(m_link);
+    if (!line.open()) {
+        ErrorePortaSer(m_link.dialogs(), m_texts.MessErrSer());
+        return OperationOutcome::PortError;
+    }
+    AnswerTimeout &timer3 = m_link.Timer3();
+    SerialPort &port = m_link.MSComm2();
+    const auto finish = [&](OperationOutcome outcome) {
+        if (outcome == OperationOutcome::PortError && !line.lineError().isEmpty())
+            m_link.dialogs().message(FormattaStringa(DeviceMessages::lineFailed(line.lineError()), 55),
+                DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
+        port.close();
+        timer3.stop();
+        return outcome;
+    };
+
+    const QByteArray block = m_link.chiave().GenChiave(DeviceCommand::ClearRegister, code);
+    if (!line.sendBytewise(block))
+        return finish(OperationOutcome::PortError);
+    timer3.start();
+    timer3.clearAnnullato();
+
+    switch (line.waitReply()) {
+    case PolledExchange::Wait::Annullato:
+        return finish(OperationOutcome::Silent);
+    case PolledExchange::Wait::LineFailed:
+        return finish(OperationOutcome::PortError);
+    case PolledExchange::Wait::Reply:
+        break;
+    }
+    if (line.reply() != kAccept)
+        return finish(OperationOutcome::Refused);
+    m_feedback.logLine(m_texts.Finito());
+    return finish(OperationOutcome::Success);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "device/operationfeedback.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class AccessCodeBox;
+class ActivityLog;
+class ClockSetting;
+class DeviceLink;
+class DeviceParams;
+class QProgressBar;
+class QPushButton;
+class RegisterReset;
+class RightsTables;
+class RightsUpload;
+class Stringhe;
+
+// The buttons that start a device operation, and the upload's progress bar.
+struct DeviceOperationControls {
+    QPushButton *InvNum = nullptr;
+    QPushButton *TrasmORA = nullptr;
+    QPushButton *PulsAzzReg = nullptr;
+    QPushButton *Acquisisci = nullptr; // only enabled and disabled here
+    QProgressBar *Progresso0 = nullptr;
+};
+
+// Binds the rights upload (InvNum, Progresso0), the clock setting (TrasmORA) and the
+// register reset (PulsAzzReg) to the window, and is their face: log lines go to the
+// activity log, progress to Progresso0 (shown only during an upload).
+//
+// While any device operation runs, the buttons that start the others are disabled;
+// during a download Acquisisci stays enabled, since a new click restarts it. They are
+// enabled again however the operation ends.
+class DeviceOperationsBinder : public QObject, public OperationFeedback {
+    Q_OBJECT
+public:
+    DeviceOperationsBinder(const DeviceOperationControls &controls, DeviceLink &link,
+        RightsTables &tables, const Stringhe &texts, const DeviceParams &params, ActivityLog &log,
+        const AccessCodeBox &accessCode, QObject *parent = nullptr);
+
+    RightsUpload &upload() { return *m_upload; }
+    ClockSetting &clockSetting() { return *m_clock; }
+    RegisterReset &registerReset() { return *m_reset; }
+
+    void logLine(const QString &text) override;
+    void progressStarted(int maximum) override;
+    void progressChanged(int value) override;
+    void progressEnded() override;
+
+private:
+    void updateButtons(const QString &operation);
+
+    QPointer<QPushButton> m_invNum, m_trasmOra, m_pulsAzzReg, m_acquisisci;
+    QPointer<QProgressBar> m_progress;
+    DeviceLink &m_link;
+    const DeviceParams &m_params;
+    ActivityLog &m_log;
+    const AccessCodeBox &m_accessCode;
+    RightsUpload *m_upload;
+    ClockSetting *m_clock;
+    RegisterReset *m_reset;
+};
