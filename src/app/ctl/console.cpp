@@ -1,5 +1,7 @@
 #include "app/ctl/console.h"
 
+#include <QStringList>
+
 #include <cstdio>
 
 namespace {
