@@ -1,4 +1,5 @@
 #include "app/widgets/form1.h"
+#include "app/widgets/form1layout.h"
 #include "app/widgets/qtdialogs.h"
 
 #include <QApplication>
@@ -7,6 +8,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vocard"));
+    // The dialogs are laid out for the same small font as the window.
+    QApplication::setFont(form1Font());
 
     QtDialogs dialogs;
     Form1::Environment env;
