@@ -14,11 +14,20 @@ cleanup() { if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi; 
 trap cleanup EXIT
 
 if [ "${VOCARD_REAL_DEVICE:-0}" != "1" ] && [ -x "$bin/vocard-sim" ]; then
-    "$bin/vocard-sim" --app-dir "$bin" --com 1 --records 200 --exit-with-pid $$ &
+    # The simulated device matches the number of users and the model that the
+    # window will start with (its settings file, or 8 users of an older model).
+    users=8; model=--older
+    if [ -f "$bin/Vocard.ini" ]; then
+        mapfile -t ini < <(tr -d '\r' < "$bin/Vocard.ini")
+        case "${ini[2]:-}" in 16|32) users="${ini[2]}" ;; esac
+        if [[ "${ini[3]:-}" =~ ^[0-9]+$ ]] && [ "${ini[3]}" -le 255 ]; then model=--model14; fi
+    fi
+    "$bin/vocard-sim" --app-dir "$bin" --com 1 --users "$users" "$model" --records 200 \
+        --exit-with-pid $$ &
     sim_pid=$!
     # The window scans the ports at start-up: wait until the link is there.
     for _ in $(seq 1 50); do [ -e "$bin/ports/COM1" ] && break; sleep 0.1; done
-    echo "Device simulator running on COM1 (access code: the default one)."
+    echo "Device simulator on COM1: $users users, ${model#--}, 200 calls in its register."
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
