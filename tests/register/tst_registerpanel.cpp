@@ -23,7 +23,6 @@ private Q_SLOTS:
     void cleanup();
     void cancelledDialogDoesNothing();
     void downloadShowsExportAndProgress();
-    void buttonFollowsOtherOperations();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -107,16 +106,6 @@ void TestRegisterPanel::downloadShowsExportAndProgress()
     QCOMPARE(anno, qint16(2011)); // the parameters panel's year moved on
     QVERIFY(ui.Progresso1->isHidden());
     QVERIFY(log.text().section(QStringLiteral("\r\n"), 0, 0).endsWith(stringhe.Finito()));
-}
-
-void TestRegisterPanel::buttonFollowsOtherOperations()
-{
-    QVERIFY(link->begin(QStringLiteral("upload")));
-    QVERIFY(!ui.Acquisisci->isEnabled());
-    link->end(QStringLiteral("upload"));
-    QVERIFY(ui.Acquisisci->isEnabled());
-    QVERIFY(link->begin(RegisterDownload::operationName()));
-    QVERIFY(ui.Acquisisci->isEnabled());
 }
 
 QTEST_MAIN(TestRegisterPanel)

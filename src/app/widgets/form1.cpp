@@ -12,6 +12,7 @@
 #include "lang/widgets/devcontrols.h"
 #include "lang/widgets/languagelist.h"
 #include "params/widgets/paramspanel.h"
+#include "register/widgets/registerpanel.h"
 #include "rights/widgets/rightseditor.h"
 #include "rights/widgets/rightsfilebuttons.h"
 
@@ -73,6 +74,10 @@ Form1::Form1(Environment env, QWidget *parent)
     m_deviceOps = new DeviceOperationsBinder(
         DeviceOperationControls{ui.InvNum, ui.TrasmORA, ui.PulsAzzReg, ui.Acquisisci, ui.Progresso0},
         *m_deviceLink, m_tables, m_stringhe, m_params, m_log, *m_accessCode, this);
+    m_registerPanel = new RegisterPanel(
+        RegisterPanelControls{ui.Acquisisci, ui.TextTab, ui.Progresso1}, *m_deviceLink,
+        m_params.AnnoDati, m_stringhe, m_log, m_env.paths.appDir,
+        [this] { return m_accessCode->code(); }, [this] { return int(m_tables.NumVoci()); }, this);
     m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
     m_devControls = new DevControlsBinder(this, dialogs, m_env.devFolder, this);
 

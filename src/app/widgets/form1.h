@@ -22,6 +22,7 @@ class Dialogs;
 class LanguageListBinder;
 class ParamsPanel;
 class PortSelector;
+class RegisterPanel;
 class RightsEditor;
 class RightsFileButtons;
 class SerialPort;
@@ -65,6 +66,8 @@ public:
     // operation shares; the upload, clock setting and reset bound to their buttons.
     DeviceLink &deviceLink() { return *m_deviceLink; }
     DeviceOperationsBinder &deviceOperations() { return *m_deviceOps; }
+    // The register download bound to Acquisisci, TextTab and Progresso1.
+    RegisterPanel &registerPanel() { return *m_registerPanel; }
 
     // The shut-down sequence; runs once, when the window closes.
     void chiusura();
@@ -97,6 +100,7 @@ private:
     AccessCodeBox *m_accessCode = nullptr;
     DevControlsBinder *m_devControls = nullptr;
     DeviceOperationsBinder *m_deviceOps = nullptr;
+    RegisterPanel *m_registerPanel = nullptr;
 
     int m_previousPort = 1;
     bool m_closed = false;

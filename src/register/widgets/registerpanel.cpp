@@ -54,12 +54,6 @@ RegisterPanel::RegisterPanel(const RegisterPanelControls &controls, DeviceLink &
         if (outcome != OperationOutcome::Superseded && !m_download->isRunning())
             ui.Progresso1->hide();
     });
-    // Another device operation under way: no download until it ends. A download
-    // itself keeps the button, which starts it again.
-    connect(&m_link, &DeviceLink::currentChanged, this, [this](const QString &operation) {
-        ui.Acquisisci->setEnabled(operation.isEmpty()
-                                  || operation == RegisterDownload::operationName());
-    });
 }
 
 RegisterPanel::~RegisterPanel()

@@ -24,7 +24,9 @@ struct RegisterPanelControls
 
 // The register tab's download: Acquisisci asks where to save the export and
 // starts the download; Progresso1 follows it and TextTab shows its text. Log
-// lines go to the activity log, messages through the link's dialogs.
+// lines go to the activity log, messages through the link's dialogs. Whether
+// Acquisisci may be clicked while another device operation runs is decided by
+// the window's binder of those operations.
 class RegisterPanel : public QObject
 {
     Q_OBJECT
