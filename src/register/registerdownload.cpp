@@ -392,26 +392,33 @@ void RegisterDownload::setTextTab(const QString &text)
     Q_EMIT textTabChanged(m_textTab);
 }
 
-void RegisterDownload::showExport()
+std::optional<QString> RegisterDownload::exportText(const QString &head,
+                                                    const QString &exportPath)
 {
-    if (!m_showExport || m_recordAttesi <= 0)
-        return;
-    const std::optional<QStringList> lines = TextFile::readLines(m_percorsoTesto);
+    const std::optional<QStringList> lines = TextFile::readLines(exportPath);
     if (!lines)
-        return;
+        return std::nullopt;
     // One text built in full and handed over once: a box filled line by line
     // takes minutes for a large register.
-    qsizetype size = m_textTab.size();
+    qsizetype size = head.size();
     for (const QString &line : *lines)
         size += line.size() + 2;
     QString text;
     text.reserve(size);
-    text += m_textTab;
+    text += head;
     for (const QString &line : *lines) {
         text += line;
         text += QLatin1String("\r\n");
     }
-    setTextTab(text);
+    return text;
+}
+
+void RegisterDownload::showExport()
+{
+    if (!m_showExport || m_recordAttesi <= 0)
+        return;
+    if (const std::optional<QString> text = exportText(m_textTab, m_percorsoTesto))
+        setTextTab(*text);
 }
 
 QString RegisterDownload::countLine() const

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 class DeviceLink;
 class RecordDecoder;
@@ -63,6 +64,10 @@ public:
     // rounded toward zero. Byte 3 is not used. Negative when the address lies
     // below the register area.
     static qint32 recordsFor(const QByteArray &answer, int numVoci);
+
+    // TextTab at the end of a download: head (the "Log:" line) followed by every
+    // line of the export file with CR LF; nothing when the file cannot be read.
+    static std::optional<QString> exportText(const QString &head, const QString &exportPath);
 
     // Starts a download (a running one gives way to it). Returns once the
     // device's answer has been handled, or the download ended before that;
