@@ -34,9 +34,22 @@ public:
         if (!SimHost::linkPort(appDir() + QStringLiteral("/ports/COM%1").arg(Com),
                 m_pty->slavePath(), &error))
             return false;
+        if (refusing) {
+            // A device that answers every byte it hears with a refusal.
+            QObject::connect(m_pty.get(), &QIODevice::readyRead, m_pty.get(), [this] {
+                const QByteArray heard = m_pty->readAll();
+                received += heard;
+                m_pty->write(QByteArray(heard.size(), char(165)));
+            });
+            return true;
+        }
         sim = std::make_unique<VocardSimulator>(m_pty.get(), config);
         return true;
     }
+
+    // Set before create(): no simulator, a device that refuses everything.
+    bool refusing = false;
+    QByteArray received; // what the refusing device heard
 
     QString appDir() const { return m_dir.path(); }
     QString slavePath() const { return m_pty ? m_pty->slavePath() : QString(); }

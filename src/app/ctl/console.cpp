@@ -6,29 +6,26 @@
 
 namespace {
 
-// Message texts come wrapped for a message box: keep the line breaks, drop the
-// blanks around them, and leave no empty line at the end.
-QString plainLines(QString text)
+void put(FILE *to, QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        l = l.trimmed();
-    while (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines.join(QLatin1Char('\n'));
-}
-
-void put(FILE *to, const QString &text)
-{
-    std::fputs(plainLines(text).toLocal8Bit().constData(), to);
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    std::fputs(text.toLocal8Bit().constData(), to);
     std::fputc('\n', to);
     std::fflush(to);
 }
 
+// Message texts come wrapped for a message box: keep the line breaks, drop the
+// blanks around them and the empty lines.
 QString withTitle(const QString &title, const QString &text)
 {
-    return title.isEmpty() ? text : title + QStringLiteral(": ") + text;
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    for (QString &l : lines)
+        l = l.trimmed();
+    lines.removeAll(QString());
+    const QString body = lines.join(QLatin1Char('\n'));
+    return title.isEmpty() ? body : title + QStringLiteral(": ") + body;
 }
 
 } // namespace

@@ -1,0 +1,332 @@
+// vocardctl as a script runs it: every command and exit code against the
+// simulator (in this process, on a pseudo-terminal linked as COM5 in the
+// application folder given with --app-dir).
+
+#include "app/activitylog.h"
+#include "lang/languagefile.h"
+#include "lang/stringhe.h"
+#include "rights/rightsfile.h"
+#include "rights/rightstables.h"
+#include "simapp.h"
+
+#include <QDate>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString kProgram = QStringLiteral(VOCARD_CTL_PROGRAM);
+
+struct Run {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// Runs vocardctl while this process's event loop keeps the simulator going.
+Run vocardctl(const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    QProcess p;
+    QSignalSpy finished(&p, &QProcess::finished);
+    p.start(kProgram, arguments);
+    if (!p.waitForStarted(10000))
+        return {};
+    p.write(input);
+    p.closeWriteChannel();
+    if (finished.isEmpty() && !finished.wait(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+        QString::fromLocal8Bit(p.readAllStandardOutput()),
+        QString::fromLocal8Bit(p.readAllStandardError()) };
+}
+
+RightsTables rightsFor(int users)
+{
+    Stringhe texts;
+    RightsTables t;
+    t.ImpostaNumUtenti(quint8(users), texts);
+    for (int v = 0; v <= users; ++v)
+        for (int r = 1; r <= 8; ++r) {
+            t.setDirittiUtente(1, r, v, QString::number(v * 977 + r));
+            t.setDirittiUtente(2, r, v, QStringLiteral("*%1").arg(v * 31 + r));
+        }
+    return t;
+}
+
+} // namespace
+
+class TestVocardCtlLine : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { app.reset(); }
+
+    void helpDocumentsEverything();
+    void badArguments_data();
+    void badArguments();
+    void portsListsTheSimulator();
+    void uploadTakesTheSettings();
+    void uploadRefusesAWrongImage();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void clock_data();
+    void clock();
+    void resetWithYes();
+    void codeFromStandardInput();
+    void deviceSilent_data();
+    void deviceSilent();
+    void deviceRefuses();
+    void portCannotBeOpened();
+    void messagesInTheChosenLanguage();
+
+private:
+    bool start(const SimulatorConfig &config = SimulatorConfig(), int users = 8,
+        bool model14 = false, quint8 configByte = 0, bool refusing = false)
+    {
+        app = std::make_unique<SimApp>();
+        app->refusing = refusing;
+        return app->create(config, users, model14, configByte);
+    }
+    QStringList withApp(QStringList arguments) const
+    {
+        return arguments << QStringLiteral("--app-dir") << app->appDir();
+    }
+    QString file(const QString &name) const { return app->appDir() + QLatin1Char('/') + name; }
+    qint64 heard() const { return app->sim ? app->sim->bytesHandled() : app->received.size(); }
+
+    std::unique_ptr<SimApp> app;
+};
+
+void TestVocardCtlLine::helpDocumentsEverything()
+{
+    const Run r = vocardctl({ QStringLiteral("--help") });
+    QCOMPARE(r.code, 0);
+    for (const char *word : { "ports", "upload", "clock", "reset", "--port", "--code", "--users",
+             "--model14", "--older", "--config", "--lang", "--yes", "--app-dir",
+             "--answer-timeout", "--resend-interval", "--give-up" })
+        QVERIFY2(r.out.contains(QLatin1String(word)), word);
+    for (int code = 0; code <= 8; ++code)
+        QVERIFY2(r.out.contains(QStringLiteral("\n  %1  ").arg(code)), qPrintable(QString::number(code)));
+}
+
+void TestVocardCtlLine::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no command") << QStringList {};
+    QTest::newRow("unknown command") << QStringList { "frobnicate" };
+    QTest::newRow("unknown option") << QStringList { "clock", "--fast" };
+    QTest::newRow("users 12") << QStringList { "clock", "--users", "12" };
+    QTest::newRow("both models") << QStringList { "clock", "--model14", "--older" };
+    QTest::newRow("config 256") << QStringList { "clock", "--config", "256" };
+    QTest::newRow("config 0x1FF") << QStringList { "clock", "--config", "0x1FF" };
+    QTest::newRow("code with a letter") << QStringList { "clock", "--code", "12a4" };
+    QTest::newRow("code of 8 digits") << QStringList { "clock", "--code", "12345678" };
+    QTest::newRow("port word") << QStringList { "clock", "--port", "serial" };
+    QTest::newRow("port 0") << QStringList { "clock", "--port", "COM0" };
+    QTest::newRow("timeout 0") << QStringList { "clock", "--answer-timeout", "0" };
+    QTest::newRow("reset without --yes") << QStringList { "reset" };
+    QTest::newRow("--yes on clock") << QStringList { "clock", "--yes" };
+    QTest::newRow("upload without a file") << QStringList { "upload" };
+    QTest::newRow("clock with an argument") << QStringList { "clock", "now" };
+    QTest::newRow("language path") << QStringList { "clock", "--lang", "../English.lan" };
+}
+
+// Refused before the device is touched.
+void TestVocardCtlLine::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(start());
+    const Run r = vocardctl(withApp(arguments));
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.contains(QLatin1String("vocardctl:")));
+    QVERIFY(!QTest::qWaitFor([&] { return heard() > 0; }, 50));
+}
+
+void TestVocardCtlLine::portsListsTheSimulator()
+{
+    QVERIFY(start());
+    const Run r = vocardctl(withApp({ QStringLiteral("ports") }));
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.out.split(QLatin1Char('\n')).contains(QStringLiteral("COM5")), qPrintable(r.out));
+    QVERIFY(r.err.isEmpty());
+}
+
+// Port, number of users and language from Vocard.ini; the device receives the
+// images the window would build from the same file.
+void TestVocardCtlLine::uploadTakesTheSettings()
+{
+    SimulatorConfig config;
+    config.users = 16;
+    config.refuseEvery = 9;
+    QVERIFY(start(config, 16));
+    const RightsTables written = rightsFor(16);
+    QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("rights.tel")), written));
+
+    const Run r = vocardctl(withApp({ QStringLiteral("upload"), file(QStringLiteral("rights.tel")) }));
+    QCOMPARE(r.code, 0);
+    RightsTables expected = written;
+    expected.CreaTabUte();
+    QByteArray images;
+    for (int v = 0; v < expected.NumVoci(); ++v)
+        images += expected.TabUte(v);
+    QCOMPARE(app->sim->images(), images);
+    QVERIFY(r.err.contains(Stringhe().Finito()));
+    QVERIFY(r.err.contains(QLatin1String("progress 50%"))); // plain lines: not a terminal
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestVocardCtlLine::uploadRefusesAWrongImage()
+{
+    QVERIFY(start());
+    RightsTables t = rightsFor(8);
+    t.setDirittiUtente(2, 1, 4, QStringLiteral("0123456789*#ABC0")); // 16 symbols
+    QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("long.tel")), t));
+    const Run r = vocardctl(withApp({ QStringLiteral("upload"), file(QStringLiteral("long.tel")) }));
+    QCOMPARE(r.code, 7);
+    QVERIFY2(r.err.contains(QLatin1String("row 1")), qPrintable(r.err));
+    QVERIFY(!QTest::qWaitFor([&] { return heard() > 0; }, 50));
+}
+
+void TestVocardCtlLine::unreadableFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("missing rights file") << QStringList { "upload", "/nonexistent/rights.tel" };
+    QTest::newRow("missing language") << QStringList { "reset", "--yes", "--lang", "Klingon.lan" };
+}
+
+void TestVocardCtlLine::unreadableFiles()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(start());
+    const Run r = vocardctl(withApp(arguments));
+    QCOMPARE(r.code, 6);
+    QVERIFY(!QTest::qWaitFor([&] { return heard() > 0; }, 50));
+}
+
+void TestVocardCtlLine::clock_data()
+{
+    QTest::addColumn<bool>("storedModel14");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("deviceModel14");
+    QTest::addColumn<int>("configByte"); // -1: none sent
+    QTest::newRow("model and byte from Vocard.ini") << true << QStringList {} << true << 0x81;
+    QTest::newRow("--config over Vocard.ini")
+        << true << QStringList { "--config", "0x5A" } << true << 0x5A;
+    QTest::newRow("--older over Vocard.ini") << true << QStringList { "--older" } << false << -1;
+    QTest::newRow("--model14 and decimal --config over Vocard.ini")
+        << false << QStringList { "--model14", "--config", "200" } << true << 200;
+}
+
+void TestVocardCtlLine::clock()
+{
+    QFETCH(bool, storedModel14);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, deviceModel14);
+    QFETCH(int, configByte);
+    SimulatorConfig config;
+    config.model14 = deviceModel14;
+    QVERIFY(start(config, 8, storedModel14, 0x81));
+
+    const int year = QDate::currentDate().year();
+    const Run r = vocardctl(withApp(QStringList { QStringLiteral("clock") } + arguments));
+    QCOMPARE(r.code, 0);
+    const QByteArray frame = app->sim->clockFrame();
+    QCOMPARE(frame.size(), configByte < 0 ? 7 : 8);
+    QVERIFY(quint8(frame.at(0)) + 1980 == year || quint8(frame.at(0)) + 1980 == year + 1);
+    if (configByte >= 0)
+        QCOMPARE(quint8(frame.at(6)), quint8(configByte));
+    QVERIFY(r.err.contains(Stringhe().MessAggOraOK()));
+}
+
+void TestVocardCtlLine::resetWithYes()
+{
+    QVERIFY(start());
+    const Run r = vocardctl(withApp({ QStringLiteral("reset"), QStringLiteral("--yes") }));
+    QCOMPARE(r.code, 0);
+    QCOMPARE(app->sim->resets(), 1);
+    QVERIFY(r.err.contains(Stringhe().Finito()));
+}
+
+// The code read without echo from standard input, and never shown.
+void TestVocardCtlLine::codeFromStandardInput()
+{
+    SimulatorConfig config;
+    config.accessCode = QStringLiteral("4321");
+    QVERIFY(start(config));
+    const Run r = vocardctl(withApp({ QStringLiteral("reset"), QStringLiteral("--yes"),
+                                QStringLiteral("--code"), QStringLiteral("-") }),
+        "4321\n");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(app->sim->resets(), 1);
+    QVERIFY(!r.err.contains(QLatin1String("4321")));
+    QVERIFY(!r.out.contains(QLatin1String("4321")));
+
+    const Run wrong = vocardctl(withApp({ QStringLiteral("reset"), QStringLiteral("--yes"),
+                                    QStringLiteral("--code"), QStringLiteral("-"),
+                                    QStringLiteral("--answer-timeout"), QStringLiteral("200") }),
+        "1234\r\n");
+    QCOMPARE(wrong.code, 4);
+    QVERIFY(!wrong.err.contains(QLatin1String("1234")));
+}
+
+void TestVocardCtlLine::deviceSilent_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("wrong code, clock") << QStringList { "clock", "--code", "9999" } << false;
+    QTest::newRow("silent device, reset") << QStringList { "reset", "--yes" } << true;
+    QTest::newRow("silent device, upload") << QStringList { "upload", "RIGHTS" } << true;
+}
+
+void TestVocardCtlLine::deviceSilent()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, silent);
+    SimulatorConfig config;
+    config.silent = silent;
+    QVERIFY(start(config));
+    QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("rights.tel")), rightsFor(8)));
+    arguments.replaceInStrings(QStringLiteral("RIGHTS"), file(QStringLiteral("rights.tel")));
+    const Run r = vocardctl(withApp(arguments
+        + QStringList { "--answer-timeout", "200", "--give-up", "600", "--resend-interval", "100" }));
+    QCOMPARE(r.code, 4);
+    QVERIFY2(r.err.simplified().contains(Stringhe().ErrCod()), qPrintable(r.err));
+}
+
+void TestVocardCtlLine::deviceRefuses()
+{
+    QVERIFY(start(SimulatorConfig(), 8, false, 0, true));
+    const Run r = vocardctl(withApp({ QStringLiteral("reset"), QStringLiteral("--yes") }));
+    QCOMPARE(r.code, 5);
+    QVERIFY(!app->received.isEmpty());
+}
+
+void TestVocardCtlLine::portCannotBeOpened()
+{
+    QVERIFY(start());
+    const Run r = vocardctl(withApp({ QStringLiteral("clock"), QStringLiteral("--port"),
+        QStringLiteral("/dev/vocard-no-such-port") }));
+    QCOMPARE(r.code, 3);
+    QVERIFY2(r.err.simplified().contains(Stringhe().MessErrSer()), qPrintable(r.err));
+}
+
+void TestVocardCtlLine::messagesInTheChosenLanguage()
+{
+    QVERIFY(start());
+    Stringhe italian;
+    ActivityLog log;
+    QVERIFY(CaricaLingua(italian, file(QStringLiteral("Languages/Italiano.lan")), log));
+    QVERIFY(italian.Finito() != Stringhe().Finito());
+    const Run r = vocardctl(withApp({ QStringLiteral("reset"), QStringLiteral("--yes"),
+        QStringLiteral("--lang"), QStringLiteral("Italiano.lan"), QStringLiteral("--port"),
+        app->slavePath() }));
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains(italian.Finito()), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TestVocardCtlLine)
+#include "tst_vocardctl_line.moc"
