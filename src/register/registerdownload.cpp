@@ -196,16 +196,17 @@ void RegisterDownload::start(const Request &request)
     }
 
     const QPointer<RegisterDownload> self(this);
-    const bool answered = waitForAnswer(run);
+    waitForAnswer(run);
     if (!self || run != m_run || m_state != State::WaitingForAnswer)
-        return; // replaced, or already ended by a line failure
+        return; // gone, replaced, or already ended by a line failure
     if (m_link.Timer3().Annullato()) {
         // The timeout has shown its message.
         fail(OperationOutcome::Silent, QString(), false);
         return;
     }
-    if (!answered) {
-        // The event loop was told to stop (the application is closing).
+    if (!comm.isOpen() || comm.bytesWaiting() < AnswerSize) {
+        // The port was closed under the wait, or the event loop was told to
+        // stop (the application is closing).
         fail(OperationOutcome::Silent, QString(), false);
         return;
     }
@@ -261,27 +262,27 @@ OperationOutcome RegisterDownload::run(const Request &request)
     return outcome.value_or(OperationOutcome::Silent);
 }
 
-bool RegisterDownload::waitForAnswer(quint64 run)
+void RegisterDownload::waitForAnswer(quint64 run)
 {
     SerialPort &comm = port();
-    const auto done = [&] {
+    const auto done = [this, run, &comm] {
         return run != m_run || m_state != State::WaitingForAnswer || m_link.Timer3().Annullato()
                || !comm.isOpen() || comm.bytesWaiting() >= AnswerSize;
     };
-    if (!done()) {
-        // Woken by the answer, the timeout, a failed line, or a new download.
-        QEventLoop loop;
-        const auto check = [&] {
-            if (done())
-                loop.quit();
-        };
-        connect(&comm, &SerialPort::received, &loop, check);
-        connect(&comm, &SerialPort::lineError, &loop, check);
-        connect(&m_link.Timer3(), &AnswerTimeout::expired, &loop, check);
-        connect(this, &RegisterDownload::finished, &loop, check);
-        loop.exec();
-    }
-    return run == m_run && comm.isOpen() && comm.bytesWaiting() >= AnswerSize;
+    if (done())
+        return;
+    // Woken by the answer, the timeout, a failed line, or a new download.
+    QEventLoop loop;
+    const auto check = [&loop, &done] {
+        if (done())
+            loop.quit();
+    };
+    connect(&comm, &SerialPort::received, &loop, check);
+    connect(&comm, &SerialPort::lineError, &loop, check);
+    connect(&m_link.Timer3(), &AnswerTimeout::expired, &loop, check);
+    connect(this, &RegisterDownload::finished, &loop, check);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void RegisterDownload::onReceived()
@@ -443,12 +444,27 @@ void RegisterDownload::fail(OperationOutcome outcome, const QString &message, bo
         showExport();
     }
     const QString count = countLine();
+    Dialogs &dialogs = m_link.dialogs();
     // Ended before the box opens: the box runs an event loop of its own, in
     // which the operator may already start the next download.
     end(outcome);
     if (!message.isEmpty())
-        m_link.dialogs().message(showReceived ? message + QStringLiteral("\r\n") + count : message,
+        dialogs.message(showReceived ? message + QStringLiteral("\r\n") + count : message,
                                  QString(), Dialogs::Icon::Exclamation);
+}
+
+void RegisterDownload::stop()
+{
+    if (m_state == State::Idle)
+        return;
+    m_link.Timer1().stop();
+    m_frameDeadline.stop();
+    if (m_state == State::WaitingForAnswer)
+        m_link.Timer3().stop();
+    closeFiles();
+    port().close();
+    ++m_run;
+    end(OperationOutcome::Superseded);
 }
 
 void RegisterDownload::end(OperationOutcome outcome)

@@ -76,6 +76,10 @@ public:
     void start(const Request &request);
     // start() and wait for the end: the command-line face.
     OperationOutcome run(const Request &request);
+    // Ends a running download without a word (the window is closing): the
+    // files are closed with what came so far, the port is closed, and
+    // finished() reports Superseded.
+    void stop();
 
     // The longest the device may go without sending a record once the start
     // byte is out (ms).
@@ -106,7 +110,7 @@ Q_SIGNALS:
 
 private:
     SerialPort &port() const;
-    bool waitForAnswer(quint64 run);
+    void waitForAnswer(quint64 run);
     void onReceived();
     void onTimer1();
     bool InviaRisposta(bool afterFrame);

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void refusedWhileAnotherOperationRuns();
     void restartDuringFetching();
     void restartDuringAnswerWait();
+    void stopKeepsWhatCame();
     void secondDownloadContinuesTheYear();
 
 private:
@@ -397,6 +398,26 @@ void TestRegisterDownload::restartDuringAnswerWait()
     QVERIFY(dialogs->shown.isEmpty()); // the first run's Timer3 was stopped
     QCOMPARE(fileBytes(dir->filePath("second.bin")), expectedDump(device.records));
     QCOMPARE(QFileInfo(dir->filePath("first.bin")).size(), 0);
+}
+
+// The window closing: no message, the files keep what came, the link is free.
+void TestRegisterDownload::stopKeepsWhatCame()
+{
+    device.records = {record(1, 3), record(2, 3), record(3, 4)};
+    device.silentFrom = 2;
+    QSignalSpy finished(download.get(), &RegisterDownload::finished);
+    download->start(request());
+    QTRY_COMPARE_WITH_TIMEOUT(download->RecordRicevuti(), 2, 5000);
+    download->stop();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Superseded);
+    QVERIFY(dialogs->shown.isEmpty());
+    QVERIFY(!comm1->isOpen());
+    QVERIFY(!link->isBusy());
+    QVERIFY(!link->Timer1().isActive());
+    QCOMPARE(fileBytes(dir->filePath("reg.bin")), expectedDump(device.records.mid(0, 2)));
+    QCOMPARE(fileBytes(dir->filePath("reg.txt")),
+             expectedExport(device.records.mid(0, 2), 2007, *stringhe));
 }
 
 void TestRegisterDownload::secondDownloadContinuesTheYear()
