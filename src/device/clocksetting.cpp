@@ -17,8 +17,8 @@ namespace {
 constexpr quint8 kAccept = 170;
 }
 
-ClockSetting::ClockSetting(DeviceLink &link, const Stringhe &texts, OperationFeedback &feedback,
-    QObject *parent)
+ClockSetting::ClockSetting(
+    DeviceLink &link, const Stringhe &texts, OperationFeedback &feedback, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_texts(texts)
@@ -27,8 +27,8 @@ ClockSetting::ClockSetting(DeviceLink &link, const Stringhe &texts, OperationFee
 {
 }
 
-std::optional<QByteArray> ClockSetting::DatiOra(const QDateTime &when, bool Modello14,
-    quint8 ByteConfig)
+std::optional<QByteArray> ClockSetting::DatiOra(
+    const QDateTime &when, bool Modello14, quint8 ByteConfig)
 {
     const QDate date = when.date();
     const QTime time = when.time();
@@ -71,7 +71,8 @@ OperationOutcome ClockSetting::run(const QString &code, bool Modello14, quint8 B
     const QDateTime now = m_now();
     const auto frame = DatiOra(now, Modello14, ByteConfig);
     if (!frame) {
-        m_link.dialogs().message(FormattaStringa(DeviceMessages::clockOutOfRange(now.date().year()), 55),
+        m_link.dialogs().message(
+            FormattaStringa(DeviceMessages::clockOutOfRange(now.date().year()), 55),
             DeviceMessages::errorTitle(), Dialogs::Icon::Exclamation);
         return OperationOutcome::BadClock;
     }
@@ -89,7 +90,8 @@ OperationOutcome ClockSetting::run(const QString &code, bool Modello14, quint8 B
     // Every way out below closes the port: between operations it stays closed.
     const auto finish = [&](OperationOutcome outcome) {
         if (outcome == OperationOutcome::PortError && !line.lineError().isEmpty())
-            m_link.dialogs().message(FormattaStringa(DeviceMessages::lineFailed(line.lineError()), 55),
+            m_link.dialogs().message(
+                FormattaStringa(DeviceMessages::lineFailed(line.lineError()), 55),
                 DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
         timer3.stop();
         port.close();

@@ -26,8 +26,8 @@ public:
     // DatiOra: year - 1980, then month, day, hour, minute and second counted down,
     // the configuration byte when Modello14, and the exclusive OR of them all.
     // Nothing when the year lies outside 1980..2235.
-    static std::optional<QByteArray> DatiOra(const QDateTime &when, bool Modello14,
-        quint8 ByteConfig);
+    static std::optional<QByteArray> DatiOra(
+        const QDateTime &when, bool Modello14, quint8 ByteConfig);
 
     // The whole clock setting with the access code `code`.
     OperationOutcome TrasmORA(const QString &code, bool Modello14, quint8 ByteConfig);

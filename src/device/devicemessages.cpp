@@ -8,7 +8,8 @@ QString badRights(const RightsTables::ImageProblem &problem, const QString &name
     const int voce = problem.voce;
     const int lista = problem.lista;
     const QString it = lista == 1 ? QStringLiteral("prefissi") : QStringLiteral("preselezioni");
-    const QString en = lista == 1 ? QStringLiteral("prefixes") : QStringLiteral("preselection codes");
+    const QString en
+        = lista == 1 ? QStringLiteral("prefixes") : QStringLiteral("preselection codes");
     QString whyIt;
     QString whyEn;
     switch (problem.kind) {
@@ -29,8 +30,8 @@ QString badRights(const RightsTables::ImageProblem &problem, const QString &name
     return QStringLiteral("Invio non eseguito: voce \"%1\" (%2), elenco %3 (%4), riga %5: %6\r\n"
                           "Upload not started: entry \"%1\" (%2), list %3 (%7), row %5: %8")
         // One pass: a name that holds "%2" must stay as it is.
-        .arg(name, QString::number(voce), QString::number(lista), it, QString::number(riga),
-            whyIt, en, whyEn);
+        .arg(name, QString::number(voce), QString::number(lista), it, QString::number(riga), whyIt,
+            en, whyEn);
 }
 
 QString uploadGivenUp(int seconds)

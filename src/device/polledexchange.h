@@ -12,8 +12,8 @@ class DeviceLink;
 class PolledExchange {
 public:
     enum class Wait {
-        Reply,      // a byte came: reply() is the first of those read
-        Annullato,  // the answer timeout went off
+        Reply, // a byte came: reply() is the first of those read
+        Annullato, // the answer timeout went off
         LineFailed, // the line failed, or the port was closed under the wait
     };
 

@@ -14,8 +14,8 @@ namespace {
 constexpr quint8 kAccept = 170;
 }
 
-RegisterReset::RegisterReset(DeviceLink &link, const Stringhe &texts, OperationFeedback &feedback,
-    QObject *parent)
+RegisterReset::RegisterReset(
+    DeviceLink &link, const Stringhe &texts, OperationFeedback &feedback, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_texts(texts)
@@ -51,7 +51,8 @@ OperationOutcome RegisterReset::run(const QString &code)
     SerialPort &port = m_link.MSComm2();
     const auto finish = [&](OperationOutcome outcome) {
         if (outcome == OperationOutcome::PortError && !line.lineError().isEmpty())
-            m_link.dialogs().message(FormattaStringa(DeviceMessages::lineFailed(line.lineError()), 55),
+            m_link.dialogs().message(
+                FormattaStringa(DeviceMessages::lineFailed(line.lineError()), 55),
                 DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
         port.close();
         timer3.stop();

@@ -225,8 +225,8 @@ void RightsUpload::stop(OperationOutcome outcome, const QString &message)
     m_feedback.progressEnded();
     const QPointer<RightsUpload> self(this);
     if (!message.isEmpty())
-        m_link.dialogs().message(FormattaStringa(message, 55), DeviceMessages::errorTitle(),
-            Dialogs::Icon::Critical);
+        m_link.dialogs().message(
+            FormattaStringa(message, 55), DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
     if (!self)
         return;
     m_link.end(DeviceOperation::Upload);

@@ -22,7 +22,7 @@ class RightsUpload : public QObject {
 public:
     enum class State {
         Idle,
-        WaitingGoAhead,   // command block sent; any byte starts frame 0 of entry 0
+        WaitingGoAhead, // command block sent; any byte starts frame 0 of entry 0
         FrameOutstanding, // a frame sent: 170 takes it, anything else sends it again
     };
 
@@ -74,7 +74,7 @@ private:
     State m_state = State::Idle;
     QByteArray m_images; // numVoci × 512, built at the start
     int m_numVoci = 0;
-    int m_voce = 0;      // VoceInvio
-    int m_pos = 0;       // PosInvio
+    int m_voce = 0; // VoceInvio
+    int m_pos = 0; // PosInvio
     bool m_bloccoInviato = false;
 };

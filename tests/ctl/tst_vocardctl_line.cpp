@@ -106,11 +106,12 @@ void TestVocardCtlLine::helpDocumentsEverything()
     const Run r = vocardctl({ QStringLiteral("--help") });
     QCOMPARE(r.code, 0);
     for (const char *word : { "ports", "upload", "clock", "reset", "--port", "--code", "--users",
-             "--model14", "--older", "--config", "--lang", "--yes", "--app-dir",
-             "--answer-timeout", "--resend-interval", "--give-up" })
+             "--model14", "--older", "--config", "--lang", "--yes", "--app-dir", "--answer-timeout",
+             "--resend-interval", "--give-up" })
         QVERIFY2(r.out.contains(QLatin1String(word)), word);
     for (int code = 0; code <= 8; ++code)
-        QVERIFY2(r.out.contains(QStringLiteral("\n  %1  ").arg(code)), qPrintable(QString::number(code)));
+        QVERIFY2(r.out.contains(QStringLiteral("\n  %1  ").arg(code)),
+            qPrintable(QString::number(code)));
 }
 
 void TestVocardCtlLine::badArguments_data()
@@ -166,7 +167,8 @@ void TestVocardCtlLine::uploadTakesTheSettings()
     const RightsTables written = rightsFor(16);
     QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("rights.tel")), written));
 
-    const Run r = vocardctl(withApp({ QStringLiteral("upload"), file(QStringLiteral("rights.tel")) }));
+    const Run r
+        = vocardctl(withApp({ QStringLiteral("upload"), file(QStringLiteral("rights.tel")) }));
     QCOMPARE(r.code, 0);
     RightsTables expected = written;
     expected.CreaTabUte();
@@ -185,7 +187,8 @@ void TestVocardCtlLine::uploadRefusesAWrongImage()
     RightsTables t = rightsFor(8);
     t.setDirittiUtente(2, 1, 4, QStringLiteral("0123456789*#ABC0")); // 16 symbols
     QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("long.tel")), t));
-    const Run r = vocardctl(withApp({ QStringLiteral("upload"), file(QStringLiteral("long.tel")) }));
+    const Run r
+        = vocardctl(withApp({ QStringLiteral("upload"), file(QStringLiteral("long.tel")) }));
     QCOMPARE(r.code, 7);
     QVERIFY2(r.err.contains(QLatin1String("row 1")), qPrintable(r.err));
     QVERIFY(!QTest::qWaitFor([&] { return heard() > 0; }, 50));
@@ -265,9 +268,9 @@ void TestVocardCtlLine::codeFromStandardInput()
     QVERIFY(!r.err.contains(QLatin1String("4321")));
     QVERIFY(!r.out.contains(QLatin1String("4321")));
 
-    const Run wrong = vocardctl(withApp({ QStringLiteral("reset"), QStringLiteral("--yes"),
-                                    QStringLiteral("--code"), QStringLiteral("-"),
-                                    QStringLiteral("--answer-timeout"), QStringLiteral("200") }),
+    const Run wrong = vocardctl(
+        withApp({ QStringLiteral("reset"), QStringLiteral("--yes"), QStringLiteral("--code"),
+            QStringLiteral("-"), QStringLiteral("--answer-timeout"), QStringLiteral("200") }),
         "1234\r\n");
     QCOMPARE(wrong.code, 4);
     QVERIFY(!wrong.err.contains(QLatin1String("1234")));
@@ -292,7 +295,8 @@ void TestVocardCtlLine::deviceSilent()
     QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("rights.tel")), rightsFor(8)));
     arguments.replaceInStrings(QStringLiteral("RIGHTS"), file(QStringLiteral("rights.tel")));
     const Run r = vocardctl(withApp(arguments
-        + QStringList { "--answer-timeout", "200", "--give-up", "600", "--resend-interval", "100" }));
+        + QStringList {
+            "--answer-timeout", "200", "--give-up", "600", "--resend-interval", "100" }));
     QCOMPARE(r.code, 4);
     QVERIFY2(r.err.simplified().contains(Stringhe().ErrCod()), qPrintable(r.err));
 }
@@ -321,9 +325,9 @@ void TestVocardCtlLine::messagesInTheChosenLanguage()
     ActivityLog log;
     QVERIFY(CaricaLingua(italian, file(QStringLiteral("Languages/Italiano.lan")), log));
     QVERIFY(italian.Finito() != Stringhe().Finito());
-    const Run r = vocardctl(withApp({ QStringLiteral("reset"), QStringLiteral("--yes"),
-        QStringLiteral("--lang"), QStringLiteral("Italiano.lan"), QStringLiteral("--port"),
-        app->slavePath() }));
+    const Run r = vocardctl(
+        withApp({ QStringLiteral("reset"), QStringLiteral("--yes"), QStringLiteral("--lang"),
+            QStringLiteral("Italiano.lan"), QStringLiteral("--port"), app->slavePath() }));
     QCOMPARE(r.code, 0);
     QVERIFY2(r.err.contains(italian.Finito()), qPrintable(r.err));
 }

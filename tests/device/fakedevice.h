@@ -27,7 +27,7 @@ public:
         = [](const QByteArray &) { return std::optional<quint8>(170); };
     Answer onFrame = [](int, const QByteArray &) { return std::optional<quint8>(170); };
 
-    QByteArray block;        // the command block received
+    QByteArray block; // the command block received
     QList<QByteArray> frames; // every frame received, resent ones included
 
 private:

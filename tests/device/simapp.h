@@ -31,8 +31,8 @@ public:
         if (!m_pty->create())
             return false;
         QString error;
-        if (!SimHost::linkPort(appDir() + QStringLiteral("/ports/COM%1").arg(Com),
-                m_pty->slavePath(), &error))
+        if (!SimHost::linkPort(
+                appDir() + QStringLiteral("/ports/COM%1").arg(Com), m_pty->slavePath(), &error))
             return false;
         if (refusing) {
             // A device that answers every byte it hears with a refusal.

@@ -4,9 +4,9 @@
 
 #include "app/texthelpers.h"
 #include "device/clocksetting.h"
-#include "device/deviceprofile.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
+#include "device/deviceprofile.h"
 #include "device/registerreset.h"
 #include "fakedevice.h"
 #include "lang/stringhe.h"
@@ -31,7 +31,7 @@ QByteArray bytes(std::initializer_list<int> values)
 struct Fixture {
     explicit Fixture(bool model14 = true)
         : link(comm1, comm2, DeviceProfile::builtIn().preamble, dialogs,
-              [this] { return texts.ErrCod(); })
+            [this] { return texts.ErrCod(); })
         , device(comm2, kBlock, model14 ? 8 : 7)
         , clock(link, texts, feedback)
         , reset(link, texts, feedback)
@@ -96,9 +96,8 @@ void TestClockReset::clockFrame_data()
     QTest::newRow("midnight on 1 January")
         << QDateTime(QDate(2010, 1, 1), QTime(0, 0, 0)) << false << 0
         << bytes({ 30, 12, 31, 24, 60, 60, 30 ^ 12 ^ 31 ^ 24 ^ 60 ^ 60 });
-    QTest::newRow("29 February of a leap year")
-        << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)) << false << 0
-        << bytes({ 44, 11, 1, 1, 1, 1, 44 ^ 11 ^ 1 ^ 1 ^ 1 ^ 1 });
+    QTest::newRow("29 February of a leap year") << QDateTime(QDate(2024, 2, 29),
+        QTime(23, 59, 59)) << false << 0 << bytes({ 44, 11, 1, 1, 1, 1, 44 ^ 11 ^ 1 ^ 1 ^ 1 ^ 1 });
     QTest::newRow("first second of 1980")
         << QDateTime(QDate(1980, 1, 1), QTime(0, 0, 0)) << true << 0
         << bytes({ 0, 12, 31, 24, 60, 60, 0, 0 ^ 12 ^ 31 ^ 24 ^ 60 ^ 60 });
@@ -167,7 +166,8 @@ void TestClockReset::clockOutsideTheDeviceYears()
     f.clock.setClock([] { return QDateTime(QDate(2240, 6, 1), QTime(8, 0)); });
     QCOMPARE(f.clock.TrasmORA(kCode, true, 0), OperationOutcome::BadClock);
     QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.dialogs.shown.at(0).text, FormattaStringa(DeviceMessages::clockOutOfRange(2240), 55));
+    QCOMPARE(
+        f.dialogs.shown.at(0).text, FormattaStringa(DeviceMessages::clockOutOfRange(2240), 55));
     QVERIFY(f.comm2.openAttempts.isEmpty());
     QVERIFY(!f.link.isBusy());
 }
@@ -267,9 +267,8 @@ void TestClockReset::resetEndings()
     QCOMPARE(f.dialogs.count(QStringLiteral("message")), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty())
         QCOMPARE(f.dialogs.shown.last().text,
-            FormattaStringa(message == QLatin1String("ErrCod") ? f.texts.ErrCod()
-                                                               : f.texts.MessErrSer(),
-                55));
+            FormattaStringa(
+                message == QLatin1String("ErrCod") ? f.texts.ErrCod() : f.texts.MessErrSer(), 55));
     QVERIFY(!f.comm2.isOpen());
     QVERIFY(!f.link.Timer3().isActive());
     QVERIFY(!f.link.isBusy());

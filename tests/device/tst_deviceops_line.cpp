@@ -50,8 +50,8 @@ private Q_SLOTS:
     void downloadKeepsItsButton();
 
 private:
-    bool start(const SimulatorConfig &config, int users = 8, bool model14 = false,
-        quint8 configByte = 0)
+    bool start(
+        const SimulatorConfig &config, int users = 8, bool model14 = false, quint8 configByte = 0)
     {
         app = std::make_unique<SimApp>();
         if (!app->create(config, users, model14, configByte))
@@ -70,8 +70,8 @@ private:
     // The four buttons enabled, in the order InvNum, TrasmORA, PulsAzzReg, Acquisisci.
     QList<bool> buttons() const
     {
-        return { ui().InvNum->isEnabled(), ui().TrasmORA->isEnabled(),
-            ui().PulsAzzReg->isEnabled(), ui().Acquisisci->isEnabled() };
+        return { ui().InvNum->isEnabled(), ui().TrasmORA->isEnabled(), ui().PulsAzzReg->isEnabled(),
+            ui().Acquisisci->isEnabled() };
     }
     bool idleAndClosed() const
     {

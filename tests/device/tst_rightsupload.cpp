@@ -2,9 +2,9 @@
 // resends, the answer timeout, the give-up, the image check and every ending.
 
 #include "app/texthelpers.h"
-#include "device/deviceprofile.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
+#include "device/deviceprofile.h"
 #include "device/rightsupload.h"
 #include "fakedevice.h"
 #include "lang/stringhe.h"
@@ -21,7 +21,7 @@ constexpr int kFrame = 17;
 struct Fixture {
     Fixture(quint8 users = 8, const QString &code = QStringLiteral("1234"))
         : link(comm1, comm2, DeviceProfile::builtIn().preamble, dialogs,
-              [this] { return texts.ErrCod(); })
+            [this] { return texts.ErrCod(); })
         , device(comm2, 16 + int(code.size()) + 1, kFrame)
         , upload(link, tables, texts, feedback)
         , code(code)
@@ -231,11 +231,10 @@ void TestRightsUpload::wrongImageIsRefused_data()
     QTest::addColumn<int>("voce");
     QTest::addColumn<int>("lista");
     QTest::addColumn<QStringList>("numbers"); // rows from 1
-    QTest::addColumn<int>("riga");            // the row the message names
+    QTest::addColumn<int>("riga"); // the row the message names
     QTest::addColumn<QString>("why");
 
-    QTest::newRow("16 symbols") << 3 << 2
-                                << QStringList { "1", "22", "3", "1234567890123456" } << 4
+    QTest::newRow("16 symbols") << 3 << 2 << QStringList { "1", "22", "3", "1234567890123456" } << 4
                                 << "more than 15 symbols";
     QTest::newRow("not a dial symbol")
         << 0 << 1 << QStringList { "0", "12D" } << 2 << "other than 0-9";

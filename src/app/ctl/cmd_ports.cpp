@@ -15,9 +15,8 @@ CtlCommand portsCommand()
         "(the ports the window offers).");
     c.run = [](CtlRun &run) {
         const auto port = run.session.makePort();
-        const PortList list = ScansionePorteEsistenti(*port, 0, false, [] {
-            QCoreApplication::processEvents();
-        });
+        const PortList list
+            = ScansionePorteEsistenti(*port, 0, false, [] { QCoreApplication::processEvents(); });
         for (const PortListItem &item : list.items)
             CtlConsole::output(item.text);
         return CtlExit::Success;

@@ -17,8 +17,8 @@ CtlCommand resetCommand()
     c.run = [](CtlRun &run) {
         CtlSession &s = run.session;
         if (!run.parser.isSet(QStringLiteral("yes"))) {
-            CtlConsole::error(QStringLiteral(
-                "vocardctl: reset deletes every call of the device register; confirm it with --yes"));
+            CtlConsole::error(QStringLiteral("vocardctl: reset deletes every call of the device "
+                                             "register; confirm it with --yes"));
             return CtlExit::BadArguments;
         }
         s.dialogs().setAssumeYes(true);

@@ -26,8 +26,9 @@ CtlCommand uploadCommand()
         RightsTables tables;
         tables.ImpostaNumUtenti(s.numUtenti(), s.stringhe());
         if (!RightsFile::caricaFile(path, tables, s.stringhe())) {
-            CtlConsole::error(QStringLiteral("vocardctl: %1: %2")
-                                  .arg(QDir::toNativeSeparators(path), s.stringhe().MessErrPriFile()));
+            CtlConsole::error(
+                QStringLiteral("vocardctl: %1: %2")
+                    .arg(QDir::toNativeSeparators(path), s.stringhe().MessErrPriFile()));
             return CtlExit::FileError;
         }
         RightsUpload upload(s.link(), tables, s.stringhe(), s.feedback());

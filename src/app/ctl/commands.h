@@ -16,7 +16,7 @@ class CtlSession;
 struct CtlRun {
     CtlSession &session;
     const QCommandLineParser &parser; // for the command's own options
-    QStringList arguments;            // positional arguments after the command name
+    QStringList arguments; // positional arguments after the command name
 };
 
 // One command of vocardctl. To add one: write cmd_<name>.cpp defining a function
@@ -24,8 +24,8 @@ struct CtlRun {
 // table in commands.cpp. CMake picks up cmd_*.cpp by itself.
 struct CtlCommand {
     QString name;
-    QString synopsis;                  // the arguments, e.g. "RIGHTS.tel"
-    QString description;               // the --help text (may hold line breaks)
+    QString synopsis; // the arguments, e.g. "RIGHTS.tel"
+    QString description; // the --help text (may hold line breaks)
     QList<QCommandLineOption> options; // options only this command takes
     int minArguments = 0;
     int maxArguments = 0;

@@ -106,10 +106,10 @@ void CtlFeedback::progressChanged(int value)
             return;
         constexpr int width = 40;
         const int filled = percent * width / 100;
-        const QString bar = QStringLiteral("\r[%1%2] %3%")
-                                .arg(QString(filled, QLatin1Char('#')),
-                                    QString(width - filled, QLatin1Char(' ')))
-                                .arg(percent, 3);
+        const QString bar
+            = QStringLiteral("\r[%1%2] %3%")
+                  .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char(' ')))
+                  .arg(percent, 3);
         std::fputs(bar.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         m_barDrawn = true;

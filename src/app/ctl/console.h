@@ -8,8 +8,8 @@
 // vocardctl writes its messages, log lines and progress to standard error, and
 // only what a command produces (the port list) to standard output.
 namespace CtlConsole {
-void error(const QString &text);   // one or more lines to standard error
-void output(const QString &text);  // one or more lines to standard output
+void error(const QString &text); // one or more lines to standard error
+void output(const QString &text); // one or more lines to standard output
 } // namespace CtlConsole
 
 // The dialogs of the tool: a message is printed, a question is never asked. The
@@ -20,8 +20,8 @@ public:
 
     void message(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
-    QString inputBox(const QString &prompt, const QString &title,
-        const QString &defaultAnswer) override;
+    QString inputBox(
+        const QString &prompt, const QString &title, const QString &defaultAnswer) override;
     std::optional<QString> openFile(const FileRequest &request) override;
     std::optional<QString> saveFile(const FileRequest &request) override;
     void beep() override { }

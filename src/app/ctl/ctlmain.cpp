@@ -5,13 +5,24 @@
 
 namespace {
 
-QString indent(const QString &text, int by)
+// The text as one paragraph indented by `by` blanks and wrapped to fit 79
+// columns (the line breaks of a description only wrap it).
+QString indent(QString text, int by)
 {
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString pad(by, QLatin1Char(' '));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        l = pad + l;
-    return lines.join(QLatin1Char('\n'));
+    const int width = 79 - by;
+    QStringList out;
+    QString line;
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            out << pad + line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    out << pad + line;
+    return out.join(QLatin1Char('\n'));
 }
 
 QString optionLine(const QCommandLineOption &o)
@@ -28,18 +39,18 @@ QString optionLine(const QCommandLineOption &o)
 QString helpText()
 {
     QStringList t;
-    t << QStringLiteral("Usage: vocardctl COMMAND [ARGUMENTS] [OPTIONS]")
-      << QString()
-      << QStringLiteral("Runs one operation of the Vocard configuration program on the device, "
-                        "without a window.")
-      << QStringLiteral("Every option not given is taken from Vocard.ini beside the program (the "
-                        "settings of the window),")
-      << QStringLiteral("and the preamble and default access code from Vocard.dev. Messages and "
-                        "progress go to standard error.")
+    t << QStringLiteral("Usage: vocardctl COMMAND [ARGUMENTS] [OPTIONS]") << QString()
+      << indent(QStringLiteral("Runs one operation of the Vocard configuration program on the "
+                               "device, without a window. Every option not given is taken from "
+                               "Vocard.ini beside the program (the settings of the window), the "
+                               "preamble and the default access code from Vocard.dev. Messages "
+                               "and progress go to standard error; the access code is never "
+                               "shown."),
+             0)
       << QString() << QStringLiteral("Commands:");
     for (const CtlCommand &c : ctlCommands()) {
-        t << QStringLiteral("  %1%2").arg(c.name,
-                 c.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + c.synopsis);
+        t << QStringLiteral("  %1%2").arg(
+            c.name, c.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + c.synopsis);
         t << indent(c.description, 6);
         for (const QCommandLineOption &o : c.options) {
             t << QStringLiteral("      %1").arg(optionLine(o));
@@ -54,7 +65,7 @@ QString helpText()
     t << QStringLiteral("  -h, --help") << indent(QStringLiteral("This text."), 6);
     t << QString() << QStringLiteral("Exit codes:");
     for (const CtlExitDescription &d : ctlExitDescriptions())
-        t << QStringLiteral("  %1  %2").arg(int(d.code)).arg(d.text);
+        t << QStringLiteral("  %1  ").arg(int(d.code)) + indent(d.text, 5).mid(5);
     return t.join(QLatin1Char('\n'));
 }
 
@@ -70,8 +81,8 @@ int vocardCtlMain(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
-        QStringLiteral("This text."));
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("This text."));
     parser.addOption(help);
     QSet<QString> common;
     for (const QCommandLineOption &o : CtlSession::commonOptions()) {

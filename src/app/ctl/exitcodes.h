@@ -9,14 +9,14 @@
 // are part of the tool's interface: add new ones at the end, never renumber.
 enum class CtlExit : int {
     Success = 0,
-    Failure = 1,        // anything the codes below do not cover
-    BadArguments = 2,   // unknown command or option, a value out of range, reset without --yes
-    PortError = 3,      // the port cannot be opened, or the line failed
-    DeviceSilent = 4,   // the device did not answer in time
-    DeviceRefused = 5,  // the device answered, but did not accept
-    FileError = 6,      // a file cannot be read or written
-    BadRights = 7,      // the rights would give a wrong device image; nothing was sent
-    BadClock = 8,       // the PC clock lies outside the years the device can hold
+    Failure = 1, // anything the codes below do not cover
+    BadArguments = 2, // unknown command or option, a value out of range, reset without --yes
+    PortError = 3, // the port cannot be opened, or the line failed
+    DeviceSilent = 4, // the device did not answer in time
+    DeviceRefused = 5, // the device answered, but did not accept
+    FileError = 6, // a file cannot be read or written
+    BadRights = 7, // the rights would give a wrong device image; nothing was sent
+    BadClock = 8, // the PC clock lies outside the years the device can hold
 };
 
 struct CtlExitDescription {

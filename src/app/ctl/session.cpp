@@ -17,8 +17,8 @@ const QString kLineSettings = QStringLiteral("115200,N,8,1");
 
 bool matches(const QString &pattern, const QString &text)
 {
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
-        QRegularExpression::CaseInsensitiveOption)
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(pattern), QRegularExpression::CaseInsensitiveOption)
         .match(text)
         .hasMatch();
 }
@@ -114,8 +114,9 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         } else if (port.contains(QLatin1Char('/')) || port.contains(QLatin1Char('\\'))) {
             m_portPath = port;
         } else {
-            return bad(QStringLiteral("--port: %1 is neither a port number, COMn, nor a device path")
-                           .arg(port));
+            return bad(
+                QStringLiteral("--port: %1 is neither a port number, COMn, nor a device path")
+                    .arg(port));
         }
     }
 
@@ -160,7 +161,8 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         else
             value = wholeNumber(text);
         if (!value || *value < 0 || *value > 255)
-            return bad(QStringLiteral("--config: the configuration byte is 0 to 255 or 0x00 to 0xFF"));
+            return bad(
+                QStringLiteral("--config: the configuration byte is 0 to 255 or 0x00 to 0xFF"));
         m_byteConfig = quint8(*value);
     }
 

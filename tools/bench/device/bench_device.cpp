@@ -1,0 +1,170 @@
+// Figures for the device operations, against the simulator on a pseudo-terminal:
+//  1. the processor time the process uses while the clock setting and the register
+//     reset wait on a silent device (a long answer timeout, so the wait lasts);
+//  2. the time of a rights upload of 33 entries (32 users) with the device paced at
+//     115200 bit/s, against the line-rate bound of its 1056 frames.
+
+#include "app/dialogs.h"
+#include "device/clocksetting.h"
+#include "device/devicelink.h"
+#include "device/qtserialportobject.h"
+#include "device/registerreset.h"
+#include "device/rightsupload.h"
+#include "lang/stringhe.h"
+#include "pseudoterminal.h"
+#include "rights/rightstables.h"
+#include "vocardsimulator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+class QuietDialogs : public Dialogs {
+public:
+    void message(const QString &, const QString &, Icon) override { ++messages; }
+    bool askYesNo(const QString &, const QString &, Icon) override { return true; }
+    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> openFile(const FileRequest &) override { return std::nullopt; }
+    std::optional<QString> saveFile(const FileRequest &) override { return std::nullopt; }
+    void beep() override { }
+    int messages = 0;
+};
+
+class NoFeedback : public OperationFeedback {
+public:
+    void logLine(const QString &) override { }
+    void progressStarted(int) override { }
+    void progressChanged(int) override { }
+    void progressEnded() override { }
+};
+
+double cpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The simulator, the window's port objects on its terminal, and the link over them.
+struct Line {
+    explicit Line(const SimulatorConfig &config)
+    {
+        if (!pty.create())
+            return;
+        sim = std::make_unique<VocardSimulator>(&pty, config);
+        for (QtSerialPortObject *p : { &comm1, &comm2 }) {
+            p->setPortPath(pty.slavePath());
+            p->setSettings(QStringLiteral("115200,N,8,1"));
+        }
+        link = std::make_unique<DeviceLink>(
+            comm1, comm2, config.profile.preamble, dialogs, [this] { return texts.ErrCod(); });
+    }
+    ~Line() { sim.reset(); }
+
+    PseudoTerminal pty;
+    std::unique_ptr<VocardSimulator> sim;
+    QuietDialogs dialogs;
+    Stringhe texts;
+    NoFeedback feedback;
+    QtSerialPortObject comm1 { AppPaths {} };
+    QtSerialPortObject comm2 { AppPaths {} };
+    std::unique_ptr<DeviceLink> link;
+};
+
+void silentWait(const char *name, const std::function<OperationOutcome(Line &)> &operation)
+{
+    SimulatorConfig config;
+    config.silent = true;
+    Line line(config);
+    if (!line.link) {
+        std::printf("%s: no pseudo-terminal\n", name);
+        return;
+    }
+    line.link->Timer3().setInterval(5000);
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    const OperationOutcome outcome = operation(line);
+    const double seconds = double(wall.elapsed()) / 1000.0;
+    const double cpu = cpuSeconds() - cpu0;
+    std::printf("%-28s waited %.2f s for a silent device, processor %.3f s = %.2f %%%s\n", name,
+        seconds, cpu, 100.0 * cpu / seconds,
+        outcome == OperationOutcome::Silent ? "" : " (did not end on the timeout!)");
+}
+
+void upload(int paceBaud, int runs)
+{
+    SimulatorConfig config;
+    config.users = 32;
+    config.paceBaud = paceBaud;
+    Line line(config);
+    if (!line.link) {
+        std::printf("upload: no pseudo-terminal\n");
+        return;
+    }
+    RightsTables tables;
+    tables.ImpostaNumUtenti(32, line.texts);
+    for (int v = 0; v < tables.NumVoci(); ++v)
+        for (int r = 1; r <= 40; ++r)
+            tables.setDirittiUtente(1 + r % 2, (r + 1) / 2, v, QString::number(v * 1000 + r));
+    RightsUpload up(*line.link, tables, line.texts, line.feedback);
+
+    const int frames = tables.NumVoci() * 32;
+    const double bound = double(frames) * (17 + 1) * 10 / 115200.0;
+    for (int i = 0; i < runs; ++i) {
+        OperationOutcome outcome = OperationOutcome::Busy;
+        QEventLoop loop;
+        QObject::connect(&up, &RightsUpload::finished, &loop, [&](OperationOutcome o) {
+            outcome = o;
+            loop.quit();
+        });
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        if (up.InvNum(line.sim->config().accessCode))
+            loop.exec();
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        const double cpu = cpuSeconds() - cpu0;
+        QByteArray expected;
+        for (int v = 0; v < tables.NumVoci(); ++v)
+            expected += tables.TabUte(v);
+        const bool same = line.sim->images() == expected;
+        if (paceBaud > 0)
+            std::printf("upload 33 entries at %d: %.3f s for %d frames, bound %.3f s (x%.2f), "
+                        "processor %.2f s%s\n",
+                paceBaud, seconds, frames, bound, seconds / bound, cpu,
+                outcome == OperationOutcome::Success && same ? "" : " (FAILED)");
+        else
+            std::printf("upload 33 entries unpaced: %.3f s for %d frames (%.0f frames/s), "
+                        "processor %.2f s%s\n",
+                seconds, frames, frames / seconds, cpu,
+                outcome == OperationOutcome::Success && same ? "" : " (FAILED)");
+        QObject::disconnect(&up, nullptr, &loop, nullptr);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    std::printf("Device operations (Qt %s)\n", qVersion());
+
+    silentWait("clock setting, silent device", [](Line &l) {
+        ClockSetting clock(*l.link, l.texts, l.feedback);
+        return clock.TrasmORA(l.sim->config().accessCode, false, 0);
+    });
+    silentWait("register reset, silent device", [](Line &l) {
+        RegisterReset reset(*l.link, l.texts, l.feedback);
+        return reset.PulsAzzReg(l.sim->config().accessCode);
+    });
+    upload(115200, 3);
+    upload(0, 3);
+    return 0;
+}
