@@ -330,17 +330,15 @@ bool RegisterDownload::InviaRisposta(bool afterFrame)
 {
     SerialPort &comm = port();
     const int waiting = comm.bytesWaiting();
-    if (afterFrame) {
-        // The device sends nothing more until it has the reply: whatever waits
-        // behind a frame is noise. Drop it, so the next frame starts in step,
-        // but do not let it turn an accepted frame into a request to send the
-        // same record again (it would be stored twice).
-        if (waiting > 0)
-            comm.discardInput();
-    } else if (waiting >= 1 && waiting < CallExport::FrameSize) {
+    // An incomplete frame is thrown away and asked for again. Right after an
+    // accepted frame the record is already stored: asking for it again would
+    // store it twice, so the reply stays 170 and whatever waits is left to
+    // the next frame (a tick clears it if it never completes).
+    const bool partial = waiting >= 1 && waiting < CallExport::FrameSize;
+    if (partial && !(afterFrame && m_codiceRisposta == Accept)) {
         comm.discardInput();
         m_codiceRisposta = Repeat;
-    } else if (m_startByteLast) {
+    } else if (!afterFrame && m_startByteLast) {
         return true;
     }
     m_startByteLast = false;

@@ -122,7 +122,7 @@ struct FakeDevice
         else if (n == 0 && badCheckOnce.contains(next))
             f[16] = char(f.at(16) ^ 0x40);
         else if (n == 0 && junkAfter.contains(next))
-            f.append("\x01\x02\x03", 3);
+            f.append("\x01\x02\x04", 3); // xor 7: never a valid frame with what follows
         p.feedLater(f);
     }
 };

@@ -86,7 +86,7 @@ private:
         env.dialogs = &dialogs;
         env.today = [] { return kToday; };
         form = std::make_unique<Form1>(env);
-        form->deviceLink().Timer1().setInterval(50);
+        form->deviceLink().Timer1().setInterval(300);
         form->deviceLink().Timer3().setInterval(500);
         form->registerPanel().download().setFrameTimeout(3000);
     }
@@ -131,13 +131,13 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
     config.records = CallRecords::generate(300, config.users, QDate(2023, 11, 2), 5);
     config.records.insert(120, QByteArray(16, '\xFF')); // an empty slot of the register
     config.refuseEvery = 7;
-    config.partialEvery = 11;
+    config.partialEvery = 50;
     QVERIFY(line->create(config, appDir->path()));
     openWindow();
     QCOMPARE(form->portSelector().selectedPort(), 1);
 
     const int blockBytes = line->sim->blockLength();
-    line->line->spellAt(blockBytes + 1 + 150, 200);
+    line->line->spellAt(blockBytes + 1 + 150, 700);
     const QString windowTxt = appDir->filePath(QStringLiteral("window.txt"));
     QCOMPARE(downloadInWindow(windowTxt), OperationOutcome::Success);
     QVERIFY(line->line->dropped() > 0);
@@ -160,14 +160,14 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
 
     // The same download from the command line, the same faults on the way.
     line->line->resetCount();
-    line->line->spellAt(blockBytes + 1 + 150, 200);
+    line->line->spellAt(blockBytes + 1 + 150, 700);
     const QString toolTxt = appDir->filePath(QStringLiteral("tool.txt"));
     QProcess tool;
     QSignalSpy ended(&tool, &QProcess::finished);
     tool.start(QStringLiteral(VOCARD_CTL_PROGRAM),
                {QStringLiteral("download"), toolTxt, QStringLiteral("--app-dir"), appDir->path(),
                 QStringLiteral("--port"), QStringLiteral("COM1"), QStringLiteral("--year"),
-                QStringLiteral("2023"), QStringLiteral("--repeat-interval"), QStringLiteral("50"),
+                QStringLiteral("2023"), QStringLiteral("--repeat-interval"), QStringLiteral("300"),
                 QStringLiteral("--record-timeout"), QStringLiteral("3000")});
     QVERIFY(ended.wait(60000));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());

@@ -177,7 +177,9 @@ void TestRegisterDownload::downloadWithFaults()
     QVERIFY(comm1->written.startsWith(device.block));
     QCOMPARE(device.replies.at(0), char(170));
     QCOMPARE(quint8(device.replies.back()), quint8(170));
-    QCOMPARE(device.replies.count(char(165)), 4);
+    // Two cut short, two bad check bytes, and the next frame out of step
+    // behind the stray bytes.
+    QCOMPARE(device.replies.count(char(165)), 5);
     QVERIFY(!comm1->isOpen());
     QVERIFY(!link->isBusy());
 
