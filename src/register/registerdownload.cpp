@@ -37,8 +37,9 @@ QString cannotWriteText(const QString &path)
 
 QString noRecordText(int seconds)
 {
-    return QStringLiteral("Il dispositivo non invia record da %1 secondi: acquisizione interrotta.\r\n"
-                          "The device has sent no record for %1 seconds: download stopped.")
+    return QStringLiteral(
+        "Il dispositivo non invia record da %1 secondi: acquisizione interrotta.\r\n"
+        "The device has sent no record for %1 seconds: download stopped.")
         .arg(seconds);
 }
 
@@ -52,9 +53,10 @@ QString lineFailedText(const QString &reason)
 QString belowRegisterText(const QByteArray &answer)
 {
     const QString address = Hex(quint8(answer.at(0)), 2) + Hex(quint8(answer.at(1)), 2)
-                            + Hex(quint8(answer.at(2)), 2);
-    return QStringLiteral("Risposta del dispositivo non valida (indirizzo %1h prima del registro) - "
-                          "Invalid device answer (address %1h lies before the register)")
+        + Hex(quint8(answer.at(2)), 2);
+    return QStringLiteral(
+        "Risposta del dispositivo non valida (indirizzo %1h prima del registro) - "
+        "Invalid device answer (address %1h lies before the register)")
         .arg(address);
 }
 
@@ -76,8 +78,7 @@ quint8 xorOf(const QByteArray &bytes)
 } // namespace
 
 RegisterDownload::RegisterDownload(DeviceLink &link, RecordDecoder &decoder,
-                                   const Stringhe &stringhe, OperationFeedback &feedback,
-                                   QObject *parent)
+    const Stringhe &stringhe, OperationFeedback &feedback, QObject *parent)
     : QObject(parent)
     , m_link(link)
     , m_decoder(decoder)
@@ -106,7 +107,7 @@ Dialogs::FileRequest RegisterDownload::exportFileRequest(const Stringhe &s, cons
 {
     Dialogs::FileRequest r;
     r.filter = s.DescrFileTesto() + QStringLiteral(" (*.txt)|*.txt|") + s.DescrTuttiFi()
-               + QStringLiteral(" (*.*)|*.*");
+        + QStringLiteral(" (*.*)|*.*");
     r.title = s.TitoloFinSalvaFi();
     r.folder = folder;
     r.initialName = QStringLiteral("*.txt");
@@ -118,7 +119,7 @@ qint32 RegisterDownload::recordsFor(const QByteArray &answer, int numVoci)
     if (answer.size() < 3)
         return 0;
     const qint64 end = (qint64(quint8(answer.at(0))) << 16) | (qint64(quint8(answer.at(1))) << 8)
-                       | qint64(quint8(answer.at(2)));
+        | qint64(quint8(answer.at(2)));
     // C++ division rounds toward zero, as the count is defined.
     return qint32((end - 512 * qint64(numVoci)) / 16);
 }
@@ -214,8 +215,7 @@ void RegisterDownload::start(const Request &request)
     const QByteArray answer = comm.read(AnswerSize);
     comm.setReceiveThreshold(CallExport::FrameSize);
     m_recordAttesi = recordsFor(answer, request.numVoci);
-    setTextTab(QStringLiteral("Log:\t") + QString::number(m_recordAttesi)
-               + QStringLiteral("\r\n"));
+    setTextTab(QStringLiteral("Log:\t") + QString::number(m_recordAttesi) + QStringLiteral("\r\n"));
     m_link.Timer3().stop();
 
     if (m_recordAttesi < 0) {
@@ -248,13 +248,13 @@ OperationOutcome RegisterDownload::run(const Request &request)
 {
     QEventLoop loop;
     std::optional<OperationOutcome> outcome;
-    const auto connection = connect(this, &RegisterDownload::finished, &loop,
-                                    [&](OperationOutcome o) {
-                                        if (!outcome) {
-                                            outcome = o;
-                                            loop.quit();
-                                        }
-                                    });
+    const auto connection
+        = connect(this, &RegisterDownload::finished, &loop, [&](OperationOutcome o) {
+              if (!outcome) {
+                  outcome = o;
+                  loop.quit();
+              }
+          });
     start(request);
     if (!outcome)
         loop.exec();
@@ -267,7 +267,7 @@ void RegisterDownload::waitForAnswer(quint64 run)
     SerialPort &comm = port();
     const auto done = [this, run, &comm] {
         return run != m_run || m_state != State::WaitingForAnswer || m_link.Timer3().Annullato()
-               || !comm.isOpen() || comm.bytesWaiting() >= AnswerSize;
+            || !comm.isOpen() || comm.bytesWaiting() >= AnswerSize;
     };
     if (done())
         return;
@@ -391,8 +391,7 @@ void RegisterDownload::setTextTab(const QString &text)
     Q_EMIT textTabChanged(m_textTab);
 }
 
-std::optional<QString> RegisterDownload::exportText(const QString &head,
-                                                    const QString &exportPath)
+std::optional<QString> RegisterDownload::exportText(const QString &head, const QString &exportPath)
 {
     const std::optional<QStringList> lines = TextFile::readLines(exportPath);
     if (!lines)
@@ -448,7 +447,7 @@ void RegisterDownload::fail(OperationOutcome outcome, const QString &message, bo
     end(outcome);
     if (!message.isEmpty())
         dialogs.message(showReceived ? message + QStringLiteral("\r\n") + count : message,
-                                 QString(), Dialogs::Icon::Exclamation);
+            QString(), Dialogs::Icon::Exclamation);
 }
 
 void RegisterDownload::stop()

@@ -25,8 +25,7 @@ class Stringhe;
 // before the reply byte goes out, so a crash or a pulled cable loses nothing that
 // was acknowledged. The window and the command-line tool are two faces of this
 // class: they choose the export file, then call start() or run().
-class RegisterDownload : public QObject
-{
+class RegisterDownload : public QObject {
     Q_OBJECT
 public:
     static constexpr quint8 Accept = 170;
@@ -37,20 +36,19 @@ public:
     enum class State {
         Idle,
         WaitingForAnswer, // command block sent, Timer3 running
-        Fetching,         // start byte sent, frames coming
+        Fetching, // start byte sent, frames coming
     };
 
-    struct Request
-    {
-        QString exportPath;   // PercorsoTesto
-        QString accessCode;   // the text of TextPass
-        int numVoci = 9;      // rights entries ahead of the register in the device memory
+    struct Request {
+        QString exportPath; // PercorsoTesto
+        QString accessCode; // the text of TextPass
+        int numVoci = 9; // rights entries ahead of the register in the device memory
     };
 
     // The decoder is kept by the owner for the whole run, so that a second
     // download goes on from the year the first one reached.
     RegisterDownload(DeviceLink &link, RecordDecoder &decoder, const Stringhe &stringhe,
-                     OperationFeedback &feedback, QObject *parent = nullptr);
+        OperationFeedback &feedback, QObject *parent = nullptr);
     ~RegisterDownload() override;
 
     // The name the download holds the device link under.

@@ -14,8 +14,7 @@
 // The line between the simulator and the terminal. For a spell it drops what
 // the PC sends, as a device that stops hearing for a while: the PC must repeat
 // its reply until it gets through, and nothing may be lost or doubled.
-class SpellLine : public QIODevice
-{
+class SpellLine : public QIODevice {
 public:
     explicit SpellLine(QIODevice *inner)
         : m_inner(inner)
@@ -78,8 +77,7 @@ private:
     qint64 m_dropped = 0;
 };
 
-struct DownloadLine
-{
+struct DownloadLine {
     PseudoTerminal pty;
     std::unique_ptr<SpellLine> line;
     std::unique_ptr<VocardSimulator> sim;

@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <optional>
 
-
 inline QByteArray withCheck(QByteArray record)
 {
     char x = 0;
@@ -48,8 +47,7 @@ inline QByteArray answerFor(int records, int numVoci)
     return a;
 }
 
-struct RecordingFeedback : OperationFeedback
-{
+struct RecordingFeedback : OperationFeedback {
     QStringList log;
     QList<int> progress; // -1 started, -2 ended, else the value
     int maximum = -1;
@@ -66,17 +64,16 @@ struct RecordingFeedback : OperationFeedback
 // The device on the fake MSComm1: answers the download block with the end
 // address of its register, then sends a frame after each 170 (the next one) or
 // 165 (the same one), with faults chosen per record.
-struct FakeDevice
-{
+struct FakeDevice {
     QByteArray block;
     QList<QByteArray> records;
     int numVoci = 9;
     std::optional<QByteArray> answer; // instead of the one the records give
     bool silent = false;
     QSet<int> badCheckOnce; // record index: first sending has a wrong check byte
-    QSet<int> partialOnce;  // record index: first sending stops after 8 bytes
-    QSet<int> junkAfter;    // record index: 3 stray bytes follow the frame
-    int silentFrom = -1;    // record index from which nothing more is sent
+    QSet<int> partialOnce; // record index: first sending stops after 8 bytes
+    QSet<int> junkAfter; // record index: 3 stray bytes follow the frame
+    int silentFrom = -1; // record index from which nothing more is sent
 
     int next = 0;
     bool started = false;
@@ -126,4 +123,3 @@ struct FakeDevice
         p.feedLater(f);
     }
 };
-

@@ -58,16 +58,15 @@ bool copyLanguages(const QString &appDir)
 {
     const QDir from(QStringLiteral(VOCARD_LANGUAGES_DIR));
     QDir(appDir).mkpath(QStringLiteral("Languages"));
-    for (const QString &name : from.entryList({QStringLiteral("*.lan")}, QDir::Files))
+    for (const QString &name : from.entryList({ QStringLiteral("*.lan") }, QDir::Files))
         if (!QFile::copy(from.filePath(name), appDir + QStringLiteral("/Languages/") + name))
             return false;
-    return !from.entryList({QStringLiteral("*.lan")}).isEmpty();
+    return !from.entryList({ QStringLiteral("*.lan") }).isEmpty();
 }
 
 } // namespace
 
-class TestDownloadLine : public QObject
-{
+class TestDownloadLine : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -82,7 +81,7 @@ private:
     void openWindow()
     {
         Form1::Environment env;
-        env.paths = AppPaths{appDir->path()};
+        env.paths = AppPaths { appDir->path() };
         env.dialogs = &dialogs;
         env.today = [] { return kToday; };
         form = std::make_unique<Form1>(env);
@@ -145,8 +144,8 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
     const int n = int(config.records.size());
     const QByteArray exported = fileBytes(windowTxt);
     QCOMPARE(exported, expectedExport(config.records, 2023, form->stringhe()));
-    QCOMPARE(fileBytes(appDir->filePath(QStringLiteral("window.bin"))),
-             expectedDump(config.records));
+    QCOMPARE(
+        fileBytes(appDir->filePath(QStringLiteral("window.bin"))), expectedDump(config.records));
     QCOMPARE(form->params().AnnoDati, qint16(2024)); // the records cross a new year
     QString shown = QStringLiteral("Log:\t%1\r\n").arg(n) + Cp1252::decode(exported);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -165,16 +164,16 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
     QProcess tool;
     QSignalSpy ended(&tool, &QProcess::finished);
     tool.start(QStringLiteral(VOCARD_CTL_PROGRAM),
-               {QStringLiteral("download"), toolTxt, QStringLiteral("--app-dir"), appDir->path(),
-                QStringLiteral("--port"), QStringLiteral("COM1"), QStringLiteral("--year"),
-                QStringLiteral("2023"), QStringLiteral("--repeat-interval"), QStringLiteral("300"),
-                QStringLiteral("--record-timeout"), QStringLiteral("3000")});
+        { QStringLiteral("download"), toolTxt, QStringLiteral("--app-dir"), appDir->path(),
+            QStringLiteral("--port"), QStringLiteral("COM1"), QStringLiteral("--year"),
+            QStringLiteral("2023"), QStringLiteral("--repeat-interval"), QStringLiteral("300"),
+            QStringLiteral("--record-timeout"), QStringLiteral("3000") });
     QVERIFY(ended.wait(60000));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
     QTRY_COMPARE_WITH_TIMEOUT(line->sim->completed(VocardSimulator::Download), 2, 5000);
     QCOMPARE(fileBytes(toolTxt), exported);
     QCOMPARE(fileBytes(appDir->filePath(QStringLiteral("tool.bin"))),
-             fileBytes(appDir->filePath(QStringLiteral("window.bin"))));
+        fileBytes(appDir->filePath(QStringLiteral("window.bin"))));
 }
 
 void TestDownloadLine::emptyRegister()

@@ -5,9 +5,9 @@
 #include "lang/stringhe.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
+#include "registerfixtures.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
-#include "registerfixtures.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -26,8 +26,7 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
-class TestRegisterDownload : public QObject
-{
+class TestRegisterDownload : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -57,11 +56,11 @@ private Q_SLOTS:
 private:
     RegisterDownload::Request request(const QString &name = QStringLiteral("reg.txt")) const
     {
-        return {dir->filePath(name), QStringLiteral("1234"), 9};
+        return { dir->filePath(name), QStringLiteral("1234"), 9 };
     }
     // Export lines and dump the records give, decoded from a year.
-    static QByteArray expectedExport(const QList<QByteArray> &records, qint16 year,
-                                     const Stringhe &s)
+    static QByteArray expectedExport(
+        const QList<QByteArray> &records, qint16 year, const Stringhe &s)
     {
         QByteArray out;
         for (const QString &l : CallExport::headerLines(CallExport::titles(s)))
@@ -101,7 +100,7 @@ void TestRegisterDownload::init()
     comm2 = std::make_unique<FakeSerialPort>();
     comm2->setCommPort(1);
     link = std::make_unique<DeviceLink>(*comm1, *comm2, DeviceProfile::builtIn().preamble, *dialogs,
-                                        [] { return QStringLiteral("ErrCod"); });
+        [] { return QStringLiteral("ErrCod"); });
     link->Timer1().setInterval(20);
     link->Timer3().setInterval(200);
     stringhe = std::make_unique<Stringhe>();
@@ -162,11 +161,11 @@ void TestRegisterDownload::saveDialogRequest()
 // and an empty record: every record lands once, in order, and the last is answered.
 void TestRegisterDownload::downloadWithFaults()
 {
-    device.records = {record(1, 11), record(2, 12), record(3, 1), QByteArray(16, '\xFF'),
-                      record(4, 2), record(5, 2)};
-    device.partialOnce = {0, 4};
-    device.badCheckOnce = {1, 5};
-    device.junkAfter = {2};
+    device.records = { record(1, 11), record(2, 12), record(3, 1), QByteArray(16, '\xFF'),
+        record(4, 2), record(5, 2) };
+    device.partialOnce = { 0, 4 };
+    device.badCheckOnce = { 1, 5 };
+    device.junkAfter = { 2 };
     QSignalSpy finished(download.get(), &RegisterDownload::finished);
 
     download->start(request());
@@ -184,17 +183,16 @@ void TestRegisterDownload::downloadWithFaults()
     QVERIFY(!link->isBusy());
 
     QCOMPARE(fileBytes(dir->filePath("reg.bin")), expectedDump(device.records));
-    QCOMPARE(fileBytes(dir->filePath("reg.txt")),
-             expectedExport(device.records, 2007, *stringhe));
+    QCOMPARE(fileBytes(dir->filePath("reg.txt")), expectedExport(device.records, 2007, *stringhe));
     QCOMPARE(anno, qint16(2008)); // January after December moved the year
     QCOMPARE(download->RecordAttesi(), 6);
     QCOMPARE(download->RecordRicevuti(), 6);
 
     const QByteArray exported = fileBytes(dir->filePath("reg.txt"));
     QCOMPARE(download->TextTab(), QStringLiteral("Log:\t6\r\n") + Cp1252::decode(exported));
-    QCOMPARE(feedback->log, QStringList{stringhe->Finito()});
+    QCOMPARE(feedback->log, QStringList { stringhe->Finito() });
     QCOMPARE(feedback->maximum, 6);
-    QCOMPARE(feedback->progress, (QList<int>{-1, 1, 2, 3, 4, 5, 6, -2}));
+    QCOMPARE(feedback->progress, (QList<int> { -1, 1, 2, 3, 4, 5, 6, -2 }));
     QVERIFY(dialogs->shown.isEmpty());
 }
 
@@ -205,7 +203,7 @@ void TestRegisterDownload::emptyRegister()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Success);
     QCOMPARE(download->TextTab(), QStringLiteral("Log:\t0\r\n"));
-    QCOMPARE(feedback->log, QStringList{stringhe->MessRegVuoto()});
+    QCOMPARE(feedback->log, QStringList { stringhe->MessRegVuoto() });
     QVERIFY(device.replies.isEmpty()); // no start byte
     QCOMPARE(fileBytes(dir->filePath("reg.txt")), expectedExport({}, 2007, *stringhe));
     QVERIFY(QFileInfo::exists(dir->filePath("reg.bin")));
@@ -279,7 +277,7 @@ void TestRegisterDownload::filesCannotBeCreated()
     QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::FileError);
     QCOMPARE(dialogs->shown.size(), 1);
     QVERIFY2(dialogs->shown.at(0).text.contains(QDir::toNativeSeparators(dir->filePath(named))),
-             qPrintable(dialogs->shown.at(0).text));
+        qPrintable(dialogs->shown.at(0).text));
     QVERIFY(comm1->written.isEmpty());
     QCOMPARE(comm1->opens, 0);
     QVERIFY(!link->isBusy());
@@ -292,7 +290,7 @@ void TestRegisterDownload::dumpWriteFails()
     if (!QFileInfo::exists(QStringLiteral("/dev/full")))
         QSKIP("needs /dev/full");
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), dir->filePath("reg.bin")));
-    device.records = {record(1, 3), record(2, 3)};
+    device.records = { record(1, 3), record(2, 3) };
     QSignalSpy finished(download.get(), &RegisterDownload::finished);
     download->start(request());
     QVERIFY(finished.wait(5000));
@@ -309,7 +307,7 @@ void TestRegisterDownload::dumpWriteFails()
 // message say how many of how many.
 void TestRegisterDownload::deviceStopsMidway()
 {
-    device.records = {record(1, 3), record(2, 3), record(3, 4), record(4, 4), record(5, 5)};
+    device.records = { record(1, 3), record(2, 3), record(3, 4), record(4, 4), record(5, 5) };
     device.silentFrom = 3;
     QSignalSpy finished(download.get(), &RegisterDownload::finished);
     download->start(request());
@@ -333,7 +331,7 @@ void TestRegisterDownload::deviceStopsMidway()
 
 void TestRegisterDownload::lineFailsMidway()
 {
-    device.records = {record(1, 3), record(2, 3), record(3, 4)};
+    device.records = { record(1, 3), record(2, 3), record(3, 4) };
     device.silentFrom = 2;
     QSignalSpy finished(download.get(), &RegisterDownload::finished);
     download->start(request());
@@ -363,7 +361,7 @@ void TestRegisterDownload::refusedWhileAnotherOperationRuns()
 // second run's records end in them.
 void TestRegisterDownload::restartDuringFetching()
 {
-    device.records = {record(1, 3), record(2, 3), record(3, 4)};
+    device.records = { record(1, 3), record(2, 3), record(3, 4) };
     device.silentFrom = 2;
     QSignalSpy finished(download.get(), &RegisterDownload::finished);
     download->start(request(QStringLiteral("first.txt")));
@@ -386,7 +384,7 @@ void TestRegisterDownload::restartDuringFetching()
 // to the end.
 void TestRegisterDownload::restartDuringAnswerWait()
 {
-    device.records = {record(1, 3), record(2, 3)};
+    device.records = { record(1, 3), record(2, 3) };
     device.silent = true;
     QSignalSpy finished(download.get(), &RegisterDownload::finished);
     QTimer::singleShot(30, [this] {
@@ -405,7 +403,7 @@ void TestRegisterDownload::restartDuringAnswerWait()
 // The window closing: no message, the files keep what came, the link is free.
 void TestRegisterDownload::stopKeepsWhatCame()
 {
-    device.records = {record(1, 3), record(2, 3), record(3, 4)};
+    device.records = { record(1, 3), record(2, 3), record(3, 4) };
     device.silentFrom = 2;
     QSignalSpy finished(download.get(), &RegisterDownload::finished);
     download->start(request());
@@ -419,15 +417,15 @@ void TestRegisterDownload::stopKeepsWhatCame()
     QVERIFY(!link->Timer1().isActive());
     QCOMPARE(fileBytes(dir->filePath("reg.bin")), expectedDump(device.records.mid(0, 2)));
     QCOMPARE(fileBytes(dir->filePath("reg.txt")),
-             expectedExport(device.records.mid(0, 2), 2007, *stringhe));
+        expectedExport(device.records.mid(0, 2), 2007, *stringhe));
 }
 
 void TestRegisterDownload::secondDownloadContinuesTheYear()
 {
-    device.records = {record(1, 11), record(2, 12)};
+    device.records = { record(1, 11), record(2, 12) };
     QCOMPARE(download->run(request(QStringLiteral("one.txt"))), OperationOutcome::Success);
     QCOMPARE(anno, qint16(2007));
-    device.records = {record(3, 1), record(4, 2)};
+    device.records = { record(3, 1), record(4, 2) };
     QCOMPARE(download->run(request(QStringLiteral("two.txt"))), OperationOutcome::Success);
     QCOMPARE(anno, qint16(2008));
     QVERIFY(fileBytes(dir->filePath("two.txt")).contains("3\t2\t1\t1\t10\t30\t\"12\""));

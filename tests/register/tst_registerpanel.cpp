@@ -14,8 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestRegisterPanel : public QObject
-{
+class TestRegisterPanel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -27,7 +26,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<QWidget> form;
-    RegisterPanelControls ui{};
+    RegisterPanelControls ui {};
     ScriptedDialogs dialogs;
     std::unique_ptr<FakeSerialPort> comm1, comm2;
     std::unique_ptr<DeviceLink> link;
@@ -43,19 +42,20 @@ void TestRegisterPanel::init()
     FakeSerialPort::resetWorld();
     dir = std::make_unique<QTemporaryDir>();
     form = std::make_unique<QWidget>();
-    ui = {new QPushButton(form.get()), new QPlainTextEdit(form.get()),
-          new QProgressBar(form.get())};
+    ui = { new QPushButton(form.get()), new QPlainTextEdit(form.get()),
+        new QProgressBar(form.get()) };
     ui.Progresso1->hide();
     dialogs = ScriptedDialogs();
     comm1 = std::make_unique<FakeSerialPort>();
     comm2 = std::make_unique<FakeSerialPort>();
     link = std::make_unique<DeviceLink>(*comm1, *comm2, DeviceProfile::builtIn().preamble, dialogs,
-                                        [] { return QStringLiteral("ErrCod"); });
+        [] { return QStringLiteral("ErrCod"); });
     link->Timer1().setInterval(20);
     log.setText(QString());
     anno = 2010;
-    panel = std::make_unique<RegisterPanel>(ui, *link, anno, stringhe, log, dir->path(),
-                                            [] { return QStringLiteral("42"); }, [] { return 17; });
+    panel = std::make_unique<RegisterPanel>(
+        ui, *link, anno, stringhe, log, dir->path(), [] { return QStringLiteral("42"); },
+        [] { return 17; });
     device = FakeDevice();
     device.numVoci = 17;
     device.block = GenChiave(0, QStringLiteral("42"), DeviceProfile::builtIn().preamble);
@@ -83,7 +83,7 @@ void TestRegisterPanel::cancelledDialogDoesNothing()
 
 void TestRegisterPanel::downloadShowsExportAndProgress()
 {
-    device.records = {record(1, 12), record(2, 1)};
+    device.records = { record(1, 12), record(2, 1) };
     const QString path = dir->filePath(QStringLiteral("reg.txt"));
     dialogs.fileAnswers.enqueue(path);
     QSignalSpy finished(&panel->download(), &RegisterDownload::finished);

@@ -44,17 +44,18 @@ CtlCommand downloadCommand()
         "raw records into the .bin file of the same name, exactly as the window does. Both\n"
         "files are replaced. The records stay in the device (see reset).");
     c.options = {
-        {QStringLiteral("year"),
-         QStringLiteral("Year of the first record; a record whose month comes before the\n"
-                        "previous record's starts the next year (default: the current year)."),
-         QStringLiteral("YEAR")},
-        {QStringLiteral("repeat-interval"),
-         QStringLiteral("How often the reply is sent again while a record is overdue (ms; 1000)."),
-         QStringLiteral("MS")},
-        {QStringLiteral("record-timeout"),
-         QStringLiteral("How long the device may send no record before the download stops,\n"
-                        "keeping what came (ms; 10000)."),
-         QStringLiteral("MS")},
+        { QStringLiteral("year"),
+            QStringLiteral("Year of the first record; a record whose month comes before the\n"
+                           "previous record's starts the next year (default: the current year)."),
+            QStringLiteral("YEAR") },
+        { QStringLiteral("repeat-interval"),
+            QStringLiteral(
+                "How often the reply is sent again while a record is overdue (ms; 1000)."),
+            QStringLiteral("MS") },
+        { QStringLiteral("record-timeout"),
+            QStringLiteral("How long the device may send no record before the download stops,\n"
+                           "keeping what came (ms; 10000)."),
+            QStringLiteral("MS") },
     };
     c.run = [](CtlRun &run) {
         const QCommandLineParser &p = run.parser;
@@ -90,7 +91,7 @@ CtlCommand downloadCommand()
         download.setFrameTimeout(recordTimeoutMs);
         const QString path = QFileInfo(run.arguments.at(0)).absoluteFilePath();
         const OperationOutcome outcome
-            = download.run({path, session.accessCode(), session.numUtenti() + 1});
+            = download.run({ path, session.accessCode(), session.numUtenti() + 1 });
         return exitFor(outcome);
     };
     return c;

@@ -7,8 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-class RegisterPanel::Feedback : public OperationFeedback
-{
+class RegisterPanel::Feedback : public OperationFeedback {
 public:
     Feedback(ActivityLog &log, QProgressBar *bar)
         : m_log(log)
@@ -31,9 +30,8 @@ private:
 };
 
 RegisterPanel::RegisterPanel(const RegisterPanelControls &controls, DeviceLink &link,
-                             qint16 &AnnoDati, const Stringhe &stringhe, ActivityLog &log,
-                             const QString &appDir, std::function<QString()> accessCode,
-                             std::function<int()> numVoci, QObject *parent)
+    qint16 &AnnoDati, const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
+    std::function<QString()> accessCode, std::function<int()> numVoci, QObject *parent)
     : QObject(parent)
     , ui(controls)
     , m_link(link)
@@ -48,7 +46,7 @@ RegisterPanel::RegisterPanel(const RegisterPanelControls &controls, DeviceLink &
 
     connect(ui.Acquisisci, &QPushButton::clicked, this, &RegisterPanel::Acquisisci);
     connect(m_download, &RegisterDownload::textTabChanged, this,
-            [this](const QString &text) { showText(ui.TextTab, text); });
+        [this](const QString &text) { showText(ui.TextTab, text); });
     // A download that ends early leaves no bar behind (a restart keeps it).
     connect(m_download, &RegisterDownload::finished, this, [this](OperationOutcome outcome) {
         if (outcome != OperationOutcome::Superseded && !m_download->isRunning())
@@ -70,8 +68,8 @@ void RegisterPanel::Acquisisci()
         return;
     ui.Progresso1->setValue(ui.Progresso1->minimum());
     ui.Progresso1->show();
-    m_download->start({*path, m_accessCode ? m_accessCode() : QString(),
-                       m_numVoci ? m_numVoci() : 9});
+    m_download->start(
+        { *path, m_accessCode ? m_accessCode() : QString(), m_numVoci ? m_numVoci() : 9 });
 }
 
 void RegisterPanel::showText(QPlainTextEdit *box, const QString &text)

@@ -26,8 +26,8 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,8 +37,7 @@ namespace {
 
 // Between the simulator and the terminal: notes when each frame went out and
 // when the next byte from the PC came in.
-class TimingLine : public QIODevice
-{
+class TimingLine : public QIODevice {
 public:
     explicit TimingLine(QIODevice *inner)
         : m_inner(inner)
@@ -88,8 +87,7 @@ private:
     qint64 m_frameSentNs = -1;
 };
 
-struct Run
-{
+struct Run {
     bool ok = false;
     double seconds = 0; // from the accepted block to the completed download
     std::vector<qint64> delaysNs;
@@ -115,16 +113,18 @@ Run download(const QList<QByteArray> &records, int baud)
     QElapsedTimer clock;
     qint64 startNs = 0;
     qint64 endNs = 0;
-    QObject::connect(&sim, &VocardSimulator::commandAccepted, [&] { startNs = clock.nsecsElapsed(); });
-    QObject::connect(&sim, &VocardSimulator::commandCompleted, [&] { endNs = clock.nsecsElapsed(); });
+    QObject::connect(
+        &sim, &VocardSimulator::commandAccepted, [&] { startNs = clock.nsecsElapsed(); });
+    QObject::connect(
+        &sim, &VocardSimulator::commandCompleted, [&] { endNs = clock.nsecsElapsed(); });
     clock.start();
 
     QProcess tool;
     QSignalSpy ended(&tool, &QProcess::finished);
     tool.start(QStringLiteral(VOCARD_CTL_PROGRAM),
-               {QStringLiteral("download"), appDir.filePath(QStringLiteral("bench.txt")),
-                QStringLiteral("--app-dir"), appDir.path(), QStringLiteral("--port"),
-                QStringLiteral("COM1"), QStringLiteral("--year"), QStringLiteral("2023")});
+        { QStringLiteral("download"), appDir.filePath(QStringLiteral("bench.txt")),
+            QStringLiteral("--app-dir"), appDir.path(), QStringLiteral("--port"),
+            QStringLiteral("COM1"), QStringLiteral("--year"), QStringLiteral("2023") });
     if (!ended.wait(600000) || tool.exitCode() != 0) {
         std::fprintf(stderr, "%s\n", tool.readAllStandardError().constData());
         SimHost::unlinkPort(link, pty.slavePath());
@@ -160,8 +160,7 @@ void showExport(int lines)
         qint16 year = 2023;
         RecordDecoder decoder(year);
         const Stringhe s;
-        const QList<QByteArray> records
-            = CallRecords::generate(lines, 8, QDate(2023, 11, 1), 3);
+        const QList<QByteArray> records = CallRecords::generate(lines, 8, QDate(2023, 11, 1), 3);
         QStringList all;
         for (const QByteArray &r : records)
             all.append(*decoder.decode(VocardSimulator::withCheckByte(r)));
@@ -192,7 +191,7 @@ void showExport(int lines)
     const double endMs = msSince(t);
 
     std::printf("TextTab, %d export lines (%lld characters, offscreen)\n", lines,
-                static_cast<long long>(text ? text->size() : 0));
+        static_cast<long long>(text ? text->size() : 0));
     std::printf("  read the export and build the text   %8.1f ms\n", readMs);
     std::printf("  setPlainText                         %8.1f ms\n", setMs);
     std::printf("  first paint                          %8.1f ms\n", paintMs);
@@ -212,24 +211,24 @@ int main(int argc, char *argv[])
     const QList<QByteArray> records = CallRecords::generate(count, 8, QDate(2023, 11, 1), 1);
     const double bound = 115200.0 / (10.0 * (VocardSimulator::FrameSize + 1));
 
-    std::printf("Register download of %d records (vocardctl, simulator on a pseudo-terminal)\n",
-                count);
+    std::printf(
+        "Register download of %d records (vocardctl, simulator on a pseudo-terminal)\n", count);
     const Run paced = download(records, 115200);
     if (paced.ok)
-        std::printf("  paced at 115200 8N1   %8.2f s  %8.1f records/s  (line-rate bound %.1f, %.1f%%)\n",
-                    paced.seconds, count / paced.seconds, bound,
-                    100.0 * count / paced.seconds / bound);
+        std::printf(
+            "  paced at 115200 8N1   %8.2f s  %8.1f records/s  (line-rate bound %.1f, %.1f%%)\n",
+            paced.seconds, count / paced.seconds, bound, 100.0 * count / paced.seconds / bound);
     else
         std::printf("  paced at 115200 8N1   FAILED\n");
 
     const Run free = download(records, 0);
     if (free.ok) {
         std::printf("  unpaced               %8.2f s  %8.1f records/s\n", free.seconds,
-                    count / free.seconds);
+            count / free.seconds);
         std::printf("  frame's last byte to reply byte, %zu frames:\n", free.delaysNs.size());
         std::printf("    median %.3f ms   99th percentile %.3f ms   largest %.3f ms\n",
-                    percentile(free.delaysNs, 50), percentile(free.delaysNs, 99),
-                    percentile(free.delaysNs, 100));
+            percentile(free.delaysNs, 50), percentile(free.delaysNs, 99),
+            percentile(free.delaysNs, 100));
     } else {
         std::printf("  unpaced               FAILED\n");
     }
