@@ -94,7 +94,12 @@ Form1::Form1(Environment env, QWidget *parent)
     avvio();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The operations hold the device link: they go before it does.
+    delete m_registerPanel;
+    delete m_deviceOps;
+}
 
 void Form1::applyLanguage(const QString &path)
 {
@@ -180,6 +185,11 @@ void Form1::chiusura()
                            "The settings could not be saved to '%1'.").arg(shown),
             QString(), Dialogs::Icon::Exclamation);
     }
+    // A download under way keeps what it received; nothing more is sent.
+    m_registerPanel->download().stop();
+    m_deviceLink->Timer1().stop();
+    m_deviceLink->Timer2().stop();
+    m_deviceLink->Timer3().stop();
     m_comm1->close();
     m_comm2->close();
 }
