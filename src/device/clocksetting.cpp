@@ -1,11 +1,11 @@
 #include "device/clocksetting.h"
 
 #include "app/texthelpers.h"
+#include "device/checkbyte.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
 #include "device/polledexchange.h"
 #include "device/portscan.h"
-#include "device/serialport.h"
 #include "lang/stringhe.h"
 #include "register/recorddecoder.h"
 
@@ -43,11 +43,8 @@ std::optional<QByteArray> ClockSetting::DatiOra(
     frame[4] = char(60 - time.minute());
     frame[5] = char(60 - time.second());
     frame[6] = char(ByteConfig);
-    quint8 x = 0;
-    for (int i = 0; i < n; ++i)
-        x ^= quint8(frame.at(i));
     // With the older model the check byte takes the place of the configuration byte.
-    frame[n] = char(x);
+    frame[n] = char(xorOf(frame.left(n)));
     frame.truncate(n + 1);
     return frame;
 }
@@ -86,27 +83,16 @@ OperationOutcome ClockSetting::run(const QString &code, bool Modello14, quint8 B
         ErrorePortaSer(m_link.dialogs(), m_texts.MessErrSer());
         return OperationOutcome::PortError;
     }
-    SerialPort &port = m_link.MSComm2();
-    // Every way out below closes the port: between operations it stays closed.
-    const auto finish = [&](OperationOutcome outcome) {
-        if (outcome == OperationOutcome::PortError && !line.lineError().isEmpty())
-            m_link.dialogs().message(
-                FormattaStringa(DeviceMessages::lineFailed(line.lineError()), 55),
-                DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
-        timer3.stop();
-        port.close();
-        return outcome;
-    };
 
     if (!line.sendBytewise(block))
-        return finish(OperationOutcome::PortError);
+        return line.finish(OperationOutcome::PortError);
     timer3.start();
 
     switch (line.waitReply()) {
     case PolledExchange::Wait::Annullato:
-        return finish(OperationOutcome::Silent);
+        return line.finish(OperationOutcome::Silent);
     case PolledExchange::Wait::LineFailed:
-        return finish(OperationOutcome::PortError);
+        return line.finish(OperationOutcome::PortError);
     case PolledExchange::Wait::Reply:
         break;
     }
@@ -114,18 +100,18 @@ OperationOutcome ClockSetting::run(const QString &code, bool Modello14, quint8 B
         // A refused block gets no message of its own: the timeout message follows.
         while (!timer3.Annullato() && timer3.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return finish(OperationOutcome::Refused);
+        return line.finish(OperationOutcome::Refused);
     }
 
     bool refused = false;
     for (;;) {
         if (!line.sendBytewise(*frame))
-            return finish(OperationOutcome::PortError);
+            return line.finish(OperationOutcome::PortError);
         switch (line.waitReply()) {
         case PolledExchange::Wait::Annullato:
-            return finish(refused ? OperationOutcome::Refused : OperationOutcome::Silent);
+            return line.finish(refused ? OperationOutcome::Refused : OperationOutcome::Silent);
         case PolledExchange::Wait::LineFailed:
-            return finish(OperationOutcome::PortError);
+            return line.finish(OperationOutcome::PortError);
         case PolledExchange::Wait::Reply:
             break;
         }
@@ -135,9 +121,9 @@ OperationOutcome ClockSetting::run(const QString &code, bool Modello14, quint8 B
         refused = true;
         PolledExchange::yieldOnce();
         if (timer3.Annullato())
-            return finish(OperationOutcome::Refused);
+            return line.finish(OperationOutcome::Refused);
     }
 
     m_feedback.logLine(m_texts.MessAggOraOK());
-    return finish(OperationOutcome::Success);
+    return line.finish(OperationOutcome::Success);
 }

@@ -1,6 +1,8 @@
 #include "device/polledexchange.h"
 
+#include "app/texthelpers.h"
 #include "device/devicelink.h"
+#include "device/devicemessages.h"
 #include "device/serialport.h"
 
 #include <QCoreApplication>
@@ -69,4 +71,14 @@ PolledExchange::Wait PolledExchange::waitReply()
     const QByteArray got = port.read();
     m_reply = got.isEmpty() ? 0 : quint8(got.at(0));
     return Wait::Reply;
+}
+
+OperationOutcome PolledExchange::finish(OperationOutcome outcome)
+{
+    if (outcome == OperationOutcome::PortError && !m_lineError.isEmpty())
+        m_link.dialogs().message(FormattaStringa(DeviceMessages::lineFailed(m_lineError), 55),
+            DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
+    m_link.Timer3().stop();
+    m_link.MSComm2().close();
+    return outcome;
 }

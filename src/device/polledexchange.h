@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/operationfeedback.h"
+
 #include <QMetaObject>
 #include <QString>
 
@@ -32,6 +34,11 @@ public:
     quint8 reply() const { return m_reply; }
     // Lets the event loop run once without waiting.
     static void yieldOnce();
+
+    // Every way out of an exchange: tells of a line failure behind a PortError, stops
+    // Timer3 and closes MSComm2 (between operations it stays closed). Neither step
+    // runs the event loop, so their order does not matter.
+    OperationOutcome finish(OperationOutcome outcome);
 
     // The port's description of a line failure; empty when none happened.
     QString lineError() const { return m_lineError; }

@@ -5,7 +5,6 @@
 #include "device/devicemessages.h"
 #include "device/polledexchange.h"
 #include "device/portscan.h"
-#include "device/serialport.h"
 #include "lang/stringhe.h"
 
 #include <QPointer>
@@ -48,33 +47,23 @@ OperationOutcome RegisterReset::run(const QString &code)
         return OperationOutcome::PortError;
     }
     AnswerTimeout &timer3 = m_link.Timer3();
-    SerialPort &port = m_link.MSComm2();
-    const auto finish = [&](OperationOutcome outcome) {
-        if (outcome == OperationOutcome::PortError && !line.lineError().isEmpty())
-            m_link.dialogs().message(
-                FormattaStringa(DeviceMessages::lineFailed(line.lineError()), 55),
-                DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
-        port.close();
-        timer3.stop();
-        return outcome;
-    };
 
     const QByteArray block = m_link.chiave().GenChiave(DeviceCommand::ClearRegister, code);
     if (!line.sendBytewise(block))
-        return finish(OperationOutcome::PortError);
+        return line.finish(OperationOutcome::PortError);
     timer3.start();
     timer3.clearAnnullato();
 
     switch (line.waitReply()) {
     case PolledExchange::Wait::Annullato:
-        return finish(OperationOutcome::Silent);
+        return line.finish(OperationOutcome::Silent);
     case PolledExchange::Wait::LineFailed:
-        return finish(OperationOutcome::PortError);
+        return line.finish(OperationOutcome::PortError);
     case PolledExchange::Wait::Reply:
         break;
     }
     if (line.reply() != kAccept)
-        return finish(OperationOutcome::Refused);
+        return line.finish(OperationOutcome::Refused);
     m_feedback.logLine(m_texts.Finito());
-    return finish(OperationOutcome::Success);
+    return line.finish(OperationOutcome::Success);
 }

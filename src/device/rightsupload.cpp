@@ -1,6 +1,7 @@
 #include "device/rightsupload.h"
 
 #include "app/texthelpers.h"
+#include "device/checkbyte.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
 #include "device/portscan.h"
@@ -51,10 +52,7 @@ QByteArray RightsUpload::frame(int voce, int pos) const
     QByteArray f = m_images.mid(voce * RightsTables::DimImmagine + pos, FrameData);
     if (f.size() != FrameData)
         return {};
-    quint8 x = 0;
-    for (char b : f)
-        x ^= quint8(b);
-    f.append(char(x));
+    f.append(char(xorOf(f)));
     return f;
 }
 

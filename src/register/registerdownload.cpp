@@ -1,6 +1,7 @@
 #include "register/registerdownload.h"
 
 #include "app/texthelpers.h"
+#include "device/checkbyte.h"
 #include "device/chiave.h"
 #include "device/devicelink.h"
 #include "device/portscan.h"
@@ -65,14 +66,6 @@ QString busyText(const QString &operation)
     return QStringLiteral("Acquisizione rifiutata: operazione in corso (%1) - "
                           "Download refused: another device operation is under way (%1)")
         .arg(operation);
-}
-
-quint8 xorOf(const QByteArray &bytes)
-{
-    quint8 x = 0;
-    for (char c : bytes)
-        x ^= quint8(c);
-    return x;
 }
 
 } // namespace

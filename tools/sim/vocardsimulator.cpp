@@ -56,14 +56,6 @@ VocardSimulator::VocardSimulator(QIODevice *line, const SimulatorConfig &config,
         QTimer::singleShot(0, this, &VocardSimulator::onReadyRead);
 }
 
-quint8 VocardSimulator::xorOf(const QByteArray &bytes)
-{
-    quint8 x = 0;
-    for (char b : bytes)
-        x ^= quint8(b);
-    return x;
-}
-
 QByteArray VocardSimulator::withCheckByte(const QByteArray &data)
 {
     return data + char(xorOf(data));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/checkbyte.h"
 #include "device/deviceprofile.h"
 
 #include <QByteArray>
@@ -95,7 +96,8 @@ public:
     // The text of the state file.
     QStringList stateReport() const;
 
-    static quint8 xorOf(const QByteArray &bytes);
+    // Kept for the tests; the check byte itself is device/checkbyte.h.
+    static quint8 xorOf(const QByteArray &bytes) { return ::xorOf(bytes); }
     static QByteArray withCheckByte(const QByteArray &data);
 
 Q_SIGNALS:
