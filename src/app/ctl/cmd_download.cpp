@@ -1,34 +1,11 @@
 #include "app/ctl/commands.h"
 #include "app/ctl/session.h"
-#include "app/numericvalue.h"
 #include "device/devicelink.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
 
 #include <QDate>
 #include <QFileInfo>
-#include <QRegularExpression>
-
-namespace {
-
-// A whole number of 1 to digits digits, nothing else.
-std::optional<int> wholeOption(const QCommandLineParser &parser, const QString &name, int digits)
-{
-    const QString text = parser.value(name).trimmed();
-    const QRegularExpression number(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,%1}").arg(digits)));
-    if (!number.match(text).hasMatch())
-        return std::nullopt;
-    return NumericValue::to<int>(text);
-}
-
-CtlExit bad(const QString &why)
-{
-    CtlConsole::error(QStringLiteral("vocardctl: %1 (see --help)").arg(why));
-    return CtlExit::BadArguments;
-}
-
-} // namespace
 
 // The register download of the window's Acquisisci button, through the same
 // classes: the export file named on the command line, its dump beside it.
@@ -61,23 +38,25 @@ CtlCommand downloadCommand()
         const QCommandLineParser &p = run.parser;
         int year = QDate::currentDate().year();
         if (p.isSet(QStringLiteral("year"))) {
-            const auto y = wholeOption(p, QStringLiteral("year"), 4);
+            const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
             if (!y || *y < 1)
-                return bad(QStringLiteral("--year: a year from 1 to 9999"));
+                return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
             year = *y;
         }
         int repeatMs = 1000;
         if (p.isSet(QStringLiteral("repeat-interval"))) {
-            const auto ms = wholeOption(p, QStringLiteral("repeat-interval"), 9);
+            const auto ms = wholeNumber(p.value(QStringLiteral("repeat-interval")).trimmed());
             if (!ms || *ms < 1)
-                return bad(QStringLiteral("a time is a whole number of milliseconds above 0"));
+                return badArguments(
+                    QStringLiteral("a time is a whole number of milliseconds above 0"));
             repeatMs = *ms;
         }
         int recordTimeoutMs = RegisterDownload::DefaultFrameTimeoutMs;
         if (p.isSet(QStringLiteral("record-timeout"))) {
-            const auto ms = wholeOption(p, QStringLiteral("record-timeout"), 9);
+            const auto ms = wholeNumber(p.value(QStringLiteral("record-timeout")).trimmed());
             if (!ms || *ms < 1)
-                return bad(QStringLiteral("a time is a whole number of milliseconds above 0"));
+                return badArguments(
+                    QStringLiteral("a time is a whole number of milliseconds above 0"));
             recordTimeoutMs = *ms;
         }
 

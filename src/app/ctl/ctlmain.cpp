@@ -69,12 +69,6 @@ QString helpText()
     return t.join(QLatin1Char('\n'));
 }
 
-int fail(const QString &why)
-{
-    CtlConsole::error(QStringLiteral("vocardctl: %1 (see --help)").arg(why));
-    return int(CtlExit::BadArguments);
-}
-
 } // namespace
 
 int vocardCtlMain(const QStringList &arguments)
@@ -101,21 +95,21 @@ int vocardCtlMain(const QStringList &arguments)
             }
 
     if (!parser.parse(arguments))
-        return fail(parser.errorText());
+        return int(badArguments(parser.errorText()));
     if (parser.isSet(help)) {
         CtlConsole::output(helpText());
         return int(CtlExit::Success);
     }
     QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        return fail(QStringLiteral("no command given"));
+        return int(badArguments(QStringLiteral("no command given")));
     const QString name = positional.takeFirst();
     const CtlCommand *command = nullptr;
     for (const CtlCommand &c : ctlCommands())
         if (c.name == name)
             command = &c;
     if (!command)
-        return fail(QStringLiteral("unknown command %1").arg(name));
+        return int(badArguments(QStringLiteral("unknown command %1").arg(name)));
 
     QSet<QString> own = common;
     for (const QCommandLineOption &o : command->options)
@@ -123,11 +117,11 @@ int vocardCtlMain(const QStringList &arguments)
             own.insert(n);
     for (const QString &set : parser.optionNames())
         if (!own.contains(set))
-            return fail(QStringLiteral("%1 does not take --%2").arg(name, set));
+            return int(badArguments(QStringLiteral("%1 does not take --%2").arg(name, set)));
     if (positional.size() < command->minArguments)
-        return fail(QStringLiteral("%1 needs %2").arg(name, command->synopsis));
+        return int(badArguments(QStringLiteral("%1 needs %2").arg(name, command->synopsis)));
     if (positional.size() > command->maxArguments)
-        return fail(QStringLiteral("too many arguments for %1").arg(name));
+        return int(badArguments(QStringLiteral("too many arguments for %1").arg(name)));
 
     CtlSession session;
     const CtlExit configured = session.configure(parser);

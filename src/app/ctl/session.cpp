@@ -23,21 +23,20 @@ bool matches(const QString &pattern, const QString &text)
         .hasMatch();
 }
 
-// A whole number of at most 9 digits, nothing else.
-std::optional<int> wholeNumber(const QString &text)
+} // namespace
+
+std::optional<int> wholeNumber(const QString &text, int maxDigits)
 {
-    if (!matches(QStringLiteral("[0-9]{1,9}"), text))
+    if (!matches(QStringLiteral("[0-9]{1,%1}").arg(maxDigits), text))
         return std::nullopt;
     return NumericValue::to<int>(text);
 }
 
-CtlExit bad(const QString &why)
+CtlExit badArguments(const QString &why)
 {
     CtlConsole::error(QStringLiteral("vocardctl: %1 (see --help)").arg(why));
     return CtlExit::BadArguments;
 }
-
-} // namespace
 
 CtlSession::CtlSession()
     : m_paths(AppPaths::forRunningApplication())
@@ -94,7 +93,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("app-dir"))) {
         const QString dir = parser.value(QStringLiteral("app-dir"));
         if (!QFileInfo(dir).isDir())
-            return bad(QStringLiteral("--app-dir: %1 is not a folder").arg(dir));
+            return badArguments(QStringLiteral("--app-dir: %1 is not a folder").arg(dir));
         m_paths = AppPaths { QDir(dir).absolutePath() };
     }
 
@@ -109,12 +108,13 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         if (matches(QStringLiteral("(COM)?[0-9]{1,3}"), port)) {
             const auto n = NumericValue::to<int>(port.mid(port.at(0).isDigit() ? 0 : 3));
             if (!n || *n < 1 || *n > 255)
-                return bad(QStringLiteral("--port: %1 is not a port number 1 to 255").arg(port));
+                return badArguments(
+                    QStringLiteral("--port: %1 is not a port number 1 to 255").arg(port));
             m_portNumber = *n;
         } else if (port.contains(QLatin1Char('/')) || port.contains(QLatin1Char('\\'))) {
             m_portPath = port;
         } else {
-            return bad(
+            return badArguments(
                 QStringLiteral("--port: %1 is neither a port number, COMn, nor a device path")
                     .arg(port));
         }
@@ -127,12 +127,12 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         if (code == QLatin1String("-")) {
             const auto typed = CtlTerminal::readSecretLine(QStringLiteral("Access code: "));
             if (!typed)
-                return bad(QStringLiteral("--code -: no access code on standard input"));
+                return badArguments(QStringLiteral("--code -: no access code on standard input"));
             code = typed->trimmed();
         }
         // The code itself never goes into a message.
         if (!matches(QStringLiteral("[0-9]{0,7}"), code))
-            return bad(QStringLiteral("--code: the access code is 0 to 7 digits"));
+            return badArguments(QStringLiteral("--code: the access code is 0 to 7 digits"));
         m_code = code;
     }
 
@@ -142,14 +142,14 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("users"))) {
         const auto n = wholeNumber(parser.value(QStringLiteral("users")));
         if (!n || (*n != 8 && *n != 16 && *n != 32))
-            return bad(QStringLiteral("--users: the number of users is 8, 16 or 32"));
+            return badArguments(QStringLiteral("--users: the number of users is 8, 16 or 32"));
         m_numUtenti = quint8(*n);
     }
     m_modello14 = stored.modello14;
     const bool model14 = parser.isSet(QStringLiteral("model14"));
     const bool older = parser.isSet(QStringLiteral("older"));
     if (model14 && older)
-        return bad(QStringLiteral("--model14 and --older exclude each other"));
+        return badArguments(QStringLiteral("--model14 and --older exclude each other"));
     if (model14 || older)
         m_modello14 = model14;
     m_byteConfig = stored.byteConfig;
@@ -161,7 +161,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         else
             value = wholeNumber(text);
         if (!value || *value < 0 || *value > 255)
-            return bad(
+            return badArguments(
                 QStringLiteral("--config: the configuration byte is 0 to 255 or 0x00 to 0xFF"));
         m_byteConfig = quint8(*value);
     }
@@ -179,7 +179,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     };
     if (!interval("answer-timeout", m_answerTimeoutMs) || !interval("resend-interval", m_resendMs)
         || !interval("give-up", m_giveUpMs))
-        return bad(QStringLiteral("a time is a whole number of milliseconds above 0"));
+        return badArguments(QStringLiteral("a time is a whole number of milliseconds above 0"));
 
     // Language: the built-in English texts stay when the stored language cannot
     // be loaded; a language asked for on the command line must load.
@@ -187,7 +187,8 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("lang"))) {
         const QString name = parser.value(QStringLiteral("lang"));
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-            return bad(QStringLiteral("--lang: give the name of a file of the Languages folder"));
+            return badArguments(
+                QStringLiteral("--lang: give the name of a file of the Languages folder"));
         if (!CaricaLingua(m_stringhe, QDir(languages).filePath(name), m_log)) {
             CtlConsole::error(QStringLiteral("vocardctl: the language file %1 cannot be read")
                                   .arg(QDir::toNativeSeparators(QDir(languages).filePath(name))));

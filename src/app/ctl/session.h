@@ -11,9 +11,16 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class DeviceLink;
 class QtSerialPortObject;
+
+// Option values, shared by the common options and the commands' own.
+// A whole number of 1 to maxDigits digits, nothing else.
+std::optional<int> wholeNumber(const QString &text, int maxDigits = 9);
+// Prints why the arguments are wrong (pointing to --help) and returns the code for it.
+CtlExit badArguments(const QString &why);
 
 // Everything a command works with, taken from the options and, for every option
 // not given, from Vocard.ini beside the application (so a scheduled task needs
