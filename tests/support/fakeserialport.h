@@ -32,7 +32,15 @@ public:
         static World w;
         return w;
     }
-    static void resetWorld() { world() = World(); }
+    static void resetWorld()
+    {
+        // Cleared member by member: assigning a fresh World trips a false
+        // "may be used uninitialized" in optimised builds.
+        World &w = world();
+        w.existing.reset();
+        w.inUse.clear();
+        w.openByFakes.clear();
+    }
     static void setExistingPorts(const QSet<int> &ports) { world().existing = ports; }
 
     using SerialPort::SerialPort;
