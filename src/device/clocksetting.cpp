@@ -13,10 +13,6 @@
 #include <QEventLoop>
 #include <QPointer>
 
-namespace {
-constexpr quint8 kAccept = 170;
-}
-
 ClockSetting::ClockSetting(
     DeviceLink &link, const Stringhe &texts, OperationFeedback &feedback, QObject *parent)
     : QObject(parent)
@@ -96,7 +92,7 @@ OperationOutcome ClockSetting::run(const QString &code, bool Modello14, quint8 B
     case PolledExchange::Wait::Reply:
         break;
     }
-    if (line.reply() != kAccept) {
+    if (line.reply() != DeviceReply::Accept) {
         // A refused block gets no message of its own: the timeout message follows.
         while (!timer3.Annullato() && timer3.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -115,7 +111,7 @@ OperationOutcome ClockSetting::run(const QString &code, bool Modello14, quint8 B
         case PolledExchange::Wait::Reply:
             break;
         }
-        if (line.reply() == kAccept)
+        if (line.reply() == DeviceReply::Accept)
             break;
         // A refused frame goes again until it is taken or the answer timeout ends it.
         refused = true;

@@ -5,13 +5,10 @@
 #include "device/devicemessages.h"
 #include "device/polledexchange.h"
 #include "device/portscan.h"
+#include "device/checkbyte.h"
 #include "lang/stringhe.h"
 
 #include <QPointer>
-
-namespace {
-constexpr quint8 kAccept = 170;
-}
 
 RegisterReset::RegisterReset(
     DeviceLink &link, const Stringhe &texts, OperationFeedback &feedback, QObject *parent)
@@ -62,7 +59,7 @@ OperationOutcome RegisterReset::run(const QString &code)
     case PolledExchange::Wait::Reply:
         break;
     }
-    if (line.reply() != kAccept)
+    if (line.reply() != DeviceReply::Accept)
         return line.finish(OperationOutcome::Refused);
     m_feedback.logLine(m_texts.Finito());
     return line.finish(OperationOutcome::Success);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/checkbyte.h"
 #include "device/operationfeedback.h"
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ public:
         FrameOutstanding, // a frame sent: 170 takes it, anything else sends it again
     };
 
-    static constexpr quint8 Accept = 170;
+    static constexpr quint8 Accept = DeviceReply::Accept;
     static constexpr int FrameData = 16;
 
     RightsUpload(DeviceLink &link, RightsTables &tables, const Stringhe &texts,

@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/textfile.h"
+#include "device/checkbyte.h"
 #include "device/operationfeedback.h"
 
 #include <QByteArray>
@@ -28,8 +29,8 @@ class Stringhe;
 class RegisterDownload : public QObject {
     Q_OBJECT
 public:
-    static constexpr quint8 Accept = 170;
-    static constexpr quint8 Repeat = 165;
+    static constexpr quint8 Accept = DeviceReply::Accept;
+    static constexpr quint8 Repeat = DeviceReply::Repeat;
     static constexpr int AnswerSize = 4;
     static constexpr int DefaultFrameTimeoutMs = 10000;
 
