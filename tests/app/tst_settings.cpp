@@ -1,23 +1,8 @@
 #include "app/settings.h"
+#include "support/files.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return f.readAll();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-} // namespace
 
 class TestSettings : public QObject
 {

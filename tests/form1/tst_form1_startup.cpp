@@ -2,6 +2,7 @@
 // and the language change from the language list.
 
 #include "app/textfile.h"
+#include "support/files.h"
 #include "app/widgets/form1.h"
 #include "support/fakeserialport.h"
 #include "lang/languagefile.h"
@@ -35,11 +36,6 @@ QStringList logLines(Form1 &w)
     return out;
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "app/textfile.h"
+#include "support/files.h"
 #include "lang/stringhe.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
@@ -55,11 +56,6 @@ RightsTables marked(quint8 N, const QString &tag)
     return t;
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "app/activitylog.h"
+#include "support/files.h"
 #include "app/textfile.h"
 #include "app/texthelpers.h"
 #include "lang/stringhe.h"
@@ -53,11 +54,6 @@ struct Fixture {
     }
 };
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
