@@ -1,7 +1,7 @@
 #include "settings.h"
 
-#include "app/numericvalue.h"
-#include "app/textfile.h"
+#include "base/numericvalue.h"
+#include "base/textfile.h"
 
 #include <QStringList>
 

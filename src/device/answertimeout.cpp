@@ -1,6 +1,6 @@
 #include "answertimeout.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "chiave.h"
 
-#include "app/numericvalue.h"
+#include "base/numericvalue.h"
 
 QByteArray GenChiave(quint8 Comando, const QString &code, const QByteArray &preamble)
 {

@@ -1,13 +1,13 @@
 #include "device/clocksetting.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "device/checkbyte.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
 #include "device/polledexchange.h"
 #include "device/portscan.h"
 #include "lang/stringhe.h"
-#include "register/recorddecoder.h"
+#include "device/devicedate.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -47,13 +47,13 @@ std::optional<QByteArray> ClockSetting::DatiOra(
 
 OperationOutcome ClockSetting::TrasmORA(const QString &code, bool Modello14, quint8 ByteConfig)
 {
-    if (!m_link.begin(DeviceOperation::ClockSetting))
+    if (!m_link.begin(OperationName::ClockSetting))
         return OperationOutcome::Busy;
     const QPointer<ClockSetting> self(this);
     const OperationOutcome outcome = run(code, Modello14, ByteConfig);
     if (!self)
         return outcome;
-    m_link.end(DeviceOperation::ClockSetting);
+    m_link.end(OperationName::ClockSetting);
     Q_EMIT finished(outcome);
     return outcome;
 }

@@ -11,12 +11,12 @@ class Dialogs;
 class SerialPort;
 
 // The names the device operations hold the link under (DeviceLink::begin).
-namespace DeviceOperation {
+namespace OperationName {
 inline const QString Upload = QStringLiteral("upload");
 inline const QString ClockSetting = QStringLiteral("clock");
 inline const QString RegisterReset = QStringLiteral("reset");
 inline const QString Download = QStringLiteral("download");
-} // namespace DeviceOperation
+} // namespace OperationName
 
 // What every device operation shares: the two port objects (MSComm1 for the
 // register download, MSComm2 for the rest), the command block, the three timers

@@ -1,6 +1,6 @@
 #include "deviceprofile.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <QRegularExpression>
 #include <QStringList>

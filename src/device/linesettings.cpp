@@ -1,6 +1,6 @@
 #include "linesettings.h"
 
-#include "app/numericvalue.h"
+#include "base/numericvalue.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "device/polledexchange.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
 #include "device/serialport.h"

@@ -1,6 +1,6 @@
 #include "portscan.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 
 PortList ScansionePorteEsistenti(SerialPort &OggPorta, quint8 NumPortaPrecedente, bool UsaTutte,
     const std::function<void()> &yield)

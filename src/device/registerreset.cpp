@@ -1,6 +1,6 @@
 #include "device/registerreset.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
 #include "device/polledexchange.h"
@@ -21,13 +21,13 @@ RegisterReset::RegisterReset(
 
 OperationOutcome RegisterReset::PulsAzzReg(const QString &code)
 {
-    if (!m_link.begin(DeviceOperation::RegisterReset))
+    if (!m_link.begin(OperationName::RegisterReset))
         return OperationOutcome::Busy;
     const QPointer<RegisterReset> self(this);
     const OperationOutcome outcome = run(code);
     if (!self)
         return outcome;
-    m_link.end(DeviceOperation::RegisterReset);
+    m_link.end(OperationName::RegisterReset);
     Q_EMIT finished(outcome);
     return outcome;
 }

@@ -1,6 +1,6 @@
 #include "device/rightsupload.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "device/checkbyte.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
@@ -58,13 +58,13 @@ QByteArray RightsUpload::frame(int voce, int pos) const
 
 void RightsUpload::refuse(OperationOutcome outcome)
 {
-    m_link.end(DeviceOperation::Upload);
+    m_link.end(OperationName::Upload);
     Q_EMIT finished(outcome);
 }
 
 bool RightsUpload::InvNum(const QString &code)
 {
-    if (isRunning() || !m_link.begin(DeviceOperation::Upload)) {
+    if (isRunning() || !m_link.begin(OperationName::Upload)) {
         Q_EMIT finished(OperationOutcome::Busy);
         return false;
     }
@@ -227,6 +227,6 @@ void RightsUpload::stop(OperationOutcome outcome, const QString &message)
             FormattaStringa(message, 55), DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
     if (!self)
         return;
-    m_link.end(DeviceOperation::Upload);
+    m_link.end(OperationName::Upload);
     Q_EMIT finished(outcome);
 }

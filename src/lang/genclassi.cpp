@@ -1,9 +1,9 @@
 #include "genclassi.h"
 
-#include "app/dialogs.h"
-#include "app/numericvalue.h"
-#include "app/textfile.h"
-#include "app/texthelpers.h"
+#include "base/dialogs.h"
+#include "base/numericvalue.h"
+#include "base/textfile.h"
+#include "base/texthelpers.h"
 
 #include <QDir>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "languagefile.h"
 
-#include "app/activitylog.h"
-#include "app/textfile.h"
+#include "base/activitylog.h"
+#include "base/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>

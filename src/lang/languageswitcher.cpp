@@ -1,6 +1,6 @@
 #include "languageswitcher.h"
 
-#include "app/activitylog.h"
+#include "base/activitylog.h"
 #include "lang/stringhe.h"
 
 LanguageSwitcher::LanguageSwitcher(Stringhe &strings, ActivityLog &log)

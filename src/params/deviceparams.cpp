@@ -1,6 +1,6 @@
 #include "deviceparams.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 
 namespace {
 constexpr std::array<quint8, 3> kUserCounts = {8, 16, 32};

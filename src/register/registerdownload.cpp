@@ -1,6 +1,6 @@
 #include "register/registerdownload.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "device/checkbyte.h"
 #include "device/chiave.h"
 #include "device/devicelink.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dialogs.h"
-#include "app/textfile.h"
+#include "base/dialogs.h"
+#include "base/textfile.h"
 #include "device/checkbyte.h"
 #include "device/operationfeedback.h"
 

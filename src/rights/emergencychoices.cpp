@@ -1,6 +1,6 @@
 #include "emergencychoices.h"
 
-#include "app/numericvalue.h"
+#include "base/numericvalue.h"
 
 void EmergencyChoices::Carica(const QString &S)
 {

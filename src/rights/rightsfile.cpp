@@ -1,6 +1,6 @@
 #include "rightsfile.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "rightstables.h"
 
 #include <QPair>

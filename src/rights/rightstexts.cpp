@@ -1,6 +1,6 @@
 #include "rightstexts.h"
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "dialsymbols.h"
 #include "lang/stringhe.h"
 #include "rightstables.h"

@@ -2,7 +2,7 @@
 // simulator (in this process, on a pseudo-terminal linked as COM5 in the
 // application folder given with --app-dir).
 
-#include "app/activitylog.h"
+#include "base/activitylog.h"
 #include "lang/languagefile.h"
 #include "lang/stringhe.h"
 #include "rights/rightsfile.h"

@@ -5,7 +5,7 @@
 // files and a Vocard.ini: the window's port object, and vocardctl, reach it as
 // they would reach a device.
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "pseudoterminal.h"
 #include "vocardsimulator.h"
 

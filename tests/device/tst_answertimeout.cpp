@@ -1,4 +1,4 @@
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "device/answertimeout.h"
 #include "support/scripteddialogs.h"
 

@@ -1,4 +1,4 @@
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "device/chiave.h"
 #include "device/deviceprofile.h"
 

@@ -2,7 +2,7 @@
 // the exchange byte by byte, the waits on a refusing or silent device, the
 // question of the reset, and every ending.
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"

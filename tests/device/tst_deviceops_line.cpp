@@ -1,7 +1,7 @@
 // The window's device operations end to end: Form1 with its own port objects,
 // reaching the simulator on a pseudo-terminal as COM5.
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "app/widgets/form1.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
@@ -269,9 +269,9 @@ void TestDeviceOpsLine::portInUse()
 void TestDeviceOpsLine::downloadKeepsItsButton()
 {
     QVERIFY(start(SimulatorConfig()));
-    QVERIFY(form->deviceLink().begin(DeviceOperation::Download));
+    QVERIFY(form->deviceLink().begin(OperationName::Download));
     QCOMPARE(buttons(), (QList<bool> { false, false, false, true }));
-    form->deviceLink().end(DeviceOperation::Download);
+    form->deviceLink().end(OperationName::Download);
     QCOMPARE(buttons(), (QList<bool> { true, true, true, true }));
 }
 

@@ -1,4 +1,4 @@
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "device/portscan.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"

@@ -1,7 +1,7 @@
 // The rights upload on the fake port: frame order, acknowledgement rules, Timer2
 // resends, the answer timeout, the give-up, the image check and every ending.
 
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
 #include "device/deviceprofile.h"
@@ -107,7 +107,7 @@ void TestRightsUpload::sendsEveryFrameInOrder()
     QSignalSpy finished(&f.upload, &RightsUpload::finished);
 
     QVERIFY(f.upload.InvNum(f.code));
-    QCOMPARE(f.link.current(), DeviceOperation::Upload);
+    QCOMPARE(f.link.current(), OperationName::Upload);
     QVERIFY(finished.wait(10000));
 
     QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Success);
@@ -315,12 +315,12 @@ void TestRightsUpload::lineFailureEndsTheUpload()
 void TestRightsUpload::onlyOneOperationAtATime()
 {
     Fixture f;
-    QVERIFY(f.link.begin(DeviceOperation::Download));
+    QVERIFY(f.link.begin(OperationName::Download));
     QSignalSpy finished(&f.upload, &RightsUpload::finished);
     QVERIFY(!f.upload.InvNum(f.code));
     QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Busy);
     QVERIFY(f.comm2.openAttempts.isEmpty());
-    QCOMPARE(f.link.current(), DeviceOperation::Download);
+    QCOMPARE(f.link.current(), OperationName::Download);
 }
 
 QTEST_GUILESS_MAIN(TestRightsUpload)

@@ -1,7 +1,7 @@
 // Start-up and shut-down of the main window, with and without a settings file,
 // and the language change from the language list.
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "support/files.h"
 #include "app/widgets/form1.h"
 #include "support/fakeserialport.h"

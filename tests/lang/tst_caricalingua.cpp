@@ -1,4 +1,4 @@
-#include "app/activitylog.h"
+#include "base/activitylog.h"
 #include "lang/languagefile.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The register download end to end: the simulator on a pseudo-terminal, the
 // window's own port object reaching it as COM1, and vocardctl doing the same.
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "app/widgets/form1.h"
 #include "callrecords.h"
 #include "device/devicelink.h"

@@ -1,5 +1,5 @@
-#include "app/textfile.h"
-#include "app/texthelpers.h"
+#include "base/textfile.h"
+#include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/deviceprofile.h"
 #include "lang/stringhe.h"

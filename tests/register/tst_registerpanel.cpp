@@ -1,5 +1,5 @@
-#include "app/activitylog.h"
-#include "app/textfile.h"
+#include "base/activitylog.h"
+#include "base/textfile.h"
 #include "device/devicelink.h"
 #include "device/deviceprofile.h"
 #include "lang/stringhe.h"

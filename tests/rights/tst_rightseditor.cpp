@@ -1,5 +1,5 @@
-#include "app/activitylog.h"
-#include "app/texthelpers.h"
+#include "base/activitylog.h"
+#include "base/texthelpers.h"
 #include "lang/stringhe.h"
 #include "rights/rightstables.h"
 #include "rights/widgets/rightseditor.h"

@@ -6,7 +6,7 @@
 #include "callrecords.h"
 #include "simline.h"
 
-#include "app/numericvalue.h"
+#include "base/numericvalue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "callrecords.h"
 #include "simline.h"
 
-#include "app/textfile.h"
-#include "app/texthelpers.h"
+#include "base/textfile.h"
+#include "base/texthelpers.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

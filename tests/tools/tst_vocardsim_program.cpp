@@ -1,7 +1,7 @@
 // The simulator program: its port link beside the application, its profile, and
 // its ending.
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "device/deviceprofile.h"
 #include "device/qtserialportobject.h"
 

@@ -1,4 +1,4 @@
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "app/widgets/form1layout.h"
 #include "captionfit.h"
 

@@ -1,6 +1,6 @@
 #include "callrecords.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -2,8 +2,8 @@
 
 #include "callrecords.h"
 
-#include "app/apppaths.h"
-#include "app/numericvalue.h"
+#include "base/apppaths.h"
+#include "base/numericvalue.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "vocardsimulator.h"
 
-#include "app/textfile.h"
-#include "app/texthelpers.h"
+#include "base/textfile.h"
+#include "base/texthelpers.h"
 
 #include <QDate>
 #include <QIODevice>

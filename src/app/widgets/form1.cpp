@@ -1,6 +1,6 @@
 #include "app/widgets/form1.h"
 
-#include "app/dialogs.h"
+#include "base/dialogs.h"
 #include "app/settings.h"
 #include "device/devicelink.h"
 #include "device/qtserialportobject.h"

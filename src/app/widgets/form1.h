@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/activitylog.h"
-#include "app/apppaths.h"
+#include "base/activitylog.h"
+#include "base/apppaths.h"
 #include "app/widgets/form1layout.h"
 #include "device/deviceprofile.h"
 #include "lang/languageswitcher.h"

@@ -1,6 +1,6 @@
 #include "device/widgets/deviceoperationsbinder.h"
 
-#include "app/activitylog.h"
+#include "base/activitylog.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
 #include "device/registerreset.h"
@@ -50,7 +50,7 @@ void DeviceOperationsBinder::updateButtons(const QString &operation)
         if (b)
             b->setEnabled(idle);
     if (m_acquisisci)
-        m_acquisisci->setEnabled(idle || operation == DeviceOperation::Download);
+        m_acquisisci->setEnabled(idle || operation == OperationName::Download);
 }
 
 void DeviceOperationsBinder::logLine(const QString &text)

@@ -1,6 +1,6 @@
 #include "paramspanel.h"
 
-#include "app/activitylog.h"
+#include "base/activitylog.h"
 #include "params/deviceparams.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "register/widgets/registerpanel.h"
 
-#include "app/activitylog.h"
+#include "base/activitylog.h"
 #include "device/devicelink.h"
 
 #include <QPlainTextEdit>

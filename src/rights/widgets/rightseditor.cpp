@@ -1,8 +1,8 @@
 #include "rightseditor.h"
 
-#include "app/activitylog.h"
-#include "app/dialogs.h"
-#include "app/texthelpers.h"
+#include "base/activitylog.h"
+#include "base/dialogs.h"
+#include "base/texthelpers.h"
 #include "form2.h"
 #include "lang/stringhe.h"
 #include "rights/dialsymbols.h"

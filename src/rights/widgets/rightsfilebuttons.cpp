@@ -1,7 +1,7 @@
 #include "rightsfilebuttons.h"
 
-#include "app/dialogs.h"
-#include "app/texthelpers.h"
+#include "base/dialogs.h"
+#include "base/texthelpers.h"
 #include "lang/stringhe.h"
 #include "rights/rightsfile.h"
 #include "rightseditor.h"

@@ -4,7 +4,7 @@
 //  2. the time of a rights upload of 33 entries (32 users) with the device paced at
 //     115200 bit/s, against the line-rate bound of its 1056 frames.
 
-#include "app/dialogs.h"
+#include "base/dialogs.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
 #include "device/qtserialportobject.h"

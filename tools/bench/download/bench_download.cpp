@@ -14,7 +14,7 @@
 #include "pseudoterminal.h"
 #include "vocardsimulator.h"
 
-#include "app/textfile.h"
+#include "base/textfile.h"
 #include "lang/stringhe.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"

@@ -1,4 +1,4 @@
-#include "app/ctl/exitcodes.h"
+#include "ctl/exitcodes.h"
 
 const QList<CtlExitDescription> &ctlExitDescriptions()
 {

@@ -1,4 +1,4 @@
-#include "app/ctl/console.h"
+#include "ctl/console.h"
 
 #include <QStringList>
 

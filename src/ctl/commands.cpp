@@ -1,4 +1,4 @@
-#include "app/ctl/commands.h"
+#include "ctl/commands.h"
 
 const QList<CtlCommand> &ctlCommands()
 {

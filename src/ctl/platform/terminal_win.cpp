@@ -1,30 +1,27 @@
-#include "app/ctl/platform/terminal.h"
+#include "ctl/platform/terminal.h"
 
 #include <cstdio>
+#include <io.h>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
+#include <windows.h>
 
 namespace CtlTerminal {
 
 bool stderrIsTerminal()
 {
-    return ::isatty(STDERR_FILENO) == 1;
+    return ::_isatty(::_fileno(stderr)) != 0;
 }
 
 std::optional<QString> readSecretLine(const QString &prompt)
 {
-    const bool tty = ::isatty(STDIN_FILENO) == 1;
-    termios saved {};
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    DWORD savedMode = 0;
+    const bool console = ::_isatty(::_fileno(stdin)) != 0 && ::GetConsoleMode(in, &savedMode);
     bool echoOff = false;
-    if (tty) {
+    if (console) {
         std::fputs(prompt.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
-        if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
-            termios quiet = saved;
-            quiet.c_lflag &= ~tcflag_t(ECHO);
-            echoOff = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-        }
+        echoOff = ::SetConsoleMode(in, savedMode & ~DWORD(ENABLE_ECHO_INPUT)) != 0;
     }
     std::string line;
     bool any = false;
@@ -35,9 +32,9 @@ std::optional<QString> readSecretLine(const QString &prompt)
         line.push_back(char(c));
     }
     if (echoOff)
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    if (tty) {
-        std::fputc('\n', stderr); // the Enter that was not echoed
+        ::SetConsoleMode(in, savedMode);
+    if (console) {
+        std::fputc('\n', stderr);
         std::fflush(stderr);
     }
     if (!any)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ctl/exitcodes.h"
+#include "ctl/exitcodes.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,5 +1,5 @@
-#include "app/ctl/commands.h"
-#include "app/ctl/session.h"
+#include "ctl/commands.h"
+#include "ctl/session.h"
 #include "device/portscan.h"
 #include "device/qtserialportobject.h"
 

@@ -1,7 +1,7 @@
-#include "app/ctl/session.h"
+#include "ctl/session.h"
 
-#include "app/ctl/platform/terminal.h"
-#include "app/numericvalue.h"
+#include "ctl/platform/terminal.h"
+#include "base/numericvalue.h"
 #include "app/settings.h"
 #include "device/devicelink.h"
 #include "device/qtserialportobject.h"

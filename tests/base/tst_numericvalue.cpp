@@ -1,4 +1,4 @@
-#include "app/numericvalue.h"
+#include "base/numericvalue.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "app/texthelpers.h"
+#include "base/texthelpers.h"
 
 #include <QtTest>
 

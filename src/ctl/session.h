@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/activitylog.h"
-#include "app/apppaths.h"
-#include "app/ctl/console.h"
-#include "app/ctl/exitcodes.h"
+#include "base/activitylog.h"
+#include "base/apppaths.h"
+#include "ctl/console.h"
+#include "ctl/exitcodes.h"
 #include "device/deviceprofile.h"
 #include "lang/stringhe.h"
 

@@ -1,27 +1,30 @@
-#include "app/ctl/platform/terminal.h"
+#include "ctl/platform/terminal.h"
 
 #include <cstdio>
-#include <io.h>
 #include <string>
-#include <windows.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace CtlTerminal {
 
 bool stderrIsTerminal()
 {
-    return ::_isatty(::_fileno(stderr)) != 0;
+    return ::isatty(STDERR_FILENO) == 1;
 }
 
 std::optional<QString> readSecretLine(const QString &prompt)
 {
-    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
-    DWORD savedMode = 0;
-    const bool console = ::_isatty(::_fileno(stdin)) != 0 && ::GetConsoleMode(in, &savedMode);
+    const bool tty = ::isatty(STDIN_FILENO) == 1;
+    termios saved {};
     bool echoOff = false;
-    if (console) {
+    if (tty) {
         std::fputs(prompt.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
-        echoOff = ::SetConsoleMode(in, savedMode & ~DWORD(ENABLE_ECHO_INPUT)) != 0;
+        if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            echoOff = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+        }
     }
     std::string line;
     bool any = false;
@@ -32,9 +35,9 @@ std::optional<QString> readSecretLine(const QString &prompt)
         line.push_back(char(c));
     }
     if (echoOff)
-        ::SetConsoleMode(in, savedMode);
-    if (console) {
-        std::fputc('\n', stderr);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (tty) {
+        std::fputc('\n', stderr); // the Enter that was not echoed
         std::fflush(stderr);
     }
     if (!any)

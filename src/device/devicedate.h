@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtGlobal>
+#include <array>
+
+// The device counts every date field down (month 13 - month, day days-of-month
+// - day + 1, ...): the clock frame encodes with these rules, the call register
+// decodes with them.
+
+// Days of month Mese in year Anno (Gregorian leap years); 0 for a month above 12,
+// and 31 for month 0.
+quint8 GiorniMese(quint8 Mese, qint16 Anno);
+
+// Days of the months 1..12 with a 28-day February; entry 0 is 31.
+inline constexpr std::array<quint8, 13> TabGiorni = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
