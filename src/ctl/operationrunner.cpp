@@ -1,0 +1,37 @@
+#include "ctl/operationrunner.h"
+
+#include "ctl/console.h"
+#include "device/deviceoperation.h"
+
+#include <QEventLoop>
+#include <optional>
+
+OperationOutcome runToEnd(DeviceOperation &operation, OperationFeedback &feedback,
+                          const std::function<void()> &start)
+{
+    QEventLoop loop;
+    std::optional<OperationOutcome> outcome;
+    const QList<QMetaObject::Connection> connections = {
+        QObject::connect(&operation, &DeviceOperation::logLine, &loop,
+                         [&](const QString &text) { feedback.logLine(text); }),
+        QObject::connect(&operation, &DeviceOperation::progressStarted, &loop,
+                         [&](int maximum) { feedback.progressStarted(maximum); }),
+        QObject::connect(&operation, &DeviceOperation::progressChanged, &loop,
+                         [&](int value) { feedback.progressChanged(value); }),
+        QObject::connect(&operation, &DeviceOperation::progressEnded, &loop,
+                         [&] { feedback.progressEnded(); }),
+        QObject::connect(&operation, &DeviceOperation::finished, &loop,
+                         [&](OperationOutcome o, const QString &detail) {
+                             if (!detail.isEmpty())
+                                 CtlConsole::error(detail);
+                             outcome = o;
+                             loop.quit();
+                         }),
+    };
+    start();
+    if (!outcome)
+        loop.exec();
+    for (const auto &c : connections)
+        QObject::disconnect(c);
+    return *outcome;
+}

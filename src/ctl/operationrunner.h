@@ -1,0 +1,15 @@
+#pragma once
+
+#include "device/operationfeedback.h"
+
+#include <functional>
+
+class DeviceOperation;
+class OperationFeedback;
+
+// The top of vocardctl: connects an operation's log lines and progress to the
+// console, calls start (which starts the operation), and runs the event loop
+// until the operation reports finished(). The detail of a failure goes to
+// standard error. An operation that ends inside start() is caught as well.
+OperationOutcome runToEnd(DeviceOperation &operation, OperationFeedback &feedback,
+                          const std::function<void()> &start);
