@@ -1,7 +1,19 @@
 #include "ctl/commands.h"
+#include "ctl/operationrunner.h"
 #include "ctl/session.h"
 #include "device/clocksetting.h"
-#include "device/devicelink.h"
+
+namespace {
+
+CtlExit setClock(CtlSession &s)
+{
+    ClockSetting clock(s.link(), s.stringhe());
+    s.setTimes(clock);
+    return exitFor(runToEnd(
+        clock, s.feedback(), [&] { clock.start(s.accessCode(), s.modello14(), s.byteConfig()); }));
+}
+
+} // namespace
 
 // The device clock set from the PC clock.
 CtlCommand clockCommand()
@@ -11,10 +23,6 @@ CtlCommand clockCommand()
     c.description = QStringLiteral(
         "Sets the device clock to the PC's local date and time; a model 1.4 or later also\n"
         "receives the configuration byte (--config).");
-    c.run = [](CtlRun &run) {
-        CtlSession &s = run.session;
-        ClockSetting clock(s.link(), s.stringhe(), s.feedback());
-        return exitFor(clock.TrasmORA(s.accessCode(), s.modello14(), s.byteConfig()));
-    };
+    c.run = [](CtlRun &run) { return setClock(run.session); };
     return c;
 }

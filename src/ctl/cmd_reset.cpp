@@ -1,9 +1,35 @@
+#include "base/texthelpers.h"
 #include "ctl/commands.h"
+#include "ctl/operationrunner.h"
 #include "ctl/session.h"
-#include "device/devicelink.h"
 #include "device/registerreset.h"
 
-// The device's call register cleared; --yes stands for the window's question.
+namespace {
+
+// --yes stands for the window's question, which must be answered up front.
+bool resetConfirmed(const CtlRun &run)
+{
+    if (run.parser.isSet(QStringLiteral("yes")))
+        return true;
+    CtlConsole::error(QStringLiteral("vocardctl: reset deletes every call of the device "
+                                     "register; confirm it with --yes"));
+    return false;
+}
+
+CtlExit clearRegister(CtlSession &s)
+{
+    // The window's question and its answer, for the record of a scheduled run.
+    s.dialogs().setAssumeYes(true);
+    s.dialogs().askYesNo(FormattaStringa(s.stringhe().AvvisoSvuotaReg(), 55),
+        s.stringhe().TitoloAttenz(), Dialogs::Icon::Question);
+    RegisterReset reset(s.link(), s.stringhe());
+    s.setTimes(reset);
+    return exitFor(runToEnd(reset, s.feedback(), [&] { reset.start(s.accessCode()); }));
+}
+
+} // namespace
+
+// The device's call register cleared.
 CtlCommand resetCommand()
 {
     CtlCommand c;
@@ -15,15 +41,9 @@ CtlCommand resetCommand()
         "Clears the call register of the device. Without --yes nothing is done and the\n"
         "exit code is that of bad arguments.");
     c.run = [](CtlRun &run) {
-        CtlSession &s = run.session;
-        if (!run.parser.isSet(QStringLiteral("yes"))) {
-            CtlConsole::error(QStringLiteral("vocardctl: reset deletes every call of the device "
-                                             "register; confirm it with --yes"));
+        if (!resetConfirmed(run))
             return CtlExit::BadArguments;
-        }
-        s.dialogs().setAssumeYes(true);
-        RegisterReset reset(s.link(), s.stringhe(), s.feedback());
-        return exitFor(reset.PulsAzzReg(s.accessCode()));
+        return clearRegister(run.session);
     };
     return c;
 }

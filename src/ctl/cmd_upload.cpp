@@ -1,15 +1,41 @@
 #include "ctl/commands.h"
+#include "ctl/operationrunner.h"
 #include "ctl/session.h"
-#include "device/devicelink.h"
 #include "device/rightsupload.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
 
 #include <QDir>
-#include <QEventLoop>
 
-// The rights of a .tel file, loaded as the window loads it for the number of
-// users, sent to the device.
+namespace {
+
+struct UploadRequest {
+    QString rightsFile;
+};
+
+UploadRequest uploadRequest(const CtlRun &run)
+{
+    return { run.arguments.at(0) };
+}
+
+// The rights of the file, loaded as the window loads it for the number of users.
+CtlExit uploadRights(CtlSession &s, const UploadRequest &request)
+{
+    RightsTables tables;
+    tables.ImpostaNumUtenti(s.numUtenti(), s.stringhe());
+    if (!RightsFile::caricaFile(request.rightsFile, tables, s.stringhe())) {
+        CtlConsole::error(
+            QStringLiteral("vocardctl: %1: %2")
+                .arg(QDir::toNativeSeparators(request.rightsFile), s.stringhe().MessErrPriFile()));
+        return CtlExit::FileError;
+    }
+    RightsUpload upload(s.link(), tables, s.stringhe());
+    s.setTimes(upload);
+    return exitFor(runToEnd(upload, s.feedback(), [&] { upload.start(s.accessCode()); }));
+}
+
+} // namespace
+
 CtlCommand uploadCommand()
 {
     CtlCommand c;
@@ -20,28 +46,6 @@ CtlCommand uploadCommand()
         "Loads the rights file for the number of users (--users) and uploads the rights of\n"
         "every entry to the device. Nothing is sent when a number would not fit the device's\n"
         "image (more than 15 symbols, a character that is not a dial symbol, a list too long).");
-    c.run = [](CtlRun &run) {
-        CtlSession &s = run.session;
-        const QString path = run.arguments.at(0);
-        RightsTables tables;
-        tables.ImpostaNumUtenti(s.numUtenti(), s.stringhe());
-        if (!RightsFile::caricaFile(path, tables, s.stringhe())) {
-            CtlConsole::error(
-                QStringLiteral("vocardctl: %1: %2")
-                    .arg(QDir::toNativeSeparators(path), s.stringhe().MessErrPriFile()));
-            return CtlExit::FileError;
-        }
-        RightsUpload upload(s.link(), tables, s.stringhe(), s.feedback());
-        upload.setGiveUpAfter(s.giveUpMs());
-        OperationOutcome outcome = OperationOutcome::Success;
-        QEventLoop loop;
-        QObject::connect(&upload, &RightsUpload::finished, &loop, [&](OperationOutcome o) {
-            outcome = o;
-            loop.quit();
-        });
-        if (upload.InvNum(s.accessCode()))
-            loop.exec();
-        return exitFor(outcome);
-    };
+    c.run = [](CtlRun &run) { return uploadRights(run.session, uploadRequest(run)); };
     return c;
 }

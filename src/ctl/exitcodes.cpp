@@ -28,6 +28,7 @@ CtlExit exitFor(OperationOutcome outcome)
     case OperationOutcome::Declined:
         return CtlExit::BadArguments;
     case OperationOutcome::PortError:
+    case OperationOutcome::LineFailed:
         return CtlExit::PortError;
     case OperationOutcome::Silent:
         return CtlExit::DeviceSilent;

@@ -6,27 +6,29 @@
 #include <QEventLoop>
 #include <optional>
 
-OperationOutcome runToEnd(DeviceOperation &operation, OperationFeedback &feedback,
-                          const std::function<void()> &start)
+OperationOutcome runToEnd(
+    DeviceOperation &operation, OperationFeedback &feedback, const std::function<void()> &start)
 {
     QEventLoop loop;
     std::optional<OperationOutcome> outcome;
     const QList<QMetaObject::Connection> connections = {
         QObject::connect(&operation, &DeviceOperation::logLine, &loop,
-                         [&](const QString &text) { feedback.logLine(text); }),
+            [&](const QString &text) { feedback.logLine(text); }),
         QObject::connect(&operation, &DeviceOperation::progressStarted, &loop,
-                         [&](int maximum) { feedback.progressStarted(maximum); }),
+            [&](int maximum) { feedback.progressStarted(maximum); }),
         QObject::connect(&operation, &DeviceOperation::progressChanged, &loop,
-                         [&](int value) { feedback.progressChanged(value); }),
-        QObject::connect(&operation, &DeviceOperation::progressEnded, &loop,
-                         [&] { feedback.progressEnded(); }),
+            [&](int value) { feedback.progressChanged(value); }),
+        QObject::connect(
+            &operation, &DeviceOperation::progressEnded, &loop, [&] { feedback.progressEnded(); }),
+        QObject::connect(&operation, &DeviceOperation::alert, &loop,
+            [&](const QString &detail) { CtlConsole::error(detail); }),
         QObject::connect(&operation, &DeviceOperation::finished, &loop,
-                         [&](OperationOutcome o, const QString &detail) {
-                             if (!detail.isEmpty())
-                                 CtlConsole::error(detail);
-                             outcome = o;
-                             loop.quit();
-                         }),
+            [&](OperationOutcome o, const QString &detail) {
+                if (!detail.isEmpty())
+                    CtlConsole::error(detail);
+                outcome = o;
+                loop.quit();
+            }),
     };
     start();
     if (!outcome)

@@ -9,7 +9,7 @@ class OperationFeedback;
 
 // The top of vocardctl: connects an operation's log lines and progress to the
 // console, calls start (which starts the operation), and runs the event loop
-// until the operation reports finished(). The detail of a failure goes to
-// standard error. An operation that ends inside start() is caught as well.
-OperationOutcome runToEnd(DeviceOperation &operation, OperationFeedback &feedback,
-                          const std::function<void()> &start);
+// until the operation reports finished(). Its alerts and the detail of a failure
+// go to standard error. An operation that ends inside start() is caught as well.
+OperationOutcome runToEnd(
+    DeviceOperation &operation, OperationFeedback &feedback, const std::function<void()> &start);

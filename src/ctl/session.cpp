@@ -1,10 +1,11 @@
 #include "ctl/session.h"
 
-#include "ctl/platform/terminal.h"
-#include "base/numericvalue.h"
 #include "app/settings.h"
+#include "base/numericvalue.h"
+#include "ctl/platform/terminal.h"
 #include "device/devicelink.h"
 #include "device/qtserialportobject.h"
+#include "device/rightsupload.h"
 #include "lang/languagefile.h"
 
 #include <QDir>
@@ -56,7 +57,8 @@ QList<QCommandLineOption> CtlSession::commonOptions()
             QStringLiteral("PORT") },
         { QStringLiteral("code"),
             QStringLiteral("The administrator access code, 0 to 7 digits; \"-\" reads it from "
-                           "standard input without echo. Without it, the default code of the "
+                           "standard input without echo (a code written here can be seen by "
+                           "other users of the machine). Without it, the default code of the "
                            "device profile (Vocard.dev)."),
             QStringLiteral("CODE") },
         { QStringLiteral("users"), QStringLiteral("Number of users of the device: 8, 16 or 32."),
@@ -82,8 +84,8 @@ QList<QCommandLineOption> CtlSession::commonOptions()
             QStringLiteral("How often an unanswered upload frame is sent again (ms; 1000)."),
             QStringLiteral("MS") },
         { QStringLiteral("give-up"),
-            QStringLiteral("How long an upload waits without any answer before it gives up "
-                           "(ms; 10000)."),
+            QStringLiteral("How long an upload may go without the device taking a frame before "
+                           "it gives up (ms; 10000)."),
             QStringLiteral("MS") },
     };
 }
@@ -124,6 +126,11 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     m_code = m_profile.defaultCode;
     if (parser.isSet(QStringLiteral("code"))) {
         QString code = parser.value(QStringLiteral("code"));
+        if (code != QLatin1String("-"))
+            CtlConsole::error(QStringLiteral(
+                "vocardctl: warning: an access code given on the command line can be seen by "
+                "other users of this machine (in the list of running programs); use --code - "
+                "to type it, or to pass it on standard input"));
         if (code == QLatin1String("-")) {
             const auto typed = CtlTerminal::readSecretLine(QStringLiteral("Access code: "));
             if (!typed)
@@ -226,7 +233,18 @@ DeviceLink &CtlSession::link()
         m_link = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble, m_dialogs,
             [this] { return m_stringhe.ErrCod(); });
         m_link->Timer3().setInterval(m_answerTimeoutMs);
-        m_link->Timer2().setInterval(m_resendMs);
     }
     return *m_link;
+}
+
+void CtlSession::setTimes(CommandExchange &operation) const
+{
+    operation.setAnswerTimeout(m_answerTimeoutMs);
+}
+
+void CtlSession::setTimes(RightsUpload &upload) const
+{
+    upload.setAnswerTimeout(m_answerTimeoutMs);
+    upload.setResendInterval(m_resendMs);
+    upload.setGiveUpAfter(m_giveUpMs);
 }

@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 
+class CommandExchange;
 class DeviceLink;
 class QtSerialPortObject;
+class RightsUpload;
 
 // Option values, shared by the common options and the commands' own.
 // A whole number of 1 to maxDigits digits, nothing else.
@@ -58,6 +60,10 @@ public:
 
     // The port objects on the chosen port and the link over them, made at first use.
     DeviceLink &link();
+    // Gives an operation the times of the options (--answer-timeout, and for the
+    // upload --resend-interval and --give-up).
+    void setTimes(CommandExchange &operation) const;
+    void setTimes(RightsUpload &upload) const;
     // A port object for probing (the port scan); not the one of the link.
     std::unique_ptr<QtSerialPortObject> makePort();
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 
 // The device counts every date field down (month 13 - month, day days-of-month
 // - day + 1, ...): the clock frame encodes with these rules, the call register
@@ -12,4 +15,10 @@
 quint8 GiorniMese(quint8 Mese, qint16 Anno);
 
 // Days of the months 1..12 with a 28-day February; entry 0 is 31.
-inline constexpr std::array<quint8, 13> TabGiorni = {31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+inline constexpr std::array<quint8, 13> TabGiorni
+    = { 31, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+
+// The date and time as the device's clock frame carries them: year - 1980, 13 -
+// month, days of the month + 1 - day, 24 - hour, 60 - minute, 60 - second.
+// Nothing when the year lies outside 1980..2235 (the year byte cannot hold it).
+std::optional<QByteArray> encodeDeviceDate(const QDateTime &when);

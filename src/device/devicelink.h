@@ -2,7 +2,6 @@
 
 #include "device/answertimeout.h"
 #include "device/chiave.h"
-#include "device/operationfeedback.h"
 
 #include <QObject>
 #include <QTimer>
@@ -16,19 +15,30 @@ inline const QString Upload = QStringLiteral("upload");
 inline const QString ClockSetting = QStringLiteral("clock");
 inline const QString RegisterReset = QStringLiteral("reset");
 inline const QString Download = QStringLiteral("download");
+// Not an exchange with the device, but it opens and closes the port objects, so
+// no operation may start while it runs.
+inline const QString PortScan = QStringLiteral("scan");
 } // namespace OperationName
 
+// The times of the exchanges with the device (ms); each operation owns its timers
+// and lets them be set shorter for tests.
+namespace DeviceTiming {
+constexpr int AnswerTimeout = 1500; // a command block, or a frame, unanswered
+constexpr int Resend = 1000; // an unacknowledged upload frame goes again
+constexpr int UploadGiveUp = 10000; // an upload that moves no further is given up
+} // namespace DeviceTiming
+
 // What every device operation shares: the two port objects (MSComm1 for the
-// register download, MSComm2 for the rest), the command block, the three timers
-// of the main window (Timer1 reply repeat of the download, Timer2 frame resend of
-// the upload, Timer3 the answer timeout with its cancel flag Annullato), and the
-// rule that only one device operation runs at a time.
-class DeviceLink : public QObject
-{
+// register download, MSComm2 for the rest), the command block, and the rule that
+// only one device operation runs at a time.
+//
+// Timer1, Timer2, Timer3 and dialogs() are the register download's until it owns
+// its timers and leaves its messages to its face; no other operation uses them.
+class DeviceLink : public QObject {
     Q_OBJECT
 public:
     DeviceLink(SerialPort &MSComm1, SerialPort &MSComm2, const QByteArray &preamble,
-               Dialogs &dialogs, std::function<QString()> ErrCod, QObject *parent = nullptr);
+        Dialogs &dialogs, std::function<QString()> ErrCod, QObject *parent = nullptr);
 
     SerialPort &MSComm1() { return m_comm1; }
     SerialPort &MSComm2() { return m_comm2; }
@@ -50,7 +60,7 @@ public:
 
 Q_SIGNALS:
     // The operation under way changed (empty when none): the faces enable or
-    // disable the controls that start the other operations.
+    // disable the controls that start the other operations and the port controls.
     void currentChanged(const QString &operation);
 
 private:

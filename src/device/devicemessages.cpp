@@ -36,8 +36,8 @@ QString badRights(const RightsTables::ImageProblem &problem, const QString &name
 
 QString uploadGivenUp(int seconds)
 {
-    return QStringLiteral("Invio interrotto: il dispositivo non risponde da %1 secondi.\r\n"
-                          "Upload stopped: the device has not answered for %1 seconds.")
+    return QStringLiteral("Invio interrotto: il dispositivo non accetta dati da %1 secondi.\r\n"
+                          "Upload stopped: the device has taken no data for %1 seconds.")
         .arg(seconds);
 }
 

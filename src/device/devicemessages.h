@@ -12,7 +12,7 @@ namespace DeviceMessages {
 // name is the entry's name; riga the row that does not fit when the list is too long.
 QString badRights(const RightsTables::ImageProblem &problem, const QString &name, int riga);
 
-// The upload heard nothing from the device for `seconds` and stopped.
+// The device took no frame of the upload for `seconds`, and the upload stopped.
 QString uploadGivenUp(int seconds);
 
 // The PC clock reads a year the device cannot hold.

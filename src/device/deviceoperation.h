@@ -12,8 +12,7 @@
 // never opens a window. Its face (the window, or vocardctl through runToEnd)
 // shows the log lines and the progress, and turns the outcome and its detail into
 // the message the operator sees.
-class DeviceOperation : public QObject
-{
+class DeviceOperation : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -33,6 +32,10 @@ Q_SIGNALS:
     void progressStarted(int maximum);
     void progressChanged(int value);
     void progressEnded();
+    // A message to show now while the operation goes on (the answer timeout of an
+    // upload, which a later reply may still carry on): shown as a failure of the
+    // device to answer.
+    void alert(const QString &detail);
     // Exactly once per start: how the operation ended, and the text the face
     // shows the operator for it (a message box in the window, standard error in
     // vocardctl); empty when there is nothing to show.

@@ -1,5 +1,6 @@
 #include "qtserialportobject.h"
 
+#include "device/platform/lowlatency.h"
 #include "device/platform/portlocation.h"
 
 #include <QDeadlineTimer>
@@ -54,7 +55,8 @@ bool QtSerialPortObject::open()
     m_recheck = false;
     ++m_openCount;
 
-    const QString name = m_path.isEmpty() ? QStringLiteral("COM") + QString::number(m_number) : m_path;
+    const QString name
+        = m_path.isEmpty() ? QStringLiteral("COM") + QString::number(m_number) : m_path;
     if (m_path.isEmpty() && m_number < 1) {
         m_error = name + QStringLiteral(": no such port");
         return false;
@@ -78,6 +80,8 @@ bool QtSerialPortObject::open()
     m_port.setDataTerminalReady(true);
     m_port.setRequestToSend(false);
     m_port.clearError();
+    // Replies of one byte would otherwise wait for the driver's own timer.
+    m_lowLatency = requestLowLatency(qintptr(m_port.handle()));
     return true;
 }
 

@@ -50,6 +50,10 @@ public:
     void setPortPath(const QString &path) { m_path = path; }
     QString portPath() const { return m_path; }
 
+    // Whether the driver took the low-latency request at the last open (a
+    // pseudo-terminal does not; the port works either way).
+    bool lowLatency() const { return m_lowLatency; }
+
     // The longest write() waits for the driver to take its bytes (ms).
     void setWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
 
@@ -72,6 +76,7 @@ private:
     quint64 m_openCount = 0; // tells a queued line failure which open it belongs to
     quint64 m_bytesTaken = 0; // bytes read or discarded so far
     bool m_lineFailed = false;
+    bool m_lowLatency = false;
     bool m_inWrite = false;
     bool m_emitting = false;
     bool m_recheck = false;

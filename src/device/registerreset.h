@@ -1,30 +1,21 @@
 #pragma once
 
-#include "device/operationfeedback.h"
+#include "device/commandexchange.h"
 
-#include <QObject>
-
-class DeviceLink;
-class Stringhe;
-
-// PulsAzzReg: clears the device's call register once the operator has said Yes.
-// Runs inside the call from start to end; its wait lets the event loop run.
-class RegisterReset : public QObject {
+// Clears the device's call register: the command block one byte per write, and the
+// device's reply. The operator's confirmation is asked by the face before start().
+class RegisterReset : public CommandExchange {
     Q_OBJECT
 public:
-    RegisterReset(DeviceLink &link, const Stringhe &texts, OperationFeedback &feedback,
-        QObject *parent = nullptr);
+    RegisterReset(DeviceLink &link, const Stringhe &texts, QObject *parent = nullptr);
 
-    // The whole reset with the access code `code`; Declined when the answer is No.
-    OperationOutcome PulsAzzReg(const QString &code);
+    QString name() const override;
 
-Q_SIGNALS:
-    void finished(OperationOutcome outcome);
+    // Starts the reset with the access code `code`. False when it ended at once
+    // (a busy link, no port); finished() has then been emitted.
+    bool start(const QString &code);
 
 private:
-    OperationOutcome run(const QString &code);
-
-    DeviceLink &m_link;
-    const Stringhe &m_texts;
-    OperationFeedback &m_feedback;
+    void onReply(quint8 reply) override;
+    void onAnswerTimeout() override;
 };

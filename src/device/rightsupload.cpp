@@ -1,16 +1,9 @@
 #include "device/rightsupload.h"
 
-#include "base/texthelpers.h"
-#include "device/checkbyte.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
-#include "device/portscan.h"
-#include "device/serialport.h"
 #include "lang/stringhe.h"
 #include "rights/rightstables.h"
-
-#include <QCoreApplication>
-#include <QPointer>
 
 namespace {
 
@@ -27,24 +20,23 @@ int firstRowBeyond(const RightsTables &tables, int voce, int lista)
     return 0;
 }
 
-void yieldOnce()
-{
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
-RightsUpload::RightsUpload(DeviceLink &link, RightsTables &tables, const Stringhe &texts,
-    OperationFeedback &feedback, QObject *parent)
-    : QObject(parent)
-    , m_link(link)
+RightsUpload::RightsUpload(
+    DeviceLink &link, RightsTables &tables, const Stringhe &texts, QObject *parent)
+    : CommandExchange(link, texts, parent)
     , m_tables(tables)
-    , m_texts(texts)
-    , m_feedback(feedback)
 {
+    m_resend.setInterval(DeviceTiming::Resend);
     m_giveUp.setSingleShot(true);
-    m_giveUp.setInterval(10000);
+    m_giveUp.setInterval(DeviceTiming::UploadGiveUp);
+    connect(&m_resend, &QTimer::timeout, this, &RightsUpload::onResend);
     connect(&m_giveUp, &QTimer::timeout, this, &RightsUpload::onGiveUp);
+}
+
+QString RightsUpload::name() const
+{
+    return OperationName::Upload;
 }
 
 QByteArray RightsUpload::frame(int voce, int pos) const
@@ -56,136 +48,93 @@ QByteArray RightsUpload::frame(int voce, int pos) const
     return f;
 }
 
-void RightsUpload::refuse(OperationOutcome outcome)
+QString RightsUpload::badRightsMessage() const
 {
-    m_link.end(OperationName::Upload);
-    Q_EMIT finished(outcome);
+    const auto problem = m_tables.findImageProblem();
+    if (!problem)
+        return {};
+    const int riga = problem->kind == RightsTables::ImageProblem::Kind::ListTooLong
+        ? firstRowBeyond(m_tables, problem->voce, problem->lista)
+        : problem->riga;
+    return DeviceMessages::badRights(*problem, m_tables.NomiUtenti(problem->voce), riga);
 }
 
-bool RightsUpload::InvNum(const QString &code)
+bool RightsUpload::start(const QString &code)
 {
-    if (isRunning() || !m_link.begin(OperationName::Upload)) {
-        Q_EMIT finished(OperationOutcome::Busy);
+    if (!begin())
         return false;
-    }
-    const QPointer<RightsUpload> self(this);
+    m_state = State::Idle;
+    m_images.clear();
 
     // A number the image cannot carry would reach the device cut or changed.
-    if (const auto problem = m_tables.findImageProblem()) {
-        const int riga = problem->kind == RightsTables::ImageProblem::Kind::ListTooLong
-            ? firstRowBeyond(m_tables, problem->voce, problem->lista)
-            : problem->riga;
-        m_link.dialogs().message(
-            FormattaStringa(
-                DeviceMessages::badRights(*problem, m_tables.NomiUtenti(problem->voce), riga), 55),
-            DeviceMessages::errorTitle(), Dialogs::Icon::Exclamation);
-        if (self)
-            refuse(OperationOutcome::BadRights);
+    const QString bad = badRightsMessage();
+    if (!bad.isEmpty()) {
+        finish(OperationOutcome::BadRights, bad);
         return false;
     }
 
     const QByteArray block = m_link.chiave().GenChiave(DeviceCommand::UploadRights, code);
     m_numVoci = m_tables.NumVoci();
-    m_feedback.progressStarted(m_numVoci * RightsTables::DimImmagine);
     m_voce = 0;
     m_pos = 0;
+    m_bloccoInviato = false;
+    m_progressShown = true;
+    Q_EMIT progressStarted(m_numVoci * RightsTables::DimImmagine);
 
-    m_link.closeBoth();
-    yieldOnce();
-    if (!self)
-        return false;
-    SerialPort &port = m_link.MSComm2();
-    if (!port.open()) {
-        ErrorePortaSer(m_link.dialogs(), m_texts.MessErrSer());
-        if (!self)
-            return false;
-        m_feedback.progressEnded();
-        refuse(OperationOutcome::PortError);
-        return false;
-    }
-    yieldOnce();
-    if (!self)
+    if (!openPort())
         return false;
     m_tables.CreaTabUte();
-    m_images.clear();
     for (int v = 0; v < m_numVoci; ++v)
         m_images += m_tables.TabUte(v);
 
-    m_bloccoInviato = false;
     m_state = State::WaitingGoAhead;
-    connect(&port, &SerialPort::received, this, &RightsUpload::onReceived);
-    connect(&port, &SerialPort::lineError, this, &RightsUpload::onLineError);
-    connect(&m_link.Timer2(), &QTimer::timeout, this, &RightsUpload::onTimer2);
-    port.setReceiveThreshold(1);
-    if (!port.write(block)) {
-        failLine(port.errorString());
+    if (!send(block, false))
         return false;
-    }
-    m_link.Timer3().start();
+    startAnswerTimeout();
     m_giveUp.start();
     return true;
 }
 
-void RightsUpload::onReceived()
+void RightsUpload::onReply(quint8 reply)
 {
     if (m_state == State::Idle)
         return;
-    SerialPort &port = m_link.MSComm2();
-    QTimer &timer2 = m_link.Timer2();
-    timer2.stop();
-    const QByteArray got = port.read();
-    if (got.isEmpty()) {
-        if (m_state == State::FrameOutstanding)
-            timer2.start();
-        return;
-    }
-    m_giveUp.start(); // the device is there
-
-    if (quint8(got.at(0)) == Accept && m_bloccoInviato) {
-        m_link.Timer3().stop();
+    m_resend.stop();
+    if (m_state == State::WaitingGoAhead) {
+        m_giveUp.start(); // the device is there and takes the upload
+    } else if (reply == DeviceReply::Accept && m_bloccoInviato) {
+        stopAnswerTimeout();
+        m_giveUp.start(); // only a frame taken counts as progress
         m_pos = (m_pos + FrameData) & (RightsTables::DimImmagine - 1);
-        if (m_pos == 0) {
-            ++m_voce;
-            if (m_voce == m_numVoci) {
-                m_feedback.logLine(m_texts.Finito());
-                stop(OperationOutcome::Success);
-                return;
-            }
+        if (m_pos == 0 && ++m_voce == m_numVoci) {
+            Q_EMIT logLine(m_texts.Finito());
+            finish(OperationOutcome::Success);
+            return;
         }
     }
     // The go-ahead, an acceptance or a refusal: the frame at the current position.
-    if (!sendFrame())
+    if (!send(frame(m_voce, m_pos), false))
         return;
-    timer2.start();
-    m_feedback.progressChanged(m_voce * RightsTables::DimImmagine + m_pos);
+    m_resend.start();
+    Q_EMIT progressChanged(m_voce * RightsTables::DimImmagine + m_pos);
     m_bloccoInviato = true;
     m_state = State::FrameOutstanding;
 }
 
-bool RightsUpload::sendFrame()
-{
-    SerialPort &port = m_link.MSComm2();
-    if (!port.write(frame(m_voce, m_pos))) {
-        failLine(port.errorString());
-        return false;
-    }
-    return true;
-}
-
-void RightsUpload::onTimer2()
+void RightsUpload::onResend()
 {
     // Timer2 runs only while a frame is outstanding; a tick queued before the
     // state moved on has nothing to send.
-    if (m_state != State::FrameOutstanding)
-        return;
-    SerialPort &port = m_link.MSComm2();
-    const QByteArray f = frame(m_voce, m_pos);
-    for (char b : f) {
-        if (!port.write(QByteArray(1, b))) {
-            failLine(port.errorString());
-            return;
-        }
-    }
+    if (m_state == State::FrameOutstanding)
+        send(frame(m_voce, m_pos), true);
+}
+
+void RightsUpload::onAnswerTimeout()
+{
+    // The message, and no more resends; the upload does not watch Annullato, so a
+    // reply that still comes carries it on, and the give-up ends it otherwise.
+    m_resend.stop();
+    Q_EMIT alert(m_texts.ErrCod());
 }
 
 void RightsUpload::onGiveUp()
@@ -193,40 +142,16 @@ void RightsUpload::onGiveUp()
     if (m_state == State::Idle)
         return;
     const int seconds = qMax(1, (m_giveUp.interval() + 999) / 1000);
-    stop(OperationOutcome::Silent, DeviceMessages::uploadGivenUp(seconds));
+    finish(OperationOutcome::Silent, DeviceMessages::uploadGivenUp(seconds));
 }
 
-void RightsUpload::onLineError(const QString &message)
-{
-    if (m_state == State::Idle)
-        return;
-    failLine(message);
-}
-
-void RightsUpload::failLine(const QString &detail)
-{
-    stop(OperationOutcome::PortError, DeviceMessages::lineFailed(detail));
-}
-
-void RightsUpload::stop(OperationOutcome outcome, const QString &message)
+void RightsUpload::endOwn()
 {
     m_state = State::Idle;
-    SerialPort &port = m_link.MSComm2();
-    disconnect(&port, nullptr, this, nullptr);
-    disconnect(&m_link.Timer2(), nullptr, this, nullptr);
+    m_resend.stop();
     m_giveUp.stop();
-    m_link.Timer2().stop();
-    if (outcome != OperationOutcome::Success)
-        m_link.Timer3().stop();
-    port.setReceiveThreshold(0);
-    port.close();
-    m_feedback.progressEnded();
-    const QPointer<RightsUpload> self(this);
-    if (!message.isEmpty())
-        m_link.dialogs().message(
-            FormattaStringa(message, 55), DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
-    if (!self)
-        return;
-    m_link.end(OperationName::Upload);
-    Q_EMIT finished(outcome);
+    if (m_progressShown) {
+        m_progressShown = false;
+        Q_EMIT progressEnded();
+    }
 }

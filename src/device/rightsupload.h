@@ -1,24 +1,22 @@
 #pragma once
 
 #include "device/checkbyte.h"
-#include "device/operationfeedback.h"
+#include "device/commandexchange.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QTimer>
 
-class DeviceLink;
 class RightsTables;
-class Stringhe;
 
-// InvNum: sends the device image of every rights entry, 17-byte frame after frame,
-// each until the device takes it with 170. Driven by the receive events of MSComm2,
-// by Timer2 (resend of the outstanding frame every second) and by a give-up timer
-// that ends an upload which has heard nothing from the device for a while.
+// Sends the device image of every rights entry, 17-byte frame after frame, each
+// until the device takes it with 170. Driven by the receive events of MSComm2, by
+// the resend timer (Timer2: the outstanding frame again every second), by the
+// answer timeout and by a give-up timer that ends an upload which has moved no
+// further for a while.
 //
 // One frame is outstanding at a time. The images are built once, when the upload
 // starts, and sent as they were then, whatever is edited meanwhile.
-class RightsUpload : public QObject {
+class RightsUpload : public CommandExchange {
     Q_OBJECT
 public:
     enum class State {
@@ -27,49 +25,46 @@ public:
         FrameOutstanding, // a frame sent: 170 takes it, anything else sends it again
     };
 
-    static constexpr quint8 Accept = DeviceReply::Accept;
     static constexpr int FrameData = 16;
 
-    RightsUpload(DeviceLink &link, RightsTables &tables, const Stringhe &texts,
-        OperationFeedback &feedback, QObject *parent = nullptr);
+    RightsUpload(
+        DeviceLink &link, RightsTables &tables, const Stringhe &texts, QObject *parent = nullptr);
 
-    // How long the upload waits without any byte from the device before it gives
-    // up (ms); 10 s by default.
+    QString name() const override;
+
+    // How often an unacknowledged frame goes again (ms).
+    void setResendInterval(int ms) { m_resend.setInterval(ms); }
+    // How long the upload may go without moving to the next frame before it gives
+    // up (ms). Replies that do not move it (refusals, stray bytes) do not count.
     void setGiveUpAfter(int ms) { m_giveUp.setInterval(ms); }
     int giveUpAfter() const { return m_giveUp.interval(); }
 
-    // The InvNum click. Refuses, with a message and nothing sent, rights that would
-    // give a wrong image. False when the upload did not start; finished() is
-    // emitted in every case, before this returns when the upload did not start.
-    bool InvNum(const QString &code);
+    // Starts the upload with the access code `code`. Refuses rights that would give
+    // a wrong image (BadRights, nothing sent). False when the upload ended at once;
+    // finished() has then been emitted.
+    bool start(const QString &code);
 
     State state() const { return m_state; }
-    bool isRunning() const { return m_state != State::Idle; }
     int VoceInvio() const { return m_voce; }
     int PosInvio() const { return m_pos; }
     bool BloccoInviato() const { return m_bloccoInviato; }
 
-    // The frame at (voce, pos) of the images being sent: 16 bytes and their
-    // exclusive OR.
+    // The images of the entries 0..NumVoci-1 as this start sends them, 512 bytes
+    // each (all of them reached the device when it finished with Success).
+    const QByteArray &images() const { return m_images; }
+    // The frame at (voce, pos) of those images: 16 bytes and their exclusive OR.
     QByteArray frame(int voce, int pos) const;
 
-Q_SIGNALS:
-    void finished(OperationOutcome outcome);
-
 private:
-    void onReceived();
-    void onTimer2();
+    void onReply(quint8 reply) override;
+    void onAnswerTimeout() override;
+    void endOwn() override;
+    void onResend();
     void onGiveUp();
-    void onLineError(const QString &message);
-    bool sendFrame();
-    void failLine(const QString &detail);
-    void stop(OperationOutcome outcome, const QString &message = QString());
-    void refuse(OperationOutcome outcome);
+    QString badRightsMessage() const;
 
-    DeviceLink &m_link;
     RightsTables &m_tables;
-    const Stringhe &m_texts;
-    OperationFeedback &m_feedback;
+    QTimer m_resend; // Timer2
     QTimer m_giveUp;
 
     State m_state = State::Idle;
@@ -78,4 +73,5 @@ private:
     int m_voce = 0; // VoceInvio
     int m_pos = 0; // PosInvio
     bool m_bloccoInviato = false;
+    bool m_progressShown = false;
 };

@@ -1,11 +1,14 @@
 #include "device/widgets/deviceoperationsbinder.h"
 
 #include "base/activitylog.h"
+#include "base/texthelpers.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
+#include "device/devicemessages.h"
 #include "device/registerreset.h"
 #include "device/rightsupload.h"
 #include "device/widgets/accesscodebox.h"
+#include "lang/stringhe.h"
 #include "params/deviceparams.h"
 
 #include <QProgressBar>
@@ -13,7 +16,7 @@
 
 DeviceOperationsBinder::DeviceOperationsBinder(const DeviceOperationControls &controls,
     DeviceLink &link, RightsTables &tables, const Stringhe &texts, const DeviceParams &params,
-    ActivityLog &log, const AccessCodeBox &accessCode, QObject *parent)
+    ActivityLog &log, const AccessCodeBox &accessCode, Dialogs &dialogs, QObject *parent)
     : QObject(parent)
     , m_invNum(controls.InvNum)
     , m_trasmOra(controls.TrasmORA)
@@ -21,26 +24,78 @@ DeviceOperationsBinder::DeviceOperationsBinder(const DeviceOperationControls &co
     , m_acquisisci(controls.Acquisisci)
     , m_progress(controls.Progresso0)
     , m_link(link)
+    , m_texts(texts)
     , m_params(params)
     , m_log(log)
     , m_accessCode(accessCode)
-    , m_upload(new RightsUpload(link, tables, texts, *this, this))
-    , m_clock(new ClockSetting(link, texts, *this, this))
-    , m_reset(new RegisterReset(link, texts, *this, this))
+    , m_dialogs(dialogs)
+    , m_upload(new RightsUpload(link, tables, texts, this))
+    , m_clock(new ClockSetting(link, texts, this))
+    , m_reset(new RegisterReset(link, texts, this))
 {
-    // The code, the model and the configuration byte are read at each click.
+    for (DeviceOperation *op :
+        std::initializer_list<DeviceOperation *> { m_upload, m_clock, m_reset })
+        bind(*op);
     if (m_invNum)
-        connect(m_invNum, &QPushButton::clicked, this,
-            [this] { m_upload->InvNum(m_accessCode.code()); });
+        connect(m_invNum, &QPushButton::clicked, this, &DeviceOperationsBinder::InvNum);
     if (m_trasmOra)
-        connect(m_trasmOra, &QPushButton::clicked, this, [this] {
-            m_clock->TrasmORA(m_accessCode.code(), m_params.Modello14, m_params.ByteConfig);
-        });
+        connect(m_trasmOra, &QPushButton::clicked, this, &DeviceOperationsBinder::TrasmORA);
     if (m_pulsAzzReg)
-        connect(m_pulsAzzReg, &QPushButton::clicked, this,
-            [this] { m_reset->PulsAzzReg(m_accessCode.code()); });
+        connect(m_pulsAzzReg, &QPushButton::clicked, this, &DeviceOperationsBinder::PulsAzzReg);
     connect(&m_link, &DeviceLink::currentChanged, this, &DeviceOperationsBinder::updateButtons);
     updateButtons(m_link.current());
+}
+
+void DeviceOperationsBinder::bind(DeviceOperation &operation)
+{
+    connect(&operation, &DeviceOperation::logLine, this,
+        [this](const QString &text) { m_log.AggRegistro(text); });
+    connect(&operation, &DeviceOperation::progressStarted, this, [this](int maximum) {
+        if (QProgressBar *bar = m_progress) {
+            bar->setMaximum(maximum);
+            bar->setValue(0);
+            bar->setVisible(true);
+        }
+    });
+    connect(&operation, &DeviceOperation::progressChanged, this, [this](int value) {
+        if (QProgressBar *bar = m_progress)
+            bar->setValue(value);
+    });
+    connect(&operation, &DeviceOperation::progressEnded, this, [this] {
+        if (QProgressBar *bar = m_progress)
+            bar->setVisible(false);
+    });
+    connect(&operation, &DeviceOperation::alert, this,
+        [this](const QString &detail) { showOutcome(OperationOutcome::Silent, detail); });
+    connect(&operation, &DeviceOperation::finished, this, &DeviceOperationsBinder::showOutcome);
+}
+
+void DeviceOperationsBinder::InvNum()
+{
+    m_upload->start(m_accessCode.code());
+}
+
+void DeviceOperationsBinder::TrasmORA()
+{
+    m_clock->start(m_accessCode.code(), m_params.Modello14, m_params.ByteConfig);
+}
+
+void DeviceOperationsBinder::PulsAzzReg()
+{
+    if (m_link.isBusy())
+        return;
+    // Anything but Yes leaves the device and the port alone.
+    if (!m_dialogs.askYesNo(FormattaStringa(m_texts.AvvisoSvuotaReg(), 55), m_texts.TitoloAttenz(),
+            Dialogs::Icon::Question))
+        return;
+    m_reset->start(m_accessCode.code());
+}
+
+void DeviceOperationsBinder::stopAll()
+{
+    m_upload->stop();
+    m_clock->stop();
+    m_reset->stop();
 }
 
 void DeviceOperationsBinder::updateButtons(const QString &operation)
@@ -53,28 +108,28 @@ void DeviceOperationsBinder::updateButtons(const QString &operation)
         m_acquisisci->setEnabled(idle || operation == OperationName::Download);
 }
 
-void DeviceOperationsBinder::logLine(const QString &text)
+void DeviceOperationsBinder::showOutcome(OperationOutcome outcome, const QString &detail)
 {
-    m_log.AggRegistro(text);
-}
-
-void DeviceOperationsBinder::progressStarted(int maximum)
-{
-    if (QProgressBar *bar = m_progress) {
-        bar->setMaximum(maximum);
-        bar->setValue(0);
-        bar->setVisible(true);
+    if (detail.isEmpty())
+        return;
+    switch (outcome) {
+    case OperationOutcome::PortError:
+        // ErrorePortaSer: MessErrSer with no title of its own.
+        showMessage(detail, QString(), Dialogs::Icon::None);
+        return;
+    case OperationOutcome::BadRights:
+    case OperationOutcome::BadClock:
+        showMessage(detail, DeviceMessages::errorTitle(), Dialogs::Icon::Exclamation);
+        return;
+    default:
+        // The answer timeout (ErrCod), a give-up, a failed line.
+        showMessage(detail, DeviceMessages::errorTitle(), Dialogs::Icon::Critical);
+        return;
     }
 }
 
-void DeviceOperationsBinder::progressChanged(int value)
+void DeviceOperationsBinder::showMessage(
+    const QString &detail, const QString &title, Dialogs::Icon icon)
 {
-    if (QProgressBar *bar = m_progress)
-        bar->setValue(value);
-}
-
-void DeviceOperationsBinder::progressEnded()
-{
-    if (QProgressBar *bar = m_progress)
-        bar->setVisible(false);
+    m_dialogs.message(FormattaStringa(detail, 55), title, icon);
 }

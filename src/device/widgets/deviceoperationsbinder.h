@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/dialogs.h"
 #include "device/operationfeedback.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@ class AccessCodeBox;
 class ActivityLog;
 class ClockSetting;
 class DeviceLink;
+class DeviceOperation;
 class DeviceParams;
 class QProgressBar;
 class QPushButton;
@@ -29,36 +31,47 @@ struct DeviceOperationControls {
 
 // Binds the rights upload (InvNum, Progresso0), the clock setting (TrasmORA) and the
 // register reset (PulsAzzReg) to the window, and is their face: log lines go to the
-// activity log, progress to Progresso0 (shown only during an upload).
+// activity log, progress to Progresso0 (shown only during an upload), and every
+// message the operations report is shown in a message box the moment it comes.
+// The reset's question is asked here, before anything touches the device.
 //
-// While any device operation runs, the buttons that start the others are disabled;
-// during a download Acquisisci stays enabled, since a new click restarts it. They are
-// enabled again however the operation ends.
-class DeviceOperationsBinder : public QObject, public OperationFeedback {
+// While any device operation (or the port scan) runs, the buttons that start the
+// others are disabled; during a download Acquisisci stays enabled, since a new
+// click restarts it. They are enabled again however the operation ends.
+class DeviceOperationsBinder : public QObject {
     Q_OBJECT
 public:
     DeviceOperationsBinder(const DeviceOperationControls &controls, DeviceLink &link,
         RightsTables &tables, const Stringhe &texts, const DeviceParams &params, ActivityLog &log,
-        const AccessCodeBox &accessCode, QObject *parent = nullptr);
+        const AccessCodeBox &accessCode, Dialogs &dialogs, QObject *parent = nullptr);
 
     RightsUpload &upload() { return *m_upload; }
     ClockSetting &clockSetting() { return *m_clock; }
     RegisterReset &registerReset() { return *m_reset; }
 
-    void logLine(const QString &text) override;
-    void progressStarted(int maximum) override;
-    void progressChanged(int value) override;
-    void progressEnded() override;
+    // The three buttons. The code, the model and the configuration byte are read
+    // at each click.
+    void InvNum();
+    void TrasmORA();
+    void PulsAzzReg();
+
+    // Ends whatever of the three runs, without a message (the window closes).
+    void stopAll();
 
 private:
+    void bind(DeviceOperation &operation);
     void updateButtons(const QString &operation);
+    void showOutcome(OperationOutcome outcome, const QString &detail);
+    void showMessage(const QString &detail, const QString &title, Dialogs::Icon icon);
 
     QPointer<QPushButton> m_invNum, m_trasmOra, m_pulsAzzReg, m_acquisisci;
     QPointer<QProgressBar> m_progress;
     DeviceLink &m_link;
+    const Stringhe &m_texts;
     const DeviceParams &m_params;
     ActivityLog &m_log;
     const AccessCodeBox &m_accessCode;
+    Dialogs &m_dialogs;
     RightsUpload *m_upload;
     ClockSetting *m_clock;
     RegisterReset *m_reset;

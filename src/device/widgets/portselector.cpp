@@ -1,6 +1,8 @@
 #include "portselector.h"
 
+#include "device/devicelink.h"
 #include "device/portscan.h"
+#include "device/serialport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,19 +11,31 @@
 #include <QSignalBlocker>
 
 PortSelector::PortSelector(QComboBox *ScegliPorta, QCheckBox *UsaTutteLePorte,
-    QPushButton *AggiornaPorte, SerialPort &MSComm1, SerialPort &MSComm2, QObject *parent)
+    QPushButton *AggiornaPorte, DeviceLink &link, QObject *parent)
     : QObject(parent)
     , m_list(ScegliPorta)
     , m_useAll(UsaTutteLePorte)
     , m_refresh(AggiornaPorte)
-    , m_comm1(MSComm1)
-    , m_comm2(MSComm2)
+    , m_link(link)
     , m_yield([] { QCoreApplication::processEvents(); })
 {
     connect(m_list, &QComboBox::currentIndexChanged, this, &PortSelector::onSelectionChanged);
     connect(m_useAll, &QCheckBox::toggled, this, &PortSelector::onUseAllToggled);
     connect(m_refresh, &QPushButton::clicked, this, &PortSelector::rescan);
-    m_refresh->setEnabled(!m_useAll->isChecked());
+    connect(&m_link, &DeviceLink::currentChanged, this, &PortSelector::updateControls);
+    updateControls();
+}
+
+void PortSelector::updateControls()
+{
+    const QString holder = m_link.current();
+    const bool operation = !holder.isEmpty() && holder != OperationName::PortScan;
+    if (m_list)
+        m_list->setEnabled(!operation && !m_scanning);
+    if (m_useAll)
+        m_useAll->setEnabled(!operation);
+    if (m_refresh)
+        m_refresh->setEnabled(!operation && !(m_useAll && m_useAll->isChecked()));
 }
 
 int PortSelector::selectedPort() const
@@ -43,10 +57,9 @@ void PortSelector::rescan()
     scan(selectedPort(), m_useAll && m_useAll->isChecked());
 }
 
-void PortSelector::onUseAllToggled(bool checked)
+void PortSelector::onUseAllToggled(bool)
 {
-    if (m_refresh)
-        m_refresh->setEnabled(!checked);
+    updateControls();
     rescan();
 }
 
@@ -57,6 +70,8 @@ void PortSelector::scan(int previousPort, bool all)
         m_rescanPending = true;
         return;
     }
+    if (!m_link.begin(OperationName::PortScan))
+        return; // an operation uses the port; its controls are disabled meanwhile
     const QPointer<PortSelector> self(this);
     m_scanning = true;
     int previous = previousPort;
@@ -67,7 +82,8 @@ void PortSelector::scan(int previousPort, bool all)
             m_list->setEnabled(false);
             m_list->clear();
         }
-        const PortList found = ScansionePorteEsistenti(m_comm1, quint8(previous), useAll, m_yield);
+        const PortList found
+            = ScansionePorteEsistenti(m_link.MSComm1(), quint8(previous), useAll, m_yield);
         if (!self)
             return; // the window went away during a yield
         if (m_list) {
@@ -77,7 +93,6 @@ void PortSelector::scan(int previousPort, bool all)
                     m_list->addItem(item.text, item.number);
                 m_list->setCurrentIndex(found.items.isEmpty() ? -1 : found.selected);
             }
-            m_list->setEnabled(true);
             // Selecting from code counts as a selection: both objects take the port.
             onSelectionChanged(m_list->currentIndex());
         }
@@ -88,6 +103,8 @@ void PortSelector::scan(int previousPort, bool all)
         useAll = m_useAll && m_useAll->isChecked();
     }
     m_scanning = false;
+    m_link.end(OperationName::PortScan);
+    updateControls();
 }
 
 void PortSelector::onSelectionChanged(int index)
@@ -95,8 +112,7 @@ void PortSelector::onSelectionChanged(int index)
     if (!m_list || index < 0)
         return; // an empty list: both objects keep their port
     const int number = m_list->itemData(index).toInt();
-    m_comm1.close();
-    m_comm2.close();
-    m_comm1.setCommPort(number);
-    m_comm2.setCommPort(number);
+    m_link.closeBoth();
+    m_link.MSComm1().setCommPort(number);
+    m_link.MSComm2().setCommPort(number);
 }
