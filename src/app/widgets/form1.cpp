@@ -1,7 +1,7 @@
 #include "app/widgets/form1.h"
 
-#include "app/settings.h"
 #include "base/dialogs.h"
+#include "app/settings.h"
 #include "device/devicelink.h"
 #include "device/qtserialportobject.h"
 #include "device/widgets/accesscodebox.h"
@@ -59,38 +59,37 @@ Form1::Form1(Environment env, QWidget *parent)
     });
 
     Dialogs &dialogs = *m_env.dialogs;
-    m_paramsPanel = new ParamsPanel(
-        this, m_params, m_log, [this] { return m_stringhe.Utenti(); }, this);
-    m_rightsEditor
-        = new RightsEditor(RightsEditorControls { ui.ListUte, ui.Grid1, ui.InfoTab, ui.Label1,
-                               ui.Label2, ui.RinomUte, ui.ElimElem, ui.VediTab, ui.TextHexCod },
-            m_tables, m_stringhe, m_log, dialogs, this);
+    m_paramsPanel = new ParamsPanel(this, m_params, m_log, [this] { return m_stringhe.Utenti(); }, this);
+    m_rightsEditor = new RightsEditor(
+        RightsEditorControls{ui.ListUte, ui.Grid1, ui.InfoTab, ui.Label1, ui.Label2, ui.RinomUte,
+                             ui.ElimElem, ui.VediTab, ui.TextHexCod},
+        m_tables, m_stringhe, m_log, dialogs, this);
     m_rightsFiles = new RightsFileButtons(ui.CarNum, ui.SalvNum, ui.SalvaCome, *m_rightsEditor,
-        m_tables, m_stringhe, dialogs, m_env.paths.appDir, this);
-    m_deviceLink = std::make_unique<DeviceLink>(
-        *m_comm1, *m_comm2, m_profile.preamble, dialogs, [this] { return m_stringhe.ErrCod(); });
-    m_portSelector = new PortSelector(
-        ui.ScegliPorta, ui.UsaTutteLePorte, ui.AggiornaPorte, *m_deviceLink, this);
+                                          m_tables, m_stringhe, dialogs, m_env.paths.appDir, this);
+    m_deviceLink = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble, dialogs,
+                                                [this] { return m_stringhe.ErrCod(); });
+    m_portSelector = new PortSelector(ui.ScegliPorta, ui.UsaTutteLePorte, ui.AggiornaPorte,
+                                      *m_deviceLink, this);
     m_accessCode = new AccessCodeBox(ui.TextPass, ui.LungPa, dialogs, this);
-    m_deviceOps = new DeviceOperationsBinder(DeviceOperationControls { ui.InvNum, ui.TrasmORA,
-                                                 ui.PulsAzzReg, ui.Acquisisci, ui.Progresso0 },
+    m_deviceOps = new DeviceOperationsBinder(
+        DeviceOperationControls{ui.InvNum, ui.TrasmORA, ui.PulsAzzReg, ui.Acquisisci, ui.Progresso0},
         *m_deviceLink, m_tables, m_stringhe, m_params, m_log, *m_accessCode, dialogs, this);
     m_registerPanel = new RegisterPanel(
-        RegisterPanelControls { ui.Acquisisci, ui.TextTab, ui.Progresso1 }, *m_deviceLink,
+        RegisterPanelControls{ui.Acquisisci, ui.TextTab, ui.Progresso1}, *m_deviceLink,
         m_params.AnnoDati, m_stringhe, m_log, m_env.paths.appDir,
         [this] { return m_accessCode->code(); }, [this] { return int(m_tables.NumVoci()); }, this);
     m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
     m_devControls = new DevControlsBinder(this, dialogs, m_env.devFolder, this);
 
     connect(m_paramsPanel, &ParamsPanel::numUtentiChosen, this,
-        [this](quint8 n) { m_rightsEditor->ImpostaNumUtenti(n); });
+            [this](quint8 n) { m_rightsEditor->ImpostaNumUtenti(n); });
     m_language.setApplyLanguage([this](const QString &path) { applyLanguage(path); });
     m_language.setRegenerateNames([this] {
         if (!m_tables.NomiDaFile())
             m_rightsEditor->RigeneraNomi();
     });
     connect(m_languageList, &LanguageListBinder::languageChosen, this,
-        [this](const QString &file) { m_language.choose(file); });
+            [this](const QString &file) { m_language.choose(file); });
 
     avvio();
 }
@@ -181,9 +180,9 @@ void Form1::chiusura()
     if (!writeSettings(path, values)) {
         // The language may be the one that failed to load: say it in both.
         const QString shown = QDir::toNativeSeparators(path);
-        m_env.dialogs->message(QStringLiteral("Impossibile salvare le impostazioni in '%1'.\r\n"
-                                              "The settings could not be saved to '%1'.")
-                                   .arg(shown),
+        m_env.dialogs->message(
+            QStringLiteral("Impossibile salvare le impostazioni in '%1'.\r\n"
+                           "The settings could not be saved to '%1'.").arg(shown),
             QString(), Dialogs::Icon::Exclamation);
     }
     // A download under way keeps what it received; nothing more is sent.
