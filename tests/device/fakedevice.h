@@ -27,6 +27,14 @@ public:
         = [](const QByteArray &) { return std::optional<quint8>(170); };
     Answer onFrame = [](int, const QByteArray &) { return std::optional<quint8>(170); };
 
+    // A new exchange: the next bytes are a command block again.
+    void restart()
+    {
+        block.clear();
+        frames.clear();
+        m_frame.clear();
+    }
+
     QByteArray block; // the command block received
     QList<QByteArray> frames; // every frame received, resent ones included
 
@@ -59,30 +67,49 @@ private:
     QByteArray m_frame;
 };
 
-// What an operation told its face.
-#include "device/operationfeedback.h"
+// What an operation told its face: log lines, progress, alerts and its endings.
+#include "device/deviceoperation.h"
 #include <QStringList>
 
-class RecordingFeedback : public OperationFeedback {
+class OperationRecorder {
 public:
+    struct Ending {
+        OperationOutcome outcome;
+        QString detail;
+    };
+
+    explicit OperationRecorder(DeviceOperation &op)
+    {
+        QObject::connect(&op, &DeviceOperation::logLine, [this](const QString &t) { lines << t; });
+        QObject::connect(&op, &DeviceOperation::progressStarted, [this](int max) {
+            maximum = max;
+            ++started;
+            visible = true;
+        });
+        QObject::connect(&op, &DeviceOperation::progressChanged, [this](int v) { values << v; });
+        QObject::connect(&op, &DeviceOperation::progressEnded, [this] {
+            ++ended;
+            visible = false;
+        });
+        QObject::connect(&op, &DeviceOperation::alert, [this](const QString &d) { alerts << d; });
+        QObject::connect(
+            &op, &DeviceOperation::finished, [this](OperationOutcome o, const QString &d) {
+                endings.append({ o, d });
+            });
+    }
+
     QStringList lines;
     int maximum = -1;
     QList<int> values;
     int started = 0;
     int ended = 0;
     bool visible = false;
+    QStringList alerts;
+    QList<Ending> endings;
 
-    void logLine(const QString &text) override { lines.append(text); }
-    void progressStarted(int max) override
+    OperationOutcome outcome() const
     {
-        maximum = max;
-        ++started;
-        visible = true;
+        return endings.isEmpty() ? OperationOutcome::Busy : endings.last().outcome;
     }
-    void progressChanged(int value) override { values.append(value); }
-    void progressEnded() override
-    {
-        ++ended;
-        visible = false;
-    }
+    QString detail() const { return endings.isEmpty() ? QString() : endings.last().detail; }
 };

@@ -1,8 +1,7 @@
 // The clock setting and the register reset on the fake port: the clock frame,
-// the exchange byte by byte, the waits on a refusing or silent device, the
-// question of the reset, and every ending.
+// the exchange byte by byte, the waits on a refusing or silent device, input
+// left waiting before the block, and every ending.
 
-#include "base/texthelpers.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
@@ -14,6 +13,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -33,11 +33,31 @@ struct Fixture {
         : link(comm1, comm2, DeviceProfile::builtIn().preamble, dialogs,
             [this] { return texts.ErrCod(); })
         , device(comm2, kBlock, model14 ? 8 : 7)
-        , clock(link, texts, feedback)
-        , reset(link, texts, feedback)
+        , clock(link, texts)
+        , reset(link, texts)
+        , clockSeen(clock)
+        , resetSeen(reset)
     {
-        link.Timer3().setInterval(150);
-        clock.setClock([] { return QDateTime(QDate(2009, 12, 25), QTime(14, 5, 30)); });
+        clock.setAnswerTimeout(150);
+        reset.setAnswerTimeout(150);
+        clock.setNow([] { return QDateTime(QDate(2009, 12, 25), QTime(14, 5, 30)); });
+    }
+
+    // Starts the operation and waits for its one ending.
+    static OperationOutcome runToEnd(OperationRecorder &seen, const std::function<void()> &start)
+    {
+        start();
+        if (!QTest::qWaitFor([&] { return !seen.endings.isEmpty(); }, 5000))
+            return OperationOutcome::Busy;
+        return seen.endings.size() == 1 ? seen.outcome() : OperationOutcome::Busy;
+    }
+    OperationOutcome setClock(bool model14, quint8 config)
+    {
+        return runToEnd(clockSeen, [=] { clock.start(kCode, model14, config); });
+    }
+    OperationOutcome clearRegister()
+    {
+        return runToEnd(resetSeen, [=] { reset.start(kCode); });
     }
 
     // Every write carried one byte.
@@ -53,10 +73,11 @@ struct Fixture {
     ScriptedDialogs dialogs;
     Stringhe texts;
     DeviceLink link;
-    RecordingFeedback feedback;
     FakeDevice device;
     ClockSetting clock;
     RegisterReset reset;
+    OperationRecorder clockSeen;
+    OperationRecorder resetSeen;
 };
 
 } // namespace
@@ -76,9 +97,12 @@ private Q_SLOTS:
     void clockEndings_data();
     void clockEndings();
 
-    void resetAnsweredNo();
     void resetEndings_data();
     void resetEndings();
+
+    void strayByteIsNoReply_data();
+    void strayByteIsNoReply();
+    void secondRunAfterATimeout();
 };
 
 void TestClockReset::clockFrame_data()
@@ -134,18 +158,15 @@ void TestClockReset::clockSetting()
     QFETCH(bool, model14);
     QFETCH(QByteArray, frame);
     Fixture f(model14);
-    QSignalSpy finished(&f.clock, &ClockSetting::finished);
 
-    QCOMPARE(f.clock.TrasmORA(kCode, model14, 0x81), OperationOutcome::Success);
-    QCOMPARE(finished.size(), 1);
+    QCOMPARE(f.setClock(model14, 0x81), OperationOutcome::Success);
     QCOMPARE(f.device.block, GenChiave(3, kCode, DeviceProfile::builtIn().preamble));
     QCOMPARE(f.device.frames, QList<QByteArray> { frame });
     QVERIFY(f.bytewise());
-    QCOMPARE(f.feedback.lines, QStringList { f.texts.MessAggOraOK() });
+    QCOMPARE(f.clockSeen.lines, QStringList { f.texts.MessAggOraOK() });
+    QVERIFY(f.clockSeen.detail().isEmpty());
     QVERIFY(!f.comm2.isOpen());
-    QVERIFY(!f.link.Timer3().isActive());
     QVERIFY(!f.link.isBusy());
-    QVERIFY(f.dialogs.shown.isEmpty());
 }
 
 void TestClockReset::refusedClockFrameGoesAgain()
@@ -154,20 +175,18 @@ void TestClockReset::refusedClockFrameGoesAgain()
     f.device.onFrame = [](int index, const QByteArray &) {
         return std::optional<quint8>(index < 3 ? 165 : 170);
     };
-    QCOMPARE(f.clock.TrasmORA(kCode, true, 0x81), OperationOutcome::Success);
+    QCOMPARE(f.setClock(true, 0x81), OperationOutcome::Success);
     QCOMPARE(f.device.frames.size(), 4);
     QCOMPARE(f.device.frames.at(0), f.device.frames.at(3));
-    QCOMPARE(f.feedback.lines, QStringList { f.texts.MessAggOraOK() });
+    QCOMPARE(f.clockSeen.lines, QStringList { f.texts.MessAggOraOK() });
 }
 
 void TestClockReset::clockOutsideTheDeviceYears()
 {
     Fixture f;
-    f.clock.setClock([] { return QDateTime(QDate(2240, 6, 1), QTime(8, 0)); });
-    QCOMPARE(f.clock.TrasmORA(kCode, true, 0), OperationOutcome::BadClock);
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(
-        f.dialogs.shown.at(0).text, FormattaStringa(DeviceMessages::clockOutOfRange(2240), 55));
+    f.clock.setNow([] { return QDateTime(QDate(2240, 6, 1), QTime(8, 0)); });
+    QCOMPARE(f.setClock(true, 0), OperationOutcome::BadClock);
+    QCOMPARE(f.clockSeen.detail(), DeviceMessages::clockOutOfRange(2240));
     QVERIFY(f.comm2.openAttempts.isEmpty());
     QVERIFY(!f.link.isBusy());
 }
@@ -198,37 +217,15 @@ void TestClockReset::clockEndings()
         f.device.onFrame = [](int, const QByteArray &) { return std::optional<quint8>(165); };
     f.comm2.failOpen = device == QLatin1String("no port");
 
-    QCOMPARE(f.clock.TrasmORA(kCode, true, 0), outcome);
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.dialogs.shown.at(0).text,
-        FormattaStringa(timeoutMessage ? f.texts.ErrCod() : f.texts.MessErrSer(), 55));
-    if (timeoutMessage)
-        QCOMPARE(f.dialogs.shown.at(0).icon, Dialogs::Icon::Critical);
+    QCOMPARE(f.setClock(true, 0), outcome);
+    QCOMPARE(f.clockSeen.detail(), timeoutMessage ? f.texts.ErrCod() : f.texts.MessErrSer());
+    QCOMPARE(f.clock.Annullato(), timeoutMessage);
     if (device == QLatin1String("refuses block"))
         QVERIFY(f.device.frames.isEmpty());
     if (device == QLatin1String("refuses frames"))
         QVERIFY(f.device.frames.size() > 1);
-    QVERIFY(f.feedback.lines.isEmpty());
+    QVERIFY(f.clockSeen.lines.isEmpty());
     QVERIFY(!f.comm2.isOpen());
-    QVERIFY(!f.link.Timer3().isActive());
-    QVERIFY(!f.link.isBusy());
-}
-
-void TestClockReset::resetAnsweredNo()
-{
-    Fixture f;
-    f.dialogs.yesNoAnswers.enqueue(false);
-    QCOMPARE(f.reset.PulsAzzReg(kCode), OperationOutcome::Declined);
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    const ScriptedDialogs::Shown &q = f.dialogs.shown.at(0);
-    QCOMPARE(q.kind, QStringLiteral("question"));
-    QCOMPARE(q.text, FormattaStringa(f.texts.AvvisoSvuotaReg(), 55));
-    QCOMPARE(q.title, f.texts.TitoloAttenz());
-    QCOMPARE(q.icon, Dialogs::Icon::Question);
-    QVERIFY(f.comm2.openAttempts.isEmpty());
-    QCOMPARE(f.comm1.closes + f.comm2.closes, 0);
-    QVERIFY(f.comm2.written.isEmpty());
-    QVERIFY(f.feedback.lines.isEmpty());
     QVERIFY(!f.link.isBusy());
 }
 
@@ -249,29 +246,68 @@ void TestClockReset::resetEndings()
     QFETCH(OperationOutcome, outcome);
     QFETCH(QString, message);
     Fixture f;
-    f.dialogs.yesNoAnswers.enqueue(true);
     f.device.onBlock = [reply](const QByteArray &) {
         return reply >= 0 ? std::optional<quint8>(quint8(reply)) : std::nullopt;
     };
     f.comm2.failOpen = reply == -2;
-    QSignalSpy finished(&f.reset, &RegisterReset::finished);
 
-    QCOMPARE(f.reset.PulsAzzReg(kCode), outcome);
-    QCOMPARE(finished.size(), 1);
+    QCOMPARE(f.clearRegister(), outcome);
     if (reply != -2) {
         QCOMPARE(f.device.block, GenChiave(2, kCode, DeviceProfile::builtIn().preamble));
         QVERIFY(f.bytewise());
     }
-    QCOMPARE(f.feedback.lines,
+    QCOMPARE(f.resetSeen.lines,
         outcome == OperationOutcome::Success ? QStringList { f.texts.Finito() } : QStringList());
-    QCOMPARE(f.dialogs.count(QStringLiteral("message")), message.isEmpty() ? 0 : 1);
-    if (!message.isEmpty())
-        QCOMPARE(f.dialogs.shown.last().text,
-            FormattaStringa(
-                message == QLatin1String("ErrCod") ? f.texts.ErrCod() : f.texts.MessErrSer(), 55));
+    const QString expected = message.isEmpty() ? QString()
+        : message == QLatin1String("ErrCod")   ? f.texts.ErrCod()
+                                               : f.texts.MessErrSer();
+    QCOMPARE(f.resetSeen.detail(), expected);
     QVERIFY(!f.comm2.isOpen());
-    QVERIFY(!f.link.Timer3().isActive());
     QVERIFY(!f.link.isBusy());
+}
+
+void TestClockReset::strayByteIsNoReply_data()
+{
+    QTest::addColumn<bool>("clock");
+    QTest::newRow("clock setting") << true;
+    QTest::newRow("register reset") << false;
+}
+
+// A 170 that waited in the port before the block went out is not the device's
+// acceptance: the silent device still ends the operation with the timeout.
+void TestClockReset::strayByteIsNoReply()
+{
+    QFETCH(bool, clock);
+    Fixture f;
+    f.comm2.waitingAtOpen = QByteArray(1, char(170));
+    f.device.onBlock = [](const QByteArray &) { return std::nullopt; };
+    const OperationOutcome outcome = clock ? f.setClock(true, 0) : f.clearRegister();
+    QCOMPARE(outcome, OperationOutcome::Silent);
+    QVERIFY(f.device.frames.isEmpty());
+    QVERIFY(f.clockSeen.lines.isEmpty() && f.resetSeen.lines.isEmpty());
+}
+
+// A device that stays silent once, then answers: the next run of the same
+// operation starts with Annullato cleared and succeeds.
+void TestClockReset::secondRunAfterATimeout()
+{
+    Fixture f;
+    bool silent = true;
+    f.device.onBlock
+        = [&](const QByteArray &) { return silent ? std::nullopt : std::optional<quint8>(170); };
+    QCOMPARE(f.setClock(true, 0), OperationOutcome::Silent);
+    f.device.restart();
+    QCOMPARE(f.clearRegister(), OperationOutcome::Silent);
+    QVERIFY(f.clock.Annullato() && f.reset.Annullato());
+
+    silent = false;
+    f.clockSeen.endings.clear();
+    f.resetSeen.endings.clear();
+    f.device.restart();
+    QCOMPARE(f.setClock(true, 0), OperationOutcome::Success);
+    f.device.restart();
+    QCOMPARE(f.clearRegister(), OperationOutcome::Success);
+    QVERIFY(!f.clock.Annullato() && !f.reset.Annullato());
 }
 
 QTEST_GUILESS_MAIN(TestClockReset)

@@ -1,7 +1,6 @@
 // The rights upload on the fake port: frame order, acknowledgement rules, Timer2
 // resends, the answer timeout, the give-up, the image check and every ending.
 
-#include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
 #include "device/deviceprofile.h"
@@ -23,7 +22,8 @@ struct Fixture {
         : link(comm1, comm2, DeviceProfile::builtIn().preamble, dialogs,
             [this] { return texts.ErrCod(); })
         , device(comm2, 16 + int(code.size()) + 1, kFrame)
-        , upload(link, tables, texts, feedback)
+        , upload(link, tables, texts)
+        , feedback(upload)
         , code(code)
     {
         tables.ImpostaNumUtenti(users, texts);
@@ -35,8 +35,8 @@ struct Fixture {
         // Entry 2's prefixes fill its first 20 frames, no two alike.
         for (int r = 1; r <= 60; ++r)
             tables.setDirittiUtente(1, r, 2, QString::number(1000 + 7 * r));
-        link.Timer2().setInterval(40);
-        link.Timer3().setInterval(5000);
+        upload.setResendInterval(40);
+        upload.setAnswerTimeout(5000);
         upload.setGiveUpAfter(5000);
     }
 
@@ -61,9 +61,9 @@ struct Fixture {
     Stringhe texts;
     DeviceLink link;
     RightsTables tables;
-    RecordingFeedback feedback;
     FakeDevice device;
     RightsUpload upload;
+    OperationRecorder feedback;
     QString code;
 };
 
@@ -81,6 +81,8 @@ private Q_SLOTS:
     void timer2ResendsTheFrameByteByByte();
     void answerTimeoutDoesNotStopALaterUpload();
     void silentDeviceIsGivenUp();
+    void refusingDeviceIsGivenUp();
+    void strayByteIsNoGoAhead();
     void wrongImageIsRefused_data();
     void wrongImageIsRefused();
     void portThatDoesNotOpen();
@@ -104,13 +106,13 @@ void TestRightsUpload::sendsEveryFrameInOrder()
     QFETCH(int, goAhead);
     Fixture f { quint8(users) };
     f.device.onBlock = [&](const QByteArray &) { return std::optional<quint8>(quint8(goAhead)); };
-    QSignalSpy finished(&f.upload, &RightsUpload::finished);
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
 
-    QVERIFY(f.upload.InvNum(f.code));
+    QVERIFY(f.upload.start(f.code));
     QCOMPARE(f.link.current(), OperationName::Upload);
     QVERIFY(finished.wait(10000));
 
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Success);
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::Success);
     QCOMPARE(f.device.block, GenChiave(1, f.code, DeviceProfile::builtIn().preamble));
     QCOMPARE(f.comm2.writeCalls.first(), f.device.block); // the block goes as one write
     QCOMPARE(f.device.frames, f.expectedFrames());
@@ -121,9 +123,13 @@ void TestRightsUpload::sendsEveryFrameInOrder()
     QVERIFY(!f.feedback.visible);
     QVERIFY(!f.comm2.isOpen());
     QVERIFY(!f.link.isBusy());
-    QVERIFY(!f.link.Timer2().isActive());
-    QVERIFY(!f.link.Timer3().isActive());
-    QCOMPARE(f.dialogs.shown.size(), 0);
+    QByteArray images; // the rights that reached the device, for the caller's records
+    for (int v = 0; v < f.tables.NumVoci(); ++v)
+        images += f.tables.TabUte(v);
+    QCOMPARE(f.upload.images(), images);
+    QCOMPARE(f.feedback.endings.size(), 1);
+    QVERIFY(f.feedback.detail().isEmpty());
+    QVERIFY(f.feedback.alerts.isEmpty());
 }
 
 void TestRightsUpload::refusedFrameGoesAgainAndProgressWaits()
@@ -133,10 +139,10 @@ void TestRightsUpload::refusedFrameGoesAgainAndProgressWaits()
     f.device.onFrame = [](int index, const QByteArray &) {
         return std::optional<quint8>(index == 69 ? 165 : index == 76 ? 0x00 : 170);
     };
-    QSignalSpy finished(&f.upload, &RightsUpload::finished);
-    QVERIFY(f.upload.InvNum(f.code));
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
+    QVERIFY(f.upload.start(f.code));
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Success);
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::Success);
 
     QList<QByteArray> expected = f.expectedFrames();
     QVERIFY(expected.at(69) != expected.at(70) && expected.at(75) != expected.at(74));
@@ -158,8 +164,8 @@ void TestRightsUpload::timer2ResendsTheFrameByteByByte()
             answer = false; // silent from the 4th frame on, until told otherwise
         return answer ? std::optional<quint8>(170) : std::nullopt;
     };
-    QSignalSpy finished(&f.upload, &RightsUpload::finished);
-    QVERIFY(f.upload.InvNum(f.code));
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
+    QVERIFY(f.upload.start(f.code));
     QTRY_VERIFY_WITH_TIMEOUT(f.device.frames.size() >= 6, 5000);
 
     const QByteArray frame3 = f.expectedFrames().at(3);
@@ -175,7 +181,7 @@ void TestRightsUpload::timer2ResendsTheFrameByteByByte()
     answer = true;
     f.comm2.feed(QByteArray(1, char(170)));
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Success);
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::Success);
 }
 
 // The answer timeout shows its message and stops the resends, but the upload does
@@ -183,47 +189,87 @@ void TestRightsUpload::timer2ResendsTheFrameByteByByte()
 void TestRightsUpload::answerTimeoutDoesNotStopALaterUpload()
 {
     Fixture f;
-    f.link.Timer3().setInterval(50);
+    f.upload.setAnswerTimeout(50);
     f.device.onBlock = [](const QByteArray &) { return std::nullopt; };
-    QSignalSpy finished(&f.upload, &RightsUpload::finished);
-    QVERIFY(f.upload.InvNum(f.code));
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
+    QVERIFY(f.upload.start(f.code));
 
-    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.count(QStringLiteral("message")), 1, 5000);
-    QCOMPARE(f.dialogs.shown.at(0).text, FormattaStringa(f.texts.ErrCod(), 55));
-    QCOMPARE(f.dialogs.shown.at(0).title, QStringLiteral("Errore"));
-    QVERIFY(f.link.Timer3().Annullato());
+    QTRY_COMPARE_WITH_TIMEOUT(f.feedback.alerts.size(), 1, 5000);
+    QCOMPARE(f.feedback.alerts.at(0), f.texts.ErrCod());
+    QVERIFY(f.upload.Annullato());
     QVERIFY(f.upload.isRunning());
     QVERIFY(f.link.isBusy());
+    QVERIFY(finished.isEmpty());
 
     f.comm2.feed(QByteArray(1, char(170)));
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Success);
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::Success);
     QCOMPARE(f.device.frames, f.expectedFrames());
 }
 
 void TestRightsUpload::silentDeviceIsGivenUp()
 {
     Fixture f;
-    f.link.Timer3().setInterval(60);
+    f.upload.setAnswerTimeout(60);
     f.upload.setGiveUpAfter(300);
     // The device takes a few frames, then says nothing more.
     f.device.onFrame = [](int index, const QByteArray &) {
         return index < 2 ? std::optional<quint8>(170) : std::nullopt;
     };
-    QSignalSpy finished(&f.upload, &RightsUpload::finished);
-    QVERIFY(f.upload.InvNum(f.code));
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
+    QVERIFY(f.upload.start(f.code));
     QVERIFY(finished.wait(10000));
 
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Silent);
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::Silent);
     QVERIFY(f.device.frames.size() > 3); // frame 2 was resent meanwhile
-    const ScriptedDialogs::Shown &last = f.dialogs.shown.last();
-    QCOMPARE(last.text, FormattaStringa(DeviceMessages::uploadGivenUp(1), 55));
-    QCOMPARE(last.icon, Dialogs::Icon::Critical);
+    QCOMPARE(f.feedback.detail(), DeviceMessages::uploadGivenUp(1));
     QVERIFY(!f.comm2.isOpen());
     QVERIFY(!f.feedback.visible);
     QVERIFY(!f.link.isBusy());
-    QVERIFY(!f.link.Timer2().isActive());
     QVERIFY(f.feedback.lines.isEmpty());
+    // Nothing goes on after the end: no resend, no second ending.
+    const int writes = int(f.comm2.writeCalls.size());
+    QVERIFY(!QTest::qWaitFor([&] { return f.comm2.writeCalls.size() != writes; }, 150));
+    QCOMPARE(f.feedback.endings.size(), 1);
+}
+
+// Replies keep coming, but none takes the frame: the upload moves no further and
+// is given up as if the device were silent.
+void TestRightsUpload::refusingDeviceIsGivenUp()
+{
+    Fixture f;
+    f.upload.setGiveUpAfter(300);
+    f.device.onFrame = [](int index, const QByteArray &) {
+        return std::optional<quint8>(index < 5 ? 170 : 165);
+    };
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
+    QVERIFY(f.upload.start(f.code));
+    QVERIFY(finished.wait(5000));
+
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::Silent);
+    QCOMPARE(f.feedback.detail(), DeviceMessages::uploadGivenUp(1));
+    QVERIFY(f.device.frames.size() > 7); // frame 5 went again and again meanwhile
+    QCOMPARE(f.feedback.values.last(), 5 * 16);
+    QVERIFY(!f.comm2.isOpen());
+    QVERIFY(!f.link.isBusy());
+}
+
+// A byte that waited in the port before the command block went out is not the
+// device's go-ahead: nothing is sent until the device answers the block.
+void TestRightsUpload::strayByteIsNoGoAhead()
+{
+    Fixture f;
+    f.comm2.waitingAtOpen = QByteArray(1, char(170));
+    f.device.onBlock = [](const QByteArray &) { return std::nullopt; };
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
+    QVERIFY(f.upload.start(f.code));
+    QVERIFY(!QTest::qWaitFor([&] { return !f.device.frames.isEmpty(); }, 100));
+    QCOMPARE(f.upload.state(), RightsUpload::State::WaitingGoAhead);
+
+    f.comm2.feed(QByteArray(1, char(0))); // the device's go-ahead
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::Success);
+    QCOMPARE(f.device.frames, f.expectedFrames());
 }
 
 void TestRightsUpload::wrongImageIsRefused_data()
@@ -254,14 +300,13 @@ void TestRightsUpload::wrongImageIsRefused()
     Fixture f;
     for (int r = 0; r < numbers.size(); ++r)
         f.tables.setDirittiUtente(lista, r + 1, voce, numbers.at(r));
-    QSignalSpy finished(&f.upload, &RightsUpload::finished);
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
 
-    QVERIFY(!f.upload.InvNum(f.code));
+    QVERIFY(!f.upload.start(f.code));
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::BadRights);
-    QCOMPARE(f.dialogs.count(QStringLiteral("message")), 1);
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::BadRights);
     // The message names the entry, the list and the row.
-    QString text = f.dialogs.shown.at(0).text;
+    QString text = f.feedback.detail();
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text = text.simplified();
     QVERIFY2(text.contains(QStringLiteral("entry \"%1\" (%2), list %3")
@@ -281,14 +326,14 @@ void TestRightsUpload::portThatDoesNotOpen()
 {
     Fixture f;
     f.comm2.failOpen = true;
-    QSignalSpy finished(&f.upload, &RightsUpload::finished);
-    QVERIFY(!f.upload.InvNum(f.code));
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::PortError);
-    QCOMPARE(f.dialogs.shown.size(), 1);
-    QCOMPARE(f.dialogs.shown.at(0).text, FormattaStringa(f.texts.MessErrSer(), 55));
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
+    QVERIFY(!f.upload.start(f.code));
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::PortError);
+    QCOMPARE(f.feedback.detail(), f.texts.MessErrSer());
+    QCOMPARE(f.feedback.endings.size(), 1);
     QVERIFY(!f.feedback.visible);
     QVERIFY(!f.link.isBusy());
-    QVERIFY(!f.link.Timer3().isActive());
+    QVERIFY(f.comm2.written.isEmpty());
 }
 
 void TestRightsUpload::lineFailureEndsTheUpload()
@@ -301,14 +346,12 @@ void TestRightsUpload::lineFailureEndsTheUpload()
                 Qt::QueuedConnection);
         return index == 4 ? std::nullopt : std::optional<quint8>(170);
     };
-    QSignalSpy finished(&f.upload, &RightsUpload::finished);
-    QVERIFY(f.upload.InvNum(f.code));
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
+    QVERIFY(f.upload.start(f.code));
     QVERIFY(finished.wait(5000));
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::PortError);
-    QCOMPARE(f.dialogs.shown.last().text,
-        FormattaStringa(DeviceMessages::lineFailed(QStringLiteral("cable pulled")), 55));
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::LineFailed);
+    QCOMPARE(f.feedback.detail(), DeviceMessages::lineFailed(QStringLiteral("cable pulled")));
     QVERIFY(!f.link.isBusy());
-    QVERIFY(!f.link.Timer2().isActive());
     QVERIFY(!f.feedback.visible);
 }
 
@@ -316,9 +359,9 @@ void TestRightsUpload::onlyOneOperationAtATime()
 {
     Fixture f;
     QVERIFY(f.link.begin(OperationName::Download));
-    QSignalSpy finished(&f.upload, &RightsUpload::finished);
-    QVERIFY(!f.upload.InvNum(f.code));
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Busy);
+    QSignalSpy finished(&f.upload, &DeviceOperation::finished);
+    QVERIFY(!f.upload.start(f.code));
+    QCOMPARE(f.feedback.outcome(), OperationOutcome::Busy);
     QVERIFY(f.comm2.openAttempts.isEmpty());
     QCOMPARE(f.link.current(), OperationName::Download);
 }

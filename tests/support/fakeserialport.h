@@ -49,6 +49,9 @@ public:
     // --- script ---------------------------------------------------------------
     bool failOpen = false; // every open fails (error text openError)
     QString openError = QStringLiteral("cannot open the port");
+    // Bytes already waiting when the port opens (noise, a reply meant for another
+    // program): the receive buffer holds them right after open().
+    QByteArray waitingAtOpen;
     // Runs after each successful write with its bytes: script the device here
     // (reply with feedLater(), so the reply arrives from the event loop as on a
     // real line). Unset: the device stays silent.
@@ -120,7 +123,7 @@ public:
         m_openNumber = m_number;
         m_open = true;
         m_error.clear();
-        m_buffer.clear();
+        m_buffer = waitingAtOpen;
         ++opens;
         return true;
     }
