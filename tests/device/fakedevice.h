@@ -28,8 +28,10 @@ public:
     Answer onFrame = [](int, const QByteArray &) { return std::optional<quint8>(170); };
 
     // A new exchange: the next bytes are a command block again.
-    void restart()
+    void restart(int frameSize = 0)
     {
+        if (frameSize > 0)
+            m_frameSize = frameSize;
         block.clear();
         frames.clear();
         m_frame.clear();

@@ -1,5 +1,8 @@
+#include "device/devicelink.h"
+#include "device/deviceprofile.h"
 #include "device/widgets/portselector.h"
 #include "support/fakeserialport.h"
+#include "support/scripteddialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +26,8 @@ private Q_SLOTS:
     void refreshSkipsPortInUse();
     void emptyListKeepsBothPorts();
     void clickDuringScanRescansAfterIt();
+    void operationLocksThePortControls();
+    void noOperationStartsDuringAScan();
 
 private:
     QStringList listTexts() const;
@@ -32,6 +37,8 @@ private:
     QCheckBox *m_useAll = nullptr;
     QPushButton *m_refresh = nullptr;
     std::unique_ptr<FakeSerialPort> m_comm1, m_comm2;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<DeviceLink> m_link;
     std::unique_ptr<PortSelector> m_selector;
 };
 
@@ -45,12 +52,15 @@ void TestPortSelector::init()
     m_refresh = new QPushButton(m_window.get());
     m_comm1 = std::make_unique<FakeSerialPort>();
     m_comm2 = std::make_unique<FakeSerialPort>();
-    m_selector = std::make_unique<PortSelector>(m_list, m_useAll, m_refresh, *m_comm1, *m_comm2);
+    m_link = std::make_unique<DeviceLink>(
+        *m_comm1, *m_comm2, DeviceProfile::builtIn().preamble, m_dialogs, [] { return QString(); });
+    m_selector = std::make_unique<PortSelector>(m_list, m_useAll, m_refresh, *m_link);
 }
 
 void TestPortSelector::cleanup()
 {
     m_selector.reset();
+    m_link.reset();
     m_comm1.reset();
     m_comm2.reset();
     m_window.reset();
@@ -209,6 +219,51 @@ void TestPortSelector::clickDuringScanRescansAfterIt()
     QCOMPARE(m_list->count(), 16);
     QVERIFY(!m_selector->isScanning());
     QVERIFY(m_list->isEnabled());
+}
+
+// A running operation holds the port: the three controls are off until it ends,
+// and a rescan asked for meanwhile does not touch the ports.
+void TestPortSelector::operationLocksThePortControls()
+{
+    m_selector->scanAtStartUp(5);
+    QVERIFY(m_link->begin(OperationName::Upload));
+    QVERIFY(m_comm2->open());
+    QVERIFY(!m_list->isEnabled());
+    QVERIFY(!m_useAll->isEnabled());
+    QVERIFY(!m_refresh->isEnabled());
+    m_comm1->openAttempts.clear();
+    m_refresh->click();
+    m_useAll->click();
+    QVERIFY(m_comm1->openAttempts.isEmpty());
+    QVERIFY(m_comm2->isOpen());
+    QCOMPARE(m_link->current(), OperationName::Upload);
+
+    m_link->end(OperationName::Upload);
+    QVERIFY(m_list->isEnabled());
+    QVERIFY(m_useAll->isEnabled());
+    QVERIFY(m_refresh->isEnabled());
+
+    // Back on, AggiornaPorte still follows the check box.
+    m_useAll->click();
+    QVERIFY(m_link->begin(OperationName::ClockSetting));
+    m_link->end(OperationName::ClockSetting);
+    QVERIFY(!m_refresh->isEnabled());
+}
+
+// The scan opens and closes MSComm1: it holds the link while it runs.
+void TestPortSelector::noOperationStartsDuringAScan()
+{
+    QStringList holders;
+    bool refused = true;
+    m_selector->setYield([&] {
+        holders << m_link->current();
+        refused = refused && !m_link->begin(OperationName::Upload);
+    });
+    m_selector->scanAtStartUp(5);
+    QVERIFY(!holders.isEmpty());
+    QCOMPARE(holders.count(OperationName::PortScan), holders.size());
+    QVERIFY(refused);
+    QVERIFY(!m_link->isBusy());
 }
 
 QTEST_MAIN(TestPortSelector)
