@@ -1,11 +1,12 @@
 // The window's device operations end to end: Form1 with its own port objects,
 // reaching the simulator on a pseudo-terminal as COM5.
 
-#include "base/texthelpers.h"
 #include "app/widgets/form1.h"
+#include "base/texthelpers.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
+#include "device/registerreset.h"
 #include "device/rightsupload.h"
 #include "device/serialport.h"
 #include "device/widgets/deviceoperationsbinder.h"
@@ -13,6 +14,8 @@
 #include "simapp.h"
 #include "support/scripteddialogs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -60,9 +63,12 @@ private:
         env.paths = AppPaths { app->appDir() };
         env.dialogs = &dialogs;
         form = std::make_unique<Form1>(env);
-        form->deviceLink().Timer2().setInterval(100);
-        form->deviceLink().Timer3().setInterval(400);
-        form->deviceOperations().upload().setGiveUpAfter(1000);
+        DeviceOperationsBinder &ops = form->deviceOperations();
+        ops.upload().setResendInterval(100);
+        for (CommandExchange *op : std::initializer_list<CommandExchange *> {
+                 &ops.upload(), &ops.clockSetting(), &ops.registerReset() })
+            op->setAnswerTimeout(400);
+        ops.upload().setGiveUpAfter(1000);
         return form->portSelector().selectedPort() == SimApp::Com;
     }
     const Form1Controls &ui() const { return form->controls(); }
@@ -72,6 +78,15 @@ private:
     {
         return { ui().InvNum->isEnabled(), ui().TrasmORA->isEnabled(), ui().PulsAzzReg->isEnabled(),
             ui().Acquisisci->isEnabled() };
+    }
+    // Clicks the button and waits for the operation's one ending.
+    OperationOutcome run(QPushButton *button, DeviceOperation &op)
+    {
+        QSignalSpy finished(&op, &DeviceOperation::finished);
+        button->click();
+        if (finished.isEmpty() && !finished.wait(30000))
+            return OperationOutcome::Busy;
+        return finished.at(0).at(0).value<OperationOutcome>();
     }
     bool idleAndClosed() const
     {
@@ -121,15 +136,13 @@ void TestDeviceOpsLine::upload()
     QList<bool> during;
     bool barShown = false;
     connect(app->sim.get(), &VocardSimulator::commandAccepted, this, [&] {
-        during = buttons();
+        // The buttons, then the port controls, which would close the port.
+        during = buttons() << ui().ScegliPorta->isEnabled() << ui().UsaTutteLePorte->isEnabled()
+                           << ui().AggiornaPorte->isEnabled();
         barShown = !ui().Progresso0->isHidden();
     });
-    QSignalSpy finished(&form->deviceOperations().upload(), &RightsUpload::finished);
-    ui().InvNum->click();
-    QVERIFY(finished.wait(30000));
-
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Success);
-    QCOMPARE(during, (QList<bool> { false, false, false, false }));
+    QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()), OperationOutcome::Success);
+    QCOMPARE(during, (QList<bool> { false, false, false, false, false, false, false }));
     QVERIFY(barShown);
     QCOMPARE(ui().Progresso0->maximum(), (users + 1) * 512);
     QVERIFY(ui().Progresso0->isHidden());
@@ -158,11 +171,7 @@ void TestDeviceOpsLine::uploadToASilentDevice()
     config.silent = silentAfter < 0;
     config.silentAfter = silentAfter;
     QVERIFY(start(config));
-    QSignalSpy finished(&form->deviceOperations().upload(), &RightsUpload::finished);
-    ui().InvNum->click();
-    QVERIFY(finished.wait(10000));
-
-    QCOMPARE(finished.at(0).at(0).value<OperationOutcome>(), OperationOutcome::Silent);
+    QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()), OperationOutcome::Silent);
     QCOMPARE(dialogs.shown.last().text, FormattaStringa(DeviceMessages::uploadGivenUp(1), 55));
     if (silentAfter < 0) {
         QCOMPARE(dialogs.shown.size(), 2);
@@ -192,10 +201,11 @@ void TestDeviceOpsLine::clockFrame()
     config.model14 = model14;
     QVERIFY(start(config, 8, model14, 0x81));
     QCOMPARE(form->params().Modello14, model14);
-    form->deviceOperations().clockSetting().setClock(
+    form->deviceOperations().clockSetting().setNow(
         [] { return QDateTime(QDate(2009, 12, 25), QTime(14, 5, 30)); });
 
-    ui().TrasmORA->click();
+    QCOMPARE(
+        run(ui().TrasmORA, form->deviceOperations().clockSetting()), OperationOutcome::Success);
     QCOMPARE(app->sim->clockFrame(), frame);
     QCOMPARE(topLogLine().section(QStringLiteral("> "), 1), form->stringhe().MessAggOraOK());
     QVERIFY(idleAndClosed());
@@ -215,7 +225,11 @@ void TestDeviceOpsLine::reset()
     QVERIFY(start(SimulatorConfig()));
     const QString logBefore = form->log().text();
     dialogs.yesNoAnswers.enqueue(yes);
-    ui().PulsAzzReg->click();
+    if (yes)
+        QCOMPARE(run(ui().PulsAzzReg, form->deviceOperations().registerReset()),
+            OperationOutcome::Success);
+    else
+        ui().PulsAzzReg->click();
 
     QCOMPARE(dialogs.count(QStringLiteral("question")), 1);
     QCOMPARE(app->sim->resets(), yes ? 1 : 0);
@@ -232,7 +246,7 @@ void TestDeviceOpsLine::wrongAccessCode()
 {
     QVERIFY(start(SimulatorConfig())); // the device's code is the profile's 0000
     ui().TextPass->setText(QStringLiteral("1234"));
-    ui().TrasmORA->click();
+    QCOMPARE(run(ui().TrasmORA, form->deviceOperations().clockSetting()), OperationOutcome::Silent);
 
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.shown.at(0).text, FormattaStringa(form->stringhe().ErrCod(), 55));
@@ -250,12 +264,11 @@ void TestDeviceOpsLine::portInUse()
     QVERIFY(other.open(QIODevice::ReadWrite));
     const QString expected = FormattaStringa(form->stringhe().MessErrSer(), 55);
 
-    ui().TrasmORA->click();
+    DeviceOperationsBinder &ops = form->deviceOperations();
+    QCOMPARE(run(ui().TrasmORA, ops.clockSetting()), OperationOutcome::PortError);
     dialogs.yesNoAnswers.enqueue(true);
-    ui().PulsAzzReg->click();
-    QSignalSpy finished(&form->deviceOperations().upload(), &RightsUpload::finished);
-    ui().InvNum->click();
-    QCOMPARE(finished.size(), 1);
+    QCOMPARE(run(ui().PulsAzzReg, ops.registerReset()), OperationOutcome::PortError);
+    QCOMPARE(run(ui().InvNum, ops.upload()), OperationOutcome::PortError);
 
     QCOMPARE(dialogs.count(QStringLiteral("message")), 3);
     for (const ScriptedDialogs::Shown &s : dialogs.shown)

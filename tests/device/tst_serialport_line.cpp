@@ -1,3 +1,4 @@
+#include "device/platform/lowlatency.h"
 #include "device/platform/portlocation.h"
 #include "device/qtserialportobject.h"
 #include "support/pty.h"
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void portLocation();
     void bytesBothWays();
     void writeReachesPeerBeforeEventLoop();
+    void lowLatencyRefusalIsIgnored();
     void writeGivesUpWhenLineDoesNotTake();
     void receiveThreshold_data();
     void receiveThreshold();
@@ -127,6 +129,18 @@ void TestSerialPortLine::writeReachesPeerBeforeEventLoop()
     const QByteArray frame(17, char(0x5A));
     QVERIFY(port->write(frame));
     QCOMPARE(m_peer->receive(17, 1000), frame);
+}
+
+// The low-latency request goes to the driver at each open; a pseudo-terminal has
+// no such setting, and the port works all the same.
+void TestSerialPortLine::lowLatencyRefusalIsIgnored()
+{
+    QVERIFY(!requestLowLatency(-1));
+    auto port = openPort(3);
+    QVERIFY(port);
+    QVERIFY(!port->lowLatency());
+    QVERIFY(port->write("ok"));
+    QCOMPARE(m_peer->receive(2, 1000), QByteArray("ok"));
 }
 
 void TestSerialPortLine::writeGivesUpWhenLineDoesNotTake()
