@@ -1,6 +1,6 @@
 // Figures for the device operations, against the simulator on a pseudo-terminal:
-//  1. the processor time the process uses while the clock setting and the register
-//     reset wait on a silent device (a long answer timeout, so the wait lasts);
+//  1. the processor time the process uses while the clock setting, the register
+//     reset and the upload wait on a silent device (long timeouts, so the wait lasts);
 //  2. the time of a rights upload of 33 entries (32 users) with the device paced at
 //     115200 bit/s, against the line-rate bound of its 1056 frames.
 
@@ -20,6 +20,8 @@
 #include <QEventLoop>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -35,13 +37,22 @@ public:
     int messages = 0;
 };
 
-class NoFeedback : public OperationFeedback {
-public:
-    void logLine(const QString &) override { }
-    void progressStarted(int) override { }
-    void progressChanged(int) override { }
-    void progressEnded() override { }
-};
+// Starts the operation and runs the event loop until it has ended.
+OperationOutcome runOperation(DeviceOperation &op, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    std::optional<OperationOutcome> outcome;
+    const auto c = QObject::connect(
+        &op, &DeviceOperation::finished, &loop, [&](OperationOutcome o, const QString &) {
+            outcome = o;
+            loop.quit();
+        });
+    start();
+    if (!outcome)
+        loop.exec();
+    QObject::disconnect(c);
+    return *outcome;
+}
 
 double cpuSeconds()
 {
@@ -71,7 +82,6 @@ struct Line {
     std::unique_ptr<VocardSimulator> sim;
     QuietDialogs dialogs;
     Stringhe texts;
-    NoFeedback feedback;
     QtSerialPortObject comm1 { AppPaths {} };
     QtSerialPortObject comm2 { AppPaths {} };
     std::unique_ptr<DeviceLink> link;
@@ -86,7 +96,6 @@ void silentWait(const char *name, const std::function<OperationOutcome(Line &)> 
         std::printf("%s: no pseudo-terminal\n", name);
         return;
     }
-    line.link->Timer3().setInterval(5000);
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -113,22 +122,16 @@ void upload(int paceBaud, int runs)
     for (int v = 0; v < tables.NumVoci(); ++v)
         for (int r = 1; r <= 40; ++r)
             tables.setDirittiUtente(1 + r % 2, (r + 1) / 2, v, QString::number(v * 1000 + r));
-    RightsUpload up(*line.link, tables, line.texts, line.feedback);
+    RightsUpload up(*line.link, tables, line.texts);
 
     const int frames = tables.NumVoci() * 32;
     const double bound = double(frames) * (17 + 1) * 10 / 115200.0;
     for (int i = 0; i < runs; ++i) {
-        OperationOutcome outcome = OperationOutcome::Busy;
-        QEventLoop loop;
-        QObject::connect(&up, &RightsUpload::finished, &loop, [&](OperationOutcome o) {
-            outcome = o;
-            loop.quit();
-        });
         const double cpu0 = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        if (up.InvNum(line.sim->config().accessCode))
-            loop.exec();
+        const OperationOutcome outcome
+            = runOperation(up, [&] { up.start(line.sim->config().accessCode); });
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double cpu = cpuSeconds() - cpu0;
         QByteArray expected;
@@ -145,7 +148,6 @@ void upload(int paceBaud, int runs)
                         "processor %.2f s%s\n",
                 seconds, frames, frames / seconds, cpu,
                 outcome == OperationOutcome::Success && same ? "" : " (FAILED)");
-        QObject::disconnect(&up, nullptr, &loop, nullptr);
     }
 }
 
@@ -157,12 +159,21 @@ int main(int argc, char *argv[])
     std::printf("Device operations (Qt %s)\n", qVersion());
 
     silentWait("clock setting, silent device", [](Line &l) {
-        ClockSetting clock(*l.link, l.texts, l.feedback);
-        return clock.TrasmORA(l.sim->config().accessCode, false, 0);
+        ClockSetting clock(*l.link, l.texts);
+        clock.setAnswerTimeout(5000);
+        return runOperation(clock, [&] { clock.start(l.sim->config().accessCode, false, 0); });
     });
     silentWait("register reset, silent device", [](Line &l) {
-        RegisterReset reset(*l.link, l.texts, l.feedback);
-        return reset.PulsAzzReg(l.sim->config().accessCode);
+        RegisterReset reset(*l.link, l.texts);
+        reset.setAnswerTimeout(5000);
+        return runOperation(reset, [&] { reset.start(l.sim->config().accessCode); });
+    });
+    silentWait("upload, silent device", [](Line &l) {
+        RightsTables tables;
+        tables.ImpostaNumUtenti(8, l.texts);
+        RightsUpload up(*l.link, tables, l.texts);
+        up.setGiveUpAfter(5000); // one resend a second meanwhile, as in the window
+        return runOperation(up, [&] { up.start(l.sim->config().accessCode); });
     });
     upload(115200, 3);
     upload(0, 3);
