@@ -14,6 +14,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <csignal>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kProgram = QStringLiteral(VOCARD_CTL_PROGRAM);
@@ -77,6 +82,9 @@ private Q_SLOTS:
     void clock();
     void resetWithYes();
     void codeFromStandardInput();
+    void codeOnTheCommandLineWarns_data();
+    void codeOnTheCommandLineWarns();
+    void echoComesBackAfterCtrlC();
     void deviceSilent_data();
     void deviceSilent();
     void deviceRefuses();
@@ -274,6 +282,63 @@ void TestVocardCtlLine::codeFromStandardInput()
         "1234\r\n");
     QCOMPARE(wrong.code, 4);
     QVERIFY(!wrong.err.contains(QLatin1String("1234")));
+}
+
+void TestVocardCtlLine::codeOnTheCommandLineWarns_data()
+{
+    QTest::addColumn<QStringList>("code");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("--code 0000") << QStringList { "--code", "0000" } << QByteArray() << true;
+    QTest::newRow("--code -") << QStringList { "--code", "-" } << QByteArray("0000\n") << false;
+    QTest::newRow("no --code") << QStringList {} << QByteArray() << false;
+}
+
+// Other users of the machine can read a program's command line.
+void TestVocardCtlLine::codeOnTheCommandLineWarns()
+{
+    QFETCH(QStringList, code);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, warned);
+    QVERIFY(start());
+    const Run r = vocardctl(withApp(QStringList { "reset", "--yes" } + code), input);
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err.contains(QLatin1String("warning")), warned);
+    QCOMPARE(r.err.contains(QLatin1String("--code -")), warned);
+    QVERIFY(!r.err.contains(QLatin1String("0000")));
+}
+
+// Ctrl+C at the access-code prompt must not leave the terminal without echo.
+void TestVocardCtlLine::echoComesBackAfterCtrlC()
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
+    const auto echoOn = [slave] {
+        termios t {};
+        return ::tcgetattr(slave, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    };
+    QVERIFY(echoOn());
+
+    QProcess p;
+    p.setStandardInputFile(QString::fromLocal8Bit(name));
+    p.start(kProgram, { QStringLiteral("clock"), QStringLiteral("--code"), QStringLiteral("-") });
+    QVERIFY(p.waitForStarted(10000));
+    QString err;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            err += QString::fromLocal8Bit(p.readAllStandardError());
+            return err.contains(QLatin1String("Access code:"));
+        },
+        10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!echoOn(), 5000); // the prompt hides what is typed
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit); // ended by the signal, as before
+    QVERIFY(echoOn());
+    ::close(slave);
+    ::close(master);
 }
 
 void TestVocardCtlLine::deviceSilent_data()
