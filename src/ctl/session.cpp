@@ -7,10 +7,12 @@
 #include "device/qtserialportobject.h"
 #include "device/rightsupload.h"
 #include "lang/languagefile.h"
+#include "params/deviceparams.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -145,10 +147,15 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
 
     // Device parameters. A stored number of users the window would not offer
     // becomes 8, as in the window.
-    m_numUtenti = (stored.numUtenti == 16 || stored.numUtenti == 32) ? stored.numUtenti : 8;
+    const auto offered = [](int n) {
+        const auto items = DeviceParams::numUtentiItems(QString());
+        return std::any_of(items.cbegin(), items.cend(),
+            [n](const DeviceParams::ListItem &i) { return i.data == n; });
+    };
+    m_numUtenti = offered(stored.numUtenti) ? stored.numUtenti : DeviceParams().NumUtenti;
     if (parser.isSet(QStringLiteral("users"))) {
         const auto n = wholeNumber(parser.value(QStringLiteral("users")));
-        if (!n || (*n != 8 && *n != 16 && *n != 32))
+        if (!n || !offered(*n))
             return badArguments(QStringLiteral("--users: the number of users is 8, 16 or 32"));
         m_numUtenti = quint8(*n);
     }
