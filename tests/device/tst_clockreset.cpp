@@ -9,6 +9,7 @@
 #include "device/registerreset.h"
 #include "fakedevice.h"
 #include "lang/stringhe.h"
+#include "operationwait.h"
 #include "support/scripteddialogs.h"
 
 #include <QSignalSpy>
@@ -43,21 +44,13 @@ struct Fixture {
         clock.setNow([] { return QDateTime(QDate(2009, 12, 25), QTime(14, 5, 30)); });
     }
 
-    // Starts the operation and waits for its one ending.
-    static OperationOutcome runToEnd(OperationRecorder &seen, const std::function<void()> &start)
-    {
-        start();
-        if (!QTest::qWaitFor([&] { return !seen.endings.isEmpty(); }, 5000))
-            return OperationOutcome::Busy;
-        return seen.endings.size() == 1 ? seen.outcome() : OperationOutcome::Busy;
-    }
     OperationOutcome setClock(bool model14, quint8 config)
     {
-        return runToEnd(clockSeen, [=] { clock.start(kCode, model14, config); });
+        return waitForEnding(clock, [=] { clock.start(kCode, model14, config); });
     }
     OperationOutcome clearRegister()
     {
-        return runToEnd(resetSeen, [=] { reset.start(kCode); });
+        return waitForEnding(reset, [=] { reset.start(kCode); });
     }
 
     // Every write carried one byte.
@@ -160,6 +153,7 @@ void TestClockReset::clockSetting()
     Fixture f(model14);
 
     QCOMPARE(f.setClock(model14, 0x81), OperationOutcome::Success);
+    QCOMPARE(f.clockSeen.endings.size(), 1);
     QCOMPARE(f.device.block, GenChiave(3, kCode, DeviceProfile::builtIn().preamble));
     QCOMPARE(f.device.frames, QList<QByteArray> { frame });
     QVERIFY(f.bytewise());
@@ -218,6 +212,7 @@ void TestClockReset::clockEndings()
     f.comm2.failOpen = device == QLatin1String("no port");
 
     QCOMPARE(f.setClock(true, 0), outcome);
+    QCOMPARE(f.clockSeen.endings.size(), 1);
     QCOMPARE(f.clockSeen.detail(), timeoutMessage ? f.texts.ErrCod() : f.texts.MessErrSer());
     QCOMPARE(f.clock.Annullato(), timeoutMessage);
     if (device == QLatin1String("refuses block"))
@@ -261,6 +256,7 @@ void TestClockReset::resetEndings()
     const QString expected = message.isEmpty() ? QString()
         : message == QLatin1String("ErrCod")   ? f.texts.ErrCod()
                                                : f.texts.MessErrSer();
+    QCOMPARE(f.resetSeen.endings.size(), 1);
     QCOMPARE(f.resetSeen.detail(), expected);
     QVERIFY(!f.comm2.isOpen());
     QVERIFY(!f.link.isBusy());

@@ -16,6 +16,7 @@
 #include "device/widgets/portselector.h"
 #include "fakedevice.h"
 #include "lang/stringhe.h"
+#include "operationwait.h"
 #include "params/deviceparams.h"
 #include "rights/rightstables.h"
 #include "support/scripteddialogs.h"
@@ -85,11 +86,7 @@ struct Window {
     // Clicks the button and waits for the operation's one ending.
     OperationOutcome run(QPushButton *button, DeviceOperation &op)
     {
-        QSignalSpy finished(&op, &DeviceOperation::finished);
-        button->click();
-        if (finished.isEmpty() && !finished.wait(5000))
-            return OperationOutcome::Busy;
-        return finished.at(0).at(0).value<OperationOutcome>();
+        return waitForEnding(op, [button] { button->click(); });
     }
 
     FakeSerialPort comm1, comm2;

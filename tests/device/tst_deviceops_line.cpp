@@ -11,6 +11,7 @@
 #include "device/serialport.h"
 #include "device/widgets/deviceoperationsbinder.h"
 #include "device/widgets/portselector.h"
+#include "operationwait.h"
 #include "simapp.h"
 #include "support/scripteddialogs.h"
 
@@ -82,11 +83,8 @@ private:
     // Clicks the button and waits for the operation's one ending.
     OperationOutcome run(QPushButton *button, DeviceOperation &op)
     {
-        QSignalSpy finished(&op, &DeviceOperation::finished);
-        button->click();
-        if (finished.isEmpty() && !finished.wait(30000))
-            return OperationOutcome::Busy;
-        return finished.at(0).at(0).value<OperationOutcome>();
+        return waitForEnding(
+            op, [button] { button->click(); }, 30000);
     }
     bool idleAndClosed() const
     {
