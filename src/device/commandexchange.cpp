@@ -11,6 +11,8 @@ CommandExchange::CommandExchange(DeviceLink &link, const Stringhe &texts, QObjec
     , m_texts(texts)
 {
     m_answer.setSingleShot(true);
+    // The message comes at its time, not up to 5 % early or late.
+    m_answer.setTimerType(Qt::PreciseTimer);
     m_answer.setInterval(DeviceTiming::AnswerTimeout);
     connect(&m_answer, &QTimer::timeout, this, [this] {
         if (!m_running)
