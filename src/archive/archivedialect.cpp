@@ -102,7 +102,9 @@ ArchiveDialect makeSqlite()
     // file as the last commit left it. FULL syncs the log at every commit (one
     // per batch), so a power cut cannot lose a commit that was reported.
     d.afterOpen = { QStringLiteral("PRAGMA journal_mode=WAL"),
-        QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA foreign_keys=ON") };
+        QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA foreign_keys=ON"),
+        // A large import touches the index of call times all over: keep it in memory.
+        QStringLiteral("PRAGMA cache_size=-65536") };
     d.beginWrite = QStringLiteral("BEGIN IMMEDIATE");
     d.addDevice = QStringLiteral("INSERT OR IGNORE INTO devices(name) VALUES (?)");
     d.returningId = QStringLiteral(" RETURNING id");

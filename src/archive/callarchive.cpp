@@ -50,16 +50,24 @@ DecodedRecord decodeRecord(RecordDecoder &decoder, const qint16 &anno, const QBy
     const std::optional<QString> line = decoder.decode(record);
     if (!line)
         return d;
-    // user, count, day, month, hour, minute, "digits"
-    const QStringList f = line->split(QLatin1Char('\t'));
-    d.user = f.at(0).toInt();
-    d.digits = f.at(6).mid(1, f.at(6).size() - 2);
-    if (f.at(3) == QLatin1String("---"))
+    // user, count, day, month, hour, minute, "digits"; read in place, as a
+    // million of them go by in one import.
+    QStringView rest(*line);
+    QStringView f[7];
+    for (int i = 0; i < 6; ++i) {
+        const qsizetype tab = rest.indexOf(QLatin1Char('\t'));
+        f[i] = rest.left(tab);
+        rest = rest.mid(tab + 1);
+    }
+    f[6] = rest;
+    d.user = f[0].toInt();
+    d.digits = f[6].mid(1, f[6].size() - 2).toString();
+    if (f[3] == QLatin1String("---"))
         return d;
     d.year = int(anno);
-    const QDate date(anno, f.at(3).toInt(), f.at(2).toInt());
-    const int hour = f.at(4).toInt();
-    const int minute = f.at(5).toInt();
+    const QDate date(anno, f[3].toInt(), f[2].toInt());
+    const int hour = f[4].toInt();
+    const int minute = f[5].toInt();
     if (date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60)
         d.calledAt = ArchivedCall::packTime(date, hour, minute);
     return d;
@@ -139,7 +147,7 @@ QString RegisterArchiveResult::summary() const
                        .arg(received)
                        .arg(alreadyArchived)
                        .arg(callsAdded);
-    if (newSeries && received > 0)
+    if (newSeries && deviceKnown && received > 0)
         text += QStringLiteral(" (the register does not continue the last one archived: cleared "
                                "since, or another register)");
     return text + QLatin1Char('.');
@@ -474,6 +482,7 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
         match = &series.first();
 
     result.newSeries = match == nullptr;
+    result.deviceKnown = !series.isEmpty();
     const qint64 known = match ? std::min(match->count, count) : 0;
     result.alreadyArchived = known;
 
@@ -567,10 +576,13 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
 
     if (result.added > 0 || !match) {
         QSqlQuery q(database());
-        q.prepare(QStringLiteral("UPDATE series SET record_count = ?, digest = ?, last_year = ?, "
-                                 "last_month = ? WHERE id = ?"));
+        // A series that began empty gets its first record now.
+        q.prepare(
+            QStringLiteral("UPDATE series SET record_count = ?, digest = ?, first_record = ?, "
+                           "last_year = ?, last_month = ? WHERE id = ?"));
         q.addBindValue(count);
         q.addBindValue(sha256(all.constData(), all.size()));
+        q.addBindValue(count > 0 ? QVariant(first) : nullOf<QByteArray>());
         const bool dated = decoder.MesePrec() > 0;
         q.addBindValue(dated ? QVariant(int(anno)) : nullOf<int>());
         q.addBindValue(dated ? QVariant(int(decoder.MesePrec())) : nullOf<int>());

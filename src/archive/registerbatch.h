@@ -40,6 +40,7 @@ struct RegisterArchiveResult {
     qint64 added = 0; // records added (empty ones included)
     qint64 callsAdded = 0; // of which calls
     bool newSeries = false; // the batch did not continue what the device sent before
+    bool deviceKnown = false; // the archive held records of this device before
     qint64 downloadId = 0;
 
     // One line for the log: what was added, or that nothing was archived and why.
