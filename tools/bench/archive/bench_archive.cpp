@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -37,10 +38,23 @@ QByteArray makeRegister(qint64 count, qint64 offset)
     return out;
 }
 
-double seconds(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e9;
-}
+// Wall time and processor time: on a busy machine the second says what the
+// archive itself costs.
+struct Stopwatch {
+    QElapsedTimer wall;
+    std::clock_t cpu = 0;
+    void restart()
+    {
+        wall.restart();
+        cpu = std::clock();
+    }
+    QString text() const
+    {
+        return QStringLiteral("%1 s (processor %2 s)")
+            .arg(double(wall.nsecsElapsed()) / 1e9, 6, 'f', 2)
+            .arg(double(std::clock() - cpu) / CLOCKS_PER_SEC, 5, 'f', 2);
+    }
+};
 
 } // namespace
 
@@ -66,38 +80,38 @@ int main(int argc, char **argv)
     first.device = QStringLiteral("Vocard");
     first.year = 2020;
     first.records = base;
-    QElapsedTimer t;
-    t.start();
+    Stopwatch t;
+    t.restart();
     const RegisterArchiveResult a = archive.addRegister(first);
-    const double importSeconds = seconds(t);
+    const QString importTime = t.text();
     if (!a.complete) {
         std::fprintf(stderr, "%s\n", qPrintable(a.summary()));
         return 1;
     }
-    std::printf("import of %lld records (new series):          %7.2f s  (%lld calls)\n", records,
-        importSeconds, a.callsAdded);
+    std::printf("import of %lld records (new series):          %s  (%lld calls)\n", records,
+        qPrintable(importTime), a.callsAdded);
 
     RegisterBatch grown = first;
     grown.records = base + makeRegister(tail, records);
     t.restart();
     const RegisterArchiveResult b = archive.addRegister(grown);
-    const double continueSeconds = seconds(t);
+    const QString continueTime = t.text();
     if (!b.complete || b.added != tail) {
         std::fprintf(stderr, "%s\n", qPrintable(b.summary()));
         return 1;
     }
-    std::printf("continuing download of %lld on top of %lld:  %7.2f s  (%lld recognised)\n",
-        records + tail, records, continueSeconds, b.alreadyArchived);
+    std::printf("continuing download of %lld on top of %lld:  %s  (%lld recognised)\n",
+        records + tail, records, qPrintable(continueTime), b.alreadyArchived);
 
     t.restart();
     const RegisterArchiveResult c = archive.addRegister(grown);
-    std::printf("the same register again (nothing new):         %7.2f s\n", seconds(t));
+    std::printf("the same register again (nothing new):         %s\n", qPrintable(t.text()));
     if (!c.complete || c.added != 0)
         return 1;
 
     t.restart();
     const qint64 calls = archive.callCount();
-    std::printf("count of %lld calls:                          %7.2f s\n", calls, seconds(t));
+    std::printf("count of %lld calls:                          %s\n", calls, qPrintable(t.text()));
 
     QSqlQuery q(archive.database());
     q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
