@@ -205,6 +205,10 @@ bool CallArchive::fail(ArchiveError::Kind kind, const QString &text)
 
 bool CallArchive::fail(const QSqlError &error, const QString &doing)
 {
+    // Undone at once: PostgreSQL refuses every statement of a failed transaction,
+    // even the freeing of the prepared ones still in scope.
+    if (m_inWrite)
+        rollback();
     const ArchiveError::Kind kind = m_dialect->classify(error);
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
@@ -226,21 +230,25 @@ bool CallArchive::run(const QString &sql, const QString &doing)
 
 bool CallArchive::begin()
 {
-    return run(m_dialect->beginWrite, QStringLiteral("starting a write"));
+    m_inWrite = run(m_dialect->beginWrite, QStringLiteral("starting a write"));
+    return m_inWrite;
 }
 
 void CallArchive::rollback()
 {
+    if (!m_inWrite)
+        return;
+    m_inWrite = false;
     QSqlQuery q(database());
     q.exec(QStringLiteral("ROLLBACK"));
 }
 
 bool CallArchive::commit()
 {
-    if (run(QStringLiteral("COMMIT"), QStringLiteral("saving")))
-        return true;
-    rollback();
-    return false;
+    if (!run(QStringLiteral("COMMIT"), QStringLiteral("saving")))
+        return false; // fail() has rolled back
+    m_inWrite = false;
+    return true;
 }
 
 bool CallArchive::open(const QString &location)
@@ -271,18 +279,19 @@ bool CallArchive::open(const QString &location)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driver, m_connection);
         if (!db.isValid()) {
-            close();
-            return fail(ArchiveError::Kind::CannotOpen,
+            fail(ArchiveError::Kind::CannotOpen,
                 kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
                     + QStringLiteral(": the Qt SQL driver %1 is not installed")
                           .arg(m_dialect->driver));
+        } else {
+            m_dialect->configure(db, location, m_options.waitMs, m_options.readOnly);
+            if (!db.open())
+                fail(db.lastError(), QStringLiteral("opening"));
         }
-        m_dialect->configure(db, location, m_options.waitMs, m_options.readOnly);
-        if (!db.open()) {
-            fail(db.lastError(), QStringLiteral("opening"));
-            close();
-            return false;
-        }
+    }
+    if (m_error.isError()) {
+        close();
+        return false;
     }
     const QStringList session = m_dialect->sessionStatements(m_options.waitMs, m_options.readOnly);
     for (const QString &statement : session)
@@ -655,7 +664,10 @@ bool CallArchive::storeRightsSet(const QString &device, const QString &content, 
         return rollback(), false;
     // The names are the lines before the first list header.
     QStringList names;
-    for (const QString &line : content.split(QStringLiteral("\r\n"))) {
+    QStringList lines = content.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the CR LF of the last line
+    for (const QString &line : lines) {
         if (RightsFile::isHeader(line))
             break;
         names << line;

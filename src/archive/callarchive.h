@@ -115,4 +115,5 @@ private:
     QString m_connection;
     QString m_displayName;
     ArchiveError m_error;
+    bool m_inWrite = false; // a transaction of ours is open
 };
