@@ -194,6 +194,8 @@ QStringList ArchiveDialect::sessionStatements(int waitMs, bool readOnly) const
         return readOnly ? QStringList { QStringLiteral("PRAGMA query_only=ON") } : afterOpen;
     QStringList out = afterOpen;
     out << QStringLiteral("SET lock_timeout = %1").arg(waitMs);
+    // "already exists, skipping" and the like are no news for the operator.
+    out << QStringLiteral("SET client_min_messages = warning");
     if (readOnly)
         out << QStringLiteral("SET default_transaction_read_only = on");
     return out;

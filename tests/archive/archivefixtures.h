@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/registerbatch.h"
 #include "device/checkbyte.h"
 #include "device/devicedate.h"
 
@@ -44,6 +45,15 @@ inline QByteArray undatedCall(int user, int tag)
 inline QByteArray frame(const QByteArray &record)
 {
     return record + char(xorOf(record));
+}
+
+inline RegisterBatch batchOf(const QString &device, const QByteArray &records, int year = 2024)
+{
+    RegisterBatch b;
+    b.device = device;
+    b.year = year;
+    b.records = records;
+    return b;
 }
 
 } // namespace ArchiveFixtures

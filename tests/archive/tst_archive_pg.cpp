@@ -20,15 +20,6 @@ namespace {
 const QString kBin = QStringLiteral("/usr/lib/postgresql/15/bin");
 const int kPort = 54000 + int(::getpid() % 1000);
 
-RegisterBatch batchOf(const QString &device, const QByteArray &records, int year = 2024)
-{
-    RegisterBatch b;
-    b.device = device;
-    b.year = year;
-    b.records = records;
-    return b;
-}
-
 QByteArray calls(int first, int count)
 {
     QByteArray out;
@@ -59,10 +50,10 @@ class TestArchivePg : public QObject {
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
-    QString location() const
+    QString location(const QString &database = QStringLiteral("postgres")) const
     {
-        return QStringLiteral("postgresql:///postgres?host=%1&port=%2&user=vocard")
-            .arg(m_dir.path())
+        return QStringLiteral("postgresql:///%1?host=%2&port=%3&user=vocard")
+            .arg(database, m_dir.path())
             .arg(kPort);
     }
 
@@ -175,6 +166,38 @@ private slots:
         CallFilter b;
         b.device = QStringLiteral("B");
         QCOMPARE(holder.callCount(b), qint64(700));
+    }
+
+    // Several programs starting at once on a new database: one creates the
+    // schema, the others wait for it and find it done.
+    void schemaCreatedOnceByConcurrentStarts()
+    {
+        {
+            CallArchive admin;
+            QVERIFY(admin.open(location()));
+            QSqlQuery q(admin.database());
+            QVERIFY(q.exec("CREATE DATABASE fresh"));
+        }
+        bool opened[3] = {};
+        QList<QThread *> threads;
+        for (bool &ok : opened)
+            threads << QThread::create([this, &ok] {
+                CallArchive archive;
+                ok = archive.open(location("fresh"));
+            });
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(60000));
+            delete t;
+        }
+        QVERIFY(opened[0] && opened[1] && opened[2]);
+        CallArchive archive;
+        QVERIFY(archive.open(location("fresh")));
+        QSqlQuery q(archive.database());
+        QVERIFY(q.exec("SELECT COUNT(*), MAX(version) FROM schema_version") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), archive.dialect().schemaVersion());
     }
 
     void lockedDeviceTimesOut()

@@ -37,15 +37,6 @@ QByteArray registerOf(const QString &letters)
     return out;
 }
 
-RegisterBatch batchOf(const QString &device, const QByteArray &records, int year = 2024)
-{
-    RegisterBatch b;
-    b.device = device;
-    b.year = year;
-    b.records = records;
-    return b;
-}
-
 qint64 scalar(CallArchive &archive, const QString &sql)
 {
     QSqlQuery q(archive.database());
