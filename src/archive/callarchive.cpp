@@ -714,7 +714,7 @@ QStringList CallArchive::devices()
 }
 
 std::optional<QSqlQuery> CallArchive::prepareCalls(
-    const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &order)
+    const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &tail)
 {
     QStringList where;
     QVariantList binds;
@@ -740,8 +740,7 @@ std::optional<QSqlQuery> CallArchive::prepareCalls(
     QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM calls");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (!order.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + order;
+    sql += tail;
     QSqlQuery q(database());
     q.setForwardOnly(forwardOnly);
     q.prepare(sql);
@@ -754,13 +753,14 @@ std::optional<QSqlQuery> CallArchive::prepareCalls(
 
 std::optional<QSqlQuery> CallArchive::selectCalls(const CallFilter &filter)
 {
-    return prepareCalls(kCallColumns, filter, false, QStringLiteral("id"));
+    return prepareCalls(kCallColumns, filter, false, QStringLiteral(" ORDER BY id"));
 }
 
 bool CallArchive::forEachCall(
     const CallFilter &filter, const std::function<bool(const ArchivedCall &)> &visit)
 {
-    std::optional<QSqlQuery> q = prepareCalls(kCallColumns, filter, true, QStringLiteral("id"));
+    std::optional<QSqlQuery> q
+        = prepareCalls(kCallColumns, filter, true, QStringLiteral(" ORDER BY id"));
     if (!q)
         return false;
     while (q->next()) {
@@ -786,4 +786,16 @@ qint64 CallArchive::callCount(const CallFilter &filter)
     if (!q || !q->next())
         return -1;
     return q->value(0).toLongLong();
+}
+
+std::optional<QList<QPair<int, qint64>>> CallArchive::callsPerUser(const CallFilter &filter)
+{
+    std::optional<QSqlQuery> q = prepareCalls(QStringLiteral("user_no, COUNT(*)"), filter, true,
+        QStringLiteral(" GROUP BY user_no ORDER BY user_no"));
+    if (!q)
+        return std::nullopt;
+    QList<QPair<int, qint64>> out;
+    while (q->next())
+        out.append({ q->value(0).toInt(), q->value(1).toLongLong() });
+    return out;
 }

@@ -6,6 +6,8 @@
 #include "archive/registerbatch.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -87,6 +89,8 @@ public:
     QStringList devices();
     // Number of calls the filter takes (empty records are no calls); -1 on error.
     qint64 callCount(const CallFilter &filter = {});
+    // Calls per user number, by user number, counted by the database.
+    std::optional<QList<QPair<int, qint64>>> callsPerUser(const CallFilter &filter = {});
     // Every call the filter takes, oldest archived first; the visitor returns
     // false to stop. False on a database error.
     bool forEachCall(
@@ -106,7 +110,7 @@ private:
     bool commit();
     std::optional<qint64> deviceId(const QString &device, bool create);
     std::optional<QSqlQuery> prepareCalls(
-        const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &order);
+        const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &tail);
     bool replaceEntryNames(qint64 device, const QStringList &names);
     RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch);
 

@@ -195,6 +195,10 @@ private slots:
         CallFilter u;
         u.user = 1;
         QCOMPARE(archive.callCount(u), qint64(4));
+        const auto perUser = archive.callsPerUser(f);
+        QVERIFY(perUser);
+        QCOMPARE(*perUser, (QList<QPair<int, qint64>> { { 2, 1 } }));
+        QCOMPARE(archive.callsPerUser()->value(0), (QPair<int, qint64>(1, 4)));
         u.device = QStringLiteral("nobody'; DROP TABLE records; --");
         QCOMPARE(archive.callCount(u), qint64(0));
         QCOMPARE(archive.devices(), QStringList({ "A", "B" }));
