@@ -3,6 +3,9 @@
 #include "archive/dumpfile.h"
 #include "archive/rightsdiff.h"
 #include "archivefixtures.h"
+#include "lang/stringhe.h"
+#include "rights/rightsfile.h"
+#include "rights/rightstables.h"
 #include "support/files.h"
 
 #include <QBuffer>
@@ -356,6 +359,16 @@ private slots:
             QStringLiteral("User 1 (Bianchi), prefixes: +0049 -0044\n"
                            "User 1 (Bianchi), preselection codes: +1055"));
         QVERIFY(RightsSetDiff::between(newer, newer).isEmpty());
+
+        // A set as the rights file writer gives it.
+        RightsTables tables;
+        tables.ImpostaNumUtenti(8, Stringhe());
+        QVERIFY(archive.storeRightsSet("D", tables));
+        QCOMPARE(
+            archive.lastRightsSet("D")->content, RightsFile::linee(tables).join("\r\n") + "\r\n");
+        QCOMPARE(archive.entryNames("D").size(), 9);
+        const RightsSetDiff fromNothing = RightsSetDiff::between(QString(), last->content);
+        QCOMPARE(fromNothing.changes.size(), 4); // every list that holds numbers
     }
 
     void csvWriter()
