@@ -48,6 +48,18 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
+    void helpDocumentsTheArchive()
+    {
+        QProcess p;
+        p.start(QStringLiteral(VOCARD_CTL_PROGRAM), { "--help" });
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char *word :
+            { "archive import DUMP.bin | export OUT.csv", "--archive FILE", "--device NAME",
+                "--from DATE", "--to DATE", "--user N", "\n  9  the call archive" })
+            QVERIFY2(out.contains(QLatin1String(word)), word);
+    }
+
     void importAndExport()
     {
         QVERIFY(writeBytes(path("one.bin"), dumpOf(0, 5)));
