@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
+    libqt6sql6-sqlite libqt6sql6-psql
     libgl-dev
     xvfb xauth imagemagick fonts-dejavu-core
 )

@@ -8,6 +8,7 @@ const QList<CtlCommand> &ctlCommands()
         clockCommand(),
         resetCommand(),
         downloadCommand(),
+        archiveCommand(),
     };
     return table;
 }

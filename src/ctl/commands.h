@@ -37,6 +37,7 @@ CtlCommand uploadCommand();
 CtlCommand clockCommand();
 CtlCommand resetCommand();
 CtlCommand downloadCommand();
+CtlCommand archiveCommand();
 
 // Every command, in the order --help lists them.
 const QList<CtlCommand> &ctlCommands();

@@ -16,6 +16,9 @@ const QList<CtlExitDescription> &ctlExitDescriptions()
             QStringLiteral("the rights would give a wrong device image (nothing was sent)") },
         { CtlExit::BadClock,
             QStringLiteral("the PC clock lies outside the years 1980 to 2235 (nothing was sent)") },
+        { CtlExit::ArchiveFailed,
+            QStringLiteral("the call archive cannot be opened, read or written (missing folder, "
+                           "in use, read-only, damaged, disk full); it was left as it was") },
     };
     return list;
 }

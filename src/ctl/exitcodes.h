@@ -17,6 +17,7 @@ enum class CtlExit : int {
     FileError = 6, // a file cannot be read or written
     BadRights = 7, // the rights would give a wrong device image; nothing was sent
     BadClock = 8, // the PC clock lies outside the years the device can hold
+    ArchiveFailed = 9, // the call archive cannot be opened, read or written
 };
 
 struct CtlExitDescription {

@@ -1,6 +1,7 @@
 #include "ctl/session.h"
 
 #include "app/settings.h"
+#include "archive/callarchive.h"
 #include "base/numericvalue.h"
 #include "ctl/platform/terminal.h"
 #include "device/devicelink.h"
@@ -79,6 +80,14 @@ QList<QCommandLineOption> CtlSession::commonOptions()
             QStringLiteral("The folder taken as the application folder (Vocard.ini, Vocard.dev, "
                            "Languages, ports); by default the folder of vocardctl."),
             QStringLiteral("DIR") },
+        { QStringLiteral("archive"),
+            QStringLiteral("The call archive: a file (by default VocardArchive.sqlite in the "
+                           "folder of Vocard.ini)."),
+            QStringLiteral("FILE") },
+        { QStringLiteral("device"),
+            QStringLiteral("The name of the device in the call archive (default \"Vocard\"); "
+                           "two devices with different names never share calls."),
+            QStringLiteral("NAME") },
         { QStringLiteral("answer-timeout"),
             QStringLiteral("How long the device has to answer a command block (ms; 1500)."),
             QStringLiteral("MS") },
@@ -194,6 +203,24 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (!interval("answer-timeout", m_answerTimeoutMs) || !interval("resend-interval", m_resendMs)
         || !interval("give-up", m_giveUpMs))
         return badArguments(QStringLiteral("a time is a whole number of milliseconds above 0"));
+
+    // The call archive and the device's name in it.
+    m_archiveLocation
+        = CallArchive::defaultLocation(QFileInfo(m_paths.settingsFile()).absolutePath());
+    if (parser.isSet(QStringLiteral("archive"))) {
+        const QString archive = parser.value(QStringLiteral("archive"));
+        if (archive.trimmed().isEmpty())
+            return badArguments(QStringLiteral("--archive: give the archive file"));
+        m_archiveLocation = archive;
+    }
+    m_deviceName = CallArchive::defaultDevice();
+    if (parser.isSet(QStringLiteral("device"))) {
+        const QString name = parser.value(QStringLiteral("device")).trimmed();
+        if (name.isEmpty() || name.size() > 200)
+            return badArguments(QStringLiteral("--device: a name of 1 to 200 characters"));
+        m_deviceName = name;
+        m_deviceNameGiven = true;
+    }
 
     // Language: the built-in English texts stay when the stored language cannot
     // be loaded; a language asked for on the command line must load.

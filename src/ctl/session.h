@@ -51,6 +51,12 @@ public:
     // Give-up time of an upload that hears nothing (ms).
     int giveUpMs() const { return m_giveUpMs; }
 
+    // The call archive: --archive, or VocardArchive.sqlite beside the settings.
+    QString archiveLocation() const { return m_archiveLocation; }
+    // The name the operator gives the device in the archive (--device).
+    QString deviceName() const { return m_deviceName; }
+    bool deviceNameGiven() const { return m_deviceNameGiven; }
+
     // "COM3", or the device path given.
     QString portName() const;
 
@@ -84,6 +90,9 @@ private:
     int m_answerTimeoutMs = 1500;
     int m_resendMs = 1000;
     int m_giveUpMs = 10000;
+    QString m_archiveLocation;
+    QString m_deviceName;
+    bool m_deviceNameGiven = false;
 
     std::unique_ptr<QtSerialPortObject> m_comm1;
     std::unique_ptr<QtSerialPortObject> m_comm2;

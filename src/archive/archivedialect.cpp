@@ -1,0 +1,261 @@
+#include "archive/archivedialect.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// Version 1 of the schema in portable SQL; {ID}, {BLOB} and {BIGINT} are the
+// column types that differ. Dates of archiving are ISO 8601 UTC text; the time
+// of a call is the number YYYYMMDDhhmm (device local time), which sorts and
+// filters as a number on both databases and costs a quarter of the text.
+const char *const kSchema1[] = {
+    "CREATE TABLE devices ("
+    " id {ID},"
+    " name VARCHAR(200) NOT NULL UNIQUE)",
+
+    // A series is one run of the device register between two clears: its
+    // records in order, how many there are and the SHA-256 of their raw bytes
+    // end to end, so a new download is checked against it in one pass.
+    "CREATE TABLE series ("
+    " id {ID},"
+    " device_id INTEGER NOT NULL REFERENCES devices(id),"
+    " started_at VARCHAR(32) NOT NULL,"
+    " record_count {BIGINT} NOT NULL,"
+    " digest {BLOB} NOT NULL,"
+    " first_record {BLOB},"
+    " last_year INTEGER,"
+    " last_month INTEGER)",
+    "CREATE INDEX series_device ON series(device_id)",
+
+    "CREATE TABLE downloads ("
+    " id {ID},"
+    " device_id INTEGER NOT NULL REFERENCES devices(id),"
+    " series_id INTEGER NOT NULL REFERENCES series(id),"
+    " kind VARCHAR(16) NOT NULL,"
+    " source VARCHAR(1000),"
+    " year_given INTEGER NOT NULL,"
+    " archived_at VARCHAR(32) NOT NULL,"
+    " records_received {BIGINT} NOT NULL,"
+    " records_added {BIGINT} NOT NULL,"
+    " frames_skipped {BIGINT} NOT NULL)",
+
+    // user_no is NULL for an empty record (user byte 255): its raw bytes are
+    // kept, but it is no call. call_year is NULL where the month byte is out of
+    // range, called_at wherever the record holds no real date and time.
+    "CREATE TABLE records ("
+    " id {ID},"
+    " series_id INTEGER NOT NULL REFERENCES series(id),"
+    " download_id INTEGER NOT NULL REFERENCES downloads(id),"
+    " device_id INTEGER NOT NULL REFERENCES devices(id),"
+    " raw {BLOB} NOT NULL,"
+    " user_no SMALLINT,"
+    " digits VARCHAR(255),"
+    " call_year INTEGER,"
+    " called_at {BIGINT})",
+    "CREATE INDEX records_series ON records(series_id)",
+    "CREATE INDEX records_called_at ON records(called_at)",
+
+    "CREATE VIEW calls AS"
+    " SELECT r.id, r.device_id, d.name AS device, r.user_no, r.digits, r.call_year,"
+    " r.called_at, r.raw, r.download_id"
+    " FROM records r JOIN devices d ON d.id = r.device_id"
+    " WHERE r.user_no IS NOT NULL",
+
+    // The device cannot be read back: every uploaded set is kept as the text of
+    // its rights file.
+    "CREATE TABLE rights_sets ("
+    " id {ID},"
+    " device_id INTEGER NOT NULL REFERENCES devices(id),"
+    " stored_at VARCHAR(32) NOT NULL,"
+    " content TEXT NOT NULL)",
+    "CREATE INDEX rights_sets_device ON rights_sets(device_id)",
+
+    "CREATE TABLE entry_names ("
+    " device_id INTEGER NOT NULL REFERENCES devices(id),"
+    " entry_no INTEGER NOT NULL,"
+    " name VARCHAR(1000) NOT NULL,"
+    " PRIMARY KEY (device_id, entry_no))",
+};
+
+QStringList schema1(const char *id, const char *blob, const char *bigint)
+{
+    QStringList out;
+    for (const char *statement : kSchema1)
+        out << QString::fromLatin1(statement)
+                   .replace(QLatin1String("{ID}"), QLatin1String(id))
+                   .replace(QLatin1String("{BLOB}"), QLatin1String(blob))
+                   .replace(QLatin1String("{BIGINT}"), QLatin1String(bigint));
+    return out;
+}
+
+ArchiveDialect makeSqlite()
+{
+    ArchiveDialect d;
+    d.engine = ArchiveDialect::Engine::Sqlite;
+    d.driver = QStringLiteral("QSQLITE");
+    // WAL: readers never block the importer, and a killed import leaves the
+    // file as the last commit left it. FULL syncs the log at every commit (one
+    // per batch), so a power cut cannot lose a commit that was reported.
+    d.afterOpen = { QStringLiteral("PRAGMA journal_mode=WAL"),
+        QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA foreign_keys=ON"),
+        // A large import touches the index of call times all over: keep it in memory.
+        QStringLiteral("PRAGMA cache_size=-65536") };
+    d.beginWrite = QStringLiteral("BEGIN IMMEDIATE");
+    d.addDevice = QStringLiteral("INSERT OR IGNORE INTO devices(name) VALUES (?)");
+    d.returningId = QStringLiteral(" RETURNING id");
+    d.rowsPerInsert = 100; // 900 values, far below SQLite's 32766
+    d.upgrades = { schema1("INTEGER PRIMARY KEY", "BLOB", "INTEGER") };
+    return d;
+}
+
+ArchiveDialect makePostgres()
+{
+    ArchiveDialect d;
+    d.engine = ArchiveDialect::Engine::Postgres;
+    d.driver = QStringLiteral("QPSQL");
+    d.beginWrite = QStringLiteral("BEGIN");
+    // Any fixed key: every Vocard that upgrades the schema waits on the same one.
+    d.lockSchema = QStringLiteral("SELECT pg_advisory_xact_lock(86270101)");
+    d.lockDevice = QStringLiteral("SELECT id FROM devices WHERE id = ? FOR UPDATE");
+    d.addDevice
+        = QStringLiteral("INSERT INTO devices(name) VALUES (?) ON CONFLICT (name) DO NOTHING");
+    d.returningId = QStringLiteral(" RETURNING id");
+    d.rowsPerInsert = 500; // 4500 values, below the 65535 of the protocol
+    d.upgrades
+        = { schema1("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY", "BYTEA", "BIGINT") };
+    return d;
+}
+
+} // namespace
+
+const ArchiveDialect &ArchiveDialect::sqlite()
+{
+    static const ArchiveDialect d = makeSqlite();
+    return d;
+}
+
+const ArchiveDialect &ArchiveDialect::postgres()
+{
+    static const ArchiveDialect d = makePostgres();
+    return d;
+}
+
+const ArchiveDialect &ArchiveDialect::forLocation(const QString &location)
+{
+    const QString l = location.trimmed();
+    if (l.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || l.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)
+        || l.startsWith(QLatin1String("service="), Qt::CaseInsensitive))
+        return postgres();
+    return sqlite();
+}
+
+void ArchiveDialect::configure(
+    QSqlDatabase &db, const QString &location, int waitMs, bool readOnly) const
+{
+    if (engine == Engine::Sqlite) {
+        db.setDatabaseName(location);
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs);
+        if (readOnly)
+            options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        db.setConnectOptions(options);
+        return;
+    }
+    // libpq keywords go through the driver's connect options; a password stays
+    // in the URI or the service file and is never shown (see displayName).
+    const QString l = location.trimmed();
+    QStringList options;
+    if (l.startsWith(QLatin1String("service="), Qt::CaseInsensitive)) {
+        options << l;
+    } else {
+        const QUrl url(l);
+        db.setHostName(url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        db.setDatabaseName(url.path().mid(1));
+        db.setUserName(url.userName());
+        db.setPassword(url.password());
+        const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        for (const auto &[key, value] : items)
+            options << key + QLatin1Char('=') + value;
+    }
+    db.setConnectOptions(options.join(QLatin1Char(';')));
+}
+
+QStringList ArchiveDialect::sessionStatements(int waitMs, bool readOnly) const
+{
+    if (engine == Engine::Sqlite)
+        // A reader takes the file's journal as it finds it.
+        return readOnly ? QStringList { QStringLiteral("PRAGMA query_only=ON") } : afterOpen;
+    QStringList out = afterOpen;
+    out << QStringLiteral("SET lock_timeout = %1").arg(waitMs);
+    // "already exists, skipping" and the like are no news for the operator.
+    out << QStringLiteral("SET client_min_messages = warning");
+    if (readOnly)
+        out << QStringLiteral("SET default_transaction_read_only = on");
+    return out;
+}
+
+QString ArchiveDialect::displayName(const QString &location) const
+{
+    if (engine == Engine::Sqlite)
+        return QDir::toNativeSeparators(QFileInfo(location).absoluteFilePath());
+    const QString l = location.trimmed();
+    if (!l.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive))
+        return l.section(QLatin1Char(' '), 0, 0); // "service=NAME"
+    QUrl url(l);
+    url.setPassword(QString());
+    url.setQuery(QString()); // may carry a password too
+    return url.toString();
+}
+
+ArchiveError::Kind ArchiveDialect::classify(const QSqlError &error) const
+{
+    using Kind = ArchiveError::Kind;
+    const QString code = error.nativeErrorCode();
+    if (engine == Engine::Sqlite) {
+        bool ok = false;
+        const int primary = code.toInt(&ok) & 0xFF; // extended codes keep it in the low byte
+        if (ok) {
+            switch (primary) {
+            case 5: // SQLITE_BUSY
+            case 6: // SQLITE_LOCKED
+                return Kind::Locked;
+            case 3: // SQLITE_PERM
+            case 8: // SQLITE_READONLY
+                return Kind::ReadOnly;
+            case 11: // SQLITE_CORRUPT
+            case 26: // SQLITE_NOTADB
+                return Kind::Corrupt;
+            case 13: // SQLITE_FULL
+                return Kind::Full;
+            case 14: // SQLITE_CANTOPEN
+                return Kind::CannotOpen;
+            default:
+                break;
+            }
+        }
+        if (error.type() == QSqlError::ConnectionError)
+            return Kind::CannotOpen;
+        return Kind::Failed;
+    }
+    // SQLSTATE classes of PostgreSQL.
+    if (code == QLatin1String("55P03") || code == QLatin1String("40P01")
+        || code == QLatin1String("57014"))
+        return Kind::Locked;
+    if (code == QLatin1String("25006") || code == QLatin1String("42501"))
+        return Kind::ReadOnly;
+    if (code.startsWith(QLatin1String("53")))
+        return Kind::Full;
+    if (code.startsWith(QLatin1String("XX")))
+        return Kind::Corrupt;
+    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("28"))
+        || code == QLatin1String("3D000") || error.type() == QSqlError::ConnectionError)
+        return Kind::CannotOpen;
+    return Kind::Failed;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "archive/archiveerror.h"
+
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+class QSqlError;
+
+// Everything that differs between the two databases the archive runs on: the
+// embedded SQLite file (QSQLITE) and a shared PostgreSQL server (QPSQL). The
+// rest of the archive speaks plain SQL with bound values only.
+struct ArchiveDialect {
+    enum class Engine { Sqlite, Postgres };
+
+    static const ArchiveDialect &sqlite();
+    static const ArchiveDialect &postgres();
+    // A PostgreSQL server for "postgresql://host/db?..." or "service=NAME" (the
+    // libpq forms), the SQLite file of that path for anything else.
+    static const ArchiveDialect &forLocation(const QString &location);
+
+    Engine engine;
+    QString driver; // the Qt SQL driver name
+
+    // Run once on every new connection (journal, durability, foreign keys).
+    QStringList afterOpen;
+    // Starts a transaction that will write. On SQLite it takes the write lock at
+    // once, so two importers never both read a series and then collide.
+    QString beginWrite;
+    // Holds off every other program's schema upgrade until commit ("" when
+    // beginWrite already does).
+    QString lockSchema;
+    // Serialises imports of one device (bound: the device id); "" when beginWrite
+    // already serialises every writer.
+    QString lockDevice;
+    // Adds a device by name (bound: the name) unless it is there already.
+    QString addDevice;
+    // Appended to an INSERT to get the new row's id back as a one-row result.
+    QString returningId;
+    // How many rows one multi-row INSERT of records may carry within the
+    // driver's limit on bound values.
+    int rowsPerInsert;
+
+    // Statements that bring the schema from version i to version i + 1, for
+    // i = 0, 1, ...; the size is the version this program writes.
+    QList<QStringList> upgrades;
+
+    int schemaVersion() const { return int(upgrades.size()); }
+    // Points a fresh connection at the location: the file, or the server with
+    // its options. waitMs is how long a statement waits for another program's
+    // lock before it fails as Locked; readOnly opens the file for reading only.
+    void configure(QSqlDatabase &db, const QString &location, int waitMs, bool readOnly) const;
+    // Statements run after configure's connection opens, with its wait.
+    QStringList sessionStatements(int waitMs, bool readOnly) const;
+    // The location as messages name it: the file's full path, or the server
+    // address without its password.
+    QString displayName(const QString &location) const;
+
+    // The kind of failure a database error stands for.
+    ArchiveError::Kind classify(const QSqlError &error) const;
+};

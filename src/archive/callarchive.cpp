@@ -1,0 +1,801 @@
+#include "archive/callarchive.h"
+
+#include "register/recorddecoder.h"
+#include "rights/rightsfile.h"
+
+#include <QAtomicInt>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+// The columns of an ArchivedCall, in its order.
+const QString kCallColumns
+    = QStringLiteral("id, device, user_no, digits, call_year, called_at, raw");
+
+QString isoNow(const QDateTime &at)
+{
+    return at.toUTC().toString(Qt::ISODate);
+}
+
+QByteArray sha256(const char *data, qint64 size)
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(QByteArrayView(data, size));
+    return h.result();
+}
+
+template<typename T> QVariant nullOf()
+{
+    return QVariant(QMetaType::fromType<T>());
+}
+
+// One record decoded with the register's own decoder, so the archive dates a
+// call exactly as the export does.
+struct DecodedRecord {
+    QVariant user; // null: an empty record
+    QVariant digits;
+    QVariant year; // null: month out of range
+    QVariant calledAt; // null: no real date and time
+};
+
+DecodedRecord decodeRecord(RecordDecoder &decoder, const qint16 &anno, const QByteArray &record)
+{
+    DecodedRecord d { nullOf<int>(), nullOf<QString>(), nullOf<int>(), nullOf<qint64>() };
+    const std::optional<QString> line = decoder.decode(record);
+    if (!line)
+        return d;
+    // user, count, day, month, hour, minute, "digits"; read in place, as a
+    // million of them go by in one import.
+    QStringView rest(*line);
+    QStringView f[7];
+    for (int i = 0; i < 6; ++i) {
+        const qsizetype tab = rest.indexOf(QLatin1Char('\t'));
+        f[i] = rest.left(tab);
+        rest = rest.mid(tab + 1);
+    }
+    f[6] = rest;
+    d.user = f[0].toInt();
+    d.digits = f[6].mid(1, f[6].size() - 2).toString();
+    if (f[3] == QLatin1String("---"))
+        return d;
+    d.year = int(anno);
+    const QDate date(anno, f[3].toInt(), f[2].toInt());
+    const int hour = f[4].toInt();
+    const int minute = f[5].toInt();
+    if (date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60)
+        d.calledAt = ArchivedCall::packTime(date, hour, minute);
+    return d;
+}
+
+struct SeriesRow {
+    qint64 id = 0;
+    qint64 count = 0;
+    QByteArray digest;
+    QByteArray firstRecord;
+    QVariant lastYear;
+    QVariant lastMonth;
+};
+
+QString kindText(ArchiveError::Kind kind, const QString &name, const QString &doing)
+{
+    using Kind = ArchiveError::Kind;
+    switch (kind) {
+    case Kind::Locked:
+        return QStringLiteral("The call archive %1 is in use by another program; try again "
+                              "when it has finished")
+            .arg(name);
+    case Kind::ReadOnly:
+        return QStringLiteral("The call archive %1 cannot be written (a read-only file or no "
+                              "permission)")
+            .arg(name);
+    case Kind::Corrupt:
+        return QStringLiteral("The call archive %1 is damaged or is not a database; it was not "
+                              "changed")
+            .arg(name);
+    case Kind::Full:
+        return QStringLiteral("There is no room left for the call archive %1; it was left as it "
+                              "was")
+            .arg(name);
+    case Kind::CannotOpen:
+        return QStringLiteral("The call archive %1 cannot be opened").arg(name);
+    case Kind::TooNew:
+        return QStringLiteral("The call archive %1 was written by a newer Vocard").arg(name);
+    case Kind::Failed:
+    case Kind::None:
+        break;
+    }
+    return QStringLiteral("The call archive %1 failed while %2").arg(name, doing);
+}
+
+} // namespace
+
+qint64 ArchivedCall::packTime(const QDate &date, int hour, int minute)
+{
+    return ((qint64(date.year()) * 100 + date.month()) * 100 + date.day()) * 10000 + hour * 100
+        + minute;
+}
+
+QDateTime ArchivedCall::unpackTime(qint64 packed)
+{
+    const int minute = int(packed % 100);
+    const int hour = int(packed / 100 % 100);
+    const qint64 ymd = packed / 10000;
+    return QDateTime(
+        QDate(int(ymd / 10000), int(ymd / 100 % 100), int(ymd % 100)), QTime(hour, minute));
+}
+
+bool RegisterBatch::addFrame(const QByteArray &frame)
+{
+    if (frame.size() < RecordSize)
+        return false;
+    records.append(frame.constData(), RecordSize);
+    return true;
+}
+
+QString RegisterArchiveResult::summary() const
+{
+    if (!complete)
+        return QStringLiteral("Nothing was archived: %1.").arg(error.message);
+    QString text = QStringLiteral("Archived: %1 records received, %2 already in the archive, %3 "
+                                  "new calls added")
+                       .arg(received)
+                       .arg(alreadyArchived)
+                       .arg(callsAdded);
+    if (newSeries && deviceKnown && received > 0)
+        text += QStringLiteral(" (the register does not continue the last one archived: cleared "
+                               "since, or another register)");
+    return text + QLatin1Char('.');
+}
+
+QString CallArchive::defaultLocation(const QString &settingsFolder)
+{
+    return QDir(settingsFolder).filePath(fileName());
+}
+
+CallArchive::CallArchive()
+    : CallArchive(Options {})
+{
+}
+
+CallArchive::CallArchive(const Options &options)
+    : m_options(options)
+    , m_dialect(&ArchiveDialect::sqlite())
+{
+}
+
+CallArchive::~CallArchive()
+{
+    close();
+}
+
+QSqlDatabase CallArchive::database() const
+{
+    return m_connection.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_connection, false);
+}
+
+bool CallArchive::isOpen() const
+{
+    return !m_connection.isEmpty() && database().isOpen();
+}
+
+void CallArchive::close()
+{
+    if (m_connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_connection.clear();
+}
+
+bool CallArchive::fail(ArchiveError::Kind kind, const QString &text)
+{
+    m_error.kind = kind;
+    m_error.message = text;
+    return false;
+}
+
+bool CallArchive::fail(const QSqlError &error, const QString &doing)
+{
+    // Undone at once: PostgreSQL refuses every statement of a failed transaction,
+    // even the freeing of the prepared ones still in scope.
+    if (m_inWrite)
+        rollback();
+    const ArchiveError::Kind kind = m_dialect->classify(error);
+    QString detail = error.databaseText().trimmed();
+    if (detail.isEmpty())
+        detail = error.driverText().trimmed();
+    return fail(kind == ArchiveError::Kind::None ? ArchiveError::Kind::Failed : kind,
+        kindText(kind, m_displayName, doing) + QStringLiteral(" (%1)").arg(detail));
+}
+
+bool CallArchive::exec(QSqlQuery &q, const QString &doing)
+{
+    return q.exec() || fail(q.lastError(), doing);
+}
+
+bool CallArchive::run(const QString &sql, const QString &doing)
+{
+    QSqlQuery q(database());
+    return q.exec(sql) || fail(q.lastError(), doing);
+}
+
+bool CallArchive::begin()
+{
+    m_inWrite = run(m_dialect->beginWrite, QStringLiteral("starting a write"));
+    return m_inWrite;
+}
+
+void CallArchive::rollback()
+{
+    if (!m_inWrite)
+        return;
+    m_inWrite = false;
+    QSqlQuery q(database());
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+bool CallArchive::commit()
+{
+    if (!run(QStringLiteral("COMMIT"), QStringLiteral("saving")))
+        return false; // fail() has rolled back
+    m_inWrite = false;
+    return true;
+}
+
+bool CallArchive::open(const QString &location)
+{
+    close();
+    m_error = {};
+    m_dialect = &ArchiveDialect::forLocation(location);
+    m_displayName = m_dialect->displayName(location);
+
+    if (m_dialect->engine == ArchiveDialect::Engine::Sqlite) {
+        const QFileInfo file(location);
+        if (!file.dir().exists())
+            return fail(ArchiveError::Kind::CannotOpen,
+                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
+                    + QStringLiteral(": its folder does not exist"));
+        if (m_options.readOnly && !file.exists())
+            return fail(ArchiveError::Kind::CannotOpen,
+                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
+                    + QStringLiteral(": there is no such file"));
+        // SQLite would quietly open such a file for reading and fail only at the
+        // first write: say so up front.
+        if (!m_options.readOnly && file.exists() && !file.isWritable())
+            return fail(ArchiveError::Kind::ReadOnly,
+                kindText(ArchiveError::Kind::ReadOnly, m_displayName, {}));
+    }
+
+    m_connection = QStringLiteral("vocard-archive-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driver, m_connection);
+        if (!db.isValid()) {
+            fail(ArchiveError::Kind::CannotOpen,
+                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
+                    + QStringLiteral(": the Qt SQL driver %1 is not installed")
+                          .arg(m_dialect->driver));
+        } else {
+            m_dialect->configure(db, location, m_options.waitMs, m_options.readOnly);
+            if (!db.open())
+                fail(db.lastError(), QStringLiteral("opening"));
+        }
+    }
+    if (m_error.isError()) {
+        close();
+        return false;
+    }
+    const QStringList session = m_dialect->sessionStatements(m_options.waitMs, m_options.readOnly);
+    for (const QString &statement : session)
+        if (!run(statement, QStringLiteral("opening"))) {
+            close();
+            return false;
+        }
+    if (!upgradeSchema()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool CallArchive::upgradeSchema()
+{
+    const int current = m_dialect->schemaVersion();
+    const auto readVersion = [this]() -> std::optional<int> {
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")))
+            return std::nullopt;
+        return q.next() ? q.value(0).toInt() : 0;
+    };
+
+    // The common case reads one row and takes no lock.
+    {
+        QSqlQuery q(database());
+        if (q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && q.next()
+            && q.value(0).toInt() == current)
+            return true;
+        // A damaged file or a lock shows here already; a missing table is a new archive.
+        const ArchiveError::Kind kind = m_dialect->classify(q.lastError());
+        if (q.lastError().isValid() && kind != ArchiveError::Kind::Failed)
+            return fail(q.lastError(), QStringLiteral("reading its version"));
+    }
+    if (m_options.readOnly) {
+        const std::optional<int> version = readVersion();
+        if (version && *version > current)
+            return fail(ArchiveError::Kind::TooNew,
+                kindText(ArchiveError::Kind::TooNew, m_displayName, {}));
+        return fail(ArchiveError::Kind::CannotOpen,
+            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
+                + QStringLiteral(": it holds no archive of this version yet"));
+    }
+
+    // Several programs may start at once: the first to take the lock upgrades,
+    // the others then find the work done.
+    if (!begin())
+        return false;
+    if (!m_dialect->lockSchema.isEmpty()
+        && !run(m_dialect->lockSchema, QStringLiteral("upgrading")))
+        return rollback(), false;
+    if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"),
+            QStringLiteral("upgrading")))
+        return rollback(), false;
+    const std::optional<int> found = readVersion();
+    if (!found) {
+        QSqlQuery q(database());
+        q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version"));
+        fail(q.lastError(), QStringLiteral("reading its version"));
+        return rollback(), false;
+    }
+    if (*found > current) {
+        rollback();
+        return fail(ArchiveError::Kind::TooNew,
+            kindText(ArchiveError::Kind::TooNew, m_displayName, {})
+                + QStringLiteral(" (version %1; this one knows up to %2)")
+                      .arg(*found)
+                      .arg(current));
+    }
+    for (int v = *found; v < current; ++v)
+        for (const QString &statement : m_dialect->upgrades.at(v))
+            if (!run(statement, QStringLiteral("upgrading to version %1").arg(v + 1)))
+                return rollback(), false;
+    if (*found != current) {
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("DELETE FROM schema_version"));
+        if (!exec(q, QStringLiteral("upgrading")))
+            return rollback(), false;
+        q.prepare(QStringLiteral("INSERT INTO schema_version(version) VALUES (?)"));
+        q.addBindValue(current);
+        if (!exec(q, QStringLiteral("upgrading")))
+            return rollback(), false;
+    }
+    return commit();
+}
+
+std::optional<qint64> CallArchive::deviceId(const QString &device, bool create)
+{
+    QSqlQuery q(database());
+    if (create) {
+        q.prepare(m_dialect->addDevice);
+        q.addBindValue(device);
+        if (!exec(q, QStringLiteral("adding the device")))
+            return std::nullopt;
+    }
+    q.prepare(QStringLiteral("SELECT id FROM devices WHERE name = ?"));
+    q.addBindValue(device);
+    if (!exec(q, QStringLiteral("reading the device")))
+        return std::nullopt;
+    if (!q.next())
+        return qint64(0);
+    return q.value(0).toLongLong();
+}
+
+RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
+{
+    RegisterArchiveResult result;
+    result.received = batch.recordCount();
+    m_error = {};
+    if (!isOpen()) {
+        fail(ArchiveError::Kind::CannotOpen,
+            QStringLiteral("The call archive %1 is not open").arg(m_displayName));
+    } else if (batch.records.size() % RegisterBatch::RecordSize != 0) {
+        fail(ArchiveError::Kind::Failed,
+            QStringLiteral("The records for the call archive %1 are cut short").arg(m_displayName));
+    } else if (begin()) {
+        result = addRegisterLocked(batch);
+        if (result.complete && !commit())
+            result.complete = false;
+        if (!result.complete)
+            rollback();
+    }
+    result.received = batch.recordCount();
+    result.error = m_error;
+    if (!result.complete) {
+        result.alreadyArchived = result.added = result.callsAdded = 0;
+        result.downloadId = 0;
+    }
+    return result;
+}
+
+RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
+{
+    RegisterArchiveResult result;
+    const QString device = batch.device.isEmpty() ? defaultDevice() : batch.device;
+    const std::optional<qint64> dev = deviceId(device, true);
+    if (!dev)
+        return result;
+    if (!m_dialect->lockDevice.isEmpty()) {
+        QSqlQuery lock(database());
+        lock.prepare(m_dialect->lockDevice);
+        lock.addBindValue(*dev);
+        if (!exec(lock, QStringLiteral("waiting for the device")))
+            return result;
+    }
+
+    // The series of this device, newest first.
+    QList<SeriesRow> series;
+    {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT id, record_count, digest, first_record, last_year, "
+                                 "last_month FROM series WHERE device_id = ? ORDER BY id DESC"));
+        q.addBindValue(*dev);
+        if (!exec(q, QStringLiteral("reading the series")))
+            return result;
+        while (q.next())
+            series.append({ q.value(0).toLongLong(), q.value(1).toLongLong(),
+                q.value(2).toByteArray(), q.value(3).toByteArray(), q.value(4), q.value(5) });
+    }
+
+    // Which series these records repeat: the device sends its whole register at
+    // every download until it is cleared, and old dumps may come in any order.
+    const QByteArray &all = batch.records;
+    const qint64 count = batch.recordCount();
+    const QByteArray first = all.left(RegisterBatch::RecordSize);
+    const SeriesRow *match = nullptr;
+    for (const SeriesRow &s : series) {
+        if (s.count == 0 || count == 0 || s.firstRecord != first)
+            continue;
+        if (s.count <= count) {
+            if (sha256(all.constData(), s.count * RegisterBatch::RecordSize) == s.digest) {
+                match = &s;
+                break;
+            }
+            continue;
+        }
+        // The batch may be an older, shorter copy of this series.
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
+        q.addBindValue(s.id);
+        if (!exec(q, QStringLiteral("reading the series")))
+            return result;
+        qint64 i = 0;
+        bool same = true;
+        while (same && i < count && q.next())
+            same = q.value(0).toByteArray() == batch.record(i++);
+        if (same && i == count) {
+            match = &s;
+            break;
+        }
+    }
+    // An empty series (a download right after a clear) goes on with whatever comes next.
+    if (!match && !series.isEmpty() && series.first().count == 0)
+        match = &series.first();
+
+    result.newSeries = match == nullptr;
+    result.deviceKnown = !series.isEmpty();
+    const qint64 known = match ? std::min(match->count, count) : 0;
+    result.alreadyArchived = known;
+
+    // The year of the tail: from the last archived call it follows, or the one given.
+    qint16 anno = qint16(batch.year);
+    quint8 mese = 0;
+    if (match && !match->lastYear.isNull()) {
+        anno = qint16(match->lastYear.toInt());
+        mese = quint8(match->lastMonth.toInt());
+    }
+
+    qint64 seriesId = match ? match->id : 0;
+    const QString now = isoNow(QDateTime::currentDateTimeUtc());
+    if (!match) {
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("INSERT INTO series(device_id, started_at, record_count, digest, "
+                                 "first_record) VALUES (?, ?, 0, ?, ?)")
+            + m_dialect->returningId);
+        q.addBindValue(*dev);
+        q.addBindValue(now);
+        q.addBindValue(sha256(nullptr, 0));
+        q.addBindValue(count > 0 ? QVariant(first) : nullOf<QByteArray>());
+        if (!exec(q, QStringLiteral("starting a series")) || !q.next())
+            return result;
+        seriesId = q.value(0).toLongLong();
+    }
+
+    {
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("INSERT INTO downloads(device_id, series_id, kind, source, "
+                                 "year_given, archived_at, records_received, records_added, "
+                                 "frames_skipped) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            + m_dialect->returningId);
+        q.addBindValue(*dev);
+        q.addBindValue(seriesId);
+        q.addBindValue(batch.source == RegisterBatch::Source::Download ? QStringLiteral("download")
+                                                                       : QStringLiteral("import"));
+        q.addBindValue(batch.sourceName.isEmpty() ? nullOf<QString>() : QVariant(batch.sourceName));
+        q.addBindValue(batch.year);
+        q.addBindValue(now);
+        q.addBindValue(count);
+        q.addBindValue(count - known);
+        q.addBindValue(batch.framesSkipped);
+        if (!exec(q, QStringLiteral("recording the download")) || !q.next())
+            return result;
+        result.downloadId = q.value(0).toLongLong();
+    }
+
+    // The new tail, many rows per statement.
+    RecordDecoder decoder(anno);
+    decoder.setMesePrec(mese);
+    const int perRow = 8;
+    const auto insertFor = [this, perRow](int rows) {
+        QString sql = QStringLiteral("INSERT INTO records(series_id, download_id, device_id, raw, "
+                                     "user_no, digits, call_year, called_at) VALUES ");
+        const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+        Q_ASSERT(one.count(QLatin1Char('?')) == perRow);
+        for (int r = 0; r < rows; ++r)
+            sql += (r ? QStringLiteral(", ") : QString()) + one;
+        QSqlQuery q(database());
+        q.prepare(sql);
+        return q;
+    };
+    const int chunk = m_dialect->rowsPerInsert;
+    QSqlQuery full = insertFor(chunk);
+    for (qint64 start = known; start < count; start += chunk) {
+        const int rows = int(std::min<qint64>(chunk, count - start));
+        QSqlQuery partial;
+        if (rows != chunk)
+            partial = insertFor(rows);
+        QSqlQuery &q = rows == chunk ? full : partial;
+        for (int r = 0; r < rows; ++r) {
+            const QByteArray record = batch.record(start + r);
+            const DecodedRecord d = decodeRecord(decoder, anno, record);
+            const int at = r * perRow;
+            q.bindValue(at, seriesId);
+            q.bindValue(at + 1, result.downloadId);
+            q.bindValue(at + 2, *dev);
+            q.bindValue(at + 3, record);
+            q.bindValue(at + 4, d.user);
+            q.bindValue(at + 5, d.digits);
+            q.bindValue(at + 6, d.year);
+            q.bindValue(at + 7, d.calledAt);
+            if (!d.user.isNull())
+                ++result.callsAdded;
+        }
+        if (!exec(q, QStringLiteral("adding the calls")))
+            return result;
+    }
+    result.added = count - known;
+
+    if (result.added > 0 || !match) {
+        QSqlQuery q(database());
+        // A series that began empty gets its first record now.
+        q.prepare(
+            QStringLiteral("UPDATE series SET record_count = ?, digest = ?, first_record = ?, "
+                           "last_year = ?, last_month = ? WHERE id = ?"));
+        q.addBindValue(count);
+        q.addBindValue(sha256(all.constData(), all.size()));
+        q.addBindValue(count > 0 ? QVariant(first) : nullOf<QByteArray>());
+        const bool dated = decoder.MesePrec() > 0;
+        q.addBindValue(dated ? QVariant(int(anno)) : nullOf<int>());
+        q.addBindValue(dated ? QVariant(int(decoder.MesePrec())) : nullOf<int>());
+        q.addBindValue(seriesId);
+        if (!exec(q, QStringLiteral("updating the series")))
+            return result;
+    }
+    result.complete = true;
+    return result;
+}
+
+bool CallArchive::replaceEntryNames(qint64 device, const QStringList &names)
+{
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("DELETE FROM entry_names WHERE device_id = ?"));
+    q.addBindValue(device);
+    if (!exec(q, QStringLiteral("storing the entry names")))
+        return false;
+    q.prepare(
+        QStringLiteral("INSERT INTO entry_names(device_id, entry_no, name) VALUES (?, ?, ?)"));
+    for (int i = 0; i < names.size(); ++i) {
+        q.bindValue(0, device);
+        q.bindValue(1, i);
+        q.bindValue(2, names.at(i));
+        if (!exec(q, QStringLiteral("storing the entry names")))
+            return false;
+    }
+    return true;
+}
+
+bool CallArchive::setEntryNames(const QString &device, const QStringList &names)
+{
+    m_error = {};
+    if (!isOpen() || !begin())
+        return false;
+    const std::optional<qint64> dev = deviceId(device, true);
+    if (!dev || !replaceEntryNames(*dev, names))
+        return rollback(), false;
+    return commit();
+}
+
+QStringList CallArchive::entryNames(const QString &device)
+{
+    QStringList names;
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT n.name FROM entry_names n JOIN devices d ON d.id = "
+                             "n.device_id WHERE d.name = ? ORDER BY n.entry_no"));
+    q.addBindValue(device);
+    if (exec(q, QStringLiteral("reading the entry names")))
+        while (q.next())
+            names << q.value(0).toString();
+    return names;
+}
+
+bool CallArchive::storeRightsSet(const QString &device, const QString &content, const QDateTime &at)
+{
+    m_error = {};
+    if (!isOpen() || !begin())
+        return false;
+    const std::optional<qint64> dev = deviceId(device, true);
+    if (!dev)
+        return rollback(), false;
+    QSqlQuery q(database());
+    q.prepare(
+        QStringLiteral("INSERT INTO rights_sets(device_id, stored_at, content) VALUES (?, ?, ?)"));
+    q.addBindValue(*dev);
+    q.addBindValue(isoNow(at));
+    q.addBindValue(content);
+    if (!exec(q, QStringLiteral("storing the rights")))
+        return rollback(), false;
+    // The names are the lines before the first list header.
+    QStringList names;
+    QStringList lines = content.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the CR LF of the last line
+    for (const QString &line : lines) {
+        if (RightsFile::isHeader(line))
+            break;
+        names << line;
+    }
+    if (!replaceEntryNames(*dev, names))
+        return rollback(), false;
+    return commit();
+}
+
+bool CallArchive::storeRightsSet(
+    const QString &device, const RightsTables &tables, const QDateTime &at)
+{
+    const QStringList lines = RightsFile::linee(tables);
+    return storeRightsSet(device, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), at);
+}
+
+std::optional<CallArchive::RightsSetRecord> CallArchive::lastRightsSet(const QString &device)
+{
+    QSqlQuery q(database());
+    q.prepare(
+        QStringLiteral("SELECT r.id, r.stored_at, r.content FROM rights_sets r JOIN devices d "
+                       "ON d.id = r.device_id WHERE d.name = ? ORDER BY r.id DESC"));
+    q.addBindValue(device);
+    if (!exec(q, QStringLiteral("reading the rights")) || !q.next())
+        return std::nullopt;
+    RightsSetRecord r;
+    r.id = q.value(0).toLongLong();
+    r.device = device;
+    r.storedAt = QDateTime::fromString(q.value(1).toString(), Qt::ISODate);
+    r.content = q.value(2).toString();
+    return r;
+}
+
+QStringList CallArchive::devices()
+{
+    QStringList out;
+    QSqlQuery q(database());
+    if (q.exec(QStringLiteral("SELECT name FROM devices ORDER BY name")))
+        while (q.next())
+            out << q.value(0).toString();
+    else
+        fail(q.lastError(), QStringLiteral("listing the devices"));
+    return out;
+}
+
+std::optional<QSqlQuery> CallArchive::prepareCalls(
+    const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &tail)
+{
+    QStringList where;
+    QVariantList binds;
+    const auto packed = [](const QDateTime &t) {
+        return ArchivedCall::packTime(t.date(), t.time().hour(), t.time().minute());
+    };
+    if (filter.from) {
+        where << QStringLiteral("called_at >= ?");
+        binds << packed(*filter.from);
+    }
+    if (filter.to) {
+        where << QStringLiteral("called_at <= ?");
+        binds << packed(*filter.to);
+    }
+    if (filter.user) {
+        where << QStringLiteral("user_no = ?");
+        binds << *filter.user;
+    }
+    if (!filter.device.isEmpty()) {
+        where << QStringLiteral("device = ?");
+        binds << filter.device;
+    }
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM calls");
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += tail;
+    QSqlQuery q(database());
+    q.setForwardOnly(forwardOnly);
+    q.prepare(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!exec(q, QStringLiteral("reading the calls")))
+        return std::nullopt;
+    return q;
+}
+
+std::optional<QSqlQuery> CallArchive::selectCalls(const CallFilter &filter)
+{
+    return prepareCalls(kCallColumns, filter, false, QStringLiteral(" ORDER BY id"));
+}
+
+bool CallArchive::forEachCall(
+    const CallFilter &filter, const std::function<bool(const ArchivedCall &)> &visit)
+{
+    std::optional<QSqlQuery> q
+        = prepareCalls(kCallColumns, filter, true, QStringLiteral(" ORDER BY id"));
+    if (!q)
+        return false;
+    while (q->next()) {
+        ArchivedCall c;
+        c.id = q->value(0).toLongLong();
+        c.device = q->value(1).toString();
+        c.user = q->value(2).toInt();
+        c.digits = q->value(3).toString();
+        if (!q->value(4).isNull())
+            c.year = q->value(4).toInt();
+        if (!q->value(5).isNull())
+            c.calledAt = ArchivedCall::unpackTime(q->value(5).toLongLong());
+        c.raw = q->value(6).toByteArray();
+        if (!visit(c))
+            return true;
+    }
+    return !q->lastError().isValid() || fail(q->lastError(), QStringLiteral("reading the calls"));
+}
+
+qint64 CallArchive::callCount(const CallFilter &filter)
+{
+    std::optional<QSqlQuery> q = prepareCalls(QStringLiteral("COUNT(*)"), filter, true, {});
+    if (!q || !q->next())
+        return -1;
+    return q->value(0).toLongLong();
+}
+
+std::optional<QList<QPair<int, qint64>>> CallArchive::callsPerUser(const CallFilter &filter)
+{
+    std::optional<QSqlQuery> q = prepareCalls(QStringLiteral("user_no, COUNT(*)"), filter, true,
+        QStringLiteral(" GROUP BY user_no ORDER BY user_no"));
+    if (!q)
+        return std::nullopt;
+    QList<QPair<int, qint64>> out;
+    while (q->next())
+        out.append({ q->value(0).toInt(), q->value(1).toLongLong() });
+    return out;
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "archive/archivedcall.h"
+#include "archive/archivedialect.h"
+#include "archive/archiveerror.h"
+#include "archive/registerbatch.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <optional>
+
+class RightsTables;
+
+// The call archive: every call the device ever sent, each once, every rights set
+// uploaded to it, in a database that no download can damage. One object holds
+// one connection; use it from the thread that opened it.
+//
+// Writes are one transaction each: a batch is in the archive whole or not at
+// all, whatever happens to the program or the disk meanwhile.
+class CallArchive {
+public:
+    struct Options {
+        // How long a write waits for another program that is writing (ms).
+        int waitMs = 10000;
+        // Opens for reading only (an export); nothing is created or upgraded.
+        bool readOnly = false;
+    };
+
+    static QString fileName() { return QStringLiteral("VocardArchive.sqlite"); }
+    // The embedded archive in the folder where the program keeps its settings.
+    static QString defaultLocation(const QString &settingsFolder);
+    // The name a device gets when the operator has not named it.
+    static QString defaultDevice() { return QStringLiteral("Vocard"); }
+
+    CallArchive();
+    explicit CallArchive(const Options &options);
+    ~CallArchive();
+    CallArchive(const CallArchive &) = delete;
+    CallArchive &operator=(const CallArchive &) = delete;
+
+    // Opens (creating a new SQLite file) and brings the schema up to date. A
+    // location is a file path, "postgresql://host/db?..." or "service=NAME".
+    bool open(const QString &location);
+    void close();
+    bool isOpen() const;
+
+    // The archive as messages name it (the file's full path).
+    QString displayName() const { return m_displayName; }
+    const ArchiveError &lastError() const { return m_error; }
+    const ArchiveDialect &dialect() const { return *m_dialect; }
+    // The connection, for a view's query model; read through it, write through
+    // the methods below.
+    QSqlDatabase database() const;
+
+    // ---- the register -----------------------------------------------------
+    // Adds the records of a download or a dump. The leading records that repeat
+    // what the device sent before (the same raw records, in order, from the same
+    // device) are recognised and skipped; only the new tail is added. Records
+    // that start a new series take their years from batch.year; a tail takes
+    // them from the last archived call it follows.
+    RegisterArchiveResult addRegister(const RegisterBatch &batch);
+
+    // ---- rights -------------------------------------------------------------
+    struct RightsSetRecord {
+        qint64 id = 0;
+        QString device;
+        QDateTime storedAt; // UTC
+        QString content; // the rights file text, lines ended by CR LF
+    };
+    // Keeps an uploaded set (the text of its rights file) and its entry names.
+    bool storeRightsSet(const QString &device, const QString &content,
+        const QDateTime &at = QDateTime::currentDateTimeUtc());
+    bool storeRightsSet(const QString &device, const RightsTables &tables,
+        const QDateTime &at = QDateTime::currentDateTimeUtc());
+    std::optional<RightsSetRecord> lastRightsSet(const QString &device);
+    // The entry names of the set last uploaded or loaded for a device (entry 0
+    // first), for showing names beside user numbers.
+    bool setEntryNames(const QString &device, const QStringList &names);
+    QStringList entryNames(const QString &device);
+
+    // ---- reading ------------------------------------------------------------
+    QStringList devices();
+    // Number of calls the filter takes (empty records are no calls); -1 on error.
+    qint64 callCount(const CallFilter &filter = {});
+    // Calls per user number, by user number, counted by the database.
+    std::optional<QList<QPair<int, qint64>>> callsPerUser(const CallFilter &filter = {});
+    // Every call the filter takes, oldest archived first; the visitor returns
+    // false to stop. False on a database error.
+    bool forEachCall(
+        const CallFilter &filter, const std::function<bool(const ArchivedCall &)> &visit);
+    // The calls as an executed query over the columns id, device, user_no,
+    // digits, call_year, called_at, raw (for a lazily fetching model).
+    std::optional<QSqlQuery> selectCalls(const CallFilter &filter);
+
+private:
+    bool fail(const QSqlError &error, const QString &doing);
+    bool fail(ArchiveError::Kind kind, const QString &text);
+    bool exec(QSqlQuery &q, const QString &doing);
+    bool run(const QString &sql, const QString &doing);
+    bool upgradeSchema();
+    bool begin();
+    void rollback();
+    bool commit();
+    std::optional<qint64> deviceId(const QString &device, bool create);
+    std::optional<QSqlQuery> prepareCalls(
+        const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &tail);
+    bool replaceEntryNames(qint64 device, const QStringList &names);
+    RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch);
+
+    Options m_options;
+    const ArchiveDialect *m_dialect;
+    QString m_connection;
+    QString m_displayName;
+    ArchiveError m_error;
+    bool m_inWrite = false; // a transaction of ours is open
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "archive/archiveerror.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The records of one download or one dump, as the archive takes them: the 16
+// raw bytes of every accepted frame in the order they came (empty records too),
+// the device they came from and the year the first call gets when they start a
+// new series.
+struct RegisterBatch {
+    enum class Source { Download, DumpImport };
+
+    QString device;
+    int year = 0;
+    Source source = Source::Download;
+    QString sourceName; // the dump file of an import
+    qint64 framesSkipped = 0; // frames of a dump whose check byte failed
+    QByteArray records; // 16 bytes per record, end to end
+
+    // Takes the record of an accepted frame (its first 16 bytes; the check byte
+    // is not kept). False for a frame shorter than a record.
+    bool addFrame(const QByteArray &frame);
+    qint64 recordCount() const { return records.size() / RecordSize; }
+    QByteArray record(qint64 i) const { return records.mid(i * RecordSize, RecordSize); }
+
+    static constexpr int RecordSize = 16;
+};
+
+// What the archive made of a batch. complete is the one answer that matters to
+// a caller about to clear the device: true only when the whole batch is in the
+// archive (newly added or already there), after the commit.
+struct RegisterArchiveResult {
+    bool complete = false;
+    ArchiveError error;
+
+    qint64 received = 0; // records in the batch
+    qint64 alreadyArchived = 0; // the leading records the archive held already
+    qint64 added = 0; // records added (empty ones included)
+    qint64 callsAdded = 0; // of which calls
+    bool newSeries = false; // the batch did not continue what the device sent before
+    bool deviceKnown = false; // the archive held records of this device before
+    qint64 downloadId = 0;
+
+    // One line for the log: what was added, or that nothing was archived and why.
+    QString summary() const;
+};

@@ -1,0 +1,117 @@
+#include "archive/rightsdiff.h"
+
+#include "lang/stringhe.h"
+#include "rights/rightsfile.h"
+#include "rights/rightstables.h"
+
+#include <QMap>
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+struct Entry {
+    QString name;
+    QStringList lists[2];
+};
+
+// Entries of a rights file text by role key: 0 everyone, 1..N-1 users, -1 free numbers.
+QMap<int, Entry> entriesOf(const QString &text)
+{
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    int names = 0;
+    while (names < lines.size() && !RightsFile::isHeader(lines.at(names)))
+        ++names;
+    QMap<int, Entry> out;
+    if (names < 2 || names > 256)
+        return out;
+    // The file holds no number of users: its name lines give it.
+    const int N = names - 1;
+    RightsTables tables;
+    tables.crea(quint8(N));
+    if (!RightsFile::CaricaNumeri(lines, tables, Stringhe()))
+        return out;
+    for (int voce = 0; voce <= N; ++voce) {
+        Entry e;
+        e.name = tables.NomiUtenti(voce);
+        for (int lista = 1; lista <= 2; ++lista)
+            for (int riga = 1; riga <= RightsTables::NumRighe; ++riga) {
+                const QString number = tables.DirittiUtente(lista, riga, voce);
+                if (!number.isEmpty())
+                    e.lists[lista - 1] << number;
+            }
+        out.insert(voce == N ? -1 : voce, e);
+    }
+    return out;
+}
+
+QString roleText(int key)
+{
+    if (key == 0)
+        return QStringLiteral("Everyone");
+    if (key < 0)
+        return QStringLiteral("Free numbers");
+    return QStringLiteral("User %1").arg(key);
+}
+
+QStringList minus(const QStringList &a, const QStringList &b)
+{
+    QStringList out;
+    for (const QString &x : a)
+        if (!b.contains(x) && !out.contains(x))
+            out << x;
+    return out;
+}
+
+} // namespace
+
+RightsSetDiff RightsSetDiff::between(const QString &olderText, const QString &newerText)
+{
+    const QMap<int, Entry> older = entriesOf(olderText);
+    const QMap<int, Entry> newer = entriesOf(newerText);
+    QList<int> keys = older.keys();
+    for (int k : newer.keys())
+        if (!keys.contains(k))
+            keys << k;
+    // Everyone, the users in order, the free numbers last.
+    std::sort(keys.begin(), keys.end(),
+        [](int a, int b) { return (a < 0 ? INT_MAX : a) < (b < 0 ? INT_MAX : b); });
+    RightsSetDiff diff;
+    for (int key : keys) {
+        const Entry before = older.value(key);
+        const Entry after = newer.value(key);
+        for (int list = 0; list < 2; ++list) {
+            Change c;
+            c.entry = roleText(key);
+            c.name = newer.contains(key) ? after.name : before.name;
+            c.list = list + 1;
+            c.added = minus(after.lists[list], before.lists[list]);
+            c.removed = minus(before.lists[list], after.lists[list]);
+            if (!c.added.isEmpty() || !c.removed.isEmpty())
+                diff.changes << c;
+        }
+    }
+    return diff;
+}
+
+QString RightsSetDiff::text() const
+{
+    if (changes.isEmpty())
+        return QStringLiteral("No number changes.");
+    QStringList lines;
+    for (const Change &c : changes) {
+        QStringList parts;
+        for (const QString &n : c.added)
+            parts << QLatin1Char('+') + n;
+        for (const QString &n : c.removed)
+            parts << QLatin1Char('-') + n;
+        lines << QStringLiteral("%1 (%2), %3: %4")
+                     .arg(c.entry, c.name,
+                         c.list == 1 ? QStringLiteral("prefixes")
+                                     : QStringLiteral("preselection codes"),
+                         parts.join(QLatin1Char(' ')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}

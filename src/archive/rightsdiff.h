@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Two rights sets compared, as the text of their rights files: per entry and
+// list, the numbers one set has and the other has not. Entries are matched by
+// their role (everyone, user k, free numbers), so sets for different numbers of
+// users compare too.
+struct RightsSetDiff {
+    struct Change {
+        QString entry; // "Everyone", "User 3", "Free numbers"
+        QString name; // the entry's name in the newer set (or the older, if gone)
+        int list = 1; // 1 prefixes, 2 preselection codes
+        QStringList added;
+        QStringList removed;
+    };
+
+    QList<Change> changes;
+
+    bool isEmpty() const { return changes.isEmpty(); }
+    // What changes from older to newer.
+    static RightsSetDiff between(const QString &olderText, const QString &newerText);
+    // One line per entry and list that changes ("User 3 (Rossi), prefixes: +0039 -00"),
+    // or a line saying that nothing changes.
+    QString text() const;
+};

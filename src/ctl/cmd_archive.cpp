@@ -1,0 +1,164 @@
+#include "archive/callarchive.h"
+#include "archive/csvwriter.h"
+#include "archive/dumpfile.h"
+#include "ctl/commands.h"
+#include "ctl/console.h"
+#include "ctl/session.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+// "2024-03-05" or "2024-03-05T17:42"; a date alone at the end of a range is
+// its whole day.
+std::optional<QDateTime> dateOption(const QString &text, bool end)
+{
+    const QString t = text.trimmed();
+    if (QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(t).hasMatch()) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (!d.isValid())
+            return std::nullopt;
+        return end ? CallFilter::endOfDay(d) : QDateTime(d, QTime(0, 0));
+    }
+    if (QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}$"))
+            .match(t)
+            .hasMatch()) {
+        const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+        if (dt.isValid())
+            return dt;
+    }
+    return std::nullopt;
+}
+
+CtlExit archiveFailed(const ArchiveError &error)
+{
+    CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error.message));
+    return CtlExit::ArchiveFailed;
+}
+
+CtlExit importDump(CtlRun &run)
+{
+    const QCommandLineParser &p = run.parser;
+    if (!p.isSet(QStringLiteral("year")))
+        return badArguments(
+            QStringLiteral("archive import needs --year: the year of the dump's first record"));
+    const auto year = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
+    if (!year || *year < 1)
+        return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
+    for (const char *other : { "from", "to", "user" })
+        if (p.isSet(QLatin1String(other)))
+            return badArguments(QStringLiteral("archive import does not take --%1").arg(other));
+
+    const QString dumpPath = run.arguments.at(1);
+    QString error;
+    std::optional<DumpFile::Contents> dump = DumpFile::read(dumpPath, &error);
+    if (!dump) {
+        CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
+        return CtlExit::FileError;
+    }
+    CallArchive archive;
+    if (!archive.open(run.session.archiveLocation()))
+        return archiveFailed(archive.lastError());
+
+    RegisterBatch &batch = dump->batch;
+    batch.device = run.session.deviceName();
+    batch.year = *year;
+    QString read = QStringLiteral("%1: %2 frames").arg(batch.sourceName).arg(dump->frames);
+    if (batch.framesSkipped > 0)
+        read += QStringLiteral(", %1 skipped for a wrong check byte").arg(batch.framesSkipped);
+    if (dump->trailingBytes > 0)
+        read += QStringLiteral(", %1 bytes at the end that make no whole frame")
+                    .arg(dump->trailingBytes);
+    CtlConsole::error(read
+        + QStringLiteral("; importing into %1 as device \"%2\"")
+              .arg(archive.displayName(), batch.device));
+
+    const RegisterArchiveResult result = archive.addRegister(batch);
+    CtlConsole::error(result.summary());
+    return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
+}
+
+CtlExit exportCalls(CtlRun &run)
+{
+    const QCommandLineParser &p = run.parser;
+    if (p.isSet(QStringLiteral("year")))
+        return badArguments(QStringLiteral("archive export does not take --year"));
+    CallFilter filter;
+    for (const char *name : { "from", "to" }) {
+        const QString option = QLatin1String(name);
+        if (!p.isSet(option))
+            continue;
+        const auto at = dateOption(p.value(option), option == QLatin1String("to"));
+        if (!at)
+            return badArguments(
+                QStringLiteral("--%1: a date YYYY-MM-DD or YYYY-MM-DDThh:mm").arg(option));
+        (option == QLatin1String("to") ? filter.to : filter.from) = *at;
+    }
+    if (p.isSet(QStringLiteral("user"))) {
+        const auto user = wholeNumber(p.value(QStringLiteral("user")).trimmed(), 3);
+        if (!user || *user > 254)
+            return badArguments(QStringLiteral("--user: a user number from 0 to 254"));
+        filter.user = *user;
+    }
+    if (run.session.deviceNameGiven())
+        filter.device = run.session.deviceName();
+
+    CallArchive::Options options;
+    options.readOnly = true;
+    CallArchive archive(options);
+    if (!archive.open(run.session.archiveLocation()))
+        return archiveFailed(archive.lastError());
+    const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
+    QString error;
+    const std::optional<qint64> written = CallCsv::exportTo(archive, filter, out, &error);
+    if (!written) {
+        CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
+        return archive.lastError().isError() ? CtlExit::ArchiveFailed : CtlExit::FileError;
+    }
+    CtlConsole::error(
+        QStringLiteral("%1 calls exported to %2").arg(*written).arg(QDir::toNativeSeparators(out)));
+    return CtlExit::Success;
+}
+
+} // namespace
+
+// The call archive from the command line: old dumps in, calls out.
+CtlCommand archiveCommand()
+{
+    CtlCommand c;
+    c.name = QStringLiteral("archive");
+    c.synopsis = QStringLiteral("import DUMP.bin | export OUT.csv");
+    c.minArguments = c.maxArguments = 2;
+    c.description = QStringLiteral(
+        "import: adds the records of a raw dump (17 bytes a frame, as a download writes it)\n"
+        "to the call archive (--archive) under the device name (--device); frames with a\n"
+        "wrong check byte are skipped and counted. Records the archive holds already for\n"
+        "that device are recognised and not added twice.\n"
+        "export: writes the archived calls to OUT.csv (CSV, UTF-8, ISO 8601 dates), all of\n"
+        "them or those of --from, --to, --user and --device.");
+    c.options = {
+        { QStringLiteral("year"),
+            QStringLiteral("import (needed): year of the dump's first record, used when the dump\n"
+                           "does not continue records archived before; a record whose month comes\n"
+                           "before the previous record's starts the next year."),
+            QStringLiteral("YEAR") },
+        { QStringLiteral("from"),
+            QStringLiteral("export: calls from this date (YYYY-MM-DD or YYYY-MM-DDThh:mm) on."),
+            QStringLiteral("DATE") },
+        { QStringLiteral("to"),
+            QStringLiteral("export: calls up to this date (a date alone: to its end)."),
+            QStringLiteral("DATE") },
+        { QStringLiteral("user"), QStringLiteral("export: the calls of this user number only."),
+            QStringLiteral("N") },
+    };
+    c.run = [](CtlRun &run) {
+        const QString action = run.arguments.at(0);
+        if (action == QLatin1String("import"))
+            return importDump(run);
+        if (action == QLatin1String("export"))
+            return exportCalls(run);
+        return badArguments(QStringLiteral("archive import DUMP.bin or archive export OUT.csv"));
+    };
+    return c;
+}

@@ -1,0 +1,158 @@
+#include "archive/callarchive.h"
+#include "archivefixtures.h"
+#include "support/files.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ArchiveFixtures;
+
+namespace {
+
+QByteArray dumpOf(int first, int count)
+{
+    QByteArray out;
+    out.reserve(count * 17);
+    for (int i = first; i < first + count; ++i)
+        out += frame(call(1 + i % 8, 1 + i / 1000 % 12, i));
+    return out;
+}
+
+} // namespace
+
+class TestArchiveCtl : public QObject {
+    Q_OBJECT
+
+private:
+    struct Run {
+        int code;
+        QString err;
+    };
+
+    Run ctl(const QStringList &args)
+    {
+        QProcess p;
+        p.setProgram(QStringLiteral(VOCARD_CTL_PROGRAM));
+        p.setArguments(args + QStringList { "--app-dir", m_dir.path() });
+        p.start();
+        if (!p.waitForFinished(120000))
+            return { -1, QStringLiteral("did not finish") };
+        return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardError()) };
+    }
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void helpDocumentsTheArchive()
+    {
+        QProcess p;
+        p.start(QStringLiteral(VOCARD_CTL_PROGRAM), { "--help" });
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char *word :
+            { "archive import DUMP.bin | export OUT.csv", "--archive FILE", "--device NAME",
+                "--from DATE", "--to DATE", "--user N", "\n  9  the call archive" })
+            QVERIFY2(out.contains(QLatin1String(word)), word);
+    }
+
+    void importAndExport()
+    {
+        QVERIFY(writeBytes(path("one.bin"), dumpOf(0, 5)));
+        QByteArray two = dumpOf(0, 8);
+        two[17 * 6 + 3] = char(two[17 * 6 + 3] ^ 0x40); // one frame fails its check
+        QVERIFY(writeBytes(path("two.bin"), two));
+
+        Run r = ctl({ "archive", "import", path("one.bin"), "--year", "2023" });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("5 new calls added"), qPrintable(r.err));
+        // The default archive sits beside the settings.
+        QVERIFY(QFile::exists(path(CallArchive::fileName())));
+
+        r = ctl({ "archive", "import", path("two.bin"), "--year", "2023" });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("1 skipped for a wrong check byte"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("5 already in the archive, 2 new calls added"), qPrintable(r.err));
+
+        r = ctl({ "archive", "import", path("one.bin"), "--year", "2023", "--device", "Sede 2" });
+        QVERIFY2(r.err.contains("5 new calls added"), qPrintable(r.err));
+
+        r = ctl({ "archive", "export", path("out.csv"), "--device", "Vocard", "--user", "2" });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(readBytes(path("out.csv")),
+            QByteArray("\xEF\xBB\xBF"
+                       "Device,Date,Time,User,Number\r\n"
+                       "Vocard,2023-01-01,10:01,2,0001\r\n"));
+        r = ctl(
+            { "archive", "export", path("all.csv"), "--from", "2023-01-01", "--to", "2023-01-01" });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("12 calls exported"), qPrintable(r.err));
+
+        QCOMPARE(ctl({ "archive", "import", path("one.bin") }).code, 2); // no --year
+        QCOMPARE(ctl({ "archive", "export", path("x.csv"), "--from", "2023-13-01" }).code, 2);
+        QCOMPARE(ctl({ "archive", "import", path("none.bin"), "--year", "2023" }).code, 6);
+    }
+
+    void archiveFailures()
+    {
+        QVERIFY(writeBytes(path("one.bin"), dumpOf(0, 3)));
+        QVERIFY(writeBytes(path("bad.sqlite"), QByteArray(8192, 'x')));
+        Run r = ctl({ "archive", "import", path("one.bin"), "--year", "2023", "--archive",
+            path("bad.sqlite") });
+        QCOMPARE(r.code, 9);
+        QVERIFY2(r.err.contains(QDir::toNativeSeparators(path("bad.sqlite"))), qPrintable(r.err));
+        r = ctl({ "archive", "export", path("x.csv"), "--archive", path("missing.sqlite") });
+        QCOMPARE(r.code, 9);
+        QVERIFY(!QFile::exists(path("x.csv")));
+    }
+
+    // A process killed in the middle of a large import leaves the archive as
+    // it was before: whole, and without any of the new records.
+    void killedInMidImport()
+    {
+        const QString archivePath = path("killed.sqlite");
+        QVERIFY(writeBytes(path("small.bin"), dumpOf(0, 10)));
+        QVERIFY(writeBytes(path("large.bin"), dumpOf(0, 300000)));
+        QCOMPARE(ctl({ "archive", "import", path("small.bin"), "--year", "2023", "--archive",
+                         archivePath })
+                     .code,
+            0);
+
+        QProcess p;
+        p.setProgram(QStringLiteral(VOCARD_CTL_PROGRAM));
+        p.setArguments({ "archive", "import", path("large.bin"), "--year", "2023", "--archive",
+            archivePath, "--app-dir", m_dir.path() });
+        QByteArray err;
+        connect(
+            &p, &QProcess::readyReadStandardError, this, [&] { err += p.readAllStandardError(); });
+        p.start();
+        // The line comes when the archive is open and the import begins.
+        QTRY_VERIFY_WITH_TIMEOUT(err.contains("importing into"), 60000);
+        p.kill();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(!err.contains("Archived:"), err.constData());
+
+        CallArchive archive;
+        QVERIFY2(archive.open(archivePath), qPrintable(archive.lastError().message));
+        QSqlQuery q(archive.database());
+        QVERIFY(q.exec("PRAGMA integrity_check") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+        QCOMPARE(archive.callCount(), qint64(10));
+        archive.close();
+
+        // Imported again, it goes in whole.
+        const Run again = ctl(
+            { "archive", "import", path("large.bin"), "--year", "2023", "--archive", archivePath });
+        QCOMPARE(again.code, 0);
+        QVERIFY2(again.err.contains("10 already in the archive, 299990 new calls"),
+            qPrintable(again.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchiveCtl)
+#include "tst_archive_ctl.moc"

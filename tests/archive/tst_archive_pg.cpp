@@ -1,0 +1,233 @@
+// The archive on a PostgreSQL server: a throw-away cluster in a temporary
+// folder, reached over its own socket. Skipped where no server is installed.
+#include "archive/callarchive.h"
+#include "archive/csvwriter.h"
+#include "archivefixtures.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace ArchiveFixtures;
+
+namespace {
+
+const QString kBin = QStringLiteral("/usr/lib/postgresql/15/bin");
+const int kPort = 54000 + int(::getpid() % 1000);
+
+QByteArray calls(int first, int count)
+{
+    QByteArray out;
+    for (int i = first; i < first + count; ++i)
+        out += call(1 + i % 8, 1 + i % 12, i);
+    return out;
+}
+
+} // namespace
+
+class TestArchivePg : public QObject {
+    Q_OBJECT
+
+    // The server refuses to run as the superuser: it runs as "postgres" then.
+    int asServerUser(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        if (::geteuid() == 0) {
+            p.setProgram(QStringLiteral("runuser"));
+            p.setArguments(QStringList { "-u", "postgres", "--", kBin + "/" + program } + args);
+        } else {
+            p.setProgram(kBin + "/" + program);
+            p.setArguments(args);
+        }
+        p.start();
+        if (!p.waitForFinished(60000))
+            return -1;
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    QString location(const QString &database = QStringLiteral("postgres")) const
+    {
+        return QStringLiteral("postgresql:///%1?host=%2&port=%3&user=vocard")
+            .arg(database, m_dir.path())
+            .arg(kPort);
+    }
+
+    QTemporaryDir m_dir;
+    bool m_started = false;
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFile::exists(kBin + "/initdb"))
+            QSKIP("no PostgreSQL server installed");
+        QVERIFY(m_dir.isValid());
+        if (::geteuid() == 0)
+            QCOMPARE(QProcess::execute("chown", { "postgres", m_dir.path() }), 0);
+        const QString data = m_dir.filePath("data");
+        QCOMPARE(asServerUser("initdb",
+                     { "-D", data, "-A", "trust", "-U", "vocard", "--no-sync", "-E", "UTF8" }),
+            0);
+        QCOMPARE(asServerUser("pg_ctl",
+                     { "-D", data, "-w", "-l", m_dir.filePath("log"), "-o",
+                         QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off")
+                             .arg(m_dir.path())
+                             .arg(kPort),
+                         "start" }),
+            0);
+        m_started = true;
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_started)
+            asServerUser("pg_ctl", { "-D", m_dir.filePath("data"), "-m", "immediate", "stop" });
+    }
+
+    void seriesAndYears()
+    {
+        CallArchive archive;
+        QVERIFY2(archive.open(location()), qPrintable(archive.lastError().message));
+        QCOMPARE(archive.dialect().engine, ArchiveDialect::Engine::Postgres);
+        QVERIFY(!archive.displayName().contains("password"));
+
+        const QByteArray first = call(1, 11, 1, 1, 2023) + call(2, 12, 2, 1, 2023);
+        RegisterArchiveResult r = archive.addRegister(batchOf("A", first, 2023));
+        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QCOMPARE(r.added, qint64(2));
+        r = archive.addRegister(batchOf("A", first + emptyRecord(3) + call(3, 1, 4), 2030));
+        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QCOMPARE(r.alreadyArchived, qint64(2));
+        QCOMPARE(r.callsAdded, qint64(1));
+        QVERIFY(!r.newSeries);
+        r = archive.addRegister(batchOf("A", first));
+        QCOMPARE(r.added, qint64(0));
+
+        QList<ArchivedCall> got;
+        QVERIFY(archive.forEachCall({}, [&](const ArchivedCall &c) { return got << c, true; }));
+        QCOMPARE(got.size(), 3);
+        QCOMPARE(got[2].calledAt, QDateTime(QDate(2024, 1, 1), QTime(10, 4)));
+        QCOMPARE(got[2].raw, call(3, 1, 4));
+        CallFilter f;
+        f.from = QDateTime(QDate(2023, 12, 1), QTime(0, 0));
+        QCOMPARE(archive.callCount(f), qint64(2));
+
+        QVERIFY(archive.storeRightsSet("A", QStringLiteral("Tutti\r\nLiberi\r\n")));
+        QCOMPARE(archive.lastRightsSet("A")->content, QStringLiteral("Tutti\r\nLiberi\r\n"));
+        QCOMPARE(archive.entryNames("A"), QStringList({ "Tutti", "Liberi" }));
+    }
+
+    // Two programs importing the same download of one device at the same time
+    // add each call once: the second waits for the first and finds its records.
+    void concurrentImportersOfOneDevice()
+    {
+        CallArchive holder;
+        QVERIFY(holder.open(location()));
+        QVERIFY(holder.setEntryNames("B", {})); // the device row exists
+        QSqlQuery lock(holder.database());
+        QVERIFY(lock.exec("BEGIN"));
+        QVERIFY(lock.exec("SELECT id FROM devices WHERE name = 'B' FOR UPDATE"));
+
+        RegisterArchiveResult results[2];
+        QList<QThread *> threads;
+        for (RegisterArchiveResult &result : results)
+            threads << QThread::create([this, &result] {
+                CallArchive archive;
+                if (archive.open(location()))
+                    result = archive.addRegister(batchOf("B", calls(0, 700)));
+            });
+        for (QThread *t : threads)
+            t->start();
+        // Both wait on the device's row (seen from a third connection: inside a
+        // transaction the server's activity view stays as first read).
+        CallArchive observer;
+        QVERIFY(observer.open(location()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QSqlQuery q(observer.database());
+                return q.exec("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = "
+                              "'Lock'")
+                    && q.next() && q.value(0).toInt() == 2;
+            }(),
+            20000);
+        QVERIFY(lock.exec("COMMIT"));
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(60000));
+            delete t;
+        }
+        QVERIFY2(results[0].complete, qPrintable(results[0].summary()));
+        QVERIFY2(results[1].complete, qPrintable(results[1].summary()));
+        QCOMPARE(results[0].added + results[1].added, qint64(700));
+        QCOMPARE(results[0].newSeries + results[1].newSeries, 1);
+        CallFilter b;
+        b.device = QStringLiteral("B");
+        QCOMPARE(holder.callCount(b), qint64(700));
+    }
+
+    // Several programs starting at once on a new database: one creates the
+    // schema, the others wait for it and find it done.
+    void schemaCreatedOnceByConcurrentStarts()
+    {
+        {
+            CallArchive admin;
+            QVERIFY(admin.open(location()));
+            QSqlQuery q(admin.database());
+            QVERIFY(q.exec("CREATE DATABASE fresh"));
+        }
+        bool opened[3] = {};
+        QList<QThread *> threads;
+        for (bool &ok : opened)
+            threads << QThread::create([this, &ok] {
+                CallArchive archive;
+                ok = archive.open(location("fresh"));
+            });
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(60000));
+            delete t;
+        }
+        QVERIFY(opened[0] && opened[1] && opened[2]);
+        CallArchive archive;
+        QVERIFY(archive.open(location("fresh")));
+        QSqlQuery q(archive.database());
+        QVERIFY(q.exec("SELECT COUNT(*), MAX(version) FROM schema_version") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), archive.dialect().schemaVersion());
+    }
+
+    void lockedDeviceTimesOut()
+    {
+        CallArchive holder;
+        QVERIFY(holder.open(location()));
+        QVERIFY(holder.setEntryNames("C", {}));
+        QSqlQuery lock(holder.database());
+        QVERIFY(lock.exec("BEGIN"));
+        QVERIFY(lock.exec("SELECT id FROM devices WHERE name = 'C' FOR UPDATE"));
+        CallArchive::Options quick;
+        quick.waitMs = 100;
+        CallArchive archive(quick);
+        QVERIFY(archive.open(location()));
+        const RegisterArchiveResult r = archive.addRegister(batchOf("C", calls(0, 3)));
+        QVERIFY(!r.complete);
+        QCOMPARE(r.error.kind, ArchiveError::Kind::Locked);
+        QVERIFY(lock.exec("ROLLBACK"));
+        const RegisterArchiveResult again = archive.addRegister(batchOf("C", calls(0, 3)));
+        QVERIFY2(again.complete, qPrintable(again.summary()));
+    }
+
+    void unreachableServer()
+    {
+        CallArchive archive;
+        QVERIFY(!archive.open(
+            QStringLiteral("postgresql:///postgres?host=%1&port=1&user=vocard").arg(m_dir.path())));
+        QCOMPARE(archive.lastError().kind, ArchiveError::Kind::CannotOpen);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArchivePg)
+#include "tst_archive_pg.moc"

@@ -1,0 +1,123 @@
+// Prints how long the archive takes for a large register and how big it gets:
+//   bench_archive [RECORDS [TAIL [FOLDER]]]   (default 1000000 and 100000)
+#include "archive/callarchive.h"
+#include "device/devicedate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// A register of plausible calls: a few hundred a day, the months running on
+// over the years, about one record in fifty empty.
+QByteArray makeRegister(qint64 count, qint64 offset)
+{
+    QByteArray out;
+    out.reserve(count * 16);
+    for (qint64 i = offset; i < offset + count; ++i) {
+        const qint64 day = i / 300;
+        const int month = int(day / 28 % 12) + 1;
+        const int year = 2020 + int(day / 28 / 12);
+        QByteArray r(16, '\0');
+        r[0] = char(i % 50 == 49 ? 255 : 1 + i % 16);
+        r[1] = char(6 + i % 10);
+        r[2] = char(GiorniMese(quint8(month), qint16(year)) - int(day % 28));
+        r[3] = char(13 - month);
+        r[4] = char(24 - int(i / 12 % 24));
+        r[5] = char(60 - int(i % 60));
+        for (int k = 6; k < 16; ++k)
+            r[k] = char((i * 2654435761u >> (k * 3)) & 0x99);
+        out += r;
+    }
+    return out;
+}
+
+// Wall time and processor time: on a busy machine the second says what the
+// archive itself costs.
+struct Stopwatch {
+    QElapsedTimer wall;
+    std::clock_t cpu = 0;
+    void restart()
+    {
+        wall.restart();
+        cpu = std::clock();
+    }
+    QString text() const
+    {
+        return QStringLiteral("%1 s (processor %2 s)")
+            .arg(double(wall.nsecsElapsed()) / 1e9, 6, 'f', 2)
+            .arg(double(std::clock() - cpu) / CLOCKS_PER_SEC, 5, 'f', 2);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qint64 records = args.size() > 1 ? args[1].toLongLong() : 1000000;
+    const qint64 tail = args.size() > 2 ? args[2].toLongLong() : 100000;
+    QTemporaryDir temp;
+    const QString folder = args.size() > 3 ? args[3] : temp.path();
+    const QString path = QDir(folder).filePath(QStringLiteral("bench_archive.sqlite"));
+    for (const char *suffix : { "", "-wal", "-shm" })
+        QFile::remove(path + QLatin1String(suffix));
+
+    CallArchive archive;
+    if (!archive.open(path)) {
+        std::fprintf(stderr, "%s\n", qPrintable(archive.lastError().message));
+        return 1;
+    }
+    const QByteArray base = makeRegister(records, 0);
+    RegisterBatch first;
+    first.device = QStringLiteral("Vocard");
+    first.year = 2020;
+    first.records = base;
+    Stopwatch t;
+    t.restart();
+    const RegisterArchiveResult a = archive.addRegister(first);
+    const QString importTime = t.text();
+    if (!a.complete) {
+        std::fprintf(stderr, "%s\n", qPrintable(a.summary()));
+        return 1;
+    }
+    std::printf("import of %lld records (new series):          %s  (%lld calls)\n", records,
+        qPrintable(importTime), a.callsAdded);
+
+    RegisterBatch grown = first;
+    grown.records = base + makeRegister(tail, records);
+    t.restart();
+    const RegisterArchiveResult b = archive.addRegister(grown);
+    const QString continueTime = t.text();
+    if (!b.complete || b.added != tail) {
+        std::fprintf(stderr, "%s\n", qPrintable(b.summary()));
+        return 1;
+    }
+    std::printf("continuing download of %lld on top of %lld:  %s  (%lld recognised)\n",
+        records + tail, records, qPrintable(continueTime), b.alreadyArchived);
+
+    t.restart();
+    const RegisterArchiveResult c = archive.addRegister(grown);
+    std::printf("the same register again (nothing new):         %s\n", qPrintable(t.text()));
+    if (!c.complete || c.added != 0)
+        return 1;
+
+    t.restart();
+    const qint64 calls = archive.callCount();
+    std::printf("count of %lld calls:                          %s\n", calls, qPrintable(t.text()));
+
+    QSqlQuery q(archive.database());
+    q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    archive.close();
+    const qint64 bytes = QFileInfo(path).size() + QFileInfo(path + QLatin1String("-wal")).size();
+    std::printf("archive of %lld records on disk:              %7.1f MB  (%.1f bytes a record)\n",
+        records + tail, double(bytes) / 1e6, double(bytes) / double(records + tail));
+    return 0;
+}
