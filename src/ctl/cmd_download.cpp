@@ -1,6 +1,6 @@
 #include "ctl/commands.h"
+#include "ctl/operationrunner.h"
 #include "ctl/session.h"
-#include "device/devicelink.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
 
@@ -19,7 +19,9 @@ CtlCommand downloadCommand()
         "Downloads the call register of the device into EXPORT.txt (tab-separated, one line\n"
         "per call, the column titles in the language of the settings or of --lang) and the\n"
         "raw records into the .bin file of the same name, exactly as the window does. Both\n"
-        "files are replaced. The records stay in the device (see reset).");
+        "files are replaced only when the download completes; what a failed one received\n"
+        "is kept in EXPORT.partial.txt and EXPORT.partial.bin. The records stay in the\n"
+        "device (see reset).");
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("Year of the first record; a record whose month comes before the\n"
@@ -43,7 +45,7 @@ CtlCommand downloadCommand()
                 return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
             year = *y;
         }
-        int repeatMs = 1000;
+        int repeatMs = RegisterDownload::DefaultReplyRepeatMs;
         if (p.isSet(QStringLiteral("repeat-interval"))) {
             const auto ms = wholeNumber(p.value(QStringLiteral("repeat-interval")).trimmed());
             if (!ms || *ms < 1)
@@ -51,7 +53,7 @@ CtlCommand downloadCommand()
                     QStringLiteral("a time is a whole number of milliseconds above 0"));
             repeatMs = *ms;
         }
-        int recordTimeoutMs = RegisterDownload::DefaultFrameTimeoutMs;
+        int recordTimeoutMs = RegisterDownload::DefaultRecordDeadlineMs;
         if (p.isSet(QStringLiteral("record-timeout"))) {
             const auto ms = wholeNumber(p.value(QStringLiteral("record-timeout")).trimmed());
             if (!ms || *ms < 1)
@@ -61,16 +63,16 @@ CtlCommand downloadCommand()
         }
 
         CtlSession &session = run.session;
-        DeviceLink &link = session.link();
-        link.Timer1().setInterval(repeatMs);
         qint16 AnnoDati = qint16(year);
         RecordDecoder decoder(AnnoDati);
-        RegisterDownload download(link, decoder, session.stringhe(), session.feedback());
-        download.setShowExport(false);
-        download.setFrameTimeout(recordTimeoutMs);
-        const QString path = QFileInfo(run.arguments.at(0)).absoluteFilePath();
+        RegisterDownload download(session.link(), decoder, session.stringhe());
+        download.setReplyRepeat(repeatMs);
+        download.setRecordDeadline(recordTimeoutMs);
+        const RegisterDownload::Request request{
+            QFileInfo(run.arguments.at(0)).absoluteFilePath(), session.accessCode(),
+            session.numUtenti() + 1};
         const OperationOutcome outcome
-            = download.run({ path, session.accessCode(), session.numUtenti() + 1 });
+            = runToEnd(download, session.feedback(), [&] { download.start(request); });
         return exitFor(outcome);
     };
     return c;

@@ -1,18 +1,15 @@
 #include "register/registerdownload.h"
 
 #include "base/texthelpers.h"
-#include "device/checkbyte.h"
 #include "device/chiave.h"
 #include "device/devicelink.h"
-#include "device/portscan.h"
 #include "device/serialport.h"
 #include "lang/stringhe.h"
 #include "register/recorddecoder.h"
+#include "register/recordframe.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QPointer>
-#include <optional>
 
 namespace {
 
@@ -39,8 +36,8 @@ QString cannotWriteText(const QString &path)
 QString noRecordText(int seconds)
 {
     return QStringLiteral(
-        "Il dispositivo non invia record da %1 secondi: acquisizione interrotta.\r\n"
-        "The device has sent no record for %1 seconds: download stopped.")
+               "Il dispositivo non invia record da %1 secondi: acquisizione interrotta.\r\n"
+               "The device has sent no record for %1 seconds: download stopped.")
         .arg(seconds);
 }
 
@@ -54,10 +51,9 @@ QString lineFailedText(const QString &reason)
 QString belowRegisterText(const QByteArray &answer)
 {
     const QString address = Hex(quint8(answer.at(0)), 2) + Hex(quint8(answer.at(1)), 2)
-        + Hex(quint8(answer.at(2)), 2);
-    return QStringLiteral(
-        "Risposta del dispositivo non valida (indirizzo %1h prima del registro) - "
-        "Invalid device answer (address %1h lies before the register)")
+                            + Hex(quint8(answer.at(2)), 2);
+    return QStringLiteral("Risposta del dispositivo non valida (indirizzo %1h prima del registro) - "
+                          "Invalid device answer (address %1h lies before the register)")
         .arg(address);
 }
 
@@ -68,27 +64,65 @@ QString busyText(const QString &operation)
         .arg(operation);
 }
 
+QString keptText(const QString &exportPath, const QString &dumpPath)
+{
+    return QStringLiteral("Quanto ricevuto resta in '%1' e '%2' - "
+                          "What was received is kept in '%1' and '%2'")
+        .arg(shownPath(exportPath), shownPath(dumpPath));
+}
+
+QString identicalText(int first)
+{
+    return QStringLiteral("I record %1 e %2 sono identici: due chiamate uguali di seguito, "
+                          "entrambe esportate - Records %1 and %2 are identical: two identical "
+                          "calls in a row, both exported")
+        .arg(first)
+        .arg(first + 1);
+}
+
+QString ambiguousText(int stored)
+{
+    return QStringLiteral(
+               "Il record %1 e' arrivato di nuovo dopo un silenzio della linea: preso come "
+               "ripetizione. Se il registro contiene due chiamate uguali di seguito, il record "
+               "%2 manca dall'esportazione - Record %1 came again after the line was silent: "
+               "taken as sent again. If the register holds two identical calls in a row, "
+               "record %2 is missing from the export")
+        .arg(stored)
+        .arg(stored + 1);
+}
+
 } // namespace
 
 RegisterDownload::RegisterDownload(DeviceLink &link, RecordDecoder &decoder,
-    const Stringhe &stringhe, OperationFeedback &feedback, QObject *parent)
-    : QObject(parent)
+                                   const Stringhe &stringhe, QObject *parent)
+    : DeviceOperation(parent)
     , m_link(link)
     , m_decoder(decoder)
     , m_stringhe(stringhe)
-    , m_feedback(feedback)
 {
-    m_frameDeadline.setSingleShot(true);
-    m_frameDeadline.setInterval(DefaultFrameTimeoutMs);
-    connect(&m_frameDeadline, &QTimer::timeout, this, &RegisterDownload::onFrameDeadline);
-    connect(&m_link.Timer1(), &QTimer::timeout, this, &RegisterDownload::onTimer1);
+    m_clock.start();
+    for (QTimer *t : {&m_answerTimer, &m_repeatTimer, &m_staleTimer, &m_settleTimer, &m_deadline})
+        t->setSingleShot(true);
+    m_answerTimer.setInterval(DefaultAnswerTimeoutMs);
+    m_deadline.setInterval(DefaultRecordDeadlineMs);
+    connect(&m_answerTimer, &QTimer::timeout, this, &RegisterDownload::onAnswerTimeout);
+    connect(&m_repeatTimer, &QTimer::timeout, this, &RegisterDownload::onRepeatTick);
+    connect(&m_staleTimer, &QTimer::timeout, this, &RegisterDownload::onStale);
+    connect(&m_settleTimer, &QTimer::timeout, this, &RegisterDownload::onSettled);
+    connect(&m_deadline, &QTimer::timeout, this, &RegisterDownload::onDeadline);
     connect(&port(), &SerialPort::received, this, &RegisterDownload::onReceived);
     connect(&port(), &SerialPort::lineError, this, &RegisterDownload::onLineError);
 }
 
 RegisterDownload::~RegisterDownload()
 {
-    closeFiles();
+    m_writer.abandon();
+}
+
+QString RegisterDownload::name() const
+{
+    return OperationName::Download;
 }
 
 SerialPort &RegisterDownload::port() const
@@ -96,320 +130,317 @@ SerialPort &RegisterDownload::port() const
     return m_link.MSComm1();
 }
 
-Dialogs::FileRequest RegisterDownload::exportFileRequest(const Stringhe &s, const QString &folder)
-{
-    Dialogs::FileRequest r;
-    r.filter = s.DescrFileTesto() + QStringLiteral(" (*.txt)|*.txt|") + s.DescrTuttiFi()
-        + QStringLiteral(" (*.*)|*.*");
-    r.title = s.TitoloFinSalvaFi();
-    r.folder = folder;
-    r.initialName = QStringLiteral("*.txt");
-    return r;
-}
-
-qint32 RegisterDownload::recordsFor(const QByteArray &answer, int numVoci)
-{
-    if (answer.size() < 3)
-        return 0;
-    const qint64 end = (qint64(quint8(answer.at(0))) << 16) | (qint64(quint8(answer.at(1))) << 8)
-        | qint64(quint8(answer.at(2)));
-    // C++ division rounds toward zero, as the count is defined.
-    return qint32((end - 512 * qint64(numVoci)) / 16);
-}
-
 void RegisterDownload::start(const Request &request)
 {
-    if (!m_link.begin(operationName())) {
-        m_feedback.logLine(busyText(m_link.current()));
-        m_lastOutcome = OperationOutcome::Busy;
-        Q_EMIT finished(OperationOutcome::Busy);
+    if (!m_link.begin(name())) {
+        Q_EMIT logLine(busyText(m_link.current()));
+        m_ending = Ending::Stopped;
+        Q_EMIT finished(OperationOutcome::Busy, QString());
         return;
     }
-    // A download under way gives way to this one: its answer wait (if it is in
-    // one) returns as soon as control gets back to it.
-    const bool restarting = m_state != State::Idle;
-    const quint64 run = ++m_run;
-    if (restarting) {
-        m_frameDeadline.stop();
-        if (m_progressShown)
-            m_feedback.progressEnded();
-        m_progressShown = false;
+    if (m_state != State::Idle) {
+        // A download under way gives way to this one; the link stays held.
+        const bool fetching = m_state == State::Fetching;
+        stopTimers();
+        m_writer.abandon();
+        port().close();
         m_state = State::Idle;
-        Q_EMIT finished(OperationOutcome::Superseded);
-        if (run != m_run)
+        m_ending = Ending::Stopped;
+        if (fetching)
+            Q_EMIT progressEnded();
+        const QPointer<RegisterDownload> self(this);
+        Q_EMIT finished(OperationOutcome::Superseded, QString());
+        if (!self || m_state != State::Idle)
             return; // a receiver started yet another one
     }
 
-    m_percorsoTesto = request.exportPath;
-    m_percorsoBin = CallExport::dumpPathFor(m_percorsoTesto);
+    m_numVoci = request.numVoci;
+    m_recordAttesi = 0;
+    m_recordRicevuti = 0;
+    m_accepted.clear();
+    m_shownExport.clear();
+    m_codiceRisposta = Accept;
+    m_rx.clear();
+    m_lastStored.clear();
+    m_position = Position::OnStored;
+    m_outstanding = 0;
+    m_turnaroundMs = 0;
+    m_ending = Ending::None;
     const QByteArray block
         = m_link.chiave().GenChiave(DeviceCommand::DownloadRegister, request.accessCode);
-    m_codiceRisposta = Accept;
-    m_startByteLast = false;
-
     m_link.closeBoth();
-    m_link.Timer3().clearAnnullato();
-    m_link.Timer1().stop();
-    m_link.Timer2().stop();
-    m_link.Timer3().stop();
-    m_recordRicevuti = 0;
-    m_recordAttesi = 0;
-    closeFiles();
 
-    // Both files are replaced. The dump comes first, as the export names it.
-    m_dump.setFileName(m_percorsoBin);
-    if (!m_dump.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(OperationOutcome::FileError, cannotCreateText(m_percorsoBin), false);
+    if (!m_writer.begin(request.exportPath, CallExport::titles(m_stringhe))) {
+        fail(Ending::Failed, OperationOutcome::FileError, cannotCreateText(m_writer.failedPath()),
+             false);
         return;
     }
-    if (!m_export.open(m_percorsoTesto)) {
-        fail(OperationOutcome::FileError, cannotCreateText(m_percorsoTesto), false);
-        return;
-    }
-    for (const QString &line : CallExport::headerLines(CallExport::titles(m_stringhe))) {
-        if (!m_export.writeLine(line)) {
-            fail(OperationOutcome::FileError, cannotWriteText(m_percorsoTesto), false);
-            return;
-        }
-    }
-
     SerialPort &comm = port();
     comm.setReceiveThreshold(0);
     if (!comm.open()) {
-        ErrorePortaSer(m_link.dialogs(), m_stringhe.MessErrSer());
-        fail(OperationOutcome::PortError, QString(), false);
+        fail(Ending::PortUnavailable, OperationOutcome::PortError,
+             FormattaStringa(m_stringhe.MessErrSer(), 55), false);
         return;
     }
-
     m_state = State::WaitingForAnswer;
-    comm.setReceiveThreshold(AnswerSize);
-    m_link.Timer3().start();
-    if (!comm.write(block)) {
-        fail(OperationOutcome::PortError, lineFailedText(comm.errorString()), false);
-        return;
-    }
-
-    const QPointer<RegisterDownload> self(this);
-    waitForAnswer(run);
-    if (!self || run != m_run || m_state != State::WaitingForAnswer)
-        return; // gone, replaced, or already ended by a line failure
-    if (m_link.Timer3().Annullato()) {
-        // The timeout has shown its message.
-        fail(OperationOutcome::Silent, QString(), false);
-        return;
-    }
-    if (!comm.isOpen() || comm.bytesWaiting() < AnswerSize) {
-        // The port was closed under the wait, or the event loop was told to
-        // stop (the application is closing).
-        fail(OperationOutcome::Silent, QString(), false);
-        return;
-    }
-
-    const QByteArray answer = comm.read(AnswerSize);
-    comm.setReceiveThreshold(CallExport::FrameSize);
-    m_recordAttesi = recordsFor(answer, request.numVoci);
-    setTextTab(QStringLiteral("Log:\t") + QString::number(m_recordAttesi) + QStringLiteral("\r\n"));
-    m_link.Timer3().stop();
-
-    if (m_recordAttesi < 0) {
-        fail(OperationOutcome::Refused, belowRegisterText(answer), false);
-        return;
-    }
-    if (m_recordAttesi == 0) {
-        m_feedback.logLine(m_stringhe.MessRegVuoto());
-        closeFiles();
-        port().close();
-        end(OperationOutcome::Success);
-        return;
-    }
-
-    m_state = State::Fetching;
-    m_feedback.progressStarted(m_recordAttesi);
-    m_progressShown = true;
-    if (!comm.write(QByteArray(1, char(Accept)))) {
-        fail(OperationOutcome::PortError, lineFailedText(comm.errorString()), true);
-        return;
-    }
-    m_startByteLast = true;
-    m_frameDeadline.start();
-    // Only to ask again for a first frame that arrives cut short; a tick never
-    // repeats the start byte itself.
-    m_link.Timer1().start();
+    // A byte that was waiting before the block cannot be part of its answer.
+    comm.discardInput();
+    comm.setReceiveThreshold(1);
+    m_answerTimer.start();
+    if (!comm.write(block))
+        fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()),
+             false);
 }
 
-OperationOutcome RegisterDownload::run(const Request &request)
+void RegisterDownload::stop()
 {
-    QEventLoop loop;
-    std::optional<OperationOutcome> outcome;
-    const auto connection
-        = connect(this, &RegisterDownload::finished, &loop, [&](OperationOutcome o) {
-              if (!outcome) {
-                  outcome = o;
-                  loop.quit();
-              }
-          });
-    start(request);
-    if (!outcome)
-        loop.exec();
-    disconnect(connection);
-    return outcome.value_or(OperationOutcome::Silent);
-}
-
-void RegisterDownload::waitForAnswer(quint64 run)
-{
-    SerialPort &comm = port();
-    const auto done = [this, run, &comm] {
-        return run != m_run || m_state != State::WaitingForAnswer || m_link.Timer3().Annullato()
-            || !comm.isOpen() || comm.bytesWaiting() >= AnswerSize;
-    };
-    if (done())
+    if (m_state == State::Idle)
         return;
-    // Woken by the answer, the timeout, a failed line, or a new download.
-    QEventLoop loop;
-    const auto check = [&loop, &done] {
-        if (done())
-            loop.quit();
-    };
-    connect(&comm, &SerialPort::received, &loop, check);
-    connect(&comm, &SerialPort::lineError, &loop, check);
-    connect(&m_link.Timer3(), &AnswerTimeout::expired, &loop, check);
-    connect(this, &RegisterDownload::finished, &loop, check);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    loop.exec();
+    stopTimers();
+    m_writer.abandon();
+    port().close();
+    end(Ending::Stopped, OperationOutcome::Superseded, QString());
 }
 
 void RegisterDownload::onReceived()
 {
+    if (m_state == State::Idle)
+        return;
+    const QByteArray bytes = port().read();
+    if (bytes.isEmpty())
+        return;
+    if (m_state == State::WaitingForAnswer) {
+        m_rx += bytes;
+        if (m_rx.size() >= RecordFrame::AnswerSize)
+            handleAnswer();
+        return;
+    }
+    takeFrameBytes(bytes);
+}
+
+void RegisterDownload::handleAnswer()
+{
+    const QByteArray answer = m_rx.left(RecordFrame::AnswerSize);
+    m_rx.clear();
+    m_answerTimer.stop();
+    m_recordAttesi = RecordFrame::recordsForAnswer(answer, m_numVoci);
+    Q_EMIT answerReceived(m_recordAttesi);
+    if (m_state != State::WaitingForAnswer)
+        return;
+    if (m_recordAttesi < 0) {
+        fail(Ending::Failed, OperationOutcome::Refused, belowRegisterText(answer), false);
+        return;
+    }
+    if (m_recordAttesi == 0) {
+        Q_EMIT logLine(m_stringhe.MessRegVuoto());
+        if (!m_writer.commit()) {
+            fail(Ending::Failed, OperationOutcome::FileError,
+                 cannotWriteText(m_writer.failedPath()), false);
+            return;
+        }
+        port().close();
+        end(Ending::Completed, OperationOutcome::Success, QString());
+        return;
+    }
+    m_state = State::Fetching;
+    Q_EMIT progressStarted(m_recordAttesi);
+    m_deadline.start();
+    sendReply(Accept, false); // the start byte
+}
+
+void RegisterDownload::takeFrameBytes(const QByteArray &bytes)
+{
+    const qint64 now = m_clock.elapsed();
+    // How long the device takes to answer a reply: a slow device must not be
+    // taken for a silent one, nor its late copy for a new record.
+    if (m_rx.isEmpty() && !m_eventAfterReply)
+        m_turnaroundMs = qMax(m_turnaroundMs, qMin(now - m_lastReplyMs, 3 * qint64(m_replyRepeatMs)));
+    m_lastByteMs = now;
+    m_settleTimer.stop();
+    m_rx += bytes;
+    while (m_state == State::Fetching && m_rx.size() >= RecordFrame::FrameSize) {
+        const QByteArray frame = m_rx.left(RecordFrame::FrameSize);
+        m_rx.remove(0, RecordFrame::FrameSize);
+        frameEvent(&frame);
+    }
     if (m_state != State::Fetching)
         return;
-    SerialPort &comm = port();
-    if (comm.bytesWaiting() < CallExport::FrameSize)
-        return;
-    m_link.Timer1().stop();
-    const QByteArray frame = comm.read(CallExport::FrameSize);
-    if (xorOf(frame) == 0) {
-        if (!storeFrame(frame))
-            return;
-        m_codiceRisposta = Accept;
-        ++m_recordRicevuti;
-        m_feedback.progressChanged(m_recordRicevuti);
-        m_frameDeadline.start();
-    } else {
-        m_codiceRisposta = Repeat;
-    }
-    if (!InviaRisposta(true))
-        return;
-    if (m_recordRicevuti < m_recordAttesi) {
-        m_link.Timer1().start();
-        return;
-    }
-    closeFiles();
-    comm.close();
-    showExport();
-    m_feedback.logLine(m_stringhe.Finito());
-    end(OperationOutcome::Success);
+    if (m_rx.isEmpty())
+        m_staleTimer.stop();
+    else
+        m_staleTimer.start(m_staleAfterMs);
 }
 
-void RegisterDownload::onTimer1()
+void RegisterDownload::onStale()
 {
-    if (m_state != State::Fetching) {
-        m_link.Timer1().stop();
+    if (m_state != State::Fetching || m_rx.isEmpty())
+        return;
+    // No byte for a while: the rest of this frame was lost on the line.
+    m_rx.clear();
+    frameEvent(nullptr);
+}
+
+void RegisterDownload::frameEvent(const QByteArray *frame)
+{
+    m_staleTimer.stop();
+    m_outstanding = qMax(0, m_outstanding - 1);
+    m_eventAfterReply = true;
+    // Something answered our 170 alone: the device heard it and went on.
+    if (m_position == Position::AcceptOut)
+        m_position = Position::MovedOn;
+    const Verdict verdict = frame ? judge(*frame) : Verdict::Rejected;
+    if (m_state != State::Fetching)
+        return;
+    m_lastVerdict = verdict;
+    if (verdict == Verdict::Stored && m_recordRicevuti >= m_recordAttesi) {
+        complete();
         return;
     }
-    InviaRisposta(false);
+    if (m_outstanding > 0) {
+        // The device heard a later reply too and owes us its frame: answering
+        // now would have it act on two replies for one frame.
+        m_repeatTimer.stop();
+        m_settleTimer.start(int(qMax<qint64>(m_staleAfterMs, m_turnaroundMs * 3 / 2 + m_staleAfterMs)));
+        return;
+    }
+    replyFor(verdict);
 }
 
-bool RegisterDownload::InviaRisposta(bool afterFrame)
+RegisterDownload::Verdict RegisterDownload::judge(const QByteArray &frame)
 {
-    SerialPort &comm = port();
-    const int waiting = comm.bytesWaiting();
-    // An incomplete frame is thrown away and asked for again. Right after an
-    // accepted frame the record is already stored: asking for it again would
-    // store it twice, so the reply stays 170 and whatever waits is left to
-    // the next frame (a tick clears it if it never completes).
-    const bool partial = waiting >= 1 && waiting < CallExport::FrameSize;
-    if (partial && !(afterFrame && m_codiceRisposta == Accept)) {
-        comm.discardInput();
-        m_codiceRisposta = Repeat;
-    } else if (!afterFrame && m_startByteLast) {
-        return true;
-    }
-    m_startByteLast = false;
-    if (!comm.write(QByteArray(1, char(m_codiceRisposta)))) {
-        fail(OperationOutcome::PortError, lineFailedText(comm.errorString()), true);
-        return false;
-    }
-    return true;
-}
-
-bool RegisterDownload::storeFrame(const QByteArray &frame)
-{
-    if (m_dump.write(frame) != frame.size() || !m_dump.flush()) {
-        fail(OperationOutcome::FileError, cannotWriteText(m_percorsoBin), true);
-        return false;
-    }
-    if (const std::optional<QString> line = m_decoder.decode(frame)) {
-        if (!m_export.writeLine(*line)) {
-            fail(OperationOutcome::FileError, cannotWriteText(m_percorsoTesto), true);
-            return false;
+    if (!RecordFrame::isSound(frame))
+        return Verdict::Rejected;
+    if (!m_lastStored.isEmpty() && frame == m_lastStored) {
+        switch (m_position) {
+        case Position::MovedOn:
+            Q_EMIT logLine(identicalText(m_recordRicevuti));
+            break;
+        case Position::Unknown:
+            // Our 170 was lost, or the next record was lost whole and is the
+            // same call again: the line cannot tell. The first is far likelier.
+            Q_EMIT logLine(ambiguousText(m_recordRicevuti));
+            m_position = Position::OnStored;
+            return Verdict::Copy;
+        case Position::OnStored:
+        case Position::AcceptOut:
+            return Verdict::Copy;
         }
     }
+    const std::optional<QString> line = m_decoder.decode(frame);
+    if (!m_writer.writeRecord(frame, line ? &*line : nullptr)) {
+        fail(Ending::Failed, OperationOutcome::FileError, cannotWriteText(m_writer.failedPath()),
+             true);
+        return Verdict::Rejected;
+    }
+    ++m_recordRicevuti;
+    const QByteArray record = frame.left(RecordFrame::RecordSize);
+    m_accepted += record;
+    m_lastStored = frame;
+    m_position = Position::OnStored;
+    m_deadline.start();
+    Q_EMIT recordAccepted(record);
+    Q_EMIT progressChanged(m_recordRicevuti);
+    return Verdict::Stored;
+}
+
+void RegisterDownload::replyFor(Verdict verdict)
+{
+    if (verdict == Verdict::Rejected) {
+        sendReply(Repeat, false);
+        return;
+    }
+    if (sendReply(Accept, false))
+        m_position = Position::AcceptOut;
+}
+
+bool RegisterDownload::sendReply(quint8 code, bool blind)
+{
+    SerialPort &comm = port();
+    // Whatever waits came before this reply, so it cannot be the frame that
+    // answers it: taking it would cut frames out of step.
+    m_rx.clear();
+    comm.discardInput();
+    m_staleTimer.stop();
+    m_settleTimer.stop();
+    m_codiceRisposta = code;
+    if (!comm.write(QByteArray(1, char(code)))) {
+        fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()),
+             true);
+        return false;
+    }
+    if (blind) {
+        ++m_outstanding;
+        if (m_position == Position::AcceptOut)
+            m_position = Position::Unknown;
+    } else {
+        m_outstanding = 1;
+        m_eventAfterReply = false;
+        m_lastReplyMs = m_clock.elapsed();
+    }
+    m_repeatTimer.start(int(qMax<qint64>(m_replyRepeatMs, 2 * m_turnaroundMs)));
     return true;
 }
 
-void RegisterDownload::onFrameDeadline()
+void RegisterDownload::onRepeatTick()
 {
     if (m_state != State::Fetching)
         return;
-    fail(OperationOutcome::Silent, noRecordText((frameTimeout() + 999) / 1000), true);
+    if (!m_rx.isEmpty()) {
+        // A frame is coming in: the stale timer decides about it.
+        m_repeatTimer.start(int(qMax<qint64>(m_replyRepeatMs, 2 * m_turnaroundMs)));
+        return;
+    }
+    sendReply(Repeat, true);
+}
+
+void RegisterDownload::onSettled()
+{
+    if (m_state != State::Fetching)
+        return;
+    // The frame of the later reply never came (lost, or the reply was).
+    m_outstanding = 0;
+    replyFor(m_lastVerdict);
+}
+
+void RegisterDownload::complete()
+{
+    // The last frame is answered too, before the port closes.
+    if (!sendReply(Accept, false))
+        return;
+    stopTimers();
+    if (!m_writer.commit()) {
+        fail(Ending::Failed, OperationOutcome::FileError, cannotWriteText(m_writer.failedPath()),
+             true);
+        return;
+    }
+    port().close();
+    m_shownExport = m_writer.exportPath();
+    Q_EMIT logLine(m_stringhe.Finito());
+    end(Ending::Completed, OperationOutcome::Success, QString());
+}
+
+void RegisterDownload::onAnswerTimeout()
+{
+    if (m_state != State::WaitingForAnswer)
+        return;
+    fail(Ending::AnswerTimeout, OperationOutcome::Silent, FormattaStringa(m_stringhe.ErrCod(), 55),
+         false);
+}
+
+void RegisterDownload::onDeadline()
+{
+    if (m_state != State::Fetching)
+        return;
+    fail(Ending::Failed, OperationOutcome::Silent, noRecordText((recordDeadline() + 999) / 1000),
+         true);
 }
 
 void RegisterDownload::onLineError(const QString &message)
 {
     if (m_state == State::Idle)
         return;
-    fail(OperationOutcome::PortError, lineFailedText(message), m_state == State::Fetching);
-}
-
-void RegisterDownload::closeFiles()
-{
-    if (m_dump.isOpen())
-        m_dump.close();
-    m_export.close();
-}
-
-void RegisterDownload::setTextTab(const QString &text)
-{
-    m_textTab = text;
-    Q_EMIT textTabChanged(m_textTab);
-}
-
-std::optional<QString> RegisterDownload::exportText(const QString &head, const QString &exportPath)
-{
-    const std::optional<QStringList> lines = TextFile::readLines(exportPath);
-    if (!lines)
-        return std::nullopt;
-    // One text built in full and handed over once: a box filled line by line
-    // takes minutes for a large register.
-    qsizetype size = head.size();
-    for (const QString &line : *lines)
-        size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    text += head;
-    for (const QString &line : *lines) {
-        text += line;
-        text += QLatin1String("\r\n");
-    }
-    return text;
-}
-
-void RegisterDownload::showExport()
-{
-    if (!m_showExport || m_recordAttesi <= 0)
-        return;
-    if (const std::optional<QString> text = exportText(m_textTab, m_percorsoTesto))
-        setTextTab(*text);
+    fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(message),
+         m_state == State::Fetching);
 }
 
 QString RegisterDownload::countLine() const
@@ -419,53 +450,45 @@ QString RegisterDownload::countLine() const
         .arg(m_recordAttesi);
 }
 
-void RegisterDownload::fail(OperationOutcome outcome, const QString &message, bool showReceived)
+void RegisterDownload::fail(Ending ending, OperationOutcome outcome, const QString &message,
+                            bool keepRecords)
 {
-    m_link.Timer1().stop();
-    m_frameDeadline.stop();
-    if (m_state == State::WaitingForAnswer)
-        m_link.Timer3().stop();
-    closeFiles();
+    stopTimers();
+    m_writer.abandon();
     port().close();
-    if (!message.isEmpty())
-        m_feedback.logLine(QString(message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
-    if (showReceived) {
-        m_feedback.logLine(countLine());
-        showExport();
+    QString detail = message;
+    if (ending == Ending::Failed && !message.isEmpty())
+        Q_EMIT logLine(QString(message).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    if (keepRecords) {
+        Q_EMIT logLine(countLine());
+        detail += QStringLiteral("\r\n") + countLine();
+        if (m_writer.recordsWritten() > 0) {
+            m_shownExport = m_writer.partialExportPath();
+            const QString kept = keptText(m_writer.partialExportPath(), m_writer.partialDumpPath());
+            Q_EMIT logLine(kept);
+            detail += QStringLiteral("\r\n") + kept;
+        }
     }
-    const QString count = countLine();
-    Dialogs &dialogs = m_link.dialogs();
-    // Ended before the box opens: the box runs an event loop of its own, in
-    // which the operator may already start the next download.
-    end(outcome);
-    if (!message.isEmpty())
-        dialogs.message(showReceived ? message + QStringLiteral("\r\n") + count : message,
-            QString(), Dialogs::Icon::Exclamation);
+    end(ending, outcome, detail);
 }
 
-void RegisterDownload::stop()
+void RegisterDownload::end(Ending ending, OperationOutcome outcome, const QString &detail)
 {
-    if (m_state == State::Idle)
-        return;
-    m_link.Timer1().stop();
-    m_frameDeadline.stop();
-    if (m_state == State::WaitingForAnswer)
-        m_link.Timer3().stop();
-    closeFiles();
-    port().close();
-    ++m_run;
-    end(OperationOutcome::Superseded);
-}
-
-void RegisterDownload::end(OperationOutcome outcome)
-{
-    m_link.Timer1().stop();
-    m_frameDeadline.stop();
-    if (m_progressShown)
-        m_feedback.progressEnded();
-    m_progressShown = false;
+    const bool fetching = m_state == State::Fetching;
+    stopTimers();
     m_state = State::Idle;
-    m_lastOutcome = outcome;
-    m_link.end(operationName());
-    Q_EMIT finished(outcome);
+    m_ending = ending;
+    if (fetching)
+        Q_EMIT progressEnded();
+    m_link.end(name());
+    Q_EMIT finished(outcome, detail);
+}
+
+void RegisterDownload::stopTimers()
+{
+    m_answerTimer.stop();
+    m_repeatTimer.stop();
+    m_staleTimer.stop();
+    m_settleTimer.stop();
+    m_deadline.stop();
 }

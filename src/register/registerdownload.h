@@ -1,151 +1,179 @@
 #pragma once
 
-#include "base/dialogs.h"
-#include "base/textfile.h"
 #include "device/checkbyte.h"
-#include "device/operationfeedback.h"
+#include "device/deviceoperation.h"
+#include "register/exportwriter.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QObject>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
-#include <optional>
 
 class DeviceLink;
 class RecordDecoder;
 class SerialPort;
 class Stringhe;
 
-// The call register download (Acquisisci) as a stop-and-wait state machine on
-// MSComm1: command block, the 4-byte register answer, the start byte, then one
+// The call register download (Acquisisci) on MSComm1, one stop-and-wait state
+// machine: command block, the 4-byte register answer, the start byte, then one
 // 17-byte frame at a time, each answered 170 (stored, send the next) or 165
-// (send it again). Timer1 repeats the last reply while a frame is overdue.
+// (send it again).
 //
 // Every accepted frame is in the dump and its line in the export, both flushed,
-// before the reply byte goes out, so a crash or a pulled cable loses nothing that
-// was acknowledged. The window and the command-line tool are two faces of this
-// class: they choose the export file, then call start() or run().
-class RegisterDownload : public QObject {
+// before the reply byte goes out. Both files are written under partial names
+// and put in place of the chosen ones only when the download completes.
+//
+// How frames are cut from the line:
+//  - a reply is answered by one frame; bytes waiting when a reply goes out came
+//    before it and cannot answer it, so they are discarded;
+//  - a frame may come in pieces; a part whose bytes stopped coming for
+//    staleAfter is abandoned and asked for again (165), never when bytes are
+//    still coming, so the tail of a cut frame is never taken as the head of
+//    the next copy (17 bytes of a rotated frame still pass the check byte);
+//  - when nothing at all arrives for the repeat interval, the frame or our
+//    reply was lost: 165 asks for the frame again (a repeated 170 would make
+//    the device drop a record it never delivered). The device may then send
+//    the frame twice (once for each reply it heard): no reply is sent while
+//    an earlier one still has its frame to come, and a copy of the record just
+//    stored is recognised and not stored again.
+class RegisterDownload : public DeviceOperation
+{
     Q_OBJECT
 public:
     static constexpr quint8 Accept = DeviceReply::Accept;
     static constexpr quint8 Repeat = DeviceReply::Repeat;
-    static constexpr int AnswerSize = 4;
-    static constexpr int DefaultFrameTimeoutMs = 10000;
+    static constexpr int DefaultReplyRepeatMs = 1000;
+    static constexpr int DefaultAnswerTimeoutMs = 1500;
+    static constexpr int DefaultRecordDeadlineMs = 10000;
+    static constexpr int DefaultStaleAfterMs = 150;
 
     enum class State {
         Idle,
-        WaitingForAnswer, // command block sent, Timer3 running
-        Fetching, // start byte sent, frames coming
+        WaitingForAnswer, // command block sent, answer timeout running
+        Fetching,         // start byte sent, frames coming
+    };
+    // What the face shows for the end of the last download.
+    enum class Ending {
+        None,
+        Completed,
+        AnswerTimeout,   // the ErrCod box
+        PortUnavailable, // the ErrorePortaSer box
+        Failed,          // the detail in a warning box
+        Stopped,         // superseded or closed: nothing to show
     };
 
     struct Request {
         QString exportPath; // PercorsoTesto
         QString accessCode; // the text of TextPass
-        int numVoci = 9; // rights entries ahead of the register in the device memory
+        int numVoci = 9;    // rights entries ahead of the register in the device memory
     };
 
     // The decoder is kept by the owner for the whole run, so that a second
     // download goes on from the year the first one reached.
     RegisterDownload(DeviceLink &link, RecordDecoder &decoder, const Stringhe &stringhe,
-        OperationFeedback &feedback, QObject *parent = nullptr);
+                     QObject *parent = nullptr);
     ~RegisterDownload() override;
 
-    // The name the download holds the device link under.
-    static QString operationName() { return QStringLiteral("download"); }
+    QString name() const override;
+    bool isRunning() const override { return m_state != State::Idle; }
+    // Ends a running download without a word: files kept as partial, port closed.
+    void stop() override;
 
-    // The save dialog of Acquisisci, opening in folder.
-    static Dialogs::FileRequest exportFileRequest(const Stringhe &stringhe, const QString &folder);
-
-    // RecordAttesi for a register answer: the 24-bit end address (bytes 0..2,
-    // most significant first) less the rights images, in 16-byte records,
-    // rounded toward zero. Byte 3 is not used. Negative when the address lies
-    // below the register area.
-    static qint32 recordsFor(const QByteArray &answer, int numVoci);
-
-    // TextTab at the end of a download: head (the "Log:" line) followed by every
-    // line of the export file with CR LF; nothing when the file cannot be read.
-    static std::optional<QString> exportText(const QString &head, const QString &exportPath);
-
-    // Starts a download (a running one gives way to it). Returns once the
-    // device's answer has been handled, or the download ended before that;
-    // the frames then come through the event loop, and finished() says how it
-    // ended. The wait for the answer runs a nested event loop.
+    // Starts a download (a running one gives way to it, reporting Superseded).
+    // Returns at once; finished() says how it ended, possibly before returning.
     void start(const Request &request);
-    // start() and wait for the end: the command-line face.
-    OperationOutcome run(const Request &request);
-    // Ends a running download without a word (the window is closing): the
-    // files are closed with what came so far, the port is closed, and
-    // finished() reports Superseded.
-    void stop();
 
-    // The longest the device may go without sending a record once the start
-    // byte is out (ms).
-    void setFrameTimeout(int ms) { m_frameDeadline.setInterval(ms); }
-    int frameTimeout() const { return m_frameDeadline.interval(); }
-    // Whether the end reads the export back into TextTab (the window shows it,
-    // the command-line tool has no use for it).
-    void setShowExport(bool show) { m_showExport = show; }
+    void setReplyRepeat(int ms) { m_replyRepeatMs = ms; }
+    void setAnswerTimeout(int ms) { m_answerTimer.setInterval(ms); }
+    void setRecordDeadline(int ms) { m_deadline.setInterval(ms); }
+    void setStaleAfter(int ms) { m_staleAfterMs = ms; }
+    int replyRepeat() const { return m_replyRepeatMs; }
+    int answerTimeout() const { return m_answerTimer.interval(); }
+    int recordDeadline() const { return m_deadline.interval(); }
+    int staleAfter() const { return m_staleAfterMs; }
 
     State state() const { return m_state; }
-    bool isRunning() const { return m_state != State::Idle; }
-    QString PercorsoTesto() const { return m_percorsoTesto; }
-    QString PercorsoBin() const { return m_percorsoBin; }
+    Ending ending() const { return m_ending; }
+    QString PercorsoTesto() const { return m_writer.exportPath(); }
+    QString PercorsoBin() const { return m_writer.dumpPath(); }
     qint32 RecordAttesi() const { return m_recordAttesi; }
     qint32 RecordRicevuti() const { return m_recordRicevuti; }
     quint8 CodiceRisposta() const { return m_codiceRisposta; }
-    OperationOutcome lastOutcome() const { return m_lastOutcome; }
-
-    // What the register tab's text box shows: "Log:", TAB, RecordAttesi, CR LF,
-    // then at the end the lines of the export, each with CR LF.
-    const QString &TextTab() const { return m_textTab; }
+    // The export holding what this download wrote: the chosen file after a
+    // completed download, the partial one after a failure that kept records,
+    // empty otherwise.
+    QString shownExportPath() const { return m_shownExport; }
+    // The 16-byte records accepted so far, back to back in the order received.
+    const QByteArray &acceptedRecords() const { return m_accepted; }
 
 Q_SIGNALS:
-    void textTabChanged(const QString &text);
-    // Once per start(): how that download ended (Superseded when a new one
-    // took its place).
-    void finished(OperationOutcome outcome);
+    // The register answer came: RecordAttesi (the "Log:" line of TextTab).
+    void answerReceived(qint32 recordAttesi);
+    // A record was stored (16 bytes); emitted after it is on disk.
+    void recordAccepted(const QByteArray &record);
 
 private:
+    enum class Position {
+        OnStored,  // the device is on the record stored last
+        AcceptOut, // our 170 for it is out, not yet known to be heard
+        MovedOn,   // the device has certainly gone to the next record
+        Unknown,   // the 170 may or may not have been heard
+    };
+    enum class Verdict { Stored, Copy, Rejected };
+
     SerialPort &port() const;
-    void waitForAnswer(quint64 run);
     void onReceived();
-    void onTimer1();
-    bool InviaRisposta(bool afterFrame);
-    bool storeFrame(const QByteArray &frame);
-    void onFrameDeadline();
+    void onAnswerTimeout();
+    void onRepeatTick();
+    void onStale();
+    void onSettled();
+    void onDeadline();
     void onLineError(const QString &message);
-    void closeFiles();
-    void setTextTab(const QString &text);
-    void showExport();
-    // Reports the records that made it, for a download that stops short.
+
+    void handleAnswer();
+    void takeFrameBytes(const QByteArray &bytes);
+    void frameEvent(const QByteArray *frame);
+    Verdict judge(const QByteArray &frame);
+    void replyFor(Verdict verdict);
+    bool sendReply(quint8 code, bool blind);
+    void complete();
+    void fail(Ending ending, OperationOutcome outcome, const QString &message, bool keepRecords);
+    void end(Ending ending, OperationOutcome outcome, const QString &detail);
+    void stopTimers();
     QString countLine() const;
-    void fail(OperationOutcome outcome, const QString &message, bool showReceived);
-    void end(OperationOutcome outcome);
 
     DeviceLink &m_link;
     RecordDecoder &m_decoder;
     const Stringhe &m_stringhe;
-    OperationFeedback &m_feedback;
 
     State m_state = State::Idle;
-    quint64 m_run = 0; // tells a nested answer wait that a new download took over
-    OperationOutcome m_lastOutcome = OperationOutcome::Success;
+    Ending m_ending = Ending::None;
+    int m_numVoci = 9;
+    ExportWriter m_writer;
+    QString m_shownExport;
+    QByteArray m_accepted;
 
-    QString m_percorsoTesto;
-    QString m_percorsoBin;
     quint8 m_codiceRisposta = Accept;
     qint32 m_recordAttesi = 0;
     qint32 m_recordRicevuti = 0;
-    // The last byte sent was the start byte: a Timer1 tick must not repeat it,
-    // since the device would take it as the acceptance of a frame it never sent.
-    bool m_startByteLast = false;
-    bool m_progressShown = false;
-    bool m_showExport = true;
 
-    QFile m_dump;
-    TextFileWriter m_export;
-    QString m_textTab;
-    QTimer m_frameDeadline;
+    QByteArray m_rx;             // the frame being received
+    QByteArray m_lastStored;     // the last stored frame
+    Position m_position = Position::OnStored;
+    bool m_eventAfterReply = false; // a frame event came since the last in-step reply
+    int m_outstanding = 0;       // replies whose frame has not come yet
+    Verdict m_lastVerdict = Verdict::Rejected;
+
+    QElapsedTimer m_clock;
+    qint64 m_lastReplyMs = 0;   // when the last reply went out
+    qint64 m_lastByteMs = 0;    // when the last byte came
+    qint64 m_turnaroundMs = 0;  // the device's longest reply-to-frame time seen
+
+    int m_replyRepeatMs = DefaultReplyRepeatMs;
+    int m_staleAfterMs = DefaultStaleAfterMs;
+    QTimer m_answerTimer; // Timer3's meaning: the device did not answer the block
+    QTimer m_repeatTimer; // Timer1's meaning: a frame is overdue
+    QTimer m_staleTimer;  // a part of a frame stopped coming
+    QTimer m_settleTimer; // an earlier reply's frame did not come
+    QTimer m_deadline;    // no record for too long: give up
 };

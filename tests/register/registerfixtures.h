@@ -3,6 +3,7 @@
 // A fake device behind the fake MSComm1 for the download tests, and the
 // records and frames they send.
 
+#include "device/devicedate.h"
 #include "device/operationfeedback.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
@@ -48,6 +49,16 @@ inline QByteArray answerFor(int records, int numVoci)
 }
 
 struct RecordingFeedback : OperationFeedback {
+    // Follows an operation's log lines and progress.
+    void follow(DeviceOperation &op)
+    {
+        QObject::connect(&op, &DeviceOperation::logLine, [this](const QString &t) { logLine(t); });
+        QObject::connect(&op, &DeviceOperation::progressStarted,
+                         [this](int m) { progressStarted(m); });
+        QObject::connect(&op, &DeviceOperation::progressChanged,
+                         [this](int v) { progressChanged(v); });
+        QObject::connect(&op, &DeviceOperation::progressEnded, [this] { progressEnded(); });
+    }
     QStringList log;
     QList<int> progress; // -1 started, -2 ended, else the value
     int maximum = -1;
@@ -59,6 +70,18 @@ struct RecordingFeedback : OperationFeedback {
     }
     void progressChanged(int value) override { progress.append(value); }
     void progressEnded() override { progress.append(-2); }
+};
+
+// A port that finds a stray byte waiting as soon as it opens.
+struct NoisyPort : FakeSerialPort {
+    bool strayByte = false;
+    bool open() override
+    {
+        const bool ok = FakeSerialPort::open();
+        if (ok && strayByte)
+            feed(QByteArray(1, '\x07'));
+        return ok;
+    }
 };
 
 // The device on the fake MSComm1: answers the download block with the end
@@ -74,10 +97,13 @@ struct FakeDevice {
     QSet<int> partialOnce; // record index: first sending stops after 8 bytes
     QSet<int> junkAfter; // record index: 3 stray bytes follow the frame
     int silentFrom = -1; // record index from which nothing more is sent
+    QSet<int> lostOnce; // record index: first sending lost whole on the way to the PC
+    QSet<int> deafOnce; // record index: the first 170 accepting it never reaches the device
 
     int next = 0;
     bool started = false;
     QMap<int, int> sendings;
+    QSet<int> deafened;
     QByteArray replies; // every byte after the block
 
     void attach(FakeSerialPort &port)
@@ -102,6 +128,10 @@ struct FakeDevice {
                     sendFrame(p);
                 continue;
             }
+            if (b == RegisterDownload::Accept && deafOnce.contains(next) && !deafened.contains(next)) {
+                deafened.insert(next);
+                continue;
+            }
             if (b == RegisterDownload::Accept)
                 ++next;
             if (next < records.size())
@@ -114,6 +144,8 @@ struct FakeDevice {
             return;
         const int n = sendings[next]++;
         QByteArray f = withCheck(records.at(next));
+        if (n == 0 && lostOnce.contains(next))
+            return;
         if (n == 0 && partialOnce.contains(next))
             f.truncate(8);
         else if (n == 0 && badCheckOnce.contains(next))

@@ -1,4 +1,6 @@
+#include "device/devicedate.h"
 #include "lang/stringhe.h"
+#include "register/exportwriter.h"
 #include "register/recorddecoder.h"
 
 #include <QTest>
@@ -240,23 +242,26 @@ void TestRecordDecoder::dumpPath_data()
 {
     QTest::addColumn<QString>("exportPath");
     QTest::addColumn<QString>("dumpPath");
-    QTest::newRow("txt") << QStringLiteral("C:\\Dati\\chiamate.txt") << QStringLiteral("C:\\Dati\\chiamate.bin");
-    QTest::newRow("other extension") << QStringLiteral("D:\\x\\reg.csv") << QStringLiteral("D:\\x\\reg.bin");
-    QTest::newRow("unix folder") << QStringLiteral("/tmp/reg.txt") << QStringLiteral("/tmp/reg.bin");
+    QTest::addColumn<QString>("partialPath");
+    QTest::newRow("txt") << QStringLiteral("C:\\Dati\\chiamate.txt") << QStringLiteral("C:\\Dati\\chiamate.bin") << QStringLiteral("C:\\Dati\\chiamate.partial.txt");
+    QTest::newRow("other extension") << QStringLiteral("D:\\x\\reg.csv") << QStringLiteral("D:\\x\\reg.bin") << QStringLiteral("D:\\x\\reg.partial.csv");
+    QTest::newRow("unix folder") << QStringLiteral("/tmp/reg.txt") << QStringLiteral("/tmp/reg.bin") << QStringLiteral("/tmp/reg.partial.txt");
     // Without a three-letter extension nothing is cut, so the dump stays beside
     // the export and never lands on another file.
-    QTest::newRow("no extension") << QStringLiteral("C:\\Dati\\ab") << QStringLiteral("C:\\Dati\\ab.bin");
-    QTest::newRow("long extension") << QStringLiteral("C:\\x\\reg.text") << QStringLiteral("C:\\x\\reg.text.bin");
-    QTest::newRow("dot in folder") << QStringLiteral("C:\\a.b\\regis") << QStringLiteral("C:\\a.b\\regis.bin");
-    QTest::newRow("export named .bin") << QStringLiteral("C:\\x\\reg.BIN") << QStringLiteral("C:\\x\\reg.BIN.bin");
-    QTest::newRow("short") << QStringLiteral("a") << QStringLiteral("a.bin");
+    QTest::newRow("no extension") << QStringLiteral("C:\\Dati\\ab") << QStringLiteral("C:\\Dati\\ab.bin") << QStringLiteral("C:\\Dati\\ab.partial");
+    QTest::newRow("long extension") << QStringLiteral("C:\\x\\reg.text") << QStringLiteral("C:\\x\\reg.text.bin") << QStringLiteral("C:\\x\\reg.text.partial");
+    QTest::newRow("dot in folder") << QStringLiteral("C:\\a.b\\regis") << QStringLiteral("C:\\a.b\\regis.bin") << QStringLiteral("C:\\a.b\\regis.partial");
+    QTest::newRow("export named .bin") << QStringLiteral("C:\\x\\reg.BIN") << QStringLiteral("C:\\x\\reg.BIN.bin") << QStringLiteral("C:\\x\\reg.partial.BIN");
+    QTest::newRow("short") << QStringLiteral("a") << QStringLiteral("a.bin") << QStringLiteral("a.partial");
 }
 
 void TestRecordDecoder::dumpPath()
 {
     QFETCH(QString, exportPath);
     QFETCH(QString, dumpPath);
+    QFETCH(QString, partialPath);
     QCOMPARE(CallExport::dumpPathFor(exportPath), dumpPath);
+    QCOMPARE(CallExport::partialPathFor(exportPath), partialPath);
 }
 
 QTEST_MAIN(TestRecordDecoder)

@@ -45,7 +45,8 @@ void TestVocardSimProgram::helpNamesEveryOption()
     QCOMPARE(p.exitCode(), 0);
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char *option : { "--app-dir", "--com", "--code", "--users", "--model14", "--older",
-             "--records", "--records-file", "--refuse-every", "--partial-every", "--silent-after",
+             "--records", "--records-file", "--refuse-every", "--partial-every", "--frame-delay",
+             "--split-gap", "--lose-every", "--drop-byte-every", "--silent-after",
              "--silent", "--pace", "--state-file", "--exit-with-pid", "--verbose", "--profile" })
         QVERIFY2(help.contains(QLatin1String(option)), option);
 }
@@ -60,6 +61,8 @@ void TestVocardSimProgram::badOptionsAreRefused_data()
     QTest::newRow("both models") << QStringList { "--model14", "--older" };
     QTest::newRow("missing records file")
         << QStringList { "--records-file", "/nonexistent/records.txt" };
+    QTest::newRow("lose every 0") << QStringList { "--lose-every", "0" };
+    QTest::newRow("negative delay") << QStringList { "--frame-delay", "-5" };
     QTest::newRow("unknown option") << QStringList { "--fast" };
 }
 

@@ -87,6 +87,21 @@ SimOptionsResult parseSimOptions(
         QStringLiteral("Answer nothing more after N frames (download frames sent, upload and "
                        "clock frames answered); command blocks before that are answered."),
         QStringLiteral("N"));
+    const QCommandLineOption frameDelay(QStringLiteral("frame-delay"),
+        QStringLiteral("Wait MS before sending each download frame (above 1000: a device slower "
+                       "than the PC's repeat). Replies that come meanwhile are acted on in turn "
+                       "once the frame is out."),
+        QStringLiteral("MS"));
+    const QCommandLineOption splitGap(QStringLiteral("split-gap"),
+        QStringLiteral("Send every download frame in two pieces, 8 and 9 bytes, MS apart."),
+        QStringLiteral("MS"));
+    const QCommandLineOption loseEvery(QStringLiteral("lose-every"),
+        QStringLiteral("Lose the first sending of every K-th download frame on its way to the PC."),
+        QStringLiteral("K"));
+    const QCommandLineOption dropByteEvery(QStringLiteral("drop-byte-every"),
+        QStringLiteral("Lose one byte of the first sending of every K-th download frame on its "
+                       "way to the PC."),
+        QStringLiteral("K"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
     const QCommandLineOption pace(QStringLiteral("pace"),
         QStringLiteral("Move bytes no faster than BAUD bit/s at 10 bits a byte, both ways "
@@ -102,7 +117,8 @@ SimOptionsResult parseSimOptions(
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Log every exchange on the standard error."));
     parser.addOptions({ help, appDir, com, profile, code, users, model14, older, records,
-        recordsFile, refuseEvery, partialEvery, silentAfter, silent, pace, stateFile, exitWithPid,
+        recordsFile, refuseEvery, partialEvery, frameDelay, splitGap, loseEvery, dropByteEvery,
+        silentAfter, silent, pace, stateFile, exitWithPid,
         verbose });
 
     SimOptionsResult result;
@@ -197,6 +213,22 @@ SimOptionsResult parseSimOptions(
     if (!number(partialEvery, 1, 1'000'000, &v))
         return fail(range(partialEvery, 1, 1'000'000));
     c.partialEvery = int(v);
+    v = 0;
+    if (!number(frameDelay, 0, 60'000, &v))
+        return fail(range(frameDelay, 0, 60'000));
+    c.frameDelayMs = int(v);
+    v = 0;
+    if (!number(splitGap, 0, 10'000, &v))
+        return fail(range(splitGap, 0, 10'000));
+    c.splitGapMs = int(v);
+    v = 0;
+    if (!number(loseEvery, 1, 1'000'000, &v))
+        return fail(range(loseEvery, 1, 1'000'000));
+    c.loseEvery = int(v);
+    v = 0;
+    if (!number(dropByteEvery, 1, 1'000'000, &v))
+        return fail(range(dropByteEvery, 1, 1'000'000));
+    c.dropByteEvery = int(v);
     v = -1;
     if (!number(silentAfter, 0, 1'000'000'000, &v))
         return fail(range(silentAfter, 0, 1'000'000'000));

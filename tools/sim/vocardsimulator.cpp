@@ -2,6 +2,7 @@
 
 #include "base/textfile.h"
 #include "base/texthelpers.h"
+#include "device/devicedate.h"
 
 #include <QDate>
 #include <QIODevice>
@@ -180,12 +181,7 @@ void VocardSimulator::startCommand(quint8 command)
     emit commandAccepted(command);
     switch (command) {
     case Download: {
-        const qint64 end
-            = qint64(ImageSize) * numVoci() + qint64(RecordSize) * m_config.records.size();
-        QByteArray answer(4, '\0');
-        answer[0] = char((end >> 16) & 0xFF);
-        answer[1] = char((end >> 8) & 0xFF);
-        answer[2] = char(end & 0xFF);
+        const QByteArray answer = RecordFrame::encodeAnswer(m_config.records.size(), numVoci());
         if (logging())
             log(QStringLiteral("-> register answer %1 (%2 records)")
                     .arg(hexBytes(answer))
@@ -193,6 +189,9 @@ void VocardSimulator::startCommand(quint8 command)
         send(answer);
         m_recordIndex = 0;
         m_recordAttempt = 0;
+        m_frameBusy = false;
+        m_heldReplies.clear();
+        ++m_frameRun;
         if (m_config.records.isEmpty()) {
             finishCommand(Download); // the PC sends no start byte for an empty register
             return;
@@ -295,6 +294,12 @@ void VocardSimulator::onDownloadByte(quint8 byte)
         abandonCommand(byte);
         return;
     }
+    if (m_frameBusy) {
+        if (logging())
+            log(QStringLiteral("<- %1 while preparing or sending the frame: kept").arg(byte));
+        m_heldReplies.append(char(byte));
+        return;
+    }
     // While the frame is still on the line, a reply can only be the PC
     // repeating its answer to the previous one.
     if (!m_txBytes.isEmpty()) {
@@ -334,8 +339,7 @@ void VocardSimulator::sendRecordFrame()
         faults.append('c');
     const char fault = m_recordAttempt < faults.size() ? faults.at(m_recordAttempt) : 0;
 
-    QByteArray frame
-        = withCheckByte(m_config.records.at(m_recordIndex).leftJustified(RecordSize, '\0', true));
+    QByteArray frame = RecordFrame::frameFor(m_config.records.at(m_recordIndex));
     if (fault == 'p') {
         frame.truncate(PartialFrameBytes);
         if (logging())
@@ -357,7 +361,60 @@ void VocardSimulator::sendRecordFrame()
                     .arg(m_config.records.size())
                     .arg(hexBytes(frame)));
     }
-    send(frame);
+    // Faults of the way back: only the first sending of a record meets them.
+    const bool first = m_recordAttempt == 0;
+    if (first && m_config.loseEvery > 0 && position % m_config.loseEvery == 0) {
+        if (logging())
+            log(QStringLiteral("   record %1 lost on the way").arg(position));
+        frame.clear();
+    } else if (first && m_config.dropByteEvery > 0 && position % m_config.dropByteEvery == 0) {
+        if (logging())
+            log(QStringLiteral("   record %1 loses a byte on the way").arg(position));
+        frame.remove(5, 1);
+    }
+    if (m_config.frameDelayMs <= 0 && m_config.splitGapMs <= 0) {
+        send(frame);
+        return;
+    }
+    m_frameBusy = true;
+    const quint64 run = m_frameRun;
+    const auto afterDelay = [this, run, frame] {
+        if (run != m_frameRun)
+            return;
+        if (m_config.splitGapMs <= 0 || frame.size() <= PartialFrameBytes) {
+            sendFramePiece(frame, true);
+            return;
+        }
+        sendFramePiece(frame.left(PartialFrameBytes), false);
+        QTimer::singleShot(m_config.splitGapMs, Qt::PreciseTimer, this, [this, run, frame] {
+            if (run == m_frameRun)
+                sendFramePiece(frame.mid(PartialFrameBytes), true);
+        });
+    };
+    if (m_config.frameDelayMs > 0)
+        QTimer::singleShot(m_config.frameDelayMs, Qt::PreciseTimer, this, afterDelay);
+    else
+        afterDelay();
+}
+
+void VocardSimulator::sendFramePiece(const QByteArray &piece, bool last)
+{
+    send(piece);
+    if (last)
+        frameOut();
+}
+
+// The frame is out: the replies that came meanwhile are acted on in turn.
+void VocardSimulator::frameOut()
+{
+    m_frameBusy = false;
+    while (!m_frameBusy && !m_heldReplies.isEmpty() && m_state == State::DownloadWaitReply) {
+        const quint8 byte = quint8(m_heldReplies.at(0));
+        m_heldReplies.remove(0, 1);
+        onDownloadByte(byte);
+    }
+    if (m_state != State::DownloadWaitReply)
+        m_heldReplies.clear();
 }
 
 // --- upload ------------------------------------------------------------------
@@ -541,10 +598,14 @@ QStringList VocardSimulator::stateReport() const
         lines << QStringLiteral("clock %1").arg(hexBytes(m_clockFrame));
         const auto b = [&](int i) { return int(quint8(m_clockFrame.at(i))); };
         const int year = 1980 + b(0);
-        const int month = 13 - b(1);
-        const int monthDays = (month >= 1 && month <= 12) ? QDate(year, month, 1).daysInMonth() : 0;
-        const QDate date(year, month, monthDays - b(2) + 1);
-        const int hour = 24 - b(3), minute = 60 - b(4), second = 60 - b(5);
+        const int month = decodeMonth(quint8(b(1)));
+        const int day = month >= 1 && month <= 12
+                            ? decodeDay(quint8(b(2)), quint8(month), qint16(year))
+                            : 0;
+        const QDate date(year, month, day);
+        const int hour = decodeHour(quint8(b(3)));
+        const int minute = decodeMinute(quint8(b(4)));
+        const int second = decodeSecond(quint8(b(5)));
         if (date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0
             && second < 60)
             lines << QStringLiteral("clock-time %1 %2:%3:%4")

@@ -2,6 +2,7 @@
 
 #include "device/checkbyte.h"
 #include "device/deviceprofile.h"
+#include "register/recordframe.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -29,6 +30,14 @@ struct SimulatorConfig {
     bool silent = false; // the device never answers
     int paceBaud = 0; // > 0: bytes move no faster than this line rate (10 bits a byte)
 
+    // Slow and lossy devices (download frames). While the device prepares or
+    // sends a frame it does not act on replies; it keeps them and acts on each
+    // in turn once the frame is out, as a device with a receive buffer does.
+    int frameDelayMs = 0; // the device waits this long before each frame (> 1000: slower than the PC's repeat)
+    int splitGapMs = 0; // > 0: every frame goes out in two pieces (8 + 9 bytes) this far apart
+    int loseEvery = 0; // K > 0: the first sending of every K-th frame is lost on the way to the PC
+    int dropByteEvery = 0; // K > 0: the first sending of every K-th frame loses one byte on the way
+
     QString stateFile; // written after every completed command, when set
 
     // An upload or clock setting that gets no byte for this long is given up,
@@ -55,12 +64,12 @@ public:
         ClockFrame, // waiting for the clock frame
     };
 
-    static constexpr quint8 Accept = 170;
-    static constexpr quint8 Repeat = 165;
+    static constexpr quint8 Accept = DeviceReply::Accept;
+    static constexpr quint8 Repeat = DeviceReply::Repeat;
     static constexpr int PreambleSize = 16;
-    static constexpr int RecordSize = 16;
-    static constexpr int FrameSize = 17;
-    static constexpr int ImageSize = 512;
+    static constexpr int RecordSize = RecordFrame::RecordSize;
+    static constexpr int FrameSize = RecordFrame::FrameSize;
+    static constexpr int ImageSize = RecordFrame::ImageSize;
     static constexpr int FramesPerImage = ImageSize / 16;
     static constexpr int PartialFrameBytes = 8;
     // With pacing, how much earlier than the exact line timing a byte may be let
@@ -121,6 +130,8 @@ private:
 
     void onDownloadByte(quint8 byte);
     void sendRecordFrame();
+    void sendFramePiece(const QByteArray &piece, bool last);
+    void frameOut();
     void onUploadByte(quint8 byte);
     void onClockByte(quint8 byte);
 
@@ -144,6 +155,9 @@ private:
 
     int m_recordIndex = 0; // download: record being sent
     int m_recordAttempt = 0; // download: sendings of that record so far
+    bool m_frameBusy = false; // download: a frame is being prepared or sent
+    QByteArray m_heldReplies; // download: replies that came meanwhile
+    quint64 m_frameRun = 0; // a frame scheduled before a new command is dropped
 
     QByteArray m_images;
     QByteArray m_frame; // upload or clock frame being received

@@ -1,75 +1,130 @@
 #include "register/widgets/registerpanel.h"
 
 #include "base/activitylog.h"
+#include "base/textfile.h"
+#include "base/texthelpers.h"
 #include "device/devicelink.h"
+#include "device/portscan.h"
+#include "lang/stringhe.h"
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
-class RegisterPanel::Feedback : public OperationFeedback {
-public:
-    Feedback(ActivityLog &log, QProgressBar *bar)
-        : m_log(log)
-        , m_bar(bar)
-    {
-    }
-    void logLine(const QString &text) override { m_log.AggRegistro(text); }
-    void progressStarted(int maximum) override
-    {
-        m_bar->setRange(0, maximum);
-        m_bar->setValue(0);
-        m_bar->show();
-    }
-    void progressChanged(int value) override { m_bar->setValue(value); }
-    void progressEnded() override { m_bar->hide(); }
-
-private:
-    ActivityLog &m_log;
-    QProgressBar *m_bar;
-};
-
 RegisterPanel::RegisterPanel(const RegisterPanelControls &controls, DeviceLink &link,
-    qint16 &AnnoDati, const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
-    std::function<QString()> accessCode, std::function<int()> numVoci, QObject *parent)
+                             qint16 &AnnoDati, const Stringhe &stringhe, ActivityLog &log,
+                             const QString &appDir, std::function<QString()> accessCode,
+                             std::function<int()> numVoci, QObject *parent)
     : QObject(parent)
     , ui(controls)
     , m_link(link)
     , m_stringhe(stringhe)
+    , m_log(log)
     , m_appDir(appDir)
     , m_accessCode(std::move(accessCode))
     , m_numVoci(std::move(numVoci))
     , m_decoder(AnnoDati)
-    , m_feedback(std::make_unique<Feedback>(log, controls.Progresso1))
 {
-    m_download = new RegisterDownload(link, m_decoder, stringhe, *m_feedback, this);
+    m_download = new RegisterDownload(link, m_decoder, stringhe, this);
 
     connect(ui.Acquisisci, &QPushButton::clicked, this, &RegisterPanel::Acquisisci);
-    connect(m_download, &RegisterDownload::textTabChanged, this,
-        [this](const QString &text) { showText(ui.TextTab, text); });
-    // A download that ends early leaves no bar behind (a restart keeps it).
-    connect(m_download, &RegisterDownload::finished, this, [this](OperationOutcome outcome) {
-        if (outcome != OperationOutcome::Superseded && !m_download->isRunning())
-            ui.Progresso1->hide();
+    connect(m_download, &DeviceOperation::logLine, this,
+            [this](const QString &text) { m_log.AggRegistro(text); });
+    connect(m_download, &DeviceOperation::progressStarted, this, [this](int maximum) {
+        ui.Progresso1->setRange(0, maximum);
+        ui.Progresso1->setValue(0);
+        ui.Progresso1->show();
     });
+    connect(m_download, &DeviceOperation::progressChanged, ui.Progresso1,
+            &QProgressBar::setValue);
+    connect(m_download, &RegisterDownload::answerReceived, this, [this](qint32 attesi) {
+        setTextTab(QStringLiteral("Log:\t") + QString::number(attesi) + QStringLiteral("\r\n"));
+    });
+    connect(m_download, &DeviceOperation::finished, this, &RegisterPanel::onFinished);
 }
 
 RegisterPanel::~RegisterPanel()
 {
-    delete m_download; // before the feedback it reports to
+    delete m_download; // before the controls it reports to
     m_download = nullptr;
+}
+
+Dialogs::FileRequest RegisterPanel::exportFileRequest(const Stringhe &s, const QString &folder)
+{
+    Dialogs::FileRequest r;
+    r.filter = s.DescrFileTesto() + QStringLiteral(" (*.txt)|*.txt|") + s.DescrTuttiFi()
+               + QStringLiteral(" (*.*)|*.*");
+    r.title = s.TitoloFinSalvaFi();
+    r.folder = folder;
+    r.initialName = QStringLiteral("*.txt");
+    return r;
 }
 
 void RegisterPanel::Acquisisci()
 {
     const std::optional<QString> path
-        = m_link.dialogs().saveFile(RegisterDownload::exportFileRequest(m_stringhe, m_appDir));
+        = m_link.dialogs().saveFile(exportFileRequest(m_stringhe, m_appDir));
     if (!path)
         return;
     ui.Progresso1->setValue(ui.Progresso1->minimum());
     ui.Progresso1->show();
     m_download->start(
-        { *path, m_accessCode ? m_accessCode() : QString(), m_numVoci ? m_numVoci() : 9 });
+        {*path, m_accessCode ? m_accessCode() : QString(), m_numVoci ? m_numVoci() : 9});
+}
+
+void RegisterPanel::onFinished(OperationOutcome outcome, const QString &detail)
+{
+    // A restart keeps the bar: the new download shows it again at once.
+    if (outcome != OperationOutcome::Superseded || !m_download->isRunning())
+        ui.Progresso1->hide();
+    const QString shown = m_download->shownExportPath();
+    if (!shown.isEmpty() && m_download->RecordAttesi() > 0) {
+        if (const std::optional<QString> text = exportText(m_textTab, shown))
+            setTextTab(*text);
+    }
+    Dialogs &dialogs = m_link.dialogs();
+    switch (m_download->ending()) {
+    case RegisterDownload::Ending::AnswerTimeout:
+        dialogs.message(detail, QStringLiteral("Errore"), Dialogs::Icon::Critical);
+        break;
+    case RegisterDownload::Ending::PortUnavailable:
+        ErrorePortaSer(dialogs, m_stringhe.MessErrSer());
+        break;
+    case RegisterDownload::Ending::Failed:
+        if (!detail.isEmpty())
+            dialogs.message(detail, QString(), Dialogs::Icon::Exclamation);
+        break;
+    case RegisterDownload::Ending::None:
+    case RegisterDownload::Ending::Completed:
+    case RegisterDownload::Ending::Stopped:
+        break;
+    }
+}
+
+void RegisterPanel::setTextTab(const QString &text)
+{
+    m_textTab = text;
+    showText(ui.TextTab, m_textTab);
+}
+
+std::optional<QString> RegisterPanel::exportText(const QString &head, const QString &exportPath)
+{
+    const std::optional<QStringList> lines = TextFile::readLines(exportPath);
+    if (!lines)
+        return std::nullopt;
+    // One text built in full and handed over once: a box filled line by line
+    // takes minutes for a large register.
+    qsizetype size = head.size();
+    for (const QString &line : *lines)
+        size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    text += head;
+    for (const QString &line : *lines) {
+        text += line;
+        text += QLatin1String("\r\n");
+    }
+    return text;
 }
 
 void RegisterPanel::showText(QPlainTextEdit *box, const QString &text)

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "device/operationfeedback.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
+
+#include "base/dialogs.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class ActivityLog;
 class DeviceLink;
@@ -21,42 +23,53 @@ struct RegisterPanelControls {
     QProgressBar *Progresso1;
 };
 
-// The register tab's download: Acquisisci asks where to save the export and
-// starts the download; Progresso1 follows it and TextTab shows its text. Log
-// lines go to the activity log, messages through the link's dialogs. Whether
-// Acquisisci may be clicked while another device operation runs is decided by
-// the window's binder of those operations.
-class RegisterPanel : public QObject {
+// The register tab's face of the download: Acquisisci asks where to save the
+// export and starts the download; Progresso1 follows it, TextTab shows the
+// "Log:" line and then the export, the activity log gets the download's lines,
+// and the messages go through the link's dialogs. Whether Acquisisci may be
+// clicked while another device operation runs is decided by the window's
+// binder of those operations.
+class RegisterPanel : public QObject
+{
     Q_OBJECT
 public:
     // AnnoDati is the year of the parameters panel: the decoder moves it on at
     // each new year and keeps it for the next download of the run.
     RegisterPanel(const RegisterPanelControls &controls, DeviceLink &link, qint16 &AnnoDati,
-        const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
-        std::function<QString()> accessCode, std::function<int()> numVoci,
-        QObject *parent = nullptr);
+                  const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
+                  std::function<QString()> accessCode, std::function<int()> numVoci,
+                  QObject *parent = nullptr);
     ~RegisterPanel() override;
 
     RegisterDownload &download() { return *m_download; }
     RecordDecoder &decoder() { return m_decoder; }
+    // What TextTab holds, with CR LF line ends.
+    const QString &TextTab() const { return m_textTab; }
 
     // Acquisisci Click.
     void Acquisisci();
 
+    // The save dialog of Acquisisci, opening in folder.
+    static Dialogs::FileRequest exportFileRequest(const Stringhe &stringhe, const QString &folder);
+    // TextTab at the end of a download: head (the "Log:" line) followed by every
+    // line of the export file with CR LF; nothing when the file cannot be read.
+    static std::optional<QString> exportText(const QString &head, const QString &exportPath);
     // Puts a CR LF text into a text box in one go (a large register shows in
     // a fraction of a second, where appending line by line takes minutes).
     static void showText(QPlainTextEdit *box, const QString &text);
 
 private:
-    class Feedback;
+    void onFinished(OperationOutcome outcome, const QString &detail);
+    void setTextTab(const QString &text);
 
     RegisterPanelControls ui;
     DeviceLink &m_link;
     const Stringhe &m_stringhe;
+    ActivityLog &m_log;
     QString m_appDir;
     std::function<QString()> m_accessCode;
     std::function<int()> m_numVoci;
     RecordDecoder m_decoder;
-    std::unique_ptr<Feedback> m_feedback;
     RegisterDownload *m_download = nullptr;
+    QString m_textTab;
 };

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "base/textfile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+class Stringhe;
+
+namespace CallExport {
+
+// The column titles, in export order, from the keys UtenteTab .. NumChiamTab.
+QStringList titles(const Stringhe &stringhe);
+
+// The two lines that open an export: the column titles joined by TAB, then an
+// empty line. Each is written with its CR LF by the caller.
+QStringList headerLines(const QStringList &titles);
+
+// The raw dump beside the export: the export path with its ".xxx" extension
+// replaced by ".bin" (C:\Dati\chiamate.txt gives C:\Dati\chiamate.bin).
+QString dumpPathFor(const QString &exportPath);
+
+// Where a download keeps its file while it runs, and what it leaves when it
+// does not complete: ".partial" before the ".xxx" extension (calls.txt gives
+// calls.partial.txt), or after the name when it has none.
+QString partialPathFor(const QString &path);
+
+} // namespace CallExport
+
+// The export and dump files of one download. Both are written under their
+// partial names beside the chosen ones, every record flushed as it comes; only
+// a completed download puts them in place of the chosen files, so a download
+// that fails never touches last month's export.
+class ExportWriter
+{
+public:
+    ExportWriter() = default;
+    ~ExportWriter() { close(); }
+
+    // Creates both partial files (replacing older partial files) and writes the
+    // export header. False when a file cannot be created or written; failedPath()
+    // names it, and nothing is left behind.
+    bool begin(const QString &exportPath, const QStringList &titles);
+    // Appends an accepted frame to the dump, and its export line when it has
+    // one; both are on disk when this returns true.
+    bool writeRecord(const QByteArray &frame, const QString *line);
+    // Closes both files and puts them in place of the chosen ones (dump first).
+    // False, with failedPath() set, when a file cannot be replaced: the partial
+    // files are then kept.
+    bool commit();
+    // Closes both files where they are: kept when records were written (they
+    // hold what came), removed otherwise.
+    void abandon();
+
+    bool isOpen() const { return m_dump.isOpen(); }
+    int recordsWritten() const { return m_records; }
+    QString exportPath() const { return m_exportPath; }
+    QString dumpPath() const { return m_dumpPath; }
+    QString partialExportPath() const { return CallExport::partialPathFor(m_exportPath); }
+    QString partialDumpPath() const { return CallExport::partialPathFor(m_dumpPath); }
+    QString failedPath() const { return m_failedPath; }
+
+private:
+    void close();
+
+    QString m_exportPath;
+    QString m_dumpPath;
+    QString m_failedPath;
+    QFile m_dump;
+    TextFileWriter m_export;
+    int m_records = 0;
+};
