@@ -8,9 +8,11 @@
 #include "device/serialport.h"
 #include "device/widgets/portselector.h"
 #include "downloadline.h"
+#include "register/exportwriter.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
 #include "register/widgets/registerpanel.h"
+#include "support/files.h"
 #include "support/scripteddialogs.h"
 
 #include <QDir>
@@ -26,12 +28,6 @@
 namespace {
 
 const QDate kToday(2023, 11, 20);
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // What the records decode to from year, as export and as dump.
 QByteArray expectedExport(const QList<QByteArray> &records, qint16 year, const Stringhe &s)
@@ -75,6 +71,8 @@ private Q_SLOTS:
     void faultyLineWindowAndToolAgree();
     void emptyRegister();
     void wrongAccessCode();
+    void slowAndLossyDevices_data();
+    void slowAndLossyDevices();
 
 private:
     // The window on the application folder, with short timers.
@@ -85,9 +83,10 @@ private:
         env.dialogs = &dialogs;
         env.today = [] { return kToday; };
         form = std::make_unique<Form1>(env);
-        form->deviceLink().Timer1().setInterval(300);
-        form->deviceLink().Timer3().setInterval(500);
-        form->registerPanel().download().setFrameTimeout(3000);
+        RegisterDownload &download = form->registerPanel().download();
+        download.setReplyRepeat(300);
+        download.setAnswerTimeout(500);
+        download.setRecordDeadline(3000);
     }
     OperationOutcome downloadInWindow(const QString &path)
     {
@@ -142,10 +141,10 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
     QVERIFY(line->line->dropped() > 0);
 
     const int n = int(config.records.size());
-    const QByteArray exported = fileBytes(windowTxt);
+    const QByteArray exported = readBytes(windowTxt);
     QCOMPARE(exported, expectedExport(config.records, 2023, form->stringhe()));
     QCOMPARE(
-        fileBytes(appDir->filePath(QStringLiteral("window.bin"))), expectedDump(config.records));
+        readBytes(appDir->filePath(QStringLiteral("window.bin"))), expectedDump(config.records));
     QCOMPARE(form->params().AnnoDati, qint16(2024)); // the records cross a new year
     QString shown = QStringLiteral("Log:\t%1\r\n").arg(n) + Cp1252::decode(exported);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -171,9 +170,9 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
     QVERIFY(ended.wait(60000));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
     QTRY_COMPARE_WITH_TIMEOUT(line->sim->completed(VocardSimulator::Download), 2, 5000);
-    QCOMPARE(fileBytes(toolTxt), exported);
-    QCOMPARE(fileBytes(appDir->filePath(QStringLiteral("tool.bin"))),
-        fileBytes(appDir->filePath(QStringLiteral("window.bin"))));
+    QCOMPARE(readBytes(toolTxt), exported);
+    QCOMPARE(readBytes(appDir->filePath(QStringLiteral("tool.bin"))),
+        readBytes(appDir->filePath(QStringLiteral("window.bin"))));
 }
 
 void TestDownloadLine::emptyRegister()
@@ -184,7 +183,7 @@ void TestDownloadLine::emptyRegister()
     QCOMPARE(downloadInWindow(path), OperationOutcome::Success);
     QCOMPARE(form->controls().TextTab->toPlainText(), QStringLiteral("Log:\t0"));
     QVERIFY(topLogLine().endsWith(form->stringhe().MessRegVuoto()));
-    QCOMPARE(fileBytes(path), expectedExport({}, 2023, form->stringhe()));
+    QCOMPARE(readBytes(path), expectedExport({}, 2023, form->stringhe()));
     QVERIFY(QFileInfo::exists(appDir->filePath(QStringLiteral("empty.bin"))));
     QCOMPARE(QFileInfo(appDir->filePath(QStringLiteral("empty.bin"))).size(), 0);
     QVERIFY(dialogs.count(QStringLiteral("message")) == 0);
@@ -192,7 +191,7 @@ void TestDownloadLine::emptyRegister()
 }
 
 // The device ignores a block with another code: the answer timeout speaks, and
-// the download ends with the export holding its header.
+// last month's export is left as it was.
 void TestDownloadLine::wrongAccessCode()
 {
     SimulatorConfig config;
@@ -201,15 +200,61 @@ void TestDownloadLine::wrongAccessCode()
     openWindow();
     form->controls().TextPass->setText(QStringLiteral("97"));
     const QString path = appDir->filePath(QStringLiteral("denied.txt"));
+    QVERIFY(writeBytes(path, "last month\r\n"));
     QCOMPARE(downloadInWindow(path), OperationOutcome::Silent);
     QCOMPARE(line->sim->ignoredBlocks(), 1);
     QCOMPARE(dialogs.count(QStringLiteral("message")), 1);
     QCOMPARE(dialogs.shown.back().title, QStringLiteral("Errore"));
-    QCOMPARE(fileBytes(path), expectedExport({}, 2023, form->stringhe()));
+    QCOMPARE(readBytes(path), QByteArray("last month\r\n"));
+    QVERIFY(!QFileInfo::exists(appDir->filePath(QStringLiteral("denied.partial.txt"))));
     QVERIFY(!form->MSComm1().isOpen());
     QVERIFY(!form->deviceLink().isBusy());
     QVERIFY(form->controls().Progresso1->isHidden());
     QVERIFY(form->controls().Acquisisci->isEnabled());
+}
+
+// Devices that are slow, cut their frames, or lose bytes on the way to the PC:
+// the export and the dump are exactly what the records give, nothing lost or
+// doubled. The PC repeats its reply every 400 ms here, and takes a frame part
+// with no byte for 100 ms as cut short.
+void TestDownloadLine::slowAndLossyDevices_data()
+{
+    QTest::addColumn<int>("frameDelayMs");
+    QTest::addColumn<int>("splitGapMs");
+    QTest::addColumn<int>("loseEvery");
+    QTest::addColumn<int>("dropByteEvery");
+    // A frame in two pieces that starts just before the repeat, or just after.
+    QTest::newRow("split, starts before the repeat") << 370 << 40 << 0 << 0;
+    QTest::newRow("split, starts after the repeat") << 430 << 40 << 0 << 0;
+    QTest::newRow("slower than the repeat") << 600 << 0 << 0 << 0;
+    QTest::newRow("frames lost whole") << 0 << 0 << 3 << 0;
+    QTest::newRow("bytes lost") << 0 << 20 << 0 << 2;
+}
+
+void TestDownloadLine::slowAndLossyDevices()
+{
+    QFETCH(int, frameDelayMs);
+    QFETCH(int, splitGapMs);
+    QFETCH(int, loseEvery);
+    QFETCH(int, dropByteEvery);
+    SimulatorConfig config;
+    config.records = CallRecords::generate(6, config.users, QDate(2023, 12, 20), 9);
+    config.frameDelayMs = frameDelayMs;
+    config.splitGapMs = splitGapMs;
+    config.loseEvery = loseEvery;
+    config.dropByteEvery = dropByteEvery;
+    QVERIFY(line->create(config, appDir->path()));
+    openWindow();
+    RegisterDownload &download = form->registerPanel().download();
+    download.setReplyRepeat(400);
+    download.setStaleAfter(100);
+    download.setRecordDeadline(8000);
+    const QString path = appDir->filePath(QStringLiteral("calls.txt"));
+    QCOMPARE(downloadInWindow(path), OperationOutcome::Success);
+    QCOMPARE(readBytes(path), expectedExport(config.records, 2023, form->stringhe()));
+    QCOMPARE(readBytes(appDir->filePath(QStringLiteral("calls.bin"))), expectedDump(config.records));
+    QCOMPARE(download.acceptedRecords(), config.records.join());
+    QTRY_COMPARE_WITH_TIMEOUT(line->sim->completed(VocardSimulator::Download), 1, 5000);
 }
 
 QTEST_MAIN(TestDownloadLine)

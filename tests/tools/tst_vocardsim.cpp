@@ -44,6 +44,8 @@ private Q_SLOTS:
     void download();
     void downloadFaults_data();
     void downloadFaults();
+    void lossyDownload();
+    void slowDeviceKeepsReplies();
     void emptyRegisterNeedsNoStartByte();
     void newBlockEndsWaitingDownload();
     void upload_data();
@@ -139,6 +141,58 @@ void TestVocardSim::downloadFaults()
         }
         QCOMPARE(line.take(17), good);
     }
+    line.send(VocardSimulator::Accept);
+    QTRY_COMPARE(line.sim->completed(VocardSimulator::Download), 1);
+}
+
+// A frame lost whole, then one short of a byte; asked again, both come sound.
+void TestVocardSim::lossyDownload()
+{
+    QList<QByteArray> records;
+    for (int i = 0; i < 3; ++i)
+        records.append(QByteArray(16, char(0x21 * (i + 1))));
+    SimulatorConfig config = configWith(records);
+    config.loseEvery = 2;
+    config.dropByteEvery = 3;
+    SimLine line(config);
+    QVERIFY(line.isOpen());
+    line.send(line.block(VocardSimulator::Download));
+    line.take(4);
+    line.send(VocardSimulator::Accept);
+    QCOMPARE(line.take(17), RecordFrame::frameFor(records.at(0)));
+    line.send(VocardSimulator::Accept);
+    QVERIFY(line.quiet(300)); // record 2 lost
+    line.send(VocardSimulator::Repeat);
+    QCOMPARE(line.take(17), RecordFrame::frameFor(records.at(1)));
+    line.send(VocardSimulator::Accept);
+    const QByteArray short3 = line.take(16);
+    QCOMPARE(short3.size(), 16);
+    QVERIFY(line.quiet(300));
+    line.send(VocardSimulator::Repeat);
+    QCOMPARE(line.take(17), RecordFrame::frameFor(records.at(2)));
+    line.send(VocardSimulator::Accept);
+    QTRY_COMPARE(line.sim->completed(VocardSimulator::Download), 1);
+}
+
+// Replies that come while the device prepares a frame are acted on after it,
+// in turn: a 165 sent too early brings the same record a second time.
+void TestVocardSim::slowDeviceKeepsReplies()
+{
+    const QList<QByteArray> records = { QByteArray(16, '\x31'), QByteArray(16, '\x32') };
+    SimulatorConfig config = configWith(records);
+    config.frameDelayMs = 150;
+    config.splitGapMs = 30;
+    SimLine line(config);
+    QVERIFY(line.isOpen());
+    line.send(line.block(VocardSimulator::Download));
+    line.take(4);
+    line.send(VocardSimulator::Accept);
+    line.send(VocardSimulator::Repeat); // while the first frame is being prepared
+    const QByteArray first = RecordFrame::frameFor(records.at(0));
+    QCOMPARE(line.take(17), first);
+    QCOMPARE(line.take(17), first);
+    line.send(VocardSimulator::Accept);
+    QCOMPARE(line.take(17), RecordFrame::frameFor(records.at(1)));
     line.send(VocardSimulator::Accept);
     QTRY_COMPARE(line.sim->completed(VocardSimulator::Download), 1);
 }

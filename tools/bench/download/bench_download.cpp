@@ -16,8 +16,8 @@
 
 #include "base/textfile.h"
 #include "lang/stringhe.h"
+#include "register/exportwriter.h"
 #include "register/recorddecoder.h"
-#include "register/registerdownload.h"
 #include "register/widgets/registerpanel.h"
 
 #include <QApplication>
@@ -177,7 +177,7 @@ void showExport(int lines)
     QElapsedTimer t;
     t.start();
     const std::optional<QString> text
-        = RegisterDownload::exportText(QStringLiteral("Log:\t%1\r\n").arg(lines), path);
+        = RegisterPanel::exportText(QStringLiteral("Log:\t%1\r\n").arg(lines), path);
     const double readMs = msSince(t);
     t.restart();
     RegisterPanel::showText(&box, text.value_or(QString()));
