@@ -68,9 +68,8 @@ CtlCommand downloadCommand()
         RegisterDownload download(session.link(), decoder, session.stringhe());
         download.setReplyRepeat(repeatMs);
         download.setRecordDeadline(recordTimeoutMs);
-        const RegisterDownload::Request request{
-            QFileInfo(run.arguments.at(0)).absoluteFilePath(), session.accessCode(),
-            session.numUtenti() + 1};
+        const RegisterDownload::Request request { QFileInfo(run.arguments.at(0)).absoluteFilePath(),
+            session.accessCode(), session.numUtenti() + 1 };
         const OperationOutcome outcome
             = runToEnd(download, session.feedback(), [&] { download.start(request); });
         return exitFor(outcome);

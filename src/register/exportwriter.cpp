@@ -22,7 +22,7 @@ bool replaceFile(const QString &from, const QString &to)
 {
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
-                            std::filesystem::path(to.toStdU16String()), error);
+        std::filesystem::path(to.toStdU16String()), error);
     return !error;
 }
 
@@ -32,13 +32,13 @@ namespace CallExport {
 
 QStringList titles(const Stringhe &s)
 {
-    return {s.UtenteTab(), s.CifreTab(), s.GiornoTab(), s.MeseTab(),
-            s.OraTab(),    s.MinutiTab(), s.NumChiamTab()};
+    return { s.UtenteTab(), s.CifreTab(), s.GiornoTab(), s.MeseTab(), s.OraTab(), s.MinutiTab(),
+        s.NumChiamTab() };
 }
 
 QStringList headerLines(const QStringList &titles)
 {
-    return {titles.join(QLatin1Char('\t')), QString()};
+    return { titles.join(QLatin1Char('\t')), QString() };
 }
 
 QString dumpPathFor(const QString &exportPath)
@@ -72,7 +72,7 @@ bool ExportWriter::begin(const QString &exportPath, const QStringList &titles)
     m_failedPath.clear();
     m_records = 0;
     // A folder in the way of a chosen name would only show at the end.
-    for (const QString &target : {m_dumpPath, m_exportPath}) {
+    for (const QString &target : { m_dumpPath, m_exportPath }) {
         if (QFileInfo(target).isDir()) {
             m_failedPath = target;
             return false;

@@ -33,8 +33,7 @@ QString partialPathFor(const QString &path);
 // partial names beside the chosen ones, every record flushed as it comes; only
 // a completed download puts them in place of the chosen files, so a download
 // that fails never touches last month's export.
-class ExportWriter
-{
+class ExportWriter {
 public:
     ExportWriter() = default;
     ~ExportWriter() { close(); }

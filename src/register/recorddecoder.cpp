@@ -34,11 +34,11 @@ std::optional<QString> RecordDecoder::decode(const QByteArray &frame)
         const int hour = decodeHour(quint8(b(4)));
         const int minute = decodeMinute(quint8(b(5)));
         dateFields = QString::number(day) + tab + QString::number(month) + tab
-                     + QString::number(hour) + tab + QString::number(minute);
+            + QString::number(hour) + tab + QString::number(minute);
     } else {
         dateFields = QStringLiteral("---\t---\t---\t---");
     }
 
     return QString::number(b(0)) + tab + QString::number(count) + tab + dateFields + tab
-           + QLatin1Char('"') + digits + QLatin1Char('"');
+        + QLatin1Char('"') + digits + QLatin1Char('"');
 }

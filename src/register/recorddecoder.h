@@ -9,8 +9,7 @@
 // moves on to the next year whenever a record's month is below the previous
 // record's. Keep one decoder for the whole run, so that a second download goes
 // on from the year and month the first one reached.
-class RecordDecoder
-{
+class RecordDecoder {
 public:
     explicit RecordDecoder(qint16 &AnnoDati)
         : m_annoDati(AnnoDati)

@@ -9,7 +9,7 @@ qint32 recordsForAnswer(const QByteArray &answer, int numVoci)
     if (answer.size() < 3)
         return 0;
     const qint64 end = (qint64(quint8(answer.at(0))) << 16) | (qint64(quint8(answer.at(1))) << 8)
-                       | qint64(quint8(answer.at(2)));
+        | qint64(quint8(answer.at(2)));
     // C++ division rounds toward zero, as the count is defined.
     return qint32((end - ImageSize * qint64(numVoci)) / RecordSize);
 }

@@ -36,8 +36,8 @@ QString cannotWriteText(const QString &path)
 QString noRecordText(int seconds)
 {
     return QStringLiteral(
-               "Il dispositivo non invia record da %1 secondi: acquisizione interrotta.\r\n"
-               "The device has sent no record for %1 seconds: download stopped.")
+        "Il dispositivo non invia record da %1 secondi: acquisizione interrotta.\r\n"
+        "The device has sent no record for %1 seconds: download stopped.")
         .arg(seconds);
 }
 
@@ -51,9 +51,10 @@ QString lineFailedText(const QString &reason)
 QString belowRegisterText(const QByteArray &answer)
 {
     const QString address = Hex(quint8(answer.at(0)), 2) + Hex(quint8(answer.at(1)), 2)
-                            + Hex(quint8(answer.at(2)), 2);
-    return QStringLiteral("Risposta del dispositivo non valida (indirizzo %1h prima del registro) - "
-                          "Invalid device answer (address %1h lies before the register)")
+        + Hex(quint8(answer.at(2)), 2);
+    return QStringLiteral(
+        "Risposta del dispositivo non valida (indirizzo %1h prima del registro) - "
+        "Invalid device answer (address %1h lies before the register)")
         .arg(address);
 }
 
@@ -83,26 +84,26 @@ QString identicalText(int first)
 QString ambiguousText(int stored)
 {
     return QStringLiteral(
-               "Il record %1 e' arrivato di nuovo dopo un silenzio della linea: preso come "
-               "ripetizione. Se il registro contiene due chiamate uguali di seguito, il record "
-               "%2 manca dall'esportazione - Record %1 came again after the line was silent: "
-               "taken as sent again. If the register holds two identical calls in a row, "
-               "record %2 is missing from the export")
+        "Il record %1 e' arrivato di nuovo dopo un silenzio della linea: preso come "
+        "ripetizione. Se il registro contiene due chiamate uguali di seguito, il record "
+        "%2 manca dall'esportazione - Record %1 came again after the line was silent: "
+        "taken as sent again. If the register holds two identical calls in a row, "
+        "record %2 is missing from the export")
         .arg(stored)
         .arg(stored + 1);
 }
 
 } // namespace
 
-RegisterDownload::RegisterDownload(DeviceLink &link, RecordDecoder &decoder,
-                                   const Stringhe &stringhe, QObject *parent)
+RegisterDownload::RegisterDownload(
+    DeviceLink &link, RecordDecoder &decoder, const Stringhe &stringhe, QObject *parent)
     : DeviceOperation(parent)
     , m_link(link)
     , m_decoder(decoder)
     , m_stringhe(stringhe)
 {
     m_clock.start();
-    for (QTimer *t : {&m_answerTimer, &m_repeatTimer, &m_staleTimer, &m_settleTimer, &m_deadline})
+    for (QTimer *t : { &m_answerTimer, &m_repeatTimer, &m_staleTimer, &m_settleTimer, &m_deadline })
         t->setSingleShot(true);
     m_answerTimer.setInterval(DefaultAnswerTimeoutMs);
     m_deadline.setInterval(DefaultRecordDeadlineMs);
@@ -172,14 +173,14 @@ void RegisterDownload::start(const Request &request)
 
     if (!m_writer.begin(request.exportPath, CallExport::titles(m_stringhe))) {
         fail(Ending::Failed, OperationOutcome::FileError, cannotCreateText(m_writer.failedPath()),
-             false);
+            false);
         return;
     }
     SerialPort &comm = port();
     comm.setReceiveThreshold(0);
     if (!comm.open()) {
         fail(Ending::PortUnavailable, OperationOutcome::PortError,
-             FormattaStringa(m_stringhe.MessErrSer(), 55), false);
+            FormattaStringa(m_stringhe.MessErrSer(), 55), false);
         return;
     }
     m_state = State::WaitingForAnswer;
@@ -188,8 +189,8 @@ void RegisterDownload::start(const Request &request)
     comm.setReceiveThreshold(1);
     m_answerTimer.start();
     if (!comm.write(block))
-        fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()),
-             false);
+        fail(
+            Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()), false);
 }
 
 void RegisterDownload::stop()
@@ -235,7 +236,7 @@ void RegisterDownload::handleAnswer()
         Q_EMIT logLine(m_stringhe.MessRegVuoto());
         if (!m_writer.commit()) {
             fail(Ending::Failed, OperationOutcome::FileError,
-                 cannotWriteText(m_writer.failedPath()), false);
+                cannotWriteText(m_writer.failedPath()), false);
             return;
         }
         port().close();
@@ -254,7 +255,8 @@ void RegisterDownload::takeFrameBytes(const QByteArray &bytes)
     // How long the device takes to answer a reply: a slow device must not be
     // taken for a silent one, nor its late copy for a new record.
     if (m_rx.isEmpty() && !m_eventAfterReply)
-        m_turnaroundMs = qMax(m_turnaroundMs, qMin(now - m_lastReplyMs, 3 * qint64(m_replyRepeatMs)));
+        m_turnaroundMs
+            = qMax(m_turnaroundMs, qMin(now - m_lastReplyMs, 3 * qint64(m_replyRepeatMs)));
     m_lastByteMs = now;
     m_settleTimer.stop();
     m_rx += bytes;
@@ -300,7 +302,8 @@ void RegisterDownload::frameEvent(const QByteArray *frame)
         // The device heard a later reply too and owes us its frame: answering
         // now would have it act on two replies for one frame.
         m_repeatTimer.stop();
-        m_settleTimer.start(int(qMax<qint64>(m_staleAfterMs, m_turnaroundMs * 3 / 2 + m_staleAfterMs)));
+        m_settleTimer.start(
+            int(qMax<qint64>(m_staleAfterMs, m_turnaroundMs * 3 / 2 + m_staleAfterMs)));
         return;
     }
     replyFor(verdict);
@@ -329,7 +332,7 @@ RegisterDownload::Verdict RegisterDownload::judge(const QByteArray &frame)
     const std::optional<QString> line = m_decoder.decode(frame);
     if (!m_writer.writeRecord(frame, line ? &*line : nullptr)) {
         fail(Ending::Failed, OperationOutcome::FileError, cannotWriteText(m_writer.failedPath()),
-             true);
+            true);
         return Verdict::Rejected;
     }
     ++m_recordRicevuti;
@@ -364,8 +367,7 @@ bool RegisterDownload::sendReply(quint8 code, bool blind)
     m_settleTimer.stop();
     m_codiceRisposta = code;
     if (!comm.write(QByteArray(1, char(code)))) {
-        fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()),
-             true);
+        fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()), true);
         return false;
     }
     if (blind) {
@@ -410,7 +412,7 @@ void RegisterDownload::complete()
     stopTimers();
     if (!m_writer.commit()) {
         fail(Ending::Failed, OperationOutcome::FileError, cannotWriteText(m_writer.failedPath()),
-             true);
+            true);
         return;
     }
     port().close();
@@ -424,7 +426,7 @@ void RegisterDownload::onAnswerTimeout()
     if (m_state != State::WaitingForAnswer)
         return;
     fail(Ending::AnswerTimeout, OperationOutcome::Silent, FormattaStringa(m_stringhe.ErrCod(), 55),
-         false);
+        false);
 }
 
 void RegisterDownload::onDeadline()
@@ -432,7 +434,7 @@ void RegisterDownload::onDeadline()
     if (m_state != State::Fetching)
         return;
     fail(Ending::Failed, OperationOutcome::Silent, noRecordText((recordDeadline() + 999) / 1000),
-         true);
+        true);
 }
 
 void RegisterDownload::onLineError(const QString &message)
@@ -440,7 +442,7 @@ void RegisterDownload::onLineError(const QString &message)
     if (m_state == State::Idle)
         return;
     fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(message),
-         m_state == State::Fetching);
+        m_state == State::Fetching);
 }
 
 QString RegisterDownload::countLine() const
@@ -450,8 +452,8 @@ QString RegisterDownload::countLine() const
         .arg(m_recordAttesi);
 }
 
-void RegisterDownload::fail(Ending ending, OperationOutcome outcome, const QString &message,
-                            bool keepRecords)
+void RegisterDownload::fail(
+    Ending ending, OperationOutcome outcome, const QString &message, bool keepRecords)
 {
     stopTimers();
     m_writer.abandon();

@@ -36,8 +36,7 @@ class Stringhe;
 //    the frame twice (once for each reply it heard): no reply is sent while
 //    an earlier one still has its frame to come, and a copy of the record just
 //    stored is recognised and not stored again.
-class RegisterDownload : public DeviceOperation
-{
+class RegisterDownload : public DeviceOperation {
     Q_OBJECT
 public:
     static constexpr quint8 Accept = DeviceReply::Accept;
@@ -50,28 +49,28 @@ public:
     enum class State {
         Idle,
         WaitingForAnswer, // command block sent, answer timeout running
-        Fetching,         // start byte sent, frames coming
+        Fetching, // start byte sent, frames coming
     };
     // What the face shows for the end of the last download.
     enum class Ending {
         None,
         Completed,
-        AnswerTimeout,   // the ErrCod box
+        AnswerTimeout, // the ErrCod box
         PortUnavailable, // the ErrorePortaSer box
-        Failed,          // the detail in a warning box
-        Stopped,         // superseded or closed: nothing to show
+        Failed, // the detail in a warning box
+        Stopped, // superseded or closed: nothing to show
     };
 
     struct Request {
         QString exportPath; // PercorsoTesto
         QString accessCode; // the text of TextPass
-        int numVoci = 9;    // rights entries ahead of the register in the device memory
+        int numVoci = 9; // rights entries ahead of the register in the device memory
     };
 
     // The decoder is kept by the owner for the whole run, so that a second
     // download goes on from the year the first one reached.
     RegisterDownload(DeviceLink &link, RecordDecoder &decoder, const Stringhe &stringhe,
-                     QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~RegisterDownload() override;
 
     QString name() const override;
@@ -114,10 +113,10 @@ Q_SIGNALS:
 
 private:
     enum class Position {
-        OnStored,  // the device is on the record stored last
+        OnStored, // the device is on the record stored last
         AcceptOut, // our 170 for it is out, not yet known to be heard
-        MovedOn,   // the device has certainly gone to the next record
-        Unknown,   // the 170 may or may not have been heard
+        MovedOn, // the device has certainly gone to the next record
+        Unknown, // the 170 may or may not have been heard
     };
     enum class Verdict { Stored, Copy, Rejected };
 
@@ -157,23 +156,23 @@ private:
     qint32 m_recordAttesi = 0;
     qint32 m_recordRicevuti = 0;
 
-    QByteArray m_rx;             // the frame being received
-    QByteArray m_lastStored;     // the last stored frame
+    QByteArray m_rx; // the frame being received
+    QByteArray m_lastStored; // the last stored frame
     Position m_position = Position::OnStored;
     bool m_eventAfterReply = false; // a frame event came since the last in-step reply
-    int m_outstanding = 0;       // replies whose frame has not come yet
+    int m_outstanding = 0; // replies whose frame has not come yet
     Verdict m_lastVerdict = Verdict::Rejected;
 
     QElapsedTimer m_clock;
-    qint64 m_lastReplyMs = 0;   // when the last reply went out
-    qint64 m_lastByteMs = 0;    // when the last byte came
-    qint64 m_turnaroundMs = 0;  // the device's longest reply-to-frame time seen
+    qint64 m_lastReplyMs = 0; // when the last reply went out
+    qint64 m_lastByteMs = 0; // when the last byte came
+    qint64 m_turnaroundMs = 0; // the device's longest reply-to-frame time seen
 
     int m_replyRepeatMs = DefaultReplyRepeatMs;
     int m_staleAfterMs = DefaultStaleAfterMs;
     QTimer m_answerTimer; // Timer3's meaning: the device did not answer the block
     QTimer m_repeatTimer; // Timer1's meaning: a frame is overdue
-    QTimer m_staleTimer;  // a part of a frame stopped coming
+    QTimer m_staleTimer; // a part of a frame stopped coming
     QTimer m_settleTimer; // an earlier reply's frame did not come
-    QTimer m_deadline;    // no record for too long: give up
+    QTimer m_deadline; // no record for too long: give up
 };

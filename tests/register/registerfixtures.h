@@ -53,10 +53,10 @@ struct RecordingFeedback : OperationFeedback {
     void follow(DeviceOperation &op)
     {
         QObject::connect(&op, &DeviceOperation::logLine, [this](const QString &t) { logLine(t); });
-        QObject::connect(&op, &DeviceOperation::progressStarted,
-                         [this](int m) { progressStarted(m); });
-        QObject::connect(&op, &DeviceOperation::progressChanged,
-                         [this](int v) { progressChanged(v); });
+        QObject::connect(
+            &op, &DeviceOperation::progressStarted, [this](int m) { progressStarted(m); });
+        QObject::connect(
+            &op, &DeviceOperation::progressChanged, [this](int v) { progressChanged(v); });
         QObject::connect(&op, &DeviceOperation::progressEnded, [this] { progressEnded(); });
     }
     QStringList log;
@@ -128,7 +128,8 @@ struct FakeDevice {
                     sendFrame(p);
                 continue;
             }
-            if (b == RegisterDownload::Accept && deafOnce.contains(next) && !deafened.contains(next)) {
+            if (b == RegisterDownload::Accept && deafOnce.contains(next)
+                && !deafened.contains(next)) {
                 deafened.insert(next);
                 continue;
             }

@@ -1,8 +1,8 @@
 // The register download end to end: the simulator on a pseudo-terminal, the
 // window's own port object reaching it as COM1, and vocardctl doing the same.
 
-#include "base/textfile.h"
 #include "app/widgets/form1.h"
+#include "base/textfile.h"
 #include "callrecords.h"
 #include "device/devicelink.h"
 #include "device/serialport.h"
@@ -252,7 +252,8 @@ void TestDownloadLine::slowAndLossyDevices()
     const QString path = appDir->filePath(QStringLiteral("calls.txt"));
     QCOMPARE(downloadInWindow(path), OperationOutcome::Success);
     QCOMPARE(readBytes(path), expectedExport(config.records, 2023, form->stringhe()));
-    QCOMPARE(readBytes(appDir->filePath(QStringLiteral("calls.bin"))), expectedDump(config.records));
+    QCOMPARE(
+        readBytes(appDir->filePath(QStringLiteral("calls.bin"))), expectedDump(config.records));
     QCOMPARE(download.acceptedRecords(), config.records.join());
     QTRY_COMPARE_WITH_TIMEOUT(line->sim->completed(VocardSimulator::Download), 1, 5000);
 }

@@ -10,10 +10,10 @@ namespace {
 // A 17-byte frame: user, digit count, the four counted-down date bytes, the ten
 // digit bytes, and the check byte that makes the whole frame exclusive-or to 0.
 QByteArray frame(int user, int count, int day, int month, int hour, int minute,
-                 const QByteArray &digitBytes = {})
+    const QByteArray &digitBytes = {})
 {
     QByteArray f(17, '\0');
-    const int head[] = {user, count, day, month, hour, minute};
+    const int head[] = { user, count, day, month, hour, minute };
     for (int i = 0; i < 6; ++i)
         f[i] = char(head[i]);
     for (int i = 0; i < qMin(10, int(digitBytes.size())); ++i)
@@ -35,8 +35,7 @@ const QString kNone = QStringLiteral("<none>");
 
 } // namespace
 
-class TestRecordDecoder : public QObject
-{
+class TestRecordDecoder : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -86,12 +85,10 @@ void TestRecordDecoder::singleRecord_data()
     QTest::addColumn<QString>("line");
 
     // Calendar from AnnoDati 2010, MesePrec 0: March 2010 has 31 days.
-    QTest::newRow("month byte 0: month 13")
-        << frame(5, 2, 1, 0, 1, 1, QByteArray::fromHex("12"))
-        << QStringLiteral("5\t2\t---\t---\t---\t---\t\"12\"");
-    QTest::newRow("month byte 13: month 0")
-        << frame(5, 3, 1, 13, 1, 1, QByteArray::fromHex("BC"))
-        << QStringLiteral("5\t3\t---\t---\t---\t---\t\"*#0\"");
+    QTest::newRow("month byte 0: month 13") << frame(5, 2, 1, 0, 1, 1, QByteArray::fromHex("12"))
+                                            << QStringLiteral("5\t2\t---\t---\t---\t---\t\"12\"");
+    QTest::newRow("month byte 13: month 0") << frame(5, 3, 1, 13, 1, 1, QByteArray::fromHex("BC"))
+                                            << QStringLiteral("5\t3\t---\t---\t---\t---\t\"*#0\"");
     QTest::newRow("no digits") << frame(0, 0, 31, 10, 24, 60)
                                << QStringLiteral("0\t0\t1\t3\t0\t0\t\"\"");
     QTest::newRow("last day, 23:59") << frame(2, 1, 1, 10, 1, 1, QByteArray::fromHex("D0"))
@@ -108,8 +105,10 @@ void TestRecordDecoder::singleRecord_data()
     QTest::newRow("21 digits wrap to byte 0")
         << frame(0x93, 21, 1, 10, 1, 1, QByteArray::fromHex("11111111111111111111"))
         << QStringLiteral("147\t21\t31\t3\t23\t59\t\"111111111111111111119\"");
-    QTest::newRow("22 digits") << frame(0x93, 22, 1, 10, 1, 1, QByteArray::fromHex("11111111111111111111"))
-                               << QStringLiteral("147\t22\t31\t3\t23\t59\t\"1111111111111111111193\"");
+    QTest::newRow("22 digits") << frame(
+        0x93, 22, 1, 10, 1, 1, QByteArray::fromHex("11111111111111111111"))
+                               << QStringLiteral(
+                                      "147\t22\t31\t3\t23\t59\t\"1111111111111111111193\"");
     QTest::newRow("empty record") << frame(255, 7, 2, 11, 7, 18, QByteArray::fromHex("A6123450"))
                                   << kNone;
     QTest::newRow("short frame") << QByteArray::fromHex("03070202") << kNone;
@@ -138,41 +137,43 @@ void TestRecordDecoder::calendarAcrossRecords_data()
     const QByteArray feb = frame(1, 0, 28, 11, 14, 30);
     QTest::newRow("11, 12, 1, 1, 2 from 2007")
         << 2007
-        << QList<QByteArray> {monthRecord(11, 30), monthRecord(12, 31), monthRecord(1, 31),
-                              monthRecord(1, 31), feb}
-        << QStringList {QStringLiteral("1\t0\t1\t11\t10\t30\t\"\""),
-                        QStringLiteral("1\t0\t1\t12\t10\t30\t\"\""),
-                        QStringLiteral("1\t0\t1\t1\t10\t30\t\"\""),
-                        QStringLiteral("1\t0\t1\t1\t10\t30\t\"\""),
-                        QStringLiteral("1\t0\t2\t2\t10\t30\t\"\"")}
-        << QList<int> {2007, 2007, 2008, 2008, 2008} << QList<int> {11, 12, 1, 1, 2};
+        << QList<QByteArray> { monthRecord(11, 30), monthRecord(12, 31), monthRecord(1, 31),
+               monthRecord(1, 31), feb }
+        << QStringList { QStringLiteral("1\t0\t1\t11\t10\t30\t\"\""),
+               QStringLiteral("1\t0\t1\t12\t10\t30\t\"\""),
+               QStringLiteral("1\t0\t1\t1\t10\t30\t\"\""),
+               QStringLiteral("1\t0\t1\t1\t10\t30\t\"\""),
+               QStringLiteral("1\t0\t2\t2\t10\t30\t\"\"") }
+        << QList<int> { 2007, 2007, 2008, 2008, 2008 } << QList<int> { 11, 12, 1, 1, 2 };
 
     QTest::newRow("empty record keeps December")
         << 2007
-        << QList<QByteArray> {monthRecord(12, 31), frame(255, 0, 31, 12, 1, 1), monthRecord(1, 31)}
-        << QStringList {QStringLiteral("1\t0\t1\t12\t10\t30\t\"\""), kNone,
-                        QStringLiteral("1\t0\t1\t1\t10\t30\t\"\"")}
-        << QList<int> {2007, 2007, 2008} << QList<int> {12, 12, 1};
+        << QList<QByteArray> { monthRecord(12, 31), frame(255, 0, 31, 12, 1, 1),
+               monthRecord(1, 31) }
+        << QStringList { QStringLiteral("1\t0\t1\t12\t10\t30\t\"\""), kNone,
+               QStringLiteral("1\t0\t1\t1\t10\t30\t\"\"") }
+        << QList<int> { 2007, 2007, 2008 } << QList<int> { 12, 12, 1 };
 
     QTest::newRow("out-of-range months leave the calendar")
         << 2007
-        << QList<QByteArray> {monthRecord(12, 31), frame(1, 0, 1, 13, 1, 1), frame(1, 0, 1, 0, 1, 1),
-                              monthRecord(1, 31)}
-        << QStringList {QStringLiteral("1\t0\t1\t12\t10\t30\t\"\""),
-                        QStringLiteral("1\t0\t---\t---\t---\t---\t\"\""),
-                        QStringLiteral("1\t0\t---\t---\t---\t---\t\"\""),
-                        QStringLiteral("1\t0\t1\t1\t10\t30\t\"\"")}
-        << QList<int> {2007, 2007, 2007, 2008} << QList<int> {12, 12, 12, 1};
+        << QList<QByteArray> { monthRecord(12, 31), frame(1, 0, 1, 13, 1, 1),
+               frame(1, 0, 1, 0, 1, 1), monthRecord(1, 31) }
+        << QStringList { QStringLiteral("1\t0\t1\t12\t10\t30\t\"\""),
+               QStringLiteral("1\t0\t---\t---\t---\t---\t\"\""),
+               QStringLiteral("1\t0\t---\t---\t---\t---\t\"\""),
+               QStringLiteral("1\t0\t1\t1\t10\t30\t\"\"") }
+        << QList<int> { 2007, 2007, 2007, 2008 } << QList<int> { 12, 12, 12, 1 };
 
     // Each backward step is a new year, however many months it jumps.
     QTest::newRow("two turns of the year")
         << 1998
-        << QList<QByteArray> {monthRecord(6, 30), monthRecord(3, 31), feb, frame(1, 0, 28, 11, 14, 30)}
-        << QStringList {QStringLiteral("1\t0\t1\t6\t10\t30\t\"\""),
-                        QStringLiteral("1\t0\t1\t3\t10\t30\t\"\""),
-                        QStringLiteral("1\t0\t2\t2\t10\t30\t\"\""),
-                        QStringLiteral("1\t0\t2\t2\t10\t30\t\"\"")}
-        << QList<int> {1998, 1999, 2000, 2000} << QList<int> {6, 3, 2, 2};
+        << QList<QByteArray> { monthRecord(6, 30), monthRecord(3, 31), feb,
+               frame(1, 0, 28, 11, 14, 30) }
+        << QStringList { QStringLiteral("1\t0\t1\t6\t10\t30\t\"\""),
+               QStringLiteral("1\t0\t1\t3\t10\t30\t\"\""),
+               QStringLiteral("1\t0\t2\t2\t10\t30\t\"\""),
+               QStringLiteral("1\t0\t2\t2\t10\t30\t\"\"") }
+        << QList<int> { 1998, 1999, 2000, 2000 } << QList<int> { 6, 3, 2, 2 };
 }
 
 void TestRecordDecoder::calendarAcrossRecords()
@@ -234,8 +235,8 @@ void TestRecordDecoder::headerFromStringhe()
     s.setMessRegVuoto(QStringLiteral("Y"));
 
     QCOMPARE(CallExport::headerLines(CallExport::titles(s)),
-             (QStringList {QStringLiteral("Utente\tCifre\tGiorno\tMese\tOra\tMinuti\tNumero chiamato"),
-                           QString()}));
+        (QStringList { QStringLiteral("Utente\tCifre\tGiorno\tMese\tOra\tMinuti\tNumero chiamato"),
+            QString() }));
 }
 
 void TestRecordDecoder::dumpPath_data()
@@ -243,16 +244,30 @@ void TestRecordDecoder::dumpPath_data()
     QTest::addColumn<QString>("exportPath");
     QTest::addColumn<QString>("dumpPath");
     QTest::addColumn<QString>("partialPath");
-    QTest::newRow("txt") << QStringLiteral("C:\\Dati\\chiamate.txt") << QStringLiteral("C:\\Dati\\chiamate.bin") << QStringLiteral("C:\\Dati\\chiamate.partial.txt");
-    QTest::newRow("other extension") << QStringLiteral("D:\\x\\reg.csv") << QStringLiteral("D:\\x\\reg.bin") << QStringLiteral("D:\\x\\reg.partial.csv");
-    QTest::newRow("unix folder") << QStringLiteral("/tmp/reg.txt") << QStringLiteral("/tmp/reg.bin") << QStringLiteral("/tmp/reg.partial.txt");
+    QTest::newRow("txt") << QStringLiteral("C:\\Dati\\chiamate.txt")
+                         << QStringLiteral("C:\\Dati\\chiamate.bin")
+                         << QStringLiteral("C:\\Dati\\chiamate.partial.txt");
+    QTest::newRow("other extension")
+        << QStringLiteral("D:\\x\\reg.csv") << QStringLiteral("D:\\x\\reg.bin")
+        << QStringLiteral("D:\\x\\reg.partial.csv");
+    QTest::newRow("unix folder") << QStringLiteral("/tmp/reg.txt") << QStringLiteral("/tmp/reg.bin")
+                                 << QStringLiteral("/tmp/reg.partial.txt");
     // Without a three-letter extension nothing is cut, so the dump stays beside
     // the export and never lands on another file.
-    QTest::newRow("no extension") << QStringLiteral("C:\\Dati\\ab") << QStringLiteral("C:\\Dati\\ab.bin") << QStringLiteral("C:\\Dati\\ab.partial");
-    QTest::newRow("long extension") << QStringLiteral("C:\\x\\reg.text") << QStringLiteral("C:\\x\\reg.text.bin") << QStringLiteral("C:\\x\\reg.text.partial");
-    QTest::newRow("dot in folder") << QStringLiteral("C:\\a.b\\regis") << QStringLiteral("C:\\a.b\\regis.bin") << QStringLiteral("C:\\a.b\\regis.partial");
-    QTest::newRow("export named .bin") << QStringLiteral("C:\\x\\reg.BIN") << QStringLiteral("C:\\x\\reg.BIN.bin") << QStringLiteral("C:\\x\\reg.partial.BIN");
-    QTest::newRow("short") << QStringLiteral("a") << QStringLiteral("a.bin") << QStringLiteral("a.partial");
+    QTest::newRow("no extension") << QStringLiteral("C:\\Dati\\ab")
+                                  << QStringLiteral("C:\\Dati\\ab.bin")
+                                  << QStringLiteral("C:\\Dati\\ab.partial");
+    QTest::newRow("long extension")
+        << QStringLiteral("C:\\x\\reg.text") << QStringLiteral("C:\\x\\reg.text.bin")
+        << QStringLiteral("C:\\x\\reg.text.partial");
+    QTest::newRow("dot in folder")
+        << QStringLiteral("C:\\a.b\\regis") << QStringLiteral("C:\\a.b\\regis.bin")
+        << QStringLiteral("C:\\a.b\\regis.partial");
+    QTest::newRow("export named .bin")
+        << QStringLiteral("C:\\x\\reg.BIN") << QStringLiteral("C:\\x\\reg.BIN.bin")
+        << QStringLiteral("C:\\x\\reg.partial.BIN");
+    QTest::newRow("short") << QStringLiteral("a") << QStringLiteral("a.bin")
+                           << QStringLiteral("a.partial");
 }
 
 void TestRecordDecoder::dumpPath()

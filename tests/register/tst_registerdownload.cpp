@@ -19,7 +19,6 @@
 
 #include <memory>
 
-
 class TestRegisterDownload : public QObject {
     Q_OBJECT
 
@@ -165,8 +164,9 @@ void TestRegisterDownload::recordsForAnswer()
     QCOMPARE(RecordFrame::recordsForAnswer(answer, numVoci), expected);
     // The device's side of the same rule gives back the count.
     if (expected >= 0)
-        QCOMPARE(RecordFrame::recordsForAnswer(RecordFrame::encodeAnswer(expected, numVoci), numVoci),
-                 expected);
+        QCOMPARE(
+            RecordFrame::recordsForAnswer(RecordFrame::encodeAnswer(expected, numVoci), numVoci),
+            expected);
 }
 
 // Bad check bytes, cut-short frames, stray bytes behind an accepted frame and an
@@ -505,7 +505,8 @@ void TestRegisterDownload::failedDownloadKeepsLastExport()
     QCOMPARE(QFileInfo::exists(dir->filePath("reg.partial.txt")), partial);
     QCOMPARE(QFileInfo::exists(dir->filePath("reg.partial.bin")), partial);
     if (partial)
-        QCOMPARE(readBytes(dir->filePath("reg.partial.bin")), expectedDump(device.records.mid(0, 2)));
+        QCOMPARE(
+            readBytes(dir->filePath("reg.partial.bin")), expectedDump(device.records.mid(0, 2)));
 }
 
 // A silent device, then one that answers: the same download object and link

@@ -165,7 +165,8 @@ void TestRegisterPanel::failureShowsWhatCameAndWhere()
     QSignalSpy finished(&panel->download(), &RegisterDownload::finished);
     QTest::mouseClick(ui.Acquisisci, Qt::LeftButton);
     QVERIFY(finished.wait(5000));
-    const QString partial = QDir::toNativeSeparators(dir->filePath(QStringLiteral("reg.partial.txt")));
+    const QString partial
+        = QDir::toNativeSeparators(dir->filePath(QStringLiteral("reg.partial.txt")));
     QCOMPARE(dialogs.count(QStringLiteral("message")), 1);
     QVERIFY(dialogs.shown.back().text.contains(QStringLiteral("2 of 3")));
     QVERIFY(dialogs.shown.back().text.contains(partial));

@@ -46,8 +46,8 @@ void TestVocardSimProgram::helpNamesEveryOption()
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char *option : { "--app-dir", "--com", "--code", "--users", "--model14", "--older",
              "--records", "--records-file", "--refuse-every", "--partial-every", "--frame-delay",
-             "--split-gap", "--lose-every", "--drop-byte-every", "--silent-after",
-             "--silent", "--pace", "--state-file", "--exit-with-pid", "--verbose", "--profile" })
+             "--split-gap", "--lose-every", "--drop-byte-every", "--silent-after", "--silent",
+             "--pace", "--state-file", "--exit-with-pid", "--verbose", "--profile" })
         QVERIFY2(help.contains(QLatin1String(option)), option);
 }
 

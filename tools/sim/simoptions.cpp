@@ -118,8 +118,7 @@ SimOptionsResult parseSimOptions(
         QStringLiteral("verbose"), QStringLiteral("Log every exchange on the standard error."));
     parser.addOptions({ help, appDir, com, profile, code, users, model14, older, records,
         recordsFile, refuseEvery, partialEvery, frameDelay, splitGap, loseEvery, dropByteEvery,
-        silentAfter, silent, pace, stateFile, exitWithPid,
-        verbose });
+        silentAfter, silent, pace, stateFile, exitWithPid, verbose });
 
     SimOptionsResult result;
     const auto fail = [&](const QString &text) {

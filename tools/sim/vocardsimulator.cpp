@@ -599,9 +599,8 @@ QStringList VocardSimulator::stateReport() const
         const auto b = [&](int i) { return int(quint8(m_clockFrame.at(i))); };
         const int year = 1980 + b(0);
         const int month = decodeMonth(quint8(b(1)));
-        const int day = month >= 1 && month <= 12
-                            ? decodeDay(quint8(b(2)), quint8(month), qint16(year))
-                            : 0;
+        const int day
+            = month >= 1 && month <= 12 ? decodeDay(quint8(b(2)), quint8(month), qint16(year)) : 0;
         const QDate date(year, month, day);
         const int hour = decodeHour(quint8(b(3)));
         const int minute = decodeMinute(quint8(b(4)));

@@ -33,7 +33,8 @@ struct SimulatorConfig {
     // Slow and lossy devices (download frames). While the device prepares or
     // sends a frame it does not act on replies; it keeps them and acts on each
     // in turn once the frame is out, as a device with a receive buffer does.
-    int frameDelayMs = 0; // the device waits this long before each frame (> 1000: slower than the PC's repeat)
+    int frameDelayMs
+        = 0; // the device waits this long before each frame (> 1000: slower than the PC's repeat)
     int splitGapMs = 0; // > 0: every frame goes out in two pieces (8 + 9 bytes) this far apart
     int loseEvery = 0; // K > 0: the first sending of every K-th frame is lost on the way to the PC
     int dropByteEvery = 0; // K > 0: the first sending of every K-th frame loses one byte on the way

@@ -12,9 +12,8 @@
 #include <QPushButton>
 
 RegisterPanel::RegisterPanel(const RegisterPanelControls &controls, DeviceLink &link,
-                             qint16 &AnnoDati, const Stringhe &stringhe, ActivityLog &log,
-                             const QString &appDir, std::function<QString()> accessCode,
-                             std::function<int()> numVoci, QObject *parent)
+    qint16 &AnnoDati, const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
+    std::function<QString()> accessCode, std::function<int()> numVoci, QObject *parent)
     : QObject(parent)
     , ui(controls)
     , m_link(link)
@@ -29,14 +28,13 @@ RegisterPanel::RegisterPanel(const RegisterPanelControls &controls, DeviceLink &
 
     connect(ui.Acquisisci, &QPushButton::clicked, this, &RegisterPanel::Acquisisci);
     connect(m_download, &DeviceOperation::logLine, this,
-            [this](const QString &text) { m_log.AggRegistro(text); });
+        [this](const QString &text) { m_log.AggRegistro(text); });
     connect(m_download, &DeviceOperation::progressStarted, this, [this](int maximum) {
         ui.Progresso1->setRange(0, maximum);
         ui.Progresso1->setValue(0);
         ui.Progresso1->show();
     });
-    connect(m_download, &DeviceOperation::progressChanged, ui.Progresso1,
-            &QProgressBar::setValue);
+    connect(m_download, &DeviceOperation::progressChanged, ui.Progresso1, &QProgressBar::setValue);
     connect(m_download, &RegisterDownload::answerReceived, this, [this](qint32 attesi) {
         setTextTab(QStringLiteral("Log:\t") + QString::number(attesi) + QStringLiteral("\r\n"));
     });
@@ -53,7 +51,7 @@ Dialogs::FileRequest RegisterPanel::exportFileRequest(const Stringhe &s, const Q
 {
     Dialogs::FileRequest r;
     r.filter = s.DescrFileTesto() + QStringLiteral(" (*.txt)|*.txt|") + s.DescrTuttiFi()
-               + QStringLiteral(" (*.*)|*.*");
+        + QStringLiteral(" (*.*)|*.*");
     r.title = s.TitoloFinSalvaFi();
     r.folder = folder;
     r.initialName = QStringLiteral("*.txt");
@@ -69,7 +67,7 @@ void RegisterPanel::Acquisisci()
     ui.Progresso1->setValue(ui.Progresso1->minimum());
     ui.Progresso1->show();
     m_download->start(
-        {*path, m_accessCode ? m_accessCode() : QString(), m_numVoci ? m_numVoci() : 9});
+        { *path, m_accessCode ? m_accessCode() : QString(), m_numVoci ? m_numVoci() : 9 });
 }
 
 void RegisterPanel::onFinished(OperationOutcome outcome, const QString &detail)

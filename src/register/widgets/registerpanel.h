@@ -29,16 +29,15 @@ struct RegisterPanelControls {
 // and the messages go through the link's dialogs. Whether Acquisisci may be
 // clicked while another device operation runs is decided by the window's
 // binder of those operations.
-class RegisterPanel : public QObject
-{
+class RegisterPanel : public QObject {
     Q_OBJECT
 public:
     // AnnoDati is the year of the parameters panel: the decoder moves it on at
     // each new year and keeps it for the next download of the run.
     RegisterPanel(const RegisterPanelControls &controls, DeviceLink &link, qint16 &AnnoDati,
-                  const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
-                  std::function<QString()> accessCode, std::function<int()> numVoci,
-                  QObject *parent = nullptr);
+        const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
+        std::function<QString()> accessCode, std::function<int()> numVoci,
+        QObject *parent = nullptr);
     ~RegisterPanel() override;
 
     RegisterDownload &download() { return *m_download; }
