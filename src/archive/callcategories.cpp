@@ -1,0 +1,142 @@
+#include "archive/callcategories.h"
+
+#include "lang/extratexts.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+
+CallCategories::CallCategories()
+    : CallCategories({}, QString())
+{
+}
+
+CallCategories::CallCategories(const QList<CategoryRule> &rules, const QString &otherName)
+{
+    QSet<QString> seen;
+    for (const CategoryRule &r : rules) {
+        if (r.prefix.isEmpty() || seen.contains(r.prefix))
+            continue;
+        seen.insert(r.prefix);
+        m_rules << r;
+    }
+    // Longest first; the stable sort keeps the file's order among equals.
+    std::stable_sort(
+        m_rules.begin(), m_rules.end(), [](const CategoryRule &a, const CategoryRule &b) {
+            return a.prefix.size() > b.prefix.size();
+        });
+
+    QStringList names;
+    for (const CategoryRule &r : qAsConst(m_rules))
+        if (!names.contains(r.category) && r.category != otherName)
+            names << r.category;
+    std::sort(names.begin(), names.end(),
+        [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
+    names << otherName;
+    m_names = names;
+    for (const CategoryRule &r : qAsConst(m_rules))
+        m_ruleIndex << int(m_names.indexOf(r.category));
+}
+
+QList<CategoryRule> CallCategories::defaultRules(const ExtraTexts &texts)
+{
+    using K = ExtraTexts::Key;
+    return {
+        { QStringLiteral("00"), texts.text(K::NomeCatInternazionale) },
+        { QStringLiteral("3"), texts.text(K::NomeCatMobile) },
+        { QStringLiteral("800"), texts.text(K::NomeCatNumeroVerde) },
+        { QStringLiteral("803"), texts.text(K::NomeCatNumeroVerde) },
+        { QStringLiteral("84"), texts.text(K::NomeCatCondiviso) },
+        { QStringLiteral("89"), texts.text(K::NomeCatCondiviso) },
+        { QStringLiteral("1"), texts.text(K::NomeCatEmergenza) },
+        { QStringLiteral("0"), texts.text(K::NomeCatGeografico) },
+    };
+}
+
+QList<CategoryRule> CallCategories::parse(const QString &text)
+{
+    QList<CategoryRule> rules;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('#')))
+            continue;
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            continue;
+        const QString prefix = line.left(tab).trimmed();
+        const QString category = line.mid(tab + 1).trimmed();
+        if (!prefix.isEmpty() && !category.isEmpty())
+            rules.append({ prefix, category });
+    }
+    return rules;
+}
+
+QString CallCategories::format(const QList<CategoryRule> &rules)
+{
+    QString text;
+    for (const CategoryRule &r : rules)
+        text += r.prefix + QLatin1Char('\t') + r.category + QStringLiteral("\r\n");
+    return text;
+}
+
+bool CallCategories::save(const QString &path, const QList<CategoryRule> &rules)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = format(rules).toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+CallCategories CallCategories::loadOrCreate(
+    const QString &path, const ExtraTexts &texts, QString *error)
+{
+    const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
+    QFile file(path);
+    if (!file.exists()) {
+        const QList<CategoryRule> rules = defaultRules(texts);
+        if (!save(path, rules) && error)
+            *error = path;
+        return CallCategories(rules, other);
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = path;
+        return CallCategories(defaultRules(texts), other);
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return CallCategories(parse(QString::fromUtf8(bytes)), other);
+}
+
+int CallCategories::indexOf(const QString &digits) const
+{
+    for (int i = 0; i < m_rules.size(); ++i)
+        if (digits.startsWith(m_rules.at(i).prefix))
+            return m_ruleIndex.at(i);
+    return otherIndex();
+}
+
+SqlPart CallCategories::sqlIndex(const QString &column) const
+{
+    if (m_rules.isEmpty())
+        return { QString::number(otherIndex()), {} };
+    SqlPart part { QStringLiteral("CASE"), {} };
+    for (int i = 0; i < m_rules.size(); ++i) {
+        const CategoryRule &r = m_rules.at(i);
+        part.sql += QStringLiteral(" WHEN substr(%1, 1, %2) = ? THEN %3")
+                        .arg(column)
+                        .arg(r.prefix.size())
+                        .arg(m_ruleIndex.at(i));
+        part.binds << r.prefix;
+    }
+    part.sql += QStringLiteral(" ELSE %1 END").arg(otherIndex());
+    return part;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "archive/sqlpart.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ExtraTexts;
+
+// One line of the category table: the numbers starting with prefix belong to category.
+struct CategoryRule {
+    QString prefix;
+    QString category;
+    bool operator==(const CategoryRule &o) const
+    {
+        return prefix == o.prefix && category == o.category;
+    }
+};
+
+// The categories of dialled numbers, from a table of number prefixes the
+// operator can edit. The longest prefix a number starts with gives its category;
+// a number no prefix matches is in the "other" category.
+//
+// Categories are numbered by their names in alphabetical order, "other" last:
+// the same number is the key the database groups, filters and sorts by.
+class CallCategories {
+public:
+    CallCategories();
+    CallCategories(const QList<CategoryRule> &rules, const QString &otherName);
+
+    static QString fileName() { return QStringLiteral("Categories.txt"); }
+
+    // The Italian numbering plan: international (00), mobile (3), toll-free (800,
+    // 803), shared-cost and premium (84, 89), emergency and public services (1),
+    // geographic (0); the names in the language of texts.
+    static QList<CategoryRule> defaultRules(const ExtraTexts &texts);
+
+    // "prefix<TAB>category" lines (UTF-8); blank lines, lines starting with "#"
+    // and lines without a prefix or a category are skipped. The first line for a
+    // prefix counts.
+    static QList<CategoryRule> parse(const QString &text);
+    static QString format(const QList<CategoryRule> &rules);
+
+    // Reads the table from path; a missing file is first created with the
+    // defaults. An unreadable file gives the defaults and *error says why.
+    static CallCategories loadOrCreate(
+        const QString &path, const ExtraTexts &texts, QString *error = nullptr);
+    static bool save(const QString &path, const QList<CategoryRule> &rules);
+
+    const QList<CategoryRule> &rules() const { return m_rules; }
+    // Every category name by number; the last is "other".
+    const QStringList &names() const { return m_names; }
+    int otherIndex() const { return int(m_names.size()) - 1; }
+
+    int indexOf(const QString &digits) const;
+    QString categoryOf(const QString &digits) const { return m_names.at(indexOf(digits)); }
+
+    // An SQL expression giving the category number of the text in column.
+    SqlPart sqlIndex(const QString &column) const;
+
+private:
+    QList<CategoryRule> m_rules; // longest prefix first
+    QList<int> m_ruleIndex; // the category number of each rule
+    QStringList m_names;
+};

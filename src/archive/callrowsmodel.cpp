@@ -1,0 +1,147 @@
+#include "archive/callrowsmodel.h"
+
+#include <QSqlError>
+
+CallRowsModel::CallRowsModel(const CallViewQuery &query, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_query(query)
+{
+}
+
+void CallRowsModel::setHeadings(
+    const std::array<QString, CallColumnCount> &headings, const QString &noDate)
+{
+    m_headings = headings;
+    m_noDate = noDate;
+    emit headerDataChanged(Qt::Horizontal, 0, CallColumnCount - 1);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, CallColumnCount - 1));
+}
+
+bool CallRowsModel::reload(QSqlDatabase db)
+{
+    beginResetModel();
+    m_db = db;
+    m_rows.clear();
+    m_devices.clear();
+    m_cursor.reset();
+    m_atEnd = true;
+    m_error.clear();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const SqlPart sql = m_query.rows(m_filter, m_sortColumn, m_descending);
+    if (!sql.prepare(q) || !q.exec()) {
+        m_error = q.lastError().text();
+    } else {
+        m_cursor = std::move(q);
+        m_atEnd = false;
+        readChunk(ChunkSize, m_rows);
+    }
+    endResetModel();
+    return m_error.isEmpty();
+}
+
+void CallRowsModel::readChunk(int count, QVector<Row> &out)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!m_cursor->next()) {
+            m_atEnd = true;
+            if (m_cursor->lastError().isValid())
+                m_error = m_cursor->lastError().text();
+            m_cursor.reset(); // lets go of the database's read snapshot
+            return;
+        }
+        Row r;
+        const QVariant at = m_cursor->value(0);
+        r.calledAt = at.isNull() ? 0 : at.toLongLong();
+        const QString device = m_cursor->value(1).toString();
+        // Few devices: the row keeps an index, the names are kept once.
+        r.device = int(m_devices.indexOf(device));
+        if (r.device < 0) {
+            r.device = int(m_devices.size());
+            m_devices << device;
+        }
+        r.user = m_cursor->value(2).toInt();
+        r.digits = m_cursor->value(3).toString();
+        out.append(std::move(r));
+    }
+}
+
+int CallRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CallRowsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : CallColumnCount;
+}
+
+QString CallRowsModel::text(const Row &row, CallColumn column) const
+{
+    switch (column) {
+    case CallColumn::DateTime:
+        return callTimeText(row.calledAt, m_noDate);
+    case CallColumn::User:
+        return QString::number(row.user);
+    case CallColumn::Name:
+        return m_query.names().name(deviceName(row), row.user);
+    case CallColumn::Number:
+        return maskedNumber(row.digits, m_filter.fullNumbers);
+    case CallColumn::Category:
+        return m_query.categories().categoryOf(row.digits);
+    case CallColumn::Device:
+        return deviceName(row);
+    }
+    return {};
+}
+
+QVariant CallRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const CallColumn column = CallColumn(index.column());
+    if (role == Qt::DisplayRole)
+        return text(m_rows.at(index.row()), column);
+    if (role == Qt::TextAlignmentRole && column == CallColumn::User)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant CallRowsModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < CallColumnCount)
+        return m_headings[size_t(section)];
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+bool CallRowsModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_atEnd;
+}
+
+void CallRowsModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || m_atEnd)
+        return;
+    // The rows are read first, then announced: the view learns the exact count.
+    QVector<Row> more;
+    more.reserve(ChunkSize);
+    readChunk(ChunkSize, more);
+    if (more.isEmpty())
+        return;
+    const int before = int(m_rows.size());
+    beginInsertRows({}, before, before + int(more.size()) - 1);
+    m_rows += more;
+    endInsertRows();
+}
+
+void CallRowsModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= CallColumnCount)
+        return;
+    m_sortColumn = CallColumn(column);
+    m_descending = order == Qt::DescendingOrder;
+    if (m_db.isValid())
+        reload(m_db);
+}

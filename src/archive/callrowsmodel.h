@@ -1,0 +1,73 @@
+#pragma once
+
+#include "archive/callview.h"
+
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVector>
+#include <array>
+#include <optional>
+
+// The calls of the archive as a table, read from the database as the view
+// scrolls (canFetchMore/fetchMore), so a million calls open at once. Sorting
+// and filtering run a new query; the totals are the database's too.
+class CallRowsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Row {
+        qint64 calledAt = 0; // YYYYMMDDhhmm, 0 without a real date
+        int user = 0;
+        int device = 0; // index into devices()
+        QString digits;
+    };
+
+    // Rows read from the database at a time.
+    static constexpr int ChunkSize = 256;
+
+    CallRowsModel(const CallViewQuery &query, QObject *parent = nullptr);
+
+    // Runs the query for the current filter and order on db. False (and
+    // lastError()) when the database fails; the table is then empty.
+    bool reload(QSqlDatabase db);
+    void setFilter(const CallViewFilter &filter) { m_filter = filter; }
+    const CallViewFilter &filter() const { return m_filter; }
+    CallColumn sortColumn() const { return m_sortColumn; }
+    bool sortDescending() const { return m_descending; }
+    QString lastError() const { return m_error; }
+
+    // Column titles and the text of a call without a real date.
+    void setHeadings(const std::array<QString, CallColumnCount> &headings, const QString &noDate);
+
+    const Row &row(int r) const { return m_rows.at(r); }
+    QString deviceName(const Row &row) const { return m_devices.value(row.device); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
+    // Runs the query again, in the new order, on the database of the last reload.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // The text of a cell as the view shows it (the number masked as the filter says).
+    QString text(const Row &row, CallColumn column) const;
+
+private:
+    void readChunk(int count, QVector<Row> &out);
+
+    const CallViewQuery &m_query;
+    CallViewFilter m_filter;
+    CallColumn m_sortColumn = CallColumn::DateTime;
+    bool m_descending = false;
+    std::array<QString, CallColumnCount> m_headings;
+    QString m_noDate;
+
+    QSqlDatabase m_db;
+    std::optional<QSqlQuery> m_cursor;
+    bool m_atEnd = true;
+    QVector<Row> m_rows;
+    QStringList m_devices;
+    QString m_error;
+};

@@ -1,0 +1,329 @@
+#include "archive/callview.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+qint64 packedStart(const QDate &d)
+{
+    return (qint64(d.year()) * 10000 + d.month() * 100 + d.day()) * 10000;
+}
+qint64 packedEnd(const QDate &d)
+{
+    return packedStart(d) + 2359;
+}
+
+// "%", "_" and the escape character itself match only themselves.
+QString likeContains(const QString &text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString placeholders(int n)
+{
+    QStringList marks;
+    for (int i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+std::optional<QDate> CallPeriod::from(const QDate &today) const
+{
+    switch (kind) {
+    case All:
+        return std::nullopt;
+    case ThisMonth:
+        return QDate(today.year(), today.month(), 1);
+    case LastMonth: {
+        const QDate d = today.addMonths(-1);
+        return QDate(d.year(), d.month(), 1);
+    }
+    case ThisYear:
+        return QDate(today.year(), 1, 1);
+    case Range:
+        return rangeFrom.isValid() ? std::optional<QDate>(rangeFrom) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDate> CallPeriod::to(const QDate &today) const
+{
+    switch (kind) {
+    case All:
+        return std::nullopt;
+    case ThisMonth:
+        return QDate(today.year(), today.month(), today.daysInMonth());
+    case LastMonth: {
+        const QDate d = today.addMonths(-1);
+        return QDate(d.year(), d.month(), d.daysInMonth());
+    }
+    case ThisYear:
+        return QDate(today.year(), 12, 31);
+    case Range:
+        return rangeTo.isValid() ? std::optional<QDate>(rangeTo) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString maskedNumber(const QString &digits, bool full)
+{
+    if (full)
+        return digits;
+    const qsizetype hidden = std::min<qsizetype>(3, digits.size());
+    return digits.left(digits.size() - hidden) + QString(hidden, QLatin1Char('x'));
+}
+
+QString callTimeText(qint64 packed, const QString &noDate)
+{
+    if (packed <= 0)
+        return noDate;
+    const qint64 ymd = packed / 10000;
+    return QStringLiteral("%1-%2-%3 %4:%5")
+        .arg(ymd / 10000, 4, 10, QLatin1Char('0'))
+        .arg(ymd / 100 % 100, 2, 10, QLatin1Char('0'))
+        .arg(ymd % 100, 2, 10, QLatin1Char('0'))
+        .arg(packed / 100 % 100, 2, 10, QLatin1Char('0'))
+        .arg(packed % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString EntryNameBook::builtIn(int user) const
+{
+    return user == 0 ? m_everyone : m_user + QLatin1Char(' ') + QString::number(user);
+}
+
+QString EntryNameBook::name(const QString &device, int user) const
+{
+    const auto it = m_names.constFind(device);
+    if (it != m_names.constEnd() && user >= 0 && user < it->size() && !it->at(user).isEmpty())
+        return it->at(user);
+    return builtIn(user);
+}
+
+qint64 CallTotals::total() const
+{
+    qint64 n = 0;
+    for (const Cell &c : cells)
+        n += c.calls;
+    return n;
+}
+
+QMap<int, qint64> CallTotals::perUser() const
+{
+    QMap<int, qint64> out;
+    for (const Cell &c : cells)
+        out[c.user] += c.calls;
+    return out;
+}
+
+QVector<qint64> CallTotals::perCategory() const
+{
+    QVector<qint64> out(categoryCount, 0);
+    for (const Cell &c : cells)
+        if (c.category >= 0 && c.category < categoryCount)
+            out[c.category] += c.calls;
+    return out;
+}
+
+QMap<int, qint64> CallTotals::perMonth() const
+{
+    QMap<int, qint64> out;
+    for (const Cell &c : cells)
+        out[c.day / 100] += c.calls;
+    return out;
+}
+
+QMap<int, QVector<qint64>> CallTotals::perPeriodByCategory(bool byMonth) const
+{
+    QMap<int, QVector<qint64>> out;
+    for (const Cell &c : cells) {
+        if (c.day == 0 || c.category < 0 || c.category >= categoryCount)
+            continue;
+        QVector<qint64> &counts = out[byMonth ? c.day / 100 : c.day];
+        if (counts.isEmpty())
+            counts.fill(0, categoryCount);
+        counts[c.category] += c.calls;
+    }
+    return out;
+}
+
+CallViewQuery::CallViewQuery(const CallCategories &categories, const EntryNameBook &names)
+    : m_categories(categories)
+    , m_names(names)
+{
+}
+
+SqlPart CallViewQuery::where(const CallViewFilter &f) const
+{
+    SqlPart w { QStringLiteral(" WHERE r.user_no IS NOT NULL"), {} };
+    if (f.from) {
+        w.sql += QStringLiteral(" AND r.called_at >= ?");
+        w.binds << packedStart(*f.from);
+    }
+    if (f.to) {
+        w.sql += QStringLiteral(" AND r.called_at <= ?");
+        w.binds << packedEnd(*f.to);
+    }
+    if (!f.users.isEmpty()) {
+        w.sql += QStringLiteral(" AND r.user_no IN (%1)").arg(placeholders(int(f.users.size())));
+        for (int u : f.users)
+            w.binds << u;
+    }
+    if (!f.device.isEmpty()) {
+        w.sql += QStringLiteral(" AND r.device_id = (SELECT id FROM devices WHERE name = ?)");
+        w.binds << f.device;
+    }
+    if (!f.categories.isEmpty()) {
+        w.sql += QStringLiteral(" AND ");
+        w += m_categories.sqlIndex(QStringLiteral("r.digits"));
+        w.sql += QStringLiteral(" IN (%1)").arg(placeholders(int(f.categories.size())));
+        for (int c : f.categories)
+            w.binds << c;
+    }
+    if (!f.numberContains.isEmpty()) {
+        if (f.fullNumbers)
+            w.sql += QStringLiteral(" AND r.digits LIKE ? ESCAPE '\\'");
+        else
+            w.sql += QStringLiteral(" AND (CASE WHEN length(r.digits) > 3 THEN substr(r.digits, "
+                                    "1, length(r.digits) - 3) ELSE '' END) LIKE ? ESCAPE '\\'");
+        w.binds << likeContains(f.numberContains);
+    }
+    return w;
+}
+
+SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, bool descending) const
+{
+    const QString dir = descending ? QStringLiteral(" DESC") : QString();
+    SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM records r "
+                               "JOIN devices d ON d.id = r.device_id"),
+        {} };
+    SqlPart order;
+    switch (sortBy) {
+    case CallColumn::DateTime:
+        order.sql = QStringLiteral("r.called_at") + dir;
+        break;
+    case CallColumn::User:
+        order.sql = QStringLiteral("r.user_no") + dir + QStringLiteral(", r.called_at") + dir;
+        break;
+    case CallColumn::Name:
+        // The name the view shows: the stored one, else the built-in one.
+        q.sql += QStringLiteral(" LEFT JOIN entry_names n ON n.device_id = r.device_id AND "
+                                "n.entry_no = r.user_no");
+        order.sql = QStringLiteral("COALESCE(n.name, CASE WHEN r.user_no = 0 THEN ? ELSE ? || "
+                                   "r.user_no END)")
+            + dir + QStringLiteral(", r.user_no") + dir;
+        order.binds << m_names.everyoneText() << m_names.userText() + QLatin1Char(' ');
+        break;
+    case CallColumn::Number:
+        order.sql = QStringLiteral("r.digits") + dir;
+        break;
+    case CallColumn::Category:
+        order = m_categories.sqlIndex(QStringLiteral("r.digits"));
+        order.sql += dir;
+        break;
+    case CallColumn::Device:
+        order.sql = QStringLiteral("d.name") + dir + QStringLiteral(", r.called_at") + dir;
+        break;
+    }
+    q += where(filter);
+    q.sql += QStringLiteral(" ORDER BY ");
+    q += order;
+    q.sql += QStringLiteral(", r.id") + dir;
+    return q;
+}
+
+SqlPart CallViewQuery::totals(const CallViewFilter &filter) const
+{
+    SqlPart q { QStringLiteral("SELECT r.user_no, "), {} };
+    q += m_categories.sqlIndex(QStringLiteral("r.digits"));
+    q.sql += QStringLiteral(", r.called_at / 10000, COUNT(*) FROM records r");
+    q += where(filter);
+    q.sql += QStringLiteral(" GROUP BY 1, 2, 3");
+    return q;
+}
+
+QStringList CallViewQuery::indexStatements()
+{
+    return {
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS records_view_user ON records(user_no, called_at)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS records_view_device ON records(device_id, called_at)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_digits ON records(digits)"),
+    };
+}
+
+bool ensureViewIndexes(QSqlDatabase db, QString *error)
+{
+    QSqlQuery q(db);
+    for (const QString &statement : CallViewQuery::indexStatements())
+        if (!q.exec(statement)) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    return true;
+}
+
+std::optional<CallTotals> readTotals(
+    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const SqlPart sql = query.totals(filter);
+    if (!sql.prepare(q) || !q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
+    }
+    CallTotals t;
+    t.categoryCount = int(query.categories().names().size());
+    while (q.next()) {
+        CallTotals::Cell c;
+        c.user = q.value(0).toInt();
+        c.category = q.value(1).toInt();
+        c.day = q.value(2).isNull() ? 0 : q.value(2).toInt();
+        c.calls = q.value(3).toLongLong();
+        t.cells << c;
+    }
+    return t;
+}
+
+QStringList archiveDevices(QSqlDatabase db)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("SELECT name FROM devices ORDER BY name")))
+        while (q.next())
+            out << q.value(0).toString();
+    return out;
+}
+
+void loadEntryNames(QSqlDatabase db, EntryNameBook &book)
+{
+    book.clearNames();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(
+            QStringLiteral("SELECT d.name, n.entry_no, n.name FROM entry_names n JOIN devices d "
+                           "ON d.id = n.device_id ORDER BY d.name, n.entry_no")))
+        return;
+    QHash<QString, QStringList> names;
+    while (q.next()) {
+        QStringList &list = names[q.value(0).toString()];
+        const int entry = q.value(1).toInt();
+        while (list.size() <= entry)
+            list << QString();
+        list[entry] = q.value(2).toString();
+    }
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+        book.setNames(it.key(), it.value());
+}

@@ -1,0 +1,73 @@
+#include "lang/extratexts.h"
+
+#include "base/textfile.h"
+#include "lang/stringhe.h"
+
+#include <QHash>
+
+namespace {
+
+const std::array<const char *, ExtraTexts::KeyCount> kNames = {
+#define VOCARD_EXTRA_NAME(name, english) #name,
+    VOCARD_EXTRA_KEYS(VOCARD_EXTRA_NAME)
+#undef VOCARD_EXTRA_NAME
+};
+
+const std::array<const char *, ExtraTexts::KeyCount> kEnglish = {
+#define VOCARD_EXTRA_ENGLISH(name, english) english,
+    VOCARD_EXTRA_KEYS(VOCARD_EXTRA_ENGLISH)
+#undef VOCARD_EXTRA_ENGLISH
+};
+
+const QHash<QString, int> &indexByName()
+{
+    static const QHash<QString, int> index = [] {
+        QHash<QString, int> h;
+        for (int i = 0; i < ExtraTexts::KeyCount; ++i)
+            h.insert(QString::fromLatin1(kNames[size_t(i)]), i);
+        return h;
+    }();
+    return index;
+}
+
+} // namespace
+
+ExtraTexts::ExtraTexts()
+{
+    load({});
+}
+
+QString ExtraTexts::keyName(Key key)
+{
+    return QString::fromLatin1(kNames[size_t(key)]);
+}
+
+QString ExtraTexts::builtInText(Key key)
+{
+    return QString::fromUtf8(kEnglish[size_t(key)]);
+}
+
+void ExtraTexts::load(const QStringList &lines)
+{
+    for (int i = 0; i < KeyCount; ++i)
+        m_texts[size_t(i)] = builtInText(Key(i));
+    for (const QString &line : lines) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const auto it = indexByName().constFind(line.left(eq));
+        if (it != indexByName().constEnd())
+            m_texts[size_t(*it)] = line.mid(eq + 1);
+    }
+}
+
+bool ExtraTexts::loadLanguageFile(const QString &path)
+{
+    const std::optional<QStringList> lines = TextFile::readLines(path);
+    if (!lines) {
+        load({});
+        return false;
+    }
+    load(lines->mid(Stringhe::KeyCount));
+    return true;
+}

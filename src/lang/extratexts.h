@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// Texts added after the 71 lines of the language files were fixed. A language
+// file carries them as "Key=Text" lines after its 71st line; a file without
+// them, or without one of them, keeps the built-in English text for it, so every
+// language file made for earlier versions still works unchanged.
+#define VOCARD_EXTRA_KEYS(X)                                                                       \
+    X(TitoloArchivio, "Call archive")                                                              \
+    X(PulsArchivio, "Call archive")                                                                \
+    X(DescrPeriodo, "Period")                                                                      \
+    X(NomePeriodoTutto, "All")                                                                     \
+    X(NomeMeseCorrente, "This month")                                                              \
+    X(NomeMeseScorso, "Last month")                                                                \
+    X(NomeAnnoCorrente, "This year")                                                               \
+    X(NomeIntervallo, "Chosen range")                                                              \
+    X(DescrDal, "From")                                                                            \
+    X(DescrAl, "To")                                                                               \
+    X(DescrDispositivo, "Device")                                                                  \
+    X(NomeTuttiDispositivi, "All devices")                                                         \
+    X(DescrUtentiFiltro, "Users")                                                                  \
+    X(NomeTuttiUtenti, "All users")                                                                \
+    X(DescrCategorie, "Categories")                                                                \
+    X(NomeTutteCategorie, "All categories")                                                        \
+    X(DescrNumeroContiene, "Number contains")                                                      \
+    X(PulsNumeriCompleti, "Show full numbers")                                                     \
+    X(ColDataOra, "Date and time")                                                                 \
+    X(ColUtente, "User")                                                                           \
+    X(ColNome, "Name")                                                                             \
+    X(ColNumero, "Dialled number")                                                                 \
+    X(ColCategoria, "Category")                                                                    \
+    X(ColDispositivo, "Device")                                                                    \
+    X(ColChiamate, "Calls")                                                                        \
+    X(ColMese, "Month")                                                                            \
+    X(TitoloTotali, "Totals")                                                                      \
+    X(TitoloGrafico, "Chart")                                                                      \
+    X(TitoloPerUtente, "Calls per user")                                                           \
+    X(TitoloPerCategoria, "Calls per category")                                                    \
+    X(TitoloPerMese, "Calls per month")                                                            \
+    X(TitoloPerGiorno, "Calls per day")                                                            \
+    X(NomeTotale, "Total")                                                                         \
+    X(MessNumChiamate, "%1 calls")                                                                 \
+    X(PulsEsportaCsv, "Export CSV...")                                                             \
+    X(PulsRapportoPdf, "PDF report...")                                                            \
+    X(PulsStampa, "Print...")                                                                      \
+    X(PulsCategorie, "Categories...")                                                              \
+    X(PulsConElenco, "Itemised calls in the report")                                               \
+    X(TitoloRapporto, "Call report")                                                               \
+    X(DescrRapportoDispositivo, "Device:")                                                         \
+    X(DescrRapportoPeriodo, "Period:")                                                             \
+    X(MessNumeriMascherati, "Dialled numbers are shown without their last three digits.")          \
+    X(MessNumeriCompleti, "Dialled numbers are shown in full.")                                    \
+    X(TitoloElencoChiamate, "Itemised calls")                                                      \
+    X(MessNessunaChiamata, "No calls in this period.")                                             \
+    X(MessPagina, "Page %1 of %2")                                                                 \
+    X(MessCreato, "Created %1")                                                                    \
+    X(NomeSenzaData, "no date")                                                                    \
+    X(NomeCatInternazionale, "International")                                                      \
+    X(NomeCatMobile, "Mobile")                                                                     \
+    X(NomeCatNumeroVerde, "Toll-free")                                                             \
+    X(NomeCatCondiviso, "Shared-cost and premium")                                                 \
+    X(NomeCatEmergenza, "Emergency and public services")                                           \
+    X(NomeCatGeografico, "Geographic")                                                             \
+    X(NomeCatAltro, "Other")                                                                       \
+    X(DescrFileCsv, "CSV files")                                                                   \
+    X(DescrFilePdf, "PDF files")                                                                   \
+    X(MessFileScritto, "Written: %1")                                                              \
+    X(MessErrArchivio, "The call archive cannot be read: %1")                                      \
+    X(MessErrFile, "The file %1 cannot be written.")                                               \
+    X(DescrCategorieFile,                                                                          \
+        "One prefix per line: the prefix, a TAB, the category. The longest prefix that a number "  \
+        "starts with gives its category.")                                                         \
+    X(PulsSalva, "Save")                                                                           \
+    X(PulsChiudi, "Close")
+
+class ExtraTexts {
+public:
+    enum class Key {
+#define VOCARD_EXTRA_ENUM(name, english) name,
+        VOCARD_EXTRA_KEYS(VOCARD_EXTRA_ENUM)
+#undef VOCARD_EXTRA_ENUM
+    };
+    static constexpr int KeyCount = 0
+#define VOCARD_EXTRA_COUNT(name, english) +1
+        VOCARD_EXTRA_KEYS(VOCARD_EXTRA_COUNT)
+#undef VOCARD_EXTRA_COUNT
+        ;
+
+    // Starts with the built-in English texts.
+    ExtraTexts();
+
+    QString text(Key key) const
+    {
+        return m_texts[static_cast<size_t>(key)];
+    }
+    static QString keyName(Key key);
+    static QString builtInText(Key key);
+
+    // Back to the built-in texts, then every "Key=Text" line of the given lines
+    // whose key is known. Other lines are skipped.
+    void load(const QStringList &lines);
+    // The lines after the 71st of a language file. False when the file cannot be
+    // read; the texts are then the built-in ones.
+    bool loadLanguageFile(const QString &path);
+
+private:
+    std::array<QString, KeyCount> m_texts;
+};

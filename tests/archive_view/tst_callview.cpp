@@ -1,0 +1,344 @@
+#include "archivefixture.h"
+
+#include "archive/callarchive.h"
+#include "archive/callcategories.h"
+#include "archive/callrowsmodel.h"
+#include "archive/callview.h"
+#include "lang/extratexts.h"
+#include "support/files.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(CallViewFilter)
+Q_DECLARE_METATYPE(CallColumn)
+
+using Counts = QMap<int, qint64>;
+
+class TstCallView : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CallArchive m_archive;
+    ExtraTexts m_texts;
+    CallCategories m_categories;
+    EntryNameBook m_names;
+
+    int cat(ExtraTexts::Key key) const
+    {
+        return int(m_categories.names().indexOf(m_texts.text(key)));
+    }
+    QStringList column(CallRowsModel &model, CallColumn c)
+    {
+        while (model.canFetchMore())
+            model.fetchMore();
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r)
+            out << model.data(model.index(r, int(c))).toString();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_archive.open(m_dir.filePath(QStringLiteral("a.sqlite"))));
+        QVERIFY(archiveCalls(m_archive, QStringLiteral("Office"), officeCalls()));
+        QVERIFY(m_archive.setEntryNames(QStringLiteral("Office"),
+            { QStringLiteral("Everyone"), QStringLiteral("Mario"), QStringLiteral("Anna") }));
+        QVERIFY(ensureViewIndexes(m_archive.database()));
+        QVERIFY(ensureViewIndexes(m_archive.database())); // once more: already there
+        m_categories = CallCategories(
+            CallCategories::defaultRules(m_texts), m_texts.text(ExtraTexts::Key::NomeCatAltro));
+        m_names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
+        loadEntryNames(m_archive.database(), m_names);
+    }
+
+    void longestPrefixWins_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("category");
+        QTest::newRow("0 under 00") << "0039061234"
+                                    << "Int";
+        QTest::newRow("0 alone") << "0612345"
+                                 << "Geo";
+        QTest::newRow("800 under 80") << "800123"
+                                      << "Free";
+        QTest::newRow("80 alone") << "8021"
+                                  << "Eighty";
+        QTest::newRow("exactly the prefix") << "80"
+                                            << "Eighty";
+        QTest::newRow("shorter than a prefix") << "8"
+                                               << "Other";
+        QTest::newRow("no prefix") << "9123"
+                                   << "Other";
+        QTest::newRow("empty number") << ""
+                                      << "Other";
+    }
+    void longestPrefixWins()
+    {
+        QFETCH(QString, digits);
+        QFETCH(QString, category);
+        // Written short first, so the order of the file is not what decides.
+        const CallCategories c({ { "0", "Geo" }, { "80", "Eighty" }, { "00", "Int" },
+                                   { "800", "Free" }, { "0", "Duplicate ignored" } },
+            QStringLiteral("Other"));
+        QCOMPARE(c.categoryOf(digits), category);
+        // The database gives the same category.
+        QSqlQuery q(m_archive.database());
+        SqlPart sql { QStringLiteral("SELECT "), {} };
+        sql += c.sqlIndex(QStringLiteral("v"));
+        sql += SqlPart { QStringLiteral(" FROM (SELECT ? AS v) t"), { digits } };
+        QVERIFY(sql.prepare(q) && q.exec() && q.next());
+        QCOMPARE(c.names().at(q.value(0).toInt()), category);
+    }
+
+    void categoriesFile()
+    {
+        const QString path = m_dir.filePath(CallCategories::fileName());
+        QString error;
+        const CallCategories created = CallCategories::loadOrCreate(path, m_texts, &error);
+        QVERIFY(error.isEmpty());
+        QCOMPARE(created.rules().size(), 8);
+        QVERIFY(readBytes(path).startsWith("00\tInternational\r\n"));
+
+        writeBytes(path,
+            QByteArray("\xEF\xBB\xBF# comment\r\n39\tEstero \xC3\xA8\r\nno tab here\r\n\r\n"
+                       "\tno prefix\r\n3\tMobile\n"));
+        const CallCategories edited = CallCategories::loadOrCreate(path, m_texts);
+        QCOMPARE(edited.rules(),
+            (QList<CategoryRule> {
+                { "39", QString::fromUtf8("Estero \xC3\xA8") }, { "3", "Mobile" } }));
+        QCOMPARE(edited.categoryOf("3912"), QString::fromUtf8("Estero \xC3\xA8"));
+        QCOMPARE(edited.names().last(), m_texts.text(ExtraTexts::Key::NomeCatAltro));
+    }
+
+    void periods_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("this month, leap February")
+            << int(CallPeriod::ThisMonth) << QDate(2028, 2, 10) << QDate(2028, 2, 1)
+            << QDate(2028, 2, 29);
+        QTest::newRow("last month across the year")
+            << int(CallPeriod::LastMonth) << QDate(2027, 1, 31) << QDate(2026, 12, 1)
+            << QDate(2026, 12, 31);
+        QTest::newRow("this year") << int(CallPeriod::ThisYear) << QDate(2026, 7, 4)
+                                   << QDate(2026, 1, 1) << QDate(2026, 12, 31);
+    }
+    void periods()
+    {
+        QFETCH(int, kind);
+        QFETCH(QDate, today);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        CallPeriod p;
+        p.kind = CallPeriod::Kind(kind);
+        QCOMPARE(p.from(today), std::optional<QDate>(from));
+        QCOMPARE(p.to(today), std::optional<QDate>(to));
+        QVERIFY(!CallPeriod().from(today));
+    }
+
+    void masking_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("long") << "0612345"
+                              << "0612xxx";
+        QTest::newRow("three") << "112"
+                               << "xxx";
+        QTest::newRow("short") << "12"
+                               << "xx";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void masking()
+    {
+        QFETCH(QString, digits);
+        QFETCH(QString, masked);
+        QCOMPARE(maskedNumber(digits, false), masked);
+        QCOMPARE(maskedNumber(digits, true), digits);
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<CallViewFilter>("filter");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<Counts>("perUser");
+        QTest::addColumn<Counts>("perMonth");
+
+        QTest::newRow("everything")
+            << CallViewFilter {} << qint64(9) << Counts { { 1, 4 }, { 2, 3 }, { 3, 2 } }
+            << Counts { { 202601, 3 }, { 202602, 3 }, { 202603, 3 } };
+        CallViewFilter feb;
+        feb.from = QDate(2026, 2, 1);
+        feb.to = QDate(2026, 2, 28);
+        QTest::newRow("February") << feb << qint64(3) << Counts { { 1, 1 }, { 2, 1 }, { 3, 1 } }
+                                  << Counts { { 202602, 3 } };
+        CallViewFilter lastMinute;
+        lastMinute.from = QDate(2026, 3, 31);
+        lastMinute.to = QDate(2026, 3, 31);
+        QTest::newRow("the last day to its last minute")
+            << lastMinute << qint64(1) << Counts { { 1, 1 } } << Counts { { 202603, 1 } };
+        CallViewFilter empty;
+        empty.from = QDate(2025, 6, 1);
+        empty.to = QDate(2025, 6, 30);
+        QTest::newRow("empty period") << empty << qint64(0) << Counts {} << Counts {};
+        CallViewFilter users;
+        users.users = { 1, 3 };
+        QTest::newRow("users 1 and 3") << users << qint64(6) << Counts { { 1, 4 }, { 3, 2 } }
+                                       << Counts { { 202601, 2 }, { 202602, 2 }, { 202603, 2 } };
+        CallViewFilter otherDevice;
+        otherDevice.device = QStringLiteral("Warehouse");
+        QTest::newRow("a device without calls")
+            << otherDevice << qint64(0) << Counts {} << Counts {};
+        CallViewFilter wildcard;
+        wildcard.numberContains = QStringLiteral("%");
+        wildcard.fullNumbers = true;
+        QTest::newRow("% is no wildcard") << wildcard << qint64(0) << Counts {} << Counts {};
+    }
+    void totals()
+    {
+        QFETCH(CallViewFilter, filter);
+        QFETCH(qint64, total);
+        QFETCH(Counts, perUser);
+        QFETCH(Counts, perMonth);
+        const CallViewQuery query(m_categories, m_names);
+        QString error;
+        const std::optional<CallTotals> t = readTotals(m_archive.database(), query, filter, &error);
+        QVERIFY2(t, qPrintable(error));
+        QCOMPARE(t->total(), total);
+        QCOMPARE(t->perUser(), perUser);
+        QCOMPARE(t->perMonth(), perMonth);
+
+        CallRowsModel model(query);
+        model.setFilter(filter);
+        QVERIFY(model.reload(m_archive.database()));
+        QCOMPARE(qint64(column(model, CallColumn::User).size()), total);
+    }
+
+    void totalsPerCategory()
+    {
+        const CallViewQuery query(m_categories, m_names);
+        const std::optional<CallTotals> t = readTotals(m_archive.database(), query, {}, nullptr);
+        QVERIFY(t);
+        using K = ExtraTexts::Key;
+        const QVector<qint64> c = t->perCategory();
+        QCOMPARE(c.value(cat(K::NomeCatGeografico)), 2);
+        QCOMPARE(c.value(cat(K::NomeCatMobile)), 2);
+        QCOMPARE(c.value(cat(K::NomeCatInternazionale)), 1);
+        QCOMPARE(c.value(cat(K::NomeCatNumeroVerde)), 1);
+        QCOMPARE(c.value(cat(K::NomeCatEmergenza)), 1);
+        QCOMPARE(c.value(cat(K::NomeCatCondiviso)), 1);
+        QCOMPARE(c.value(m_categories.otherIndex()), 1);
+        const QMap<int, QVector<qint64>> days = t->perPeriodByCategory(false);
+        QCOMPARE(days.size(), 8); // two calls on 2026-01-05
+        QCOMPARE(days.value(20260105).value(cat(K::NomeCatMobile)), 1);
+        QCOMPARE(t->perPeriodByCategory(true).value(202603).value(cat(K::NomeCatMobile)), 1);
+    }
+
+    void categoryAndUserFilter()
+    {
+        CallViewFilter f;
+        f.users = { 1, 3 };
+        f.categories = { cat(ExtraTexts::Key::NomeCatMobile) };
+        const CallViewQuery query(m_categories, m_names);
+        CallRowsModel model(query);
+        model.setFilter(f);
+        QVERIFY(model.reload(m_archive.database()));
+        QCOMPARE(column(model, CallColumn::DateTime), QStringList { "2026-01-05 10:00" });
+    }
+
+    // A masked view finds numbers only by the digits it shows.
+    void numberContainsFollowsMasking()
+    {
+        const CallViewQuery query(m_categories, m_names);
+        CallRowsModel model(query);
+        CallViewFilter f;
+        f.numberContains = QStringLiteral("345");
+        model.setFilter(f);
+        QVERIFY(model.reload(m_archive.database()));
+        QCOMPARE(column(model, CallColumn::Number), QStringList { "0612345xxx" });
+        f.fullNumbers = true;
+        model.setFilter(f);
+        QVERIFY(model.reload(m_archive.database()));
+        QCOMPARE(column(model, CallColumn::Number),
+            (QStringList { "0612345678", "3331234567", "00441234567", "800123456", "899123456" }));
+    }
+
+    void namesAndSorting_data()
+    {
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<CallColumn>("shown");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("time, newest first")
+            << int(CallColumn::DateTime) << true << CallColumn::DateTime
+            << QStringList { "2026-03-31 23:59", "2026-03-15 16:00", "2026-03-01 15:00",
+                   "2026-02-10 14:00", "2026-02-03 13:00", "2026-02-02 12:00", "2026-01-20 11:00",
+                   "2026-01-05 10:00", "2026-01-05 09:00" };
+        QTest::newRow("name: stored names, then built-in")
+            << int(CallColumn::Name) << false << CallColumn::Name
+            << QStringList { "Anna", "Anna", "Anna", "Mario", "Mario", "Mario", "Mario", "User 3",
+                   "User 3" };
+        QTest::newRow("number, masked")
+            << int(CallColumn::Number) << false << CallColumn::Number
+            << QStringList { "00441234xxx", "0298765xxx", "0612345xxx", "xxx", "3331234xxx",
+                   "3471112xxx", "5551xxx", "800123xxx", "899123xxx" };
+        QTest::newRow("category, other last")
+            << int(CallColumn::Category) << false << CallColumn::Category
+            << QStringList { "Emergency and public services", "Geographic", "Geographic",
+                   "International", "Mobile", "Mobile", "Shared-cost and premium", "Toll-free",
+                   "Other" };
+        QTest::newRow("user, then time")
+            << int(CallColumn::User) << true << CallColumn::DateTime
+            << QStringList { "2026-03-01 15:00", "2026-02-03 13:00", "2026-03-15 16:00",
+                   "2026-02-02 12:00", "2026-01-20 11:00", "2026-03-31 23:59", "2026-02-10 14:00",
+                   "2026-01-05 10:00", "2026-01-05 09:00" };
+    }
+    void namesAndSorting()
+    {
+        QFETCH(int, sortColumn);
+        QFETCH(bool, descending);
+        QFETCH(CallColumn, shown);
+        QFETCH(QStringList, expected);
+        const CallViewQuery query(m_categories, m_names);
+        CallRowsModel model(query);
+        QVERIFY(model.reload(m_archive.database()));
+        model.sort(sortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QVERIFY(model.lastError().isEmpty());
+        QCOMPARE(column(model, shown), expected);
+    }
+
+    // More calls than one chunk: the view gets them a chunk at a time.
+    void fetchesLazily()
+    {
+        QTemporaryDir dir;
+        CallArchive archive;
+        QVERIFY(archive.open(dir.filePath(QStringLiteral("big.sqlite"))));
+        QList<FixtureCall> calls;
+        QList<QByteArray> whens;
+        for (int i = 0; i < CallRowsModel::ChunkSize * 2 + 10; ++i)
+            whens << QDateTime(QDate(2026, 1, 1), QTime(0, 0))
+                         .addSecs(i * 60)
+                         .toString(QStringLiteral("yyyy-MM-dd hh:mm"))
+                         .toLatin1();
+        for (const QByteArray &w : whens)
+            calls.append({ 1, w.constData(), "0612345" });
+        QVERIFY(archiveCalls(archive, QStringLiteral("Big"), calls));
+        const CallViewQuery query(m_categories, m_names);
+        CallRowsModel model(query);
+        QVERIFY(model.reload(archive.database()));
+        QCOMPARE(model.rowCount(), CallRowsModel::ChunkSize);
+        QVERIFY(model.canFetchMore());
+        model.fetchMore();
+        model.fetchMore();
+        QCOMPARE(model.rowCount(), CallRowsModel::ChunkSize * 2 + 10);
+        QVERIFY(!model.canFetchMore());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCallView)
+#include "tst_callview.moc"
