@@ -124,6 +124,14 @@ QMap<int, qint64> CallTotals::perUser() const
     return out;
 }
 
+QMap<QPair<QString, int>, qint64> CallTotals::perDeviceUser() const
+{
+    QMap<QPair<QString, int>, qint64> out;
+    for (const Cell &c : cells)
+        out[qMakePair(c.device, c.user)] += c.calls;
+    return out;
+}
+
 QVector<qint64> CallTotals::perCategory() const
 {
     QVector<qint64> out(categoryCount, 0);
@@ -242,11 +250,11 @@ SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, boo
 
 SqlPart CallViewQuery::totals(const CallViewFilter &filter) const
 {
-    SqlPart q { QStringLiteral("SELECT r.user_no, "), {} };
+    SqlPart q { QStringLiteral("SELECT r.device_id, r.user_no, "), {} };
     q += m_categories.sqlIndex(QStringLiteral("r.digits"));
     q.sql += QStringLiteral(", r.called_at / 10000, COUNT(*) FROM records r");
     q += where(filter);
-    q.sql += QStringLiteral(" GROUP BY 1, 2, 3");
+    q.sql += QStringLiteral(" GROUP BY 1, 2, 3, 4");
     return q;
 }
 
@@ -284,15 +292,28 @@ std::optional<CallTotals> readTotals(
             *error = q.lastError().text();
         return std::nullopt;
     }
+    QHash<qint64, QString> devices;
+    {
+        QSqlQuery d(db);
+        if (d.exec(QStringLiteral("SELECT id, name FROM devices")))
+            while (d.next())
+                devices.insert(d.value(0).toLongLong(), d.value(1).toString());
+    }
     CallTotals t;
     t.categoryCount = int(query.categories().names().size());
     while (q.next()) {
         CallTotals::Cell c;
-        c.user = q.value(0).toInt();
-        c.category = q.value(1).toInt();
-        c.day = q.value(2).isNull() ? 0 : q.value(2).toInt();
-        c.calls = q.value(3).toLongLong();
+        c.device = devices.value(q.value(0).toLongLong());
+        c.user = q.value(1).toInt();
+        c.category = q.value(2).toInt();
+        c.day = q.value(3).isNull() ? 0 : q.value(3).toInt();
+        c.calls = q.value(4).toLongLong();
         t.cells << c;
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        return std::nullopt;
     }
     return t;
 }

@@ -80,6 +80,7 @@ private:
 // over its few rows.
 struct CallTotals {
     struct Cell {
+        QString device;
         int user = 0;
         int category = 0;
         int day = 0; // YYYYMMDD, 0 without a real date
@@ -90,6 +91,8 @@ struct CallTotals {
 
     qint64 total() const;
     QMap<int, qint64> perUser() const;
+    // Per device and user: the same number on two devices is two people.
+    QMap<QPair<QString, int>, qint64> perDeviceUser() const;
     QVector<qint64> perCategory() const;
     QMap<int, qint64> perMonth() const; // YYYYMM, 0 without a date
     // Per day (YYYYMMDD) or month (YYYYMM), each with its count per category.

@@ -1,0 +1,195 @@
+#include "archive/callreport.h"
+
+#include "archive/csvwriter.h"
+#include "lang/extratexts.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+using K = ExtraTexts::Key;
+
+QString monthText(int yyyymm, const QString &noDate)
+{
+    if (yyyymm <= 0)
+        return noDate;
+    return QStringLiteral("%1-%2")
+        .arg(yyyymm / 100, 4, 10, QLatin1Char('0'))
+        .arg(yyyymm % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The calls of a filter in time order, one visit each; false on a database error.
+template<typename Visit>
+bool forEachRow(QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter,
+    QString *error, Visit visit)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const SqlPart sql = query.rows(filter, CallColumn::DateTime, false);
+    if (!sql.prepare(q) || !q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        const QVariant at = q.value(0);
+        if (!visit(at.isNull() ? 0 : at.toLongLong(), q.value(1).toString(), q.value(2).toInt(),
+                q.value(3).toString()))
+            return true;
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString reportPeriodText(const CallViewFilter &filter, const ExtraTexts &texts)
+{
+    if (!filter.from && !filter.to)
+        return texts.text(K::NomePeriodoTutto);
+    const QString from = filter.from ? filter.from->toString(Qt::ISODate) : QString();
+    const QString to = filter.to ? filter.to->toString(Qt::ISODate) : QString();
+    return from + QStringLiteral(" \u2013 ") + to;
+}
+
+bool chartByMonthFor(const CallViewFilter &filter, const CallTotals &totals)
+{
+    if (filter.from && filter.to)
+        return filter.from->daysTo(*filter.to) > 62;
+    const QMap<int, QVector<qint64>> days = totals.perPeriodByCategory(false);
+    if (days.isEmpty())
+        return false;
+    const auto date = [](int d) { return QDate(d / 10000, d / 100 % 100, d % 100); };
+    return date(days.firstKey()).daysTo(date(days.lastKey())) > 62;
+}
+
+std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQuery &query,
+    const CallReportRequest &request, const ExtraTexts &texts, QString *error)
+{
+    const std::optional<CallTotals> totals = readTotals(db, query, request.filter, error);
+    if (!totals)
+        return std::nullopt;
+    const CallViewFilter &f = request.filter;
+    const EntryNameBook &names = query.names();
+    CallReportData r;
+    r.title = texts.text(K::TitoloRapporto);
+    r.lines << texts.text(K::DescrRapportoDispositivo) + QLatin1Char(' ')
+            + (f.device.isEmpty() ? texts.text(K::NomeTuttiDispositivi) : f.device);
+    r.lines << texts.text(K::DescrRapportoPeriodo) + QLatin1Char(' ')
+            + (request.periodText.isEmpty() ? reportPeriodText(f, texts) : request.periodText);
+    r.lines << texts.text(f.fullNumbers ? K::MessNumeriCompleti : K::MessNumeriMascherati);
+    const QDateTime created
+        = request.createdAt.isValid() ? request.createdAt : QDateTime::currentDateTime();
+    r.lines << texts.text(K::MessCreato).arg(created.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+    r.noCalls = texts.text(K::MessNessunaChiamata);
+    r.pageText = texts.text(K::MessPagina);
+    r.totals = *totals;
+    r.categoryNames = query.categories().names();
+
+    const QString calls = texts.text(K::ColChiamate);
+    const QString total = texts.text(K::NomeTotale);
+    const QString noDate = texts.text(K::NomeSenzaData);
+    const QString count = QString::number(totals->total());
+
+    // A user is a number on one device; the device is named when there are several.
+    r.perUser = { texts.text(K::TitoloPerUtente),
+        { texts.text(K::ColUtente), texts.text(K::ColNome), calls }, {}, 2 };
+    const QMap<QPair<QString, int>, qint64> perUser = totals->perDeviceUser();
+    QSet<QString> devices;
+    for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it)
+        devices.insert(it.key().first);
+    for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it) {
+        const auto &[device, user] = it.key();
+        QString name = names.name(device, user);
+        if (devices.size() > 1)
+            name += QStringLiteral(" (") + device + QLatin1Char(')');
+        r.perUser.rows.append({ QString::number(user), name, QString::number(it.value()) });
+        r.userBars.append({ QString::number(user) + QLatin1Char(' ') + name, it.value() });
+    }
+    r.perUser.rows.append({ total, QString(), count });
+
+    r.perCategory
+        = { texts.text(K::TitoloPerCategoria), { texts.text(K::ColCategoria), calls }, {}, 1 };
+    const QVector<qint64> perCategory = totals->perCategory();
+    for (int i = 0; i < perCategory.size(); ++i)
+        if (perCategory.at(i) > 0)
+            r.perCategory.rows.append(
+                { r.categoryNames.at(i), QString::number(perCategory.at(i)) });
+    r.perCategory.rows.append({ total, count });
+
+    r.perMonth = { texts.text(K::TitoloPerMese), { texts.text(K::ColMese), calls }, {}, 1 };
+    const QMap<int, qint64> perMonth = totals->perMonth();
+    for (auto it = perMonth.constBegin(); it != perMonth.constEnd(); ++it)
+        r.perMonth.rows.append({ monthText(it.key(), noDate), QString::number(it.value()) });
+    r.perMonth.rows.append({ total, count });
+
+    r.chartByMonth = chartByMonthFor(f, *totals);
+    r.periodChartTitle = texts.text(r.chartByMonth ? K::TitoloPerMese : K::TitoloPerGiorno);
+    r.userChartTitle = texts.text(K::TitoloPerUtente);
+
+    if (request.itemised) {
+        ReportTable t { texts.text(K::TitoloElencoChiamate),
+            { texts.text(K::ColDataOra), texts.text(K::ColUtente), texts.text(K::ColNome),
+                texts.text(K::ColNumero), texts.text(K::ColCategoria),
+                texts.text(K::ColDispositivo) },
+            {}, -1 };
+        const CallCategories &categories = query.categories();
+        const bool ok = forEachRow(db, query, f, error,
+            [&](qint64 at, const QString &device, int user, const QString &digits) {
+                t.rows.append({ callTimeText(at, noDate), QString::number(user),
+                    names.name(device, user), maskedNumber(digits, f.fullNumbers),
+                    categories.categoryOf(digits), device });
+                return true;
+            });
+        if (!ok)
+            return std::nullopt;
+        r.calls = t;
+    }
+    return r;
+}
+
+std::optional<qint64> writeCallsCsv(QSqlDatabase db, const CallViewQuery &query,
+    const CallViewFilter &filter, const QString &path, QString *error)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = shown;
+        return std::nullopt;
+    }
+    CsvWriter csv(file);
+    // The archive export's columns, with the name and the category added.
+    QStringList header = CallCsv::header();
+    header.insert(4, QStringLiteral("Name"));
+    header << QStringLiteral("Category");
+    csv.writeRow(header);
+    qint64 n = 0;
+    const EntryNameBook &names = query.names();
+    const CallCategories &categories = query.categories();
+    const bool read = forEachRow(db, query, filter, error,
+        [&](qint64 at, const QString &device, int user, const QString &digits) {
+            const QString when = callTimeText(at, QString());
+            csv.writeRow({ device, when.left(10), when.mid(11), QString::number(user),
+                names.name(device, user), maskedNumber(digits, filter.fullNumbers),
+                categories.categoryOf(digits) });
+            ++n;
+            return csv.ok();
+        });
+    if (!read || !csv.ok() || !file.commit()) {
+        file.cancelWriting();
+        if (error && (read || error->isEmpty()))
+            *error = shown;
+        return std::nullopt;
+    }
+    return n;
+}

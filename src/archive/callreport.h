@@ -1,0 +1,66 @@
+#pragma once
+
+#include "archive/callview.h"
+
+#include <QList>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class ExtraTexts;
+
+// A table of the report: a title, the column headings and the rows, all text;
+// the columns from firstNumberColumn on hold counts (aligned right).
+struct ReportTable {
+    QString title;
+    QStringList headings;
+    QList<QStringList> rows;
+    int firstNumberColumn = -1;
+};
+
+// Everything a report shows, already worded in the operator's language, so the
+// drawing code only lays it out.
+struct CallReportData {
+    QString title;
+    QStringList lines; // device, period, how numbers are shown, when it was made
+    ReportTable perUser;
+    ReportTable perCategory;
+    ReportTable perMonth;
+    std::optional<ReportTable> calls; // the itemised calls, when asked for
+    QString noCalls; // said instead of the tables when the period has none
+    QString pageText; // "Page %1 of %2"
+
+    // The chart: calls per day or month stacked by category, calls per user.
+    CallTotals totals;
+    QStringList categoryNames;
+    QList<QPair<QString, qint64>> userBars; // "3 Mario" and the calls, by user
+    bool chartByMonth = false;
+    QString periodChartTitle;
+    QString userChartTitle;
+};
+
+// What the operator asked for.
+struct CallReportRequest {
+    CallViewFilter filter;
+    QString periodText; // as the window or the command line words it
+    bool itemised = false;
+    QDateTime createdAt;
+};
+
+// The words of the report's period: "2026-02-01 - 2026-02-28", or "All".
+QString reportPeriodText(const CallViewFilter &filter, const ExtraTexts &texts);
+
+// A chart by day for up to two months, by month beyond.
+bool chartByMonthFor(const CallViewFilter &filter, const CallTotals &totals);
+
+// Reads the totals (and the calls, when itemised) from the database.
+std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQuery &query,
+    const CallReportRequest &request, const ExtraTexts &texts, QString *error);
+
+// The calls of the filter as CSV (RFC 4180, UTF-8 with a byte-order mark, dates
+// in ISO 8601), numbers masked as the filter says; the file is put in place only
+// when complete. The number of calls written, or nothing and why in *error.
+std::optional<qint64> writeCallsCsv(QSqlDatabase db, const CallViewQuery &query,
+    const CallViewFilter &filter, const QString &path, QString *error);

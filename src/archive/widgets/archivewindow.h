@@ -1,0 +1,135 @@
+#pragma once
+
+#include "archive/callarchive.h"
+#include "archive/callcategories.h"
+#include "archive/callreport.h"
+#include "archive/callrowsmodel.h"
+#include "archive/callview.h"
+#include "lang/extratexts.h"
+
+#include <QDate>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class Dialogs;
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTableView;
+class QTableWidget;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class Stringhe;
+
+// The call archive window: the archived calls with names, filters, totals, a
+// chart, CSV export and a report on PDF or paper. Its place and size, and the
+// operator's choices, are kept in ArchiveWindow.ini beside the settings.
+class ArchiveWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Environment {
+        QString settingsFolder; // Categories.txt and ArchiveWindow.ini live here
+        QString archiveLocation; // empty: the archive in the settings folder
+        Dialogs *dialogs = nullptr;
+        std::function<QDate()> today;
+    };
+
+    explicit ArchiveWindow(Environment env, QWidget *parent = nullptr);
+    ~ArchiveWindow() override;
+
+    static QString settingsFileName() { return QStringLiteral("ArchiveWindow.ini"); }
+
+    // The texts of the language file (the built-in names of the entries come
+    // from strings); the captions change at once.
+    void setLanguage(const Stringhe &strings, const QString &languageFile);
+
+    // Controls, for tests.
+    CallRowsModel &model() { return *m_model; }
+    QTableView *table() const { return m_table; }
+    QComboBox *periodBox() const { return m_period; }
+    QDateEdit *fromEdit() const { return m_from; }
+    QDateEdit *toEdit() const { return m_to; }
+    QComboBox *deviceBox() const { return m_device; }
+    QLineEdit *numberEdit() const { return m_number; }
+    QCheckBox *fullNumbersBox() const { return m_fullNumbers; }
+    QCheckBox *itemisedBox() const { return m_itemised; }
+    QTableWidget *totalsTable(int which) const { return m_totals[which]; }
+    QLabel *statusLabel() const { return m_status; }
+    QTabWidget *sideTabs() const { return m_side; }
+    QMenu *usersMenu() const { return m_usersMenu; }
+    QMenu *categoriesMenu() const { return m_categoriesMenu; }
+    const CallCategories &categories() const { return m_categories; }
+    const std::optional<CallReportData> &shownTotals() const { return m_shown; }
+
+    CallViewFilter currentFilter() const;
+
+public slots:
+    // The archive has new calls or names (after a download or an upload): the
+    // devices, names, table and totals are read again.
+    void archiveChanged();
+    // Applies the filters now (the controls wait a moment for more typing).
+    void refresh();
+    void exportCsv();
+    void saveReportPdf();
+    void printReport();
+    void editCategories();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build();
+    void retranslate();
+    void openArchive();
+    void loadCategories();
+    void fillUsers(const QList<int> &users);
+    void fillCategories();
+    void showTotals(const CallReportData &data);
+    std::optional<CallReportData> reportData(bool itemised);
+    void scheduleRefresh();
+    void restoreState();
+    void saveState();
+    void showError(const QString &text);
+
+    Environment m_env;
+    ExtraTexts m_texts;
+    QString m_everyone = QStringLiteral("Everyone");
+    QString m_userWord = QStringLiteral("User");
+    CallArchive m_archive;
+    bool m_archiveOpen = false;
+    CallCategories m_categories;
+    EntryNameBook m_names;
+    std::unique_ptr<CallViewQuery> m_query;
+    CallRowsModel *m_model = nullptr;
+    std::optional<CallReportData> m_shown;
+    QList<int> m_knownUsers;
+    int m_initialPeriod = 0;
+
+    QLabel *m_periodLabel = nullptr, *m_fromLabel = nullptr, *m_toLabel = nullptr;
+    QLabel *m_deviceLabel = nullptr, *m_numberLabel = nullptr;
+    QComboBox *m_period = nullptr;
+    QDateEdit *m_from = nullptr, *m_to = nullptr;
+    QComboBox *m_device = nullptr;
+    QToolButton *m_users = nullptr, *m_categoriesButton = nullptr;
+    QMenu *m_usersMenu = nullptr, *m_categoriesMenu = nullptr;
+    QLineEdit *m_number = nullptr;
+    QCheckBox *m_fullNumbers = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QTableView *m_table = nullptr;
+    QTabWidget *m_side = nullptr;
+    QLabel *m_totalsTitles[3] = {};
+    QTableWidget *m_totals[3] = {};
+    QChartView *m_periodChart = nullptr, *m_userChart = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
+    QCheckBox *m_itemised = nullptr;
+    QTimer *m_refreshTimer = nullptr;
+};

@@ -1,0 +1,243 @@
+#include "archive/widgets/reportpainter.h"
+
+#include "archive/widgets/callcharts.h"
+
+#include <QChart>
+#include <QDir>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <memory>
+
+namespace {
+
+// Lays the report out from top to bottom, page after page. The first run only
+// counts the pages (no painter), the second draws them, so every page can say
+// "page n of m".
+class ReportLayout {
+public:
+    ReportLayout(QPagedPaintDevice &device, QPainter *painter, const CallReportData &data)
+        : m_device(device)
+        , m_painter(painter)
+        , m_data(data)
+        , m_page(0, 0, device.width(), device.height())
+    {
+        m_body = QFont(QStringLiteral("Sans Serif"));
+        m_body.setPointSizeF(9);
+        m_bold = m_body;
+        m_bold.setBold(true);
+        m_heading = m_bold;
+        m_heading.setPointSizeF(11);
+        m_title = m_bold;
+        m_title.setPointSizeF(16);
+        m_line = QFontMetricsF(m_body, &m_device).height() * 1.35;
+        // Room at the foot of every page for its number.
+        m_bottom = m_page.bottom() - 2 * m_line;
+    }
+
+    int run(int pageCount)
+    {
+        m_pageCount = pageCount;
+        m_pageNumber = 1;
+        m_y = 0;
+        text(m_title, m_data.title);
+        m_y += m_line * 0.3;
+        for (const QString &l : m_data.lines)
+            text(m_body, l);
+        m_y += m_line;
+        if (m_data.totals.total() == 0) {
+            text(m_bold, m_data.noCalls);
+        } else {
+            table(m_data.perUser);
+            table(m_data.perCategory);
+            table(m_data.perMonth);
+            chart(makePeriodChart(m_data), 0.42);
+            const qreal userShare = std::min(0.6, 0.1 + 0.025 * m_data.userBars.size());
+            chart(makeUserChart(m_data), userShare);
+            if (m_data.calls)
+                table(*m_data.calls);
+        }
+        footer();
+        return m_pageNumber;
+    }
+
+private:
+    void newPage()
+    {
+        footer();
+        if (m_painter)
+            m_device.newPage();
+        ++m_pageNumber;
+        m_y = 0;
+    }
+
+    void footer()
+    {
+        if (!m_painter)
+            return;
+        m_painter->setFont(m_body);
+        m_painter->setPen(Qt::black);
+        const QRectF r(0, m_page.bottom() - m_line, m_page.width(), m_line);
+        m_painter->drawText(r, Qt::AlignCenter, m_data.pageText.arg(m_pageNumber).arg(m_pageCount));
+    }
+
+    void room(qreal height)
+    {
+        if (m_y > 0 && m_y + height > m_bottom)
+            newPage();
+    }
+
+    void text(const QFont &font, const QString &s)
+    {
+        const qreal h = QFontMetricsF(font, &m_device).height() * 1.35;
+        room(h);
+        if (m_painter) {
+            m_painter->setFont(font);
+            m_painter->drawText(QRectF(0, m_y, m_page.width(), h), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetricsF(font, &m_device).elidedText(s, Qt::ElideRight, m_page.width()));
+        }
+        m_y += h;
+    }
+
+    // Column widths from the widest text of each column, shrunk to the page.
+    QList<qreal> widths(const ReportTable &t) const
+    {
+        const QFontMetricsF body(m_body, &m_device);
+        const QFontMetricsF bold(m_bold, &m_device);
+        const qreal pad = body.averageCharWidth() * 2;
+        QList<qreal> w;
+        for (const QString &h : t.headings)
+            w << bold.horizontalAdvance(h) + pad;
+        for (const QStringList &row : t.rows)
+            for (int c = 0; c < row.size() && c < w.size(); ++c)
+                w[c] = std::max(w[c], body.horizontalAdvance(row.at(c)) + pad);
+        qreal sum = 0;
+        for (qreal x : w)
+            sum += x;
+        if (sum > m_page.width())
+            for (qreal &x : w)
+                x *= m_page.width() / sum;
+        return w;
+    }
+
+    void row(const QStringList &cells, const QList<qreal> &w, const ReportTable &t, bool heading,
+        bool shaded)
+    {
+        if (!m_painter) {
+            m_y += m_line;
+            return;
+        }
+        const QFont &font = heading ? m_bold : m_body;
+        const QFontMetricsF fm(font, &m_device);
+        const qreal pad = fm.averageCharWidth();
+        qreal total = 0;
+        for (qreal x : w)
+            total += x;
+        if (heading || shaded)
+            m_painter->fillRect(QRectF(0, m_y, total, m_line),
+                heading ? QColor(220, 226, 235) : QColor(245, 245, 245));
+        m_painter->setFont(font);
+        qreal x = 0;
+        for (int c = 0; c < w.size(); ++c) {
+            const QString s = cells.value(c);
+            const bool number = t.firstNumberColumn >= 0 && c >= t.firstNumberColumn;
+            const QRectF cell(x + pad, m_y, w.at(c) - 2 * pad, m_line);
+            m_painter->drawText(cell, (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                fm.elidedText(s, Qt::ElideRight, cell.width()));
+            x += w.at(c);
+        }
+        m_y += m_line;
+    }
+
+    void table(const ReportTable &t)
+    {
+        const QList<qreal> w = widths(t);
+        // The title, the headings and at least two rows stay together.
+        room(QFontMetricsF(m_heading, &m_device).height() * 1.35 + m_line * 3);
+        text(m_heading, t.title);
+        row(t.headings, w, t, true, false);
+        for (int i = 0; i < t.rows.size(); ++i) {
+            if (m_y + m_line > m_bottom) {
+                newPage();
+                row(t.headings, w, t, true, false);
+            }
+            row(t.rows.at(i), w, t, false, i % 2 == 1);
+        }
+        m_y += m_line;
+    }
+
+    // A chart rendered from its scene into the width of the page; share is its
+    // height as a part of the page's.
+    void chart(QChart *raw, qreal share)
+    {
+        std::unique_ptr<QChart> owned(raw);
+        const qreal h = m_page.height() * share;
+        room(h);
+        if (m_painter) {
+            QGraphicsScene scene;
+            scene.addItem(owned.get());
+            // Laid out at screen size, then scaled to the page.
+            const QSizeF size(900, 900 * h / m_page.width());
+            owned->setGeometry(QRectF(QPointF(0, 0), size));
+            const QRectF target(0, m_y, m_page.width(), h);
+            scene.render(m_painter, target, QRectF(QPointF(0, 0), size), Qt::KeepAspectRatio);
+            scene.removeItem(owned.get());
+        }
+        m_y += h + m_line;
+    }
+
+    QPagedPaintDevice &m_device;
+    QPainter *m_painter;
+    const CallReportData &m_data;
+    QRectF m_page;
+    QFont m_body, m_bold, m_heading, m_title;
+    qreal m_line = 0;
+    qreal m_bottom = 0;
+    qreal m_y = 0;
+    int m_pageNumber = 1;
+    int m_pageCount = 1;
+};
+
+} // namespace
+
+bool paintCallReport(QPagedPaintDevice &device, const CallReportData &data)
+{
+    const int pages = ReportLayout(device, nullptr, data).run(0);
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    ReportLayout(device, &painter, data).run(pages);
+    return painter.end();
+}
+
+bool writeCallReportPdf(const QString &path, const CallReportData &data, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QDir::toNativeSeparators(path);
+        return false;
+    }
+    bool ok = false;
+    {
+        QPdfWriter pdf(&file);
+        pdf.setTitle(data.title);
+        pdf.setCreator(QStringLiteral("Vocard"));
+        pdf.setResolution(300);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+            QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+        ok = paintCallReport(pdf, data);
+    }
+    if (!ok || !file.commit()) {
+        file.cancelWriting();
+        if (error)
+            *error = QDir::toNativeSeparators(path);
+        return false;
+    }
+    return true;
+}
