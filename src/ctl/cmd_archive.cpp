@@ -1,6 +1,7 @@
 #include "archive/callarchive.h"
 #include "archive/csvwriter.h"
 #include "archive/dumpfile.h"
+#include "ctl/cmd_report.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
 #include "ctl/session.h"
@@ -128,7 +129,7 @@ CtlCommand archiveCommand()
 {
     CtlCommand c;
     c.name = QStringLiteral("archive");
-    c.synopsis = QStringLiteral("import DUMP.bin | export OUT.csv");
+    c.synopsis = QStringLiteral("import DUMP.bin | export OUT.csv | report OUT.pdf");
     c.minArguments = c.maxArguments = 2;
     c.description = QStringLiteral(
         "import: adds the records of a raw dump (17 bytes a frame, as a download writes it)\n"
@@ -136,7 +137,9 @@ CtlCommand archiveCommand()
         "wrong check byte are skipped and counted. Records the archive holds already for\n"
         "that device are recognised and not added twice.\n"
         "export: writes the archived calls to OUT.csv (CSV, UTF-8, ISO 8601 dates), all of\n"
-        "them or those of --from, --to, --user and --device.");
+        "them or those of --from, --to, --user and --device.\n"
+        "report: writes the report of the archive window to OUT.pdf: the calls per user,\n"
+        "category and month and the charts, for --from, --to, --user and --device.");
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("import (needed): year of the dump's first record, used when the dump\n"
@@ -144,21 +147,24 @@ CtlCommand archiveCommand()
                            "before the previous record's starts the next year."),
             QStringLiteral("YEAR") },
         { QStringLiteral("from"),
-            QStringLiteral("export: calls from this date (YYYY-MM-DD or YYYY-MM-DDThh:mm) on."),
+            QStringLiteral("export, report: calls from this date (YYYY-MM-DD or YYYY-MM-DDThh:mm) on."),
             QStringLiteral("DATE") },
         { QStringLiteral("to"),
-            QStringLiteral("export: calls up to this date (a date alone: to its end)."),
+            QStringLiteral("export, report: calls up to this date (a date alone: to its end)."),
             QStringLiteral("DATE") },
-        { QStringLiteral("user"), QStringLiteral("export: the calls of this user number only."),
+        { QStringLiteral("user"), QStringLiteral("export, report: the calls of this user number only."),
             QStringLiteral("N") },
     };
+    c.options += archiveReportOptions();
     c.run = [](CtlRun &run) {
         const QString action = run.arguments.at(0);
+        if (action == QLatin1String("report"))
+            return archiveReport(run);
         if (action == QLatin1String("import"))
             return importDump(run);
         if (action == QLatin1String("export"))
             return exportCalls(run);
-        return badArguments(QStringLiteral("archive import DUMP.bin or archive export OUT.csv"));
+        return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv or archive report OUT.pdf"));
     };
     return c;
 }

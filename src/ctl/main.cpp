@@ -1,9 +1,20 @@
+#include "ctl/cmd_report.h"
 #include "ctl/commands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 int main(int argc, char *argv[])
 {
+    // The report lays out text and draws charts: that takes the GUI classes,
+    // which need a platform. It never shows a window, so it needs no display.
+    if (reportRequested(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("vocardctl"));
+        return vocardCtlMain(app.arguments());
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vocardctl"));
     return vocardCtlMain(app.arguments());

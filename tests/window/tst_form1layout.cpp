@@ -33,6 +33,7 @@ QHash<QString, QWidget *> byName(const Form1Controls &c)
     add("CarNum", c.CarNum); add("SalvNum", c.SalvNum); add("SalvaCome", c.SalvaCome);
     add("Frame2", c.Frame2); add("TextTab", c.TextTab); add("Acquisisci", c.Acquisisci);
     add("PulsAzzReg", c.PulsAzzReg); add("Progresso1", c.Progresso1);
+    add("PulsArchivio", c.PulsArchivio);
     add("Frame3", c.Frame3); add("FrameModello", c.FrameModello); add("Label4", c.Label4);
     add("ScegliNumUtenti", c.ScegliNumUtenti); add("ChecVocardMagUg14", c.ChecVocardMagUg14);
     add("Frame4", c.Frame4); add("FrameBitPrimoByteConfig", c.FrameBitPrimoByteConfig);
@@ -86,7 +87,8 @@ const Place places[] = {
     {"TextTab", "QPlainTextEdit", "Frame2", 240, 360, 7695, 4695},
     {"Acquisisci", "QPushButton", "Frame2", 360, 5280, 975, 255},
     {"PulsAzzReg", "QPushButton", "Frame2", 1560, 5280, 975, 255},
-    {"Progresso1", "QProgressBar", "Frame2", 2760, 5280, 5175, 255},
+    {"PulsArchivio", "QPushButton", "Frame2", 2760, 5280, 1695, 255},
+    {"Progresso1", "QProgressBar", "Frame2", 4560, 5280, 3375, 255},
     // tab 2
     {"Frame3", "QGroupBox", "tab2", 240, 600, 8175, 5775},
     {"FrameModello", "QGroupBox", "Frame3", 120, 360, 3855, 1335},

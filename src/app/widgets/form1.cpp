@@ -1,5 +1,6 @@
 #include "app/widgets/form1.h"
 
+#include "archive/widgets/archivewindow.h"
 #include "base/dialogs.h"
 #include "app/settings.h"
 #include "device/devicelink.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 
 namespace {
@@ -90,12 +92,14 @@ Form1::Form1(Environment env, QWidget *parent)
     });
     connect(m_languageList, &LanguageListBinder::languageChosen, this,
             [this](const QString &file) { m_language.choose(file); });
+    connect(ui.PulsArchivio, &QPushButton::clicked, this, [this] { showArchive(); });
 
     avvio();
 }
 
 Form1::~Form1()
 {
+    delete m_archiveWindow;
     // The operations hold the device link: they go before it does.
     delete m_registerPanel;
     delete m_deviceOps;
@@ -104,6 +108,35 @@ Form1::~Form1()
 void Form1::applyLanguage(const QString &path)
 {
     ApplicaLingua(m_stringhe, path, this, m_log);
+    // Texts added later are "Key=Text" lines after the 71 of the file.
+    m_extraTexts.loadLanguageFile(path);
+    ui.PulsArchivio->setText(m_extraTexts.text(ExtraTexts::Key::PulsArchivio));
+    if (m_archiveWindow)
+        m_archiveWindow->setLanguage(m_stringhe, path);
+}
+
+ArchiveWindow &Form1::showArchive()
+{
+    if (!m_archiveWindow) {
+        ArchiveWindow::Environment env;
+        env.settingsFolder = m_env.paths.appDir;
+        env.dialogs = m_env.dialogs;
+        env.today = m_env.today;
+        m_archiveWindow = new ArchiveWindow(env);
+        m_archiveWindow->setLanguage(m_stringhe, m_language.currentPath());
+    } else {
+        m_archiveWindow->archiveChanged();
+    }
+    m_archiveWindow->show();
+    m_archiveWindow->raise();
+    m_archiveWindow->activateWindow();
+    return *m_archiveWindow;
+}
+
+void Form1::archiveChanged()
+{
+    if (m_archiveWindow)
+        m_archiveWindow->archiveChanged();
 }
 
 void Form1::avvio()
@@ -193,6 +226,8 @@ void Form1::chiusura()
     m_deviceLink->Timer3().stop();
     m_comm1->close();
     m_comm2->close();
+    if (m_archiveWindow)
+        m_archiveWindow->close();
 }
 
 void Form1::closeEvent(QCloseEvent *event)

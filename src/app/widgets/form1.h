@@ -4,6 +4,7 @@
 #include "base/apppaths.h"
 #include "app/widgets/form1layout.h"
 #include "device/deviceprofile.h"
+#include "lang/extratexts.h"
 #include "lang/languageswitcher.h"
 #include "lang/stringhe.h"
 #include "params/deviceparams.h"
@@ -15,6 +16,7 @@
 #include <memory>
 
 class AccessCodeBox;
+class ArchiveWindow;
 class DevControlsBinder;
 class DeviceLink;
 class DeviceOperationsBinder;
@@ -72,6 +74,11 @@ public:
     // The shut-down sequence; runs once, when the window closes.
     void chiusura();
 
+    // Opens (or brings forward) the call archive window.
+    ArchiveWindow &showArchive();
+    // The archive has new calls or names: an open archive window shows them.
+    void archiveChanged();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -83,6 +90,7 @@ private:
     Form1Controls ui;
     ActivityLog m_log;
     Stringhe m_stringhe;
+    ExtraTexts m_extraTexts;
     RightsTables m_tables;
     DeviceParams m_params;
     LanguageSwitcher m_language;
@@ -101,6 +109,7 @@ private:
     DevControlsBinder *m_devControls = nullptr;
     DeviceOperationsBinder *m_deviceOps = nullptr;
     RegisterPanel *m_registerPanel = nullptr;
+    ArchiveWindow *m_archiveWindow = nullptr;
 
     int m_previousPort = 1;
     bool m_closed = false;

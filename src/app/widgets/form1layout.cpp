@@ -289,7 +289,9 @@ Form1Controls buildForm1Layout(QWidget *form)
                           QStringLiteral("Acquisisci"));
     c.PulsAzzReg = button(c.Frame2, "PulsAzzReg", twips(1560, 5280, 975, 255),
                           QStringLiteral("Azzera"));
-    c.Progresso1 = progressBar(c.Frame2, "Progresso1", twips(2760, 5280, 5175, 255));
+    c.PulsArchivio = button(c.Frame2, "PulsArchivio", twips(2760, 5280, 1695, 255),
+                            QStringLiteral("Archivio chiamate"));
+    c.Progresso1 = progressBar(c.Frame2, "Progresso1", twips(4560, 5280, 3375, 255));
 
     // Tab 2: device parameters
     page = pages[2];

@@ -38,6 +38,7 @@ struct Form1Controls
     QPlainTextEdit *TextTab;
     QPushButton *Acquisisci, *PulsAzzReg;
     QProgressBar *Progresso1;
+    QPushButton *PulsArchivio; // opens the call archive window
     // tab 2: device parameters
     QGroupBox *Frame3, *FrameModello;
     QLabel *Label4;

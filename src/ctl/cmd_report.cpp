@@ -1,0 +1,127 @@
+#include "ctl/cmd_report.h"
+
+#include "app/settings.h"
+#include "archive/callarchive.h"
+#include "archive/callreport.h"
+#include "archive/callview.h"
+#include "archive/widgets/reportpainter.h"
+#include "ctl/console.h"
+#include "ctl/session.h"
+#include "lang/extratexts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cstring>
+
+namespace {
+
+std::optional<QDate> dayOption(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (!QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(t).hasMatch())
+        return std::nullopt;
+    const QDate d = QDate::fromString(t, Qt::ISODate);
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+// The language file the messages come from: --lang, else the window's choice.
+QString languageFile(CtlRun &run)
+{
+    const QString folder = run.session.paths().languagesDir();
+    if (run.parser.isSet(QStringLiteral("lang")))
+        return QDir(folder).filePath(run.parser.value(QStringLiteral("lang")));
+    const SettingsLoad stored = readSettings(run.session.paths().settingsFile());
+    return stored.values.fileLingua.isEmpty() ? QString()
+                                              : QDir(folder).filePath(stored.values.fileLingua);
+}
+
+} // namespace
+
+QList<QCommandLineOption> archiveReportOptions()
+{
+    return {
+        { QStringLiteral("calls"),
+            QStringLiteral("report: list every call, not only the totals.") },
+        { QStringLiteral("full-numbers"),
+            QStringLiteral("report: show the dialled numbers in full (by default their last "
+                           "three digits are hidden, and the report says so).") },
+    };
+}
+
+bool reportRequested(int argc, char *argv[])
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "archive") == 0)
+            return std::strcmp(argv[i + 1], "report") == 0;
+    return false;
+}
+
+CtlExit archiveReport(CtlRun &run)
+{
+    const QCommandLineParser &p = run.parser;
+    if (p.isSet(QStringLiteral("year")))
+        return badArguments(QStringLiteral("archive report does not take --year"));
+    CallViewFilter filter;
+    for (const char *name : { "from", "to" }) {
+        const QString option = QLatin1String(name);
+        if (!p.isSet(option))
+            continue;
+        const std::optional<QDate> day = dayOption(p.value(option));
+        if (!day)
+            return badArguments(QStringLiteral("--%1: a date YYYY-MM-DD").arg(option));
+        (option == QLatin1String("to") ? filter.to : filter.from) = *day;
+    }
+    if (filter.from && filter.to && *filter.from > *filter.to)
+        return badArguments(QStringLiteral("--from comes after --to"));
+    if (p.isSet(QStringLiteral("user"))) {
+        const auto user = wholeNumber(p.value(QStringLiteral("user")).trimmed(), 3);
+        if (!user || *user > 254)
+            return badArguments(QStringLiteral("--user: a user number from 0 to 254"));
+        filter.users = { *user };
+    }
+    if (run.session.deviceNameGiven())
+        filter.device = run.session.deviceName();
+    filter.fullNumbers = p.isSet(QStringLiteral("full-numbers"));
+
+    ExtraTexts texts;
+    texts.loadLanguageFile(languageFile(run));
+
+    CallArchive::Options options;
+    options.readOnly = true;
+    CallArchive archive(options);
+    if (!archive.open(run.session.archiveLocation())) {
+        CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(archive.lastError().message));
+        return CtlExit::ArchiveFailed;
+    }
+    // The window's category table, made with the defaults when there is none yet.
+    const QString settingsFolder = QFileInfo(run.session.paths().settingsFile()).absolutePath();
+    const CallCategories categories = CallCategories::loadOrCreate(
+        QDir(settingsFolder).filePath(CallCategories::fileName()), texts);
+    EntryNameBook names;
+    names.setBuiltIn(run.session.stringhe().NomeChiunque(), run.session.stringhe().NomeUtente());
+    loadEntryNames(archive.database(), names);
+    const CallViewQuery query(categories, names);
+
+    CallReportRequest request;
+    request.filter = filter;
+    request.itemised = p.isSet(QStringLiteral("calls"));
+    QString error;
+    const std::optional<CallReportData> data
+        = buildCallReport(archive.database(), query, request, texts, &error);
+    if (!data) {
+        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 cannot be read: %2.")
+                              .arg(archive.displayName(), error));
+        return CtlExit::ArchiveFailed;
+    }
+    const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
+    if (!writeCallReportPdf(out, *data)) {
+        CtlConsole::error(QStringLiteral("vocardctl: the file %1 cannot be written.")
+                              .arg(QDir::toNativeSeparators(out)));
+        return CtlExit::FileError;
+    }
+    CtlConsole::error(QStringLiteral("%1 calls, report written to %2")
+                          .arg(data->totals.total())
+                          .arg(QDir::toNativeSeparators(out)));
+    return CtlExit::Success;
+}

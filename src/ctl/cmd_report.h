@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ctl/commands.h"
+
+// "vocardctl archive report OUT.pdf": the report of the archive window as a PDF
+// file, without a window.
+
+// The options only the report takes.
+QList<QCommandLineOption> archiveReportOptions();
+CtlExit archiveReport(CtlRun &run);
+
+// True when the command line asks for the report: it draws text and a chart,
+// so the program then needs the GUI classes (on the offscreen platform).
+bool reportRequested(int argc, char *argv[]);
