@@ -1,4 +1,5 @@
 #include "base/textfile.h"
+#include "lang/extratexts.h"
 #include "lang/stringhe.h"
 
 #include <QFile>
@@ -56,7 +57,7 @@ private Q_SLOTS:
     {
         const std::optional<QStringList> lines = TextFile::readLines(languageFile("English.lan"));
         QVERIFY(lines);
-        QCOMPARE(lines->size(), Stringhe::KeyCount);
+        QVERIFY(lines->size() >= Stringhe::KeyCount);
         const Stringhe s;
         for (int i = 0; i < Stringhe::KeyCount; ++i)
             QCOMPARE(s.value(Stringhe::keys().at(i)), lines->at(i));
@@ -75,14 +76,41 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.endsWith("\r\n"));
-        QCOMPARE(bytes.count('\n'), 71);
-        QCOMPARE(bytes.count("\r\n"), 71); // no lone LF or CR
-        QCOMPARE(bytes.count('\r'), 71);
+        // The 71 lines, then one "Key=Text" line for every text added since.
+        const int count = 71 + ExtraTexts::KeyCount;
+        QCOMPARE(bytes.count('\n'), count);
+        QCOMPARE(bytes.count("\r\n"), count); // no lone LF or CR
+        QCOMPARE(bytes.count('\r'), count);
 
         const std::optional<QStringList> lines = TextFile::readLines(f.fileName());
         QVERIFY(lines);
         for (const QString &line : *lines)
             QVERIFY2(!line.trimmed().isEmpty(), qPrintable(name));
+    }
+
+    // Every added text is in both files; the Italian file translates them.
+    void addedTexts()
+    {
+        ExtraTexts english;
+        ExtraTexts italian;
+        QVERIFY(english.loadLanguageFile(languageFile("English.lan")));
+        QVERIFY(italian.loadLanguageFile(languageFile("Italiano.lan")));
+        const std::optional<QStringList> lines = TextFile::readLines(languageFile("Italiano.lan"));
+        QVERIFY(lines);
+        for (int i = 0; i < ExtraTexts::KeyCount; ++i) {
+            const auto key = ExtraTexts::Key(i);
+            QVERIFY(lines->at(Stringhe::KeyCount + i).startsWith(ExtraTexts::keyName(key) + '='));
+            QCOMPARE(english.text(key), ExtraTexts::builtInText(key));
+        }
+        QCOMPARE(italian.text(ExtraTexts::Key::TitoloArchivio), QStringLiteral("Archivio chiamate"));
+        QCOMPARE(italian.text(ExtraTexts::Key::DescrCategorieFile).count(QChar(0xE8)), 1);
+
+        // A file of the earlier 71 lines keeps the built-in texts, and an
+        // unknown key or a line without "=" changes nothing.
+        italian.load({ QStringLiteral("Bit 0"), QStringLiteral("Nessuna=x"),
+            QStringLiteral("PulsStampa"), QStringLiteral("PulsSalva=Salva") });
+        QCOMPARE(italian.text(ExtraTexts::Key::PulsStampa), QStringLiteral("Print..."));
+        QCOMPARE(italian.text(ExtraTexts::Key::PulsSalva), QStringLiteral("Salva"));
     }
 
     void italianIsWindows1252()
