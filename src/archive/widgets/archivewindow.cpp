@@ -161,6 +161,19 @@ void ArchiveWindow::build()
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // Widths from the longest texts the columns hold, so nothing is cut.
+    const QFontMetrics fm = m_table->fontMetrics();
+    const int pad = fm.averageCharWidth() * 3;
+    m_table->setColumnWidth(
+        int(CallColumn::DateTime), fm.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + pad);
+    m_table->setColumnWidth(
+        int(CallColumn::User), fm.horizontalAdvance(QStringLiteral("00000")) + pad);
+    m_table->setColumnWidth(
+        int(CallColumn::Name), fm.horizontalAdvance(QStringLiteral("Amministrazione")) + pad);
+    m_table->setColumnWidth(
+        int(CallColumn::Number), fm.horizontalAdvance(QStringLiteral("0000000000000000")) + pad);
+    m_table->setColumnWidth(int(CallColumn::Category),
+        fm.horizontalAdvance(QStringLiteral("Emergency and public")) + pad);
 
     m_side = new QTabWidget(this);
     auto *totalsPage = new QWidget;
@@ -173,6 +186,8 @@ void ArchiveWindow::build()
         m_totals[i] = new QTableWidget(totalsPage);
         m_totals[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_totals[i]->verticalHeader()->hide();
+        m_totals[i]->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_totals[i]->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
         m_totals[i]->horizontalHeader()->setStretchLastSection(true);
         totalsLayout->addWidget(m_totalsTitles[i]);
         totalsLayout->addWidget(m_totals[i], 1);
@@ -352,8 +367,7 @@ void ArchiveWindow::fillUsers(const QList<int> &users)
         a->setChecked(checked.contains(u));
         a->setData(u);
     }
-    m_users->setText(m_texts.text(checked.isEmpty() ? K::NomeTuttiUtenti : K::DescrUtentiFiltro)
-        + QStringLiteral(" \u25BE"));
+    m_users->setText(m_texts.text(checked.isEmpty() ? K::NomeTuttiUtenti : K::DescrUtentiFiltro));
 }
 
 void ArchiveWindow::fillCategories()
@@ -405,14 +419,12 @@ void ArchiveWindow::refresh()
     m_refreshTimer->stop();
     const CallViewFilter f = currentFilter();
     int selectedUsers = int(f.users.size());
-    m_users->setText((selectedUsers ? m_texts.text(K::DescrUtentiFiltro)
-                                 + QStringLiteral(" (%1)").arg(selectedUsers)
-                                    : m_texts.text(K::NomeTuttiUtenti))
-        + QStringLiteral(" \u25BE"));
-    m_categoriesButton->setText((f.categories.isEmpty() ? m_texts.text(K::NomeTutteCategorie)
-                                                        : m_texts.text(K::DescrCategorie)
-                                            + QStringLiteral(" (%1)").arg(f.categories.size()))
-        + QStringLiteral(" \u25BE"));
+    m_users->setText((selectedUsers
+            ? m_texts.text(K::DescrUtentiFiltro) + QStringLiteral(" (%1)").arg(selectedUsers)
+            : m_texts.text(K::NomeTuttiUtenti)));
+    m_categoriesButton->setText((f.categories.isEmpty()
+            ? m_texts.text(K::NomeTutteCategorie)
+            : m_texts.text(K::DescrCategorie) + QStringLiteral(" (%1)").arg(f.categories.size())));
     if (!m_archiveOpen)
         return;
     m_model->setFilter(f);

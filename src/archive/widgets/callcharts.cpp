@@ -37,6 +37,8 @@ QValueAxis *countAxis(qint64 largest)
     const qint64 top = std::max<qint64>(largest, 1);
     axis->setMax(double(top));
     axis->setTickCount(int(std::min<qint64>(top, 5)) + 1);
+    if (top > 5)
+        axis->applyNiceNumbers();
     return axis;
 }
 

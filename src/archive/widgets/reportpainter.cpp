@@ -108,13 +108,14 @@ private:
     {
         const QFontMetricsF body(m_body, &m_device);
         const QFontMetricsF bold(m_bold, &m_device);
-        const qreal pad = body.averageCharWidth() * 2;
+        // row() leaves one average character each side, in the row's own font.
         QList<qreal> w;
         for (const QString &h : t.headings)
-            w << bold.horizontalAdvance(h) + pad;
+            w << bold.horizontalAdvance(h) + bold.averageCharWidth() * 3;
         for (const QStringList &row : t.rows)
             for (int c = 0; c < row.size() && c < w.size(); ++c)
-                w[c] = std::max(w[c], body.horizontalAdvance(row.at(c)) + pad);
+                w[c] = std::max(
+                    w[c], body.horizontalAdvance(row.at(c)) + body.averageCharWidth() * 3);
         qreal sum = 0;
         for (qreal x : w)
             sum += x;
@@ -180,8 +181,9 @@ private:
         if (m_painter) {
             QGraphicsScene scene;
             scene.addItem(owned.get());
-            // Laid out at screen size, then scaled to the page.
-            const QSizeF size(900, 900 * h / m_page.width());
+            // Laid out at a small screen size, then scaled to the page, so
+            // its labels come out about as large as the report's text.
+            const QSizeF size(620, 620 * h / m_page.width());
             owned->setGeometry(QRectF(QPointF(0, 0), size));
             const QRectF target(0, m_y, m_page.width(), h);
             scene.render(m_painter, target, QRectF(QPointF(0, 0), size), Qt::KeepAspectRatio);

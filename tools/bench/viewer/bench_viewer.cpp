@@ -1,0 +1,254 @@
+// The archive window over a large archive.
+//   bench_viewer [calls] [archive file]
+//
+// Builds an archive of `calls` calls (default 1,000,000; kept when a file is
+// given, and reused when it is there already), then times:
+//  - opening the window until its first rows and totals are shown;
+//  - each filter and each sort, table and totals together;
+//  - scrolling from top to bottom: the longest step and the whole way;
+//  - the PDF report of a month of 10,000 calls, totals and itemised calls.
+
+#include "callrecords.h"
+
+#include "archive/callarchive.h"
+#include "archive/callrowsmodel.h"
+#include "archive/callreport.h"
+#include "archive/widgets/archivewindow.h"
+#include "archive/widgets/reportpainter.h"
+#include "base/dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+class SilentDialogs : public Dialogs {
+public:
+    void message(const QString &, const QString &, Icon) override { }
+    bool askYesNo(const QString &, const QString &, Icon) override { return false; }
+    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> openFile(const FileRequest &) override { return std::nullopt; }
+    std::optional<QString> saveFile(const FileRequest &) override { return std::nullopt; }
+    void beep() override { }
+};
+
+// Calls of 31 users, oldest first, every `minutes` minutes from start.
+bool fill(const QString &path, int calls, const QDate &start, int minutes)
+{
+    CallArchive archive;
+    if (!archive.open(path))
+        return false;
+    const QList<QByteArray> records = CallRecords::generate(calls, 32, start, 7);
+    RegisterBatch batch;
+    batch.device = QStringLiteral("Office");
+    batch.year = start.year();
+    // The generated times are replaced by evenly spaced ones, so the density
+    // of a month is known.
+    QDateTime when(start, QTime(8, 0));
+    for (QByteArray r : records) {
+        const QDate d = when.date();
+        r[2] = char(d.daysInMonth() - d.day() + 1);
+        r[3] = char(13 - d.month());
+        r[4] = char(24 - when.time().hour());
+        r[5] = char(60 - when.time().minute());
+        batch.records += r;
+        when = when.addSecs(qint64(minutes) * 60);
+    }
+    const RegisterArchiveResult result = archive.addRegister(batch);
+    if (!result.complete)
+        std::printf("archive: %s\n", qPrintable(result.error.message));
+    return result.complete;
+}
+
+double ms(QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int calls = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+    QTemporaryDir dir;
+    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                  : dir.filePath(QStringLiteral("VocardArchive.sqlite"));
+    const QString folder = QFileInfo(path).absolutePath();
+
+    QElapsedTimer t;
+    if (!QFileInfo::exists(path)) {
+        t.start();
+        // One call a minute from the start of 2025: about 23 months for a million.
+        if (!fill(path, calls, QDate(2025, 1, 1), 1))
+            return 1;
+        std::printf("archive of %d calls built in %.1f s\n", calls, ms(t) / 1000);
+    }
+
+    SilentDialogs dialogs;
+    ArchiveWindow::Environment env;
+    env.settingsFolder = folder;
+    env.archiveLocation = path;
+    env.dialogs = &dialogs;
+    env.today = [] { return QDate(2026, 11, 20); };
+
+    t.start();
+    {
+        // The first opening makes the viewer's indexes; it is timed apart.
+        ArchiveWindow first(env);
+    }
+    std::printf("first opening (indexes made once)   %8.1f ms\n", ms(t));
+
+    t.start();
+    ArchiveWindow w(env);
+    w.resize(1200, 700);
+    w.show();
+    QApplication::processEvents();
+    std::printf("window open, first rows and totals  %8.1f ms  (%d rows read, %lld calls)\n", ms(t),
+        w.model().rowCount(), w.shownTotals() ? w.shownTotals()->totals.total() : -1LL);
+
+    // The whole change as the operator sees it, and its database part alone:
+    // the table's first rows and the totals.
+    CallArchive reader;
+    reader.open(path);
+    ExtraTexts texts;
+    const CallCategories &categories = w.categories();
+    EntryNameBook names;
+    const CallViewQuery query(categories, names);
+    const auto timed = [&](const char *what, const std::function<void()> &change) {
+        change();
+        t.start();
+        w.refresh();
+        QApplication::processEvents();
+        const double whole = ms(t);
+        CallRowsModel model(query);
+        model.setFilter(w.currentFilter());
+        t.start();
+        model.reload(reader.database());
+        const double rows = ms(t);
+        t.start();
+        CallReportRequest request;
+        request.filter = w.currentFilter();
+        buildCallReport(reader.database(), query, request, texts, nullptr);
+        std::printf("%-30s %7.1f ms  (rows %5.1f ms, totals %5.1f ms; %lld calls)\n", what, whole,
+            rows, ms(t), w.shownTotals() ? w.shownTotals()->totals.total() : -1LL);
+    };
+    QComboBox *period = w.periodBox();
+    timed("filter: this month",
+        [&] { period->setCurrentIndex(period->findData(int(CallPeriod::ThisMonth))); });
+    timed("filter: last month",
+        [&] { period->setCurrentIndex(period->findData(int(CallPeriod::LastMonth))); });
+    timed("filter: this year",
+        [&] { period->setCurrentIndex(period->findData(int(CallPeriod::ThisYear))); });
+    timed("filter: all periods",
+        [&] { period->setCurrentIndex(period->findData(int(CallPeriod::All))); });
+    timed("filter: users 3 and 7", [&] {
+        for (QAction *a : w.usersMenu()->actions())
+            a->setChecked(a->data().toInt() == 3 || a->data().toInt() == 7);
+    });
+    timed("filter: every user again", [&] {
+        for (QAction *a : w.usersMenu()->actions())
+            a->setChecked(false);
+    });
+    timed("filter: category mobile", [&] {
+        for (QAction *a : w.categoriesMenu()->actions())
+            a->setChecked(a->text() == QLatin1String("Mobile"));
+    });
+    timed("filter: every category again", [&] {
+        for (QAction *a : w.categoriesMenu()->actions())
+            a->setChecked(false);
+    });
+    timed("filter: number contains 555", [&] { w.numberEdit()->setText(QStringLiteral("555")); });
+    timed("filter: number cleared", [&] { w.numberEdit()->clear(); });
+
+    const char *columns[] = { "date and time", "user", "name", "number", "category", "device" };
+    for (int c = 0; c < CallColumnCount; ++c)
+        for (Qt::SortOrder order : { Qt::AscendingOrder, Qt::DescendingOrder }) {
+            t.start();
+            w.table()->horizontalHeader()->setSortIndicator(c, order);
+            w.refresh(); // a sort alone leaves the totals; timed with them all the same
+            QApplication::processEvents();
+            std::printf("sort: %-10s %-4s + totals         %8.1f ms\n", columns[c],
+                order == Qt::AscendingOrder ? "up" : "down", ms(t));
+        }
+    w.table()->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+
+    // Scrolling: the view asks for more rows whenever it reaches the end.
+    {
+        QScrollBar *bar = w.table()->verticalScrollBar();
+        double longest = 0;
+        int steps = 0;
+        QElapsedTimer all;
+        all.start();
+        const int limit = 400;
+        while (w.model().canFetchMore() && steps < limit) {
+            t.start();
+            bar->setValue(bar->maximum());
+            QApplication::processEvents();
+            longest = std::max(longest, ms(t));
+            ++steps;
+        }
+        std::printf("scroll: %d steps to the end of %d rows: longest step %.1f ms, all %.0f ms\n",
+            steps, w.model().rowCount(), longest, ms(all));
+        t.start();
+        while (w.model().canFetchMore())
+            w.model().fetchMore();
+        std::printf(
+            "scroll: the rest read in chunks: %d rows in %.0f ms\n", w.model().rowCount(), ms(t));
+        t.start();
+        bar->setValue(0);
+        QApplication::processEvents();
+        bar->setValue(bar->maximum() / 2);
+        QApplication::processEvents();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        std::printf("scroll: top, middle, bottom of all rows %.1f ms\n", ms(t));
+    }
+
+    // The report of a month of 10,000 calls.
+    {
+        const QString monthPath = dir.filePath(QStringLiteral("month.sqlite"));
+        // 10,000 calls 4 minutes apart: 27.8 days of February 2026.
+        if (!fill(monthPath, 10000, QDate(2026, 2, 1), 4))
+            return 1;
+        ExtraTexts texts;
+        CallCategories categories(CallCategories::defaultRules(texts), QStringLiteral("Other"));
+        EntryNameBook names;
+        names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
+        CallArchive archive;
+        archive.open(monthPath);
+        const CallViewQuery query(categories, names);
+        CallReportRequest request;
+        request.filter.from = QDate(2026, 2, 1);
+        request.filter.to = QDate(2026, 2, 28);
+        for (bool itemised : { false, true }) {
+            request.itemised = itemised;
+            t.start();
+            const std::optional<CallReportData> data
+                = buildCallReport(archive.database(), query, request, texts, nullptr);
+            const double read = ms(t);
+            const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+            if (!data || !writeCallReportPdf(pdf, *data))
+                return 1;
+            std::printf(
+                "PDF report of a month, %lld calls%s: %.0f ms (%.0f ms reading), %lld KiB\n",
+                data->totals.total(), itemised ? ", itemised" : "", ms(t), read,
+                QFileInfo(pdf).size() / 1024);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The archive window on a small demonstration archive, for screenshots:
+//   viewer_demo FOLDER LANGUAGE.lan [seconds]
+// Fills FOLDER/VocardArchive.sqlite (once) with four months of calls of eight
+// named users, writes FOLDER/report.pdf as the window's PDF button does, and
+// shows the window for the given seconds (default 5).
+
+#include "callrecords.h"
+
+#include "archive/callarchive.h"
+#include "archive/widgets/archivewindow.h"
+#include "base/activitylog.h"
+#include "base/dialogs.h"
+#include "lang/languagefile.h"
+#include "lang/stringhe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+// Answers the save dialog with one path.
+class DemoDialogs : public Dialogs {
+public:
+    QString path;
+    void message(const QString &, const QString &, Icon) override { }
+    bool askYesNo(const QString &, const QString &, Icon) override { return false; }
+    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> openFile(const FileRequest &) override { return std::nullopt; }
+    std::optional<QString> saveFile(const FileRequest &) override { return path; }
+    void beep() override { }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString language = QString::fromLocal8Bit(argv[2]);
+    const int seconds = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 5;
+    QDir().mkpath(folder);
+    const QString path = CallArchive::defaultLocation(folder);
+    if (!QFileInfo::exists(path)) {
+        CallArchive archive;
+        if (!archive.open(path))
+            return 1;
+        RegisterBatch batch;
+        batch.device = QStringLiteral("Sede Roma");
+        batch.year = 2026;
+        for (const QByteArray &r : CallRecords::generate(2400, 8, QDate(2026, 8, 3), 3))
+            batch.records += r;
+        if (!archive.addRegister(batch).complete)
+            return 1;
+        archive.setEntryNames(batch.device,
+            { QStringLiteral("Tutti"), QStringLiteral("Centralino"), QStringLiteral("Rossi Mario"),
+                QStringLiteral("Bianchi Anna"), QStringLiteral("Esposito Luca"),
+                QStringLiteral("Ufficio tecnico"), QStringLiteral("Amministrazione"),
+                QStringLiteral("Sala riunioni"), QStringLiteral("Liberi") });
+    }
+
+    Stringhe strings;
+    ActivityLog log;
+    CaricaLingua(strings, language, log);
+    DemoDialogs dialogs;
+    dialogs.path = QDir(folder).filePath(QStringLiteral("report.pdf"));
+    ArchiveWindow::Environment env;
+    env.settingsFolder = folder;
+    env.dialogs = &dialogs;
+    env.today = [] { return QDate(2026, 12, 20); };
+    ArchiveWindow w(env);
+    w.setLanguage(strings, language);
+    w.periodBox()->setCurrentIndex(w.periodBox()->findData(int(CallPeriod::ThisYear)));
+    w.refresh();
+    w.itemisedBox()->setChecked(true);
+    w.saveReportPdf();
+    w.itemisedBox()->setChecked(false);
+    w.move(0, 0);
+    w.resize(1260, 760);
+    w.show();
+    if (argc > 4)
+        w.sideTabs()->setCurrentIndex(QString::fromLocal8Bit(argv[4]).toInt());
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    return app.exec();
+}
