@@ -122,6 +122,7 @@ ArchiveWindow &Form1::showArchive()
         env.settingsFolder = m_env.paths.appDir;
         env.dialogs = m_env.dialogs;
         env.today = m_env.today;
+        env.languageFile = m_language.currentPath();
         m_archiveWindow = new ArchiveWindow(env);
         m_archiveWindow->setLanguage(m_stringhe, m_language.currentPath());
     } else {

@@ -32,7 +32,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,6 +79,8 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     if (m_env.archiveLocation.isEmpty())
         m_env.archiveLocation = CallArchive::defaultLocation(m_env.settingsFolder);
     setObjectName(QStringLiteral("ArchiveWindow"));
+    if (!m_env.languageFile.isEmpty())
+        m_texts.loadLanguageFile(m_env.languageFile);
     m_names.setBuiltIn(m_everyone, m_userWord);
     loadCategories();
     m_query = std::make_unique<CallViewQuery>(m_categories, m_names);
@@ -120,12 +121,10 @@ void ArchiveWindow::build()
     m_deviceLabel = new QLabel(this);
     m_device = new QComboBox(this);
     m_device->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_users = new QToolButton(this);
-    m_users->setPopupMode(QToolButton::InstantPopup);
+    m_users = new QPushButton(this);
     m_usersMenu = new QMenu(m_users);
     m_users->setMenu(m_usersMenu);
-    m_categoriesButton = new QToolButton(this);
-    m_categoriesButton->setPopupMode(QToolButton::InstantPopup);
+    m_categoriesButton = new QPushButton(this);
     m_categoriesMenu = new QMenu(m_categoriesButton);
     m_categoriesButton->setMenu(m_categoriesMenu);
     m_numberLabel = new QLabel(this);

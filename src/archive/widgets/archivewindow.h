@@ -26,7 +26,6 @@ class QTableView;
 class QTableWidget;
 class QTabWidget;
 class QTimer;
-class QToolButton;
 class Stringhe;
 
 // The call archive window: the archived calls with names, filters, totals, a
@@ -38,6 +37,9 @@ public:
     struct Environment {
         QString settingsFolder; // Categories.txt and ArchiveWindow.ini live here
         QString archiveLocation; // empty: the archive in the settings folder
+        // The language file of the texts (setLanguage changes it later); the
+        // category table is first made in its language.
+        QString languageFile;
         Dialogs *dialogs = nullptr;
         std::function<QDate()> today;
     };
@@ -118,7 +120,7 @@ private:
     QComboBox *m_period = nullptr;
     QDateEdit *m_from = nullptr, *m_to = nullptr;
     QComboBox *m_device = nullptr;
-    QToolButton *m_users = nullptr, *m_categoriesButton = nullptr;
+    QPushButton *m_users = nullptr, *m_categoriesButton = nullptr;
     QMenu *m_usersMenu = nullptr, *m_categoriesMenu = nullptr;
     QLineEdit *m_number = nullptr;
     QCheckBox *m_fullNumbers = nullptr;

@@ -76,6 +76,7 @@ int main(int argc, char *argv[])
     env.settingsFolder = folder;
     env.dialogs = &dialogs;
     env.today = [] { return QDate(2026, 12, 20); };
+    env.languageFile = language;
     ArchiveWindow w(env);
     w.setLanguage(strings, language);
     w.periodBox()->setCurrentIndex(w.periodBox()->findData(int(CallPeriod::ThisYear)));
