@@ -250,9 +250,12 @@ SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, boo
 
 SqlPart CallViewQuery::totals(const CallViewFilter &filter) const
 {
-    SqlPart q { QStringLiteral("SELECT r.device_id, r.user_no, "), {} };
+    // The day first: the rows come in time order from the index, so the groups
+    // form as they are read. "+" keeps the planner off the device and user
+    // indexes, whose order would cost a lookup of every row.
+    SqlPart q { QStringLiteral("SELECT r.called_at / 10000, +r.device_id, +r.user_no, "), {} };
     q += m_categories.sqlIndex(QStringLiteral("r.digits"));
-    q.sql += QStringLiteral(", r.called_at / 10000, COUNT(*) FROM records r");
+    q.sql += QStringLiteral(", COUNT(*) FROM records r");
     q += where(filter);
     q.sql += QStringLiteral(" GROUP BY 1, 2, 3, 4");
     return q;
@@ -266,12 +269,19 @@ QStringList CallViewQuery::indexStatements()
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS records_view_device ON records(device_id, called_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_digits ON records(digits)"),
+        // Everything the totals read, in time order: a period's totals read
+        // only its part of this index, never the records themselves.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_totals ON records(called_at, "
+                       "device_id, user_no, digits)"),
     };
 }
 
 bool ensureViewIndexes(QSqlDatabase db, QString *error)
 {
     QSqlQuery q(db);
+    // SQLite groups in a temporary table: in memory, not in a file.
+    if (db.driverName() == QLatin1String("QSQLITE"))
+        q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     for (const QString &statement : CallViewQuery::indexStatements())
         if (!q.exec(statement)) {
             if (error)
@@ -303,10 +313,10 @@ std::optional<CallTotals> readTotals(
     t.categoryCount = int(query.categories().names().size());
     while (q.next()) {
         CallTotals::Cell c;
-        c.device = devices.value(q.value(0).toLongLong());
-        c.user = q.value(1).toInt();
-        c.category = q.value(2).toInt();
-        c.day = q.value(3).isNull() ? 0 : q.value(3).toInt();
+        c.day = q.value(0).isNull() ? 0 : q.value(0).toInt();
+        c.device = devices.value(q.value(1).toLongLong());
+        c.user = q.value(2).toInt();
+        c.category = q.value(3).toInt();
         c.calls = q.value(4).toLongLong();
         t.cells << c;
     }

@@ -45,8 +45,10 @@ private slots:
     {
         auto w = makeWindow();
         QVERIFY(QFile::exists(m_dir.filePath(CallCategories::fileName())));
+        // The rows at once, the totals as soon as the window is shown.
         QCOMPARE(w->model().rowCount(), 9);
-        QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
+        QVERIFY(!w->shownTotals());
+        QTRY_COMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
         // Per user: users 1 to 3 and the total.
         QTableWidget *perUser = w->totalsTable(0);
         QCOMPARE(perUser->rowCount(), 4);

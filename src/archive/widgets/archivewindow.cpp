@@ -232,7 +232,11 @@ void ArchiveWindow::build()
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setSingleShot(true);
     m_refreshTimer->setInterval(kRefreshDelayMs);
-    connect(m_refreshTimer, &QTimer::timeout, this, &ArchiveWindow::refresh);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { refresh(false); });
+    m_totalsTimer = new QTimer(this);
+    m_totalsTimer->setSingleShot(true);
+    m_totalsTimer->setInterval(0);
+    connect(m_totalsTimer, &QTimer::timeout, this, &ArchiveWindow::updateTotals);
 
     connect(m_period, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
         const bool range = m_period->currentData().toInt() == CallPeriod::Range;
@@ -347,7 +351,7 @@ void ArchiveWindow::archiveChanged()
         while (q.next())
             users << q.value(0).toInt();
     fillUsers(users);
-    refresh();
+    refresh(false);
 }
 
 void ArchiveWindow::fillUsers(const QList<int> &users)
@@ -413,9 +417,10 @@ void ArchiveWindow::scheduleRefresh()
     m_refreshTimer->start();
 }
 
-void ArchiveWindow::refresh()
+void ArchiveWindow::refresh(bool totalsNow)
 {
     m_refreshTimer->stop();
+    m_totalsTimer->stop();
     const CallViewFilter f = currentFilter();
     int selectedUsers = int(f.users.size());
     m_users->setText((selectedUsers
@@ -431,6 +436,17 @@ void ArchiveWindow::refresh()
         showError(m_model->lastError());
         return;
     }
+    if (totalsNow)
+        updateTotals();
+    else
+        m_totalsTimer->start();
+}
+
+void ArchiveWindow::updateTotals()
+{
+    m_totalsTimer->stop();
+    if (!m_archiveOpen)
+        return;
     m_shown = reportData(false);
     if (m_shown)
         showTotals(*m_shown);

@@ -77,8 +77,11 @@ public slots:
     // The archive has new calls or names (after a download or an upload): the
     // devices, names, table and totals are read again.
     void archiveChanged();
-    // Applies the filters now (the controls wait a moment for more typing).
-    void refresh();
+    // Applies the filters now (the controls wait a moment for more typing):
+    // the table at once, then the totals and charts, which read every call of
+    // the filter; they follow as soon as the table is shown unless asked now.
+    void refresh(bool totalsNow = true);
+    void updateTotals();
     void exportCsv();
     void saveReportPdf();
     void printReport();
@@ -134,4 +137,5 @@ private:
     QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
     QCheckBox *m_itemised = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    QTimer *m_totalsTimer = nullptr;
 };

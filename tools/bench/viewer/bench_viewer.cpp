@@ -11,8 +11,8 @@
 #include "callrecords.h"
 
 #include "archive/callarchive.h"
-#include "archive/callrowsmodel.h"
 #include "archive/callreport.h"
+#include "archive/callrowsmodel.h"
 #include "archive/widgets/archivewindow.h"
 #include "archive/widgets/reportpainter.h"
 #include "base/dialogs.h"
@@ -84,6 +84,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // figures as they come, also into a file
     const int calls = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2])
