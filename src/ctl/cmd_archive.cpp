@@ -147,12 +147,14 @@ CtlCommand archiveCommand()
                            "before the previous record's starts the next year."),
             QStringLiteral("YEAR") },
         { QStringLiteral("from"),
-            QStringLiteral("export, report: calls from this date (YYYY-MM-DD or YYYY-MM-DDThh:mm) on."),
+            QStringLiteral("export, report: calls from this date (YYYY-MM-DD; for export also\n"
+                           "YYYY-MM-DDThh:mm) on."),
             QStringLiteral("DATE") },
         { QStringLiteral("to"),
             QStringLiteral("export, report: calls up to this date (a date alone: to its end)."),
             QStringLiteral("DATE") },
-        { QStringLiteral("user"), QStringLiteral("export, report: the calls of this user number only."),
+        { QStringLiteral("user"),
+            QStringLiteral("export, report: the calls of this user number only."),
             QStringLiteral("N") },
     };
     c.options += archiveReportOptions();
@@ -164,7 +166,8 @@ CtlCommand archiveCommand()
             return importDump(run);
         if (action == QLatin1String("export"))
             return exportCalls(run);
-        return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv or archive report OUT.pdf"));
+        return badArguments(QStringLiteral(
+            "archive import DUMP.bin, archive export OUT.csv or archive report OUT.pdf"));
     };
     return c;
 }
