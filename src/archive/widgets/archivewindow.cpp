@@ -489,48 +489,49 @@ void ArchiveWindow::showError(const QString &text)
     m_status->setText(m_texts.text(K::MessErrArchivio).arg(text));
 }
 
-void ArchiveWindow::exportCsv()
+std::optional<QString> ArchiveWindow::askSavePath(
+    int description, int title, const QString &pattern)
 {
     if (!m_archiveOpen)
-        return;
+        return std::nullopt;
     Dialogs::FileRequest r;
-    r.filter = dialogFilter(m_texts.text(K::DescrFileCsv), QStringLiteral("*.csv"));
-    r.title = m_texts.text(K::PulsEsportaCsv);
+    r.filter = dialogFilter(m_texts.text(K(description)), pattern);
+    r.title = m_texts.text(K(title));
     r.folder = m_env.settingsFolder;
-    r.initialName = QStringLiteral("*.csv");
-    const std::optional<QString> path = m_env.dialogs->saveFile(r);
+    r.initialName = pattern;
+    return m_env.dialogs->saveFile(r);
+}
+
+void ArchiveWindow::tellWritten(const QString &path, bool written)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (written)
+        m_status->setText(m_texts.text(K::MessFileScritto).arg(shown));
+    else
+        m_env.dialogs->message(
+            m_texts.text(K::MessErrFile).arg(shown), windowTitle(), Dialogs::Icon::Exclamation);
+}
+
+void ArchiveWindow::exportCsv()
+{
+    const std::optional<QString> path
+        = askSavePath(int(K::DescrFileCsv), int(K::PulsEsportaCsv), QStringLiteral("*.csv"));
     if (!path)
         return;
     QString error;
-    const std::optional<qint64> n
-        = writeCallsCsv(m_archive.database(), *m_query, currentFilter(), *path, &error);
-    if (!n)
-        m_env.dialogs->message(m_texts.text(K::MessErrFile).arg(QDir::toNativeSeparators(*path)),
-            windowTitle(), Dialogs::Icon::Exclamation);
-    else
-        m_status->setText(m_texts.text(K::MessFileScritto).arg(QDir::toNativeSeparators(*path)));
+    tellWritten(*path,
+        writeCallsCsv(m_archive.database(), *m_query, currentFilter(), *path, &error).has_value());
 }
 
 void ArchiveWindow::saveReportPdf()
 {
-    if (!m_archiveOpen)
-        return;
-    Dialogs::FileRequest r;
-    r.filter = dialogFilter(m_texts.text(K::DescrFilePdf), QStringLiteral("*.pdf"));
-    r.title = m_texts.text(K::PulsRapportoPdf);
-    r.folder = m_env.settingsFolder;
-    r.initialName = QStringLiteral("*.pdf");
-    const std::optional<QString> path = m_env.dialogs->saveFile(r);
+    const std::optional<QString> path
+        = askSavePath(int(K::DescrFilePdf), int(K::PulsRapportoPdf), QStringLiteral("*.pdf"));
     if (!path)
         return;
     const std::optional<CallReportData> data = reportData(m_itemised->isChecked());
-    if (!data)
-        return;
-    if (!writeCallReportPdf(*path, *data))
-        m_env.dialogs->message(m_texts.text(K::MessErrFile).arg(QDir::toNativeSeparators(*path)),
-            windowTitle(), Dialogs::Icon::Exclamation);
-    else
-        m_status->setText(m_texts.text(K::MessFileScritto).arg(QDir::toNativeSeparators(*path)));
+    if (data)
+        tellWritten(*path, writeCallReportPdf(*path, *data));
 }
 
 void ArchiveWindow::printReport()

@@ -103,6 +103,9 @@ private:
     void restoreState();
     void saveState();
     void showError(const QString &text);
+    // The save dialog for an export (texts by ExtraTexts key); nothing when cancelled.
+    std::optional<QString> askSavePath(int description, int title, const QString &pattern);
+    void tellWritten(const QString &path, bool written);
 
     Environment m_env;
     ExtraTexts m_texts;

@@ -118,9 +118,13 @@ int main(int argc, char *argv[])
     ArchiveWindow w(env);
     w.resize(1200, 700);
     w.show();
-    QApplication::processEvents();
-    std::printf("window open, first rows and totals  %8.1f ms  (%d rows read, %lld calls)\n", ms(t),
-        w.model().rowCount(), w.shownTotals() ? w.shownTotals()->totals.total() : -1LL);
+    // The rows are there when the window is; the totals follow from the event loop.
+    std::printf("window open, first rows shown       %8.1f ms  (%d rows read)\n", ms(t),
+        w.model().rowCount());
+    while (!w.shownTotals())
+        QApplication::processEvents();
+    std::printf("  ... then its totals and charts    %8.1f ms  (%lld calls)\n", ms(t),
+        w.shownTotals()->totals.total());
 
     // The whole change as the operator sees it, and its database part alone:
     // the table's first rows and the totals.
