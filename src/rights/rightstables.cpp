@@ -167,6 +167,16 @@ void RightsTables::EliminaElemento(int voce, int riga, int lista)
     righe[NumRighe - 1].clear();
 }
 
+bool RightsTables::stessoContenuto(const RightsTables &altre) const
+{
+    if (m_numUtenti != altre.m_numUtenti || m_voci.size() != altre.m_voci.size())
+        return false;
+    for (size_t e = 0; e < m_voci.size(); ++e)
+        if (m_voci[e].nome != altre.m_voci[e].nome || m_voci[e].liste != altre.m_voci[e].liste)
+            return false;
+    return true;
+}
+
 std::optional<RightsTables::ImageProblem> RightsTables::findImageProblem() const
 {
     for (int e = 0; e < int(m_voci.size()); ++e) {
