@@ -44,10 +44,13 @@ RightsTables::RightsTables()
 
 void RightsTables::crea(quint8 N)
 {
+    // Every entry shares one zero image until CreaTabUte builds its own.
+    static const QByteArray vuota(DimImmagine, '\0');
     m_numUtenti = N;
-    m_voci.assign(size_t(N) + 1, Voce {});
+    m_voci.clear();
+    m_voci.resize(size_t(N) + 1);
     for (Voce &v : m_voci)
-        v.immagine = QByteArray(DimImmagine, '\0');
+        v.immagine = vuota;
 }
 
 void RightsTables::ImpostaNumUtenti(quint8 N, const Stringhe &oggetto)
