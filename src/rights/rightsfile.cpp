@@ -53,7 +53,7 @@ NameProblem checkNome(const QString &nome)
     return NameProblem::None;
 }
 
-bool puoEssereFileDiritti(const QStringList &righe)
+bool puoEssereFileDiritti(const QStringList &righe, int N)
 {
     if (righe.isEmpty())
         return false;
@@ -72,7 +72,7 @@ bool puoEssereFileDiritti(const QStringList &righe)
             if (isControl(c))
                 return false;
     }
-    return true;
+    return intestazioni > 0 || nomi <= N + 1;
 }
 
 QStringList linee(const RightsTables &tabelle)
@@ -104,11 +104,12 @@ bool SalvaNumeri(const QString &path, const RightsTables &tabelle)
 
 bool CaricaNumeri(const QStringList &righe, RightsTables &tabelle, const Stringhe &oggetto)
 {
-    if (!puoEssereFileDiritti(righe))
+    // Every reason to refuse a file is known before the first change, so the
+    // tables never hold half a file.
+    if (!puoEssereFileDiritti(righe, tabelle.NumUtenti()))
         return false;
 
-    // Built on a copy and swapped in whole, so the tables never hold half a file.
-    RightsTables t = tabelle;
+    RightsTables &t = tabelle;
     t.RigeneraNomi(oggetto);
     const int N = t.NumUtenti();
 
@@ -152,7 +153,6 @@ bool CaricaNumeri(const QStringList &righe, RightsTables &tabelle, const Stringh
             t.setDirittiUtente(lista, r, voce, QString());
     }
 
-    tabelle = std::move(t);
     return true;
 }
 

@@ -198,9 +198,13 @@ void TestRightsFileButtons::whatCannotBeARightsFileIsRefused_data()
                                             "\0\0\xc8",
         17);
     QByteArray longText;
-    for (int i = 0; i < 34; ++i)
+    for (int i = 0; i < 10; ++i)
         longText += "line " + QByteArray::number(i) + "\r\n";
-    QTest::newRow("34 lines and no header") << longText;
+    QTest::newRow("more lines than entries and no header") << longText;
+    QByteArray names;
+    for (int i = 0; i < 34; ++i)
+        names += "name " + QByteArray::number(i) + "\r\n";
+    QTest::newRow("more names than 32 users have") << names + "******-------\r\n";
     QTest::newRow("lone line feeds") << QByteArray("Everyone\nUser 1\n******-------\r\n11\r\n");
     QByteArray headers;
     for (int i = 0; i < 67; ++i)
