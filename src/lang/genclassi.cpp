@@ -110,17 +110,26 @@ bool GenClassi(const QString &FIn, const QString &FUsc, Dialogs &dialogs)
         return false;
     }
 
+    QStringList loaderLines;
+    QStringList declarationLines;
+    QStringList propertyLines;
     int n = 0;
     for (const QString &key : readKeyItems(*input)) {
         ++n;
         if (key.isEmpty())
             continue;
-        // Write failures are not reported: the files stay as written so far.
-        loader.writeLine(generatorLoaderLine(key, n));
-        declarations.writeLine(generatorDeclarationLine(key));
-        for (const QString &line : generatorPropertyBlock(key))
-            properties.writeLine(line);
+        loaderLines.append(generatorLoaderLine(key, n));
+        declarationLines.append(generatorDeclarationLine(key));
+        propertyLines.append(generatorPropertyBlock(key));
     }
+    // One write per file rather than a flushed write per line. Write failures
+    // are not reported: the files stay as written so far.
+    const QString crLf = QStringLiteral("\r\n");
+    for (auto [writer, lines] :
+        { std::pair { &loader, &loaderLines }, std::pair { &declarations, &declarationLines },
+            std::pair { &properties, &propertyLines } })
+        if (!lines->isEmpty())
+            writer->writeLine(lines->join(crLf));
     return true;
 }
 

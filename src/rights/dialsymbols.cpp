@@ -12,16 +12,21 @@ quint8 DeDTMF(const QString &C)
     return 0;
 }
 
+// One character compares as a one-character text does; the image builder calls
+// this for every symbol, so it builds no text of its own.
 quint8 DeDTMF(QChar C)
 {
-    return DeDTMF(QString(C));
+    const char16_t u = C.unicode();
+    if (u >= u'0' && u <= u'9')
+        return quint8(u & 15);
+    for (int i = 10; i <= 15; ++i)
+        if (u == char16_t(CifreDTMF[i]))
+            return quint8(i);
+    return 0;
 }
 
-bool Valido(const QString &C)
+bool Valido(QChar c)
 {
-    if (C.isEmpty())
-        return false;
-    const QChar c = C.at(0);
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
         return true;
     for (int i = 10; i <= 15; ++i)
@@ -30,10 +35,15 @@ bool Valido(const QString &C)
     return false;
 }
 
+bool Valido(const QString &C)
+{
+    return !C.isEmpty() && Valido(C.at(0));
+}
+
 NumberProblem checkNumber(const QString &number)
 {
     for (QChar c : number)
-        if (!Valido(QString(c)))
+        if (!Valido(c))
             return NumberProblem::NotADialSymbol;
     if (number.size() > MaxSimboliNumero)
         return NumberProblem::TooLong;

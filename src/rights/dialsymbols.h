@@ -13,6 +13,7 @@ quint8 DeDTMF(QChar C);
 
 // True when the first character of C is a dial symbol; an empty C is not.
 bool Valido(const QString &C);
+bool Valido(QChar C);
 
 // Why a number cannot go into the device image as it stands.
 enum class NumberProblem {

@@ -5,18 +5,21 @@
 void EmergencyChoices::Carica(const QString &S)
 {
     m_SS = S;
-    // A value beyond the 16 bits the current number is compared in can match
-    // no region: it stands as the personal item with value 0.
-    const std::optional<qint16> n = NumericValue::to<qint16>(S);
     m_items = {
         { QStringLiteral("11x - Europa"), 11 },
         { QStringLiteral("911 - USA"), 911 },
         { QStringLiteral("999 - UK"), 999 },
     };
-    setPersonalItem(S, n.value_or(0));
+    // The personal item holds the number as the personal box would read it, so
+    // confirming without a change gives back the number that came in. The 16-bit
+    // value only picks the region a number matches; beyond 16 bits none does.
+    const std::optional<qint32> valore = NumericValue::to<qint32>(S);
+    setPersonalItem(S, valore.value_or(0));
     m_personalText = S;
+    // A number too large even for the item is not turned into 0 by a plain OK.
+    m_keepSOnAccept = !valore;
     m_selected = Personale;
-    if (n) {
+    if (const std::optional<qint16> n = NumericValue::to<qint16>(S)) {
         for (int i = 0; i < m_items.size(); ++i) {
             if (m_items[i].data == *n) {
                 m_selected = i;
@@ -35,12 +38,15 @@ void EmergencyChoices::select(int index)
 void EmergencyChoices::setPersonalText(const QString &text)
 {
     m_personalText = text;
+    m_keepSOnAccept = false;
     setPersonalItem(text, NumericValue::to<qint32>(text).value_or(0));
     m_selected = Personale;
 }
 
 void EmergencyChoices::accept()
 {
+    if (m_selected == Personale && m_keepSOnAccept)
+        return;
     if (m_selected >= 0 && m_selected < m_items.size())
         m_SS = QString::number(m_items[m_selected].data);
 }

@@ -15,8 +15,8 @@ public:
 
     static constexpr int Personale = 3;
 
-    // Opens on the current text S: SS = S, item 3 built from S, and the first
-    // choice whose number equals the value of S selected.
+    // Opens on the current text S: SS = S, item 3 built from S with its value,
+    // and the first choice whose number equals the 16-bit value of S selected.
     void Carica(const QString &S);
 
     // The operator's choice in the list.
@@ -39,4 +39,5 @@ private:
     int m_selected = -1;
     QString m_personalText;
     QString m_SS;
+    bool m_keepSOnAccept = false;
 };

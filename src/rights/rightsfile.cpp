@@ -33,6 +33,48 @@ bool isHeader(const QString &line)
     return line.startsWith(Separatore);
 }
 
+namespace {
+    bool isControl(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    }
+} // namespace
+
+NameProblem checkNome(const QString &nome)
+{
+    if (isHeader(nome))
+        return NameProblem::HeaderSeparator;
+    for (QChar c : nome)
+        if (isControl(c))
+            return NameProblem::ControlCharacter;
+    if (Cp1252::decode(Cp1252::encode(nome)) != nome)
+        return NameProblem::NotInCodePage;
+    return NameProblem::None;
+}
+
+bool puoEssereFileDiritti(const QStringList &righe, int N)
+{
+    if (righe.isEmpty())
+        return false;
+    constexpr int maxVoci = RightsTables::MaxUtenti + 1;
+    int nomi = 0;
+    int intestazioni = 0;
+    for (const QString &riga : righe) {
+        if (isHeader(riga)) {
+            if (++intestazioni > 2 * maxVoci)
+                return false;
+            continue;
+        }
+        if (intestazioni == 0 && ++nomi > maxVoci)
+            return false;
+        for (QChar c : riga)
+            if (isControl(c))
+                return false;
+    }
+    return intestazioni > 0 || nomi <= N + 1;
+}
+
 QStringList linee(const RightsTables &tabelle)
 {
     const int N = tabelle.NumUtenti();
@@ -62,11 +104,12 @@ bool SalvaNumeri(const QString &path, const RightsTables &tabelle)
 
 bool CaricaNumeri(const QStringList &righe, RightsTables &tabelle, const Stringhe &oggetto)
 {
-    if (righe.isEmpty())
+    // Every reason to refuse a file is known before the first change, so the
+    // tables never hold half a file.
+    if (!puoEssereFileDiritti(righe, tabelle.NumUtenti()))
         return false;
 
-    // Built on a copy and swapped in whole, so the tables never hold half a file.
-    RightsTables t = tabelle;
+    RightsTables &t = tabelle;
     t.RigeneraNomi(oggetto);
     const int N = t.NumUtenti();
 
@@ -110,7 +153,6 @@ bool CaricaNumeri(const QStringList &righe, RightsTables &tabelle, const Stringh
             t.setDirittiUtente(lista, r, voce, QString());
     }
 
-    tabelle = std::move(t);
     return true;
 }
 

@@ -16,6 +16,15 @@ inline const QString Separatore = QStringLiteral("******-------");
 
 bool isHeader(const QString &line);
 
+// Why an entry name cannot go into a rights file and be read back as it is.
+enum class NameProblem {
+    None,
+    HeaderSeparator, // it would be read as a header line and shift every list
+    NotInCodePage, // a character Windows-1252 cannot hold (it would be saved as "?")
+    ControlCharacter, // a line break, a tab or another control character
+};
+NameProblem checkNome(const QString &nome);
+
 // The lines of the file for the tables as they stand.
 QStringList linee(const RightsTables &tabelle);
 
@@ -23,9 +32,16 @@ QStringList linee(const RightsTables &tabelle);
 // complete, so a failure leaves it as it was.
 bool SalvaNumeri(const QString &path, const RightsTables &tabelle);
 
+// Whether the lines can be a rights file for N users at all: at least one line;
+// no control character (tab, stray CR or LF, binary bytes) outside the header
+// lines; without a header no more lines than the N + 1 entries; with headers no
+// more names than the largest device has entries and no more headers than its
+// lists. A register export or dump, or a long text file, fails this.
+bool puoEssereFileDiritti(const QStringList &righe, int N);
+
 // Reads the lines of a rights file into the tables: default names first, then
 // the names and lists the file holds. Nothing changes and the result is false
-// when there is no line at all.
+// when the lines cannot be a rights file for the tables (puoEssereFileDiritti).
 bool CaricaNumeri(const QStringList &righe, RightsTables &tabelle, const Stringhe &oggetto);
 
 // Reads the file and loads it as CaricaNumeri does; false, with the tables

@@ -44,10 +44,13 @@ RightsTables::RightsTables()
 
 void RightsTables::crea(quint8 N)
 {
+    // Every entry shares one zero image until CreaTabUte builds its own.
+    static const QByteArray vuota(DimImmagine, '\0');
     m_numUtenti = N;
-    m_voci.assign(size_t(N) + 1, Voce {});
+    m_voci.clear();
+    m_voci.resize(size_t(N) + 1);
     for (Voce &v : m_voci)
-        v.immagine = QByteArray(DimImmagine, '\0');
+        v.immagine = vuota;
 }
 
 void RightsTables::ImpostaNumUtenti(quint8 N, const Stringhe &oggetto)
@@ -165,6 +168,16 @@ void RightsTables::EliminaElemento(int voce, int riga, int lista)
             return;
     }
     righe[NumRighe - 1].clear();
+}
+
+bool RightsTables::stessoContenuto(const RightsTables &altre) const
+{
+    if (m_numUtenti != altre.m_numUtenti || m_voci.size() != altre.m_voci.size())
+        return false;
+    for (size_t e = 0; e < m_voci.size(); ++e)
+        if (m_voci[e].nome != altre.m_voci[e].nome || m_voci[e].liste != altre.m_voci[e].liste)
+            return false;
+    return true;
 }
 
 std::optional<RightsTables::ImageProblem> RightsTables::findImageProblem() const

@@ -16,6 +16,8 @@ class RightsTables {
 public:
     static constexpr int NumRighe = 64;
     static constexpr int DimImmagine = 512;
+    // The largest device; the rights file has no more entries than it has.
+    static constexpr int MaxUtenti = 32;
 
     enum class Ruolo { Chiunque, Utente, Liberi };
 
@@ -70,6 +72,9 @@ public:
 
     // Removes the number of one row; the rows below move up and close the gap.
     void EliminaElemento(int voce, int riga, int lista);
+
+    // Same number of users, names and lists (the images are not compared).
+    bool stessoContenuto(const RightsTables &altre) const;
 
     // The first place, entry by entry and list by list, the image cannot hold.
     std::optional<ImageProblem> findImageProblem() const;

@@ -72,4 +72,31 @@ QString messaggioTroppoLungo()
         .arg(MaxSimboliNumero);
 }
 
+QString messaggioNome(RightsFile::NameProblem problema)
+{
+    switch (problema) {
+    case RightsFile::NameProblem::None:
+        break;
+    case RightsFile::NameProblem::HeaderSeparator:
+        return QStringLiteral("Un nome non può iniziare con \"%1\". - A name cannot begin with "
+                              "\"%1\".")
+            .arg(RightsFile::Separatore);
+    case RightsFile::NameProblem::NotInCodePage:
+        return QStringLiteral("Il nome contiene caratteri che il file dei diritti non può "
+                              "salvare. - The name holds characters a rights file cannot store.");
+    case RightsFile::NameProblem::ControlCharacter:
+        return QStringLiteral("Un nome non può contenere a capo o tabulazioni. - A name cannot "
+                              "hold line breaks or tabs.");
+    }
+    return QString();
+}
+
+QString domandaCambioNumUtenti()
+{
+    return QStringLiteral(
+        "Cambiando il numero di utenti si perdono i nomi e i diritti non salvati. "
+        "Continuare? - Changing the number of users loses the names and rights "
+        "not saved. Go on?");
+}
+
 } // namespace RightsTexts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rightsfile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,5 +32,11 @@ QString vistaEsadecimale(const QByteArray &immagine);
 
 // Short refusal of a number the device cannot store.
 QString messaggioTroppoLungo();
+
+// Why a name was refused (NameProblem of the rights file).
+QString messaggioNome(RightsFile::NameProblem problema);
+
+// The question before a change of the number of users drops unsaved rights.
+QString domandaCambioNumUtenti();
 
 } // namespace RightsTexts

@@ -10,6 +10,7 @@
 #include "device/widgets/portselector.h"
 #include "support/scripteddialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -269,6 +271,99 @@ private Q_SLOTS:
         // The choice is kept for the next run.
         w->close();
         QVERIFY(readBytes(appDir() + QStringLiteral("/Vocard.ini")).startsWith("Italiano.lan\r\n"));
+    }
+
+    void namesFromARightsFileSurviveALanguageChange()
+    {
+        copyLanguages();
+        auto w = open();
+        const Form1Controls &ui = w->controls();
+        const QString file = appDir() + QStringLiteral("/names.tel");
+        QVERIFY(TextFile::writeLinesAtomic(
+            file, { QStringLiteral("Tutti"), QStringLiteral("Rossi"), QStringLiteral("Liberi") }));
+        m_dialogs.fileAnswers << file;
+        ui.CarNum->click();
+        QVERIFY(w->tables().NomiDaFile());
+        QCOMPARE(w->tables().NomiUtenti(1), QStringLiteral("Rossi"));
+        const QString englishUser2 = w->tables().NomiUtenti(2);
+
+        const auto items
+            = ui.EleFileLingua->findItems(QStringLiteral("Italiano.lan"), Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        ui.EleFileLingua->setCurrentItem(items.first());
+        QCOMPARE(w->language().FileLingua(), QStringLiteral("Italiano.lan"));
+        QCOMPARE(w->tables().NomiUtenti(0), QStringLiteral("Tutti"));
+        QCOMPARE(w->tables().NomiUtenti(1), QStringLiteral("Rossi"));
+        // No name is rebuilt, not even those the file left at their default.
+        QCOMPARE(w->tables().NomiUtenti(2), englishUser2);
+        QCOMPARE(w->tables().NomiUtenti(8), QStringLiteral("Liberi"));
+        QCOMPARE(ui.ListUte->itemText(1), QStringLiteral("(1) Rossi"));
+    }
+
+    void wheelOverAListWithoutFocusChangesNothing()
+    {
+        copyLanguages();
+        auto w = open();
+        const Form1Controls &ui = w->controls();
+        for (QComboBox *box : w->findChildren<QComboBox *>())
+            QVERIFY2(box->focusPolicy() == Qt::StrongFocus, qPrintable(box->objectName()));
+
+        auto turn = [](QWidget *target) {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+        };
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        ui.ListUte->setFocus();
+        QTRY_VERIFY(ui.ListUte->hasFocus());
+        turn(ui.ScegliNumUtenti);
+        turn(ui.ComboAnno);
+        QCOMPARE(ui.ScegliNumUtenti->currentIndex(), 0);
+        QCOMPARE(w->tables().NumUtenti(), quint8(8));
+        QCOMPARE(ui.ComboAnno->currentIndex(), 0);
+
+        // The list the operator is on follows the wheel.
+        turn(ui.ListUte);
+        QCOMPARE(ui.ListUte->currentIndex(), 1);
+    }
+
+    void changingTheNumberOfUsersAsksBeforeUnsavedEditsGo()
+    {
+        copyLanguages();
+        auto w = open();
+        const Form1Controls &ui = w->controls();
+        // Nothing edited yet: no question.
+        ui.ScegliNumUtenti->setCurrentIndex(1);
+        QCOMPARE(w->tables().NumUtenti(), quint8(16));
+        QCOMPARE(m_dialogs.count(QStringLiteral("question")), 0);
+
+        m_dialogs.inputAnswers << QStringLiteral("Rossi");
+        w->rightsEditor().selectEntry(1);
+        ui.RinomUte->click();
+        ui.ScegliNumUtenti->setCurrentIndex(2); // No
+        QCOMPARE(m_dialogs.count(QStringLiteral("question")), 1);
+        QCOMPARE(w->tables().NumUtenti(), quint8(16));
+        QCOMPARE(w->tables().NomiUtenti(1), QStringLiteral("Rossi"));
+        QCOMPARE(ui.ScegliNumUtenti->currentIndex(), 1);
+        QCOMPARE(w->params().NumUtenti, quint8(16));
+
+        // Saved, the edits are safe on disk: no question.
+        m_dialogs.fileAnswers << appDir() + QStringLiteral("/saved.tel");
+        ui.SalvaCome->click();
+        ui.ScegliNumUtenti->setCurrentIndex(0);
+        QCOMPARE(m_dialogs.count(QStringLiteral("question")), 1);
+        QCOMPARE(w->tables().NumUtenti(), quint8(8));
+
+        m_dialogs.inputAnswers << QStringLiteral("Bianchi");
+        ui.RinomUte->click();
+        m_dialogs.yesNoAnswers << true;
+        ui.ScegliNumUtenti->setCurrentIndex(2);
+        QCOMPARE(m_dialogs.count(QStringLiteral("question")), 2);
+        QCOMPARE(w->tables().NumUtenti(), quint8(32));
+        w->close();
+        QVERIFY(readBytes(appDir() + QStringLiteral("/Vocard.ini")).contains("\r\n32\r\n"));
     }
 };
 

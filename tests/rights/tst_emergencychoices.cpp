@@ -35,10 +35,13 @@ void TestEmergencyChoices::opensOn_data()
                            << "0";
     QTest::newRow("negative") << "-5" << 3 << "Personal. (-5)"
                               << "-5";
+    // Beyond 16 bits no region matches, but a plain OK keeps the number.
     QTest::newRow("beyond 16 bits") << "40000" << 3 << "Personal. (40000)"
-                                    << "0";
+                                    << "40000";
     QTest::newRow("99999") << "99999" << 3 << "Personal. (99999)"
-                           << "0";
+                           << "99999";
+    QTest::newRow("beyond 32 bits") << "12345678901" << 3 << "Personal. (12345678901)"
+                                    << "12345678901";
 }
 
 void TestEmergencyChoices::opensOn()
@@ -111,6 +114,17 @@ void TestEmergencyChoices::regionChosen()
     QCOMPARE(c.selected(), 1);
     c.accept();
     QCOMPARE(c.SS(), QStringLiteral("911"));
+
+    // A number too large for the item still gives way to a choice or a typed one.
+    EmergencyChoices big;
+    big.Carica(QStringLiteral("12345678901"));
+    big.select(2);
+    big.accept();
+    QCOMPARE(big.SS(), QStringLiteral("999"));
+    big.Carica(QStringLiteral("12345678901"));
+    big.setPersonalText(QStringLiteral("118"));
+    big.accept();
+    QCOMPARE(big.SS(), QStringLiteral("118"));
 }
 
 QTEST_GUILESS_MAIN(TestEmergencyChoices)

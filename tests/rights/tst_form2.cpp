@@ -60,6 +60,7 @@ private Q_SLOTS:
     void choosingARegion();
     void typingAPersonalNumber();
     void emptyCurrentText();
+    void numberBeyondSixteenBitsKeptByEnter();
 };
 
 void TestForm2::layout()
@@ -216,6 +217,23 @@ void TestForm2::emptyCurrentText()
         &ok);
     QVERIFY(ok);
     QCOMPARE(ss, QStringLiteral("0"));
+}
+
+void TestForm2::numberBeyondSixteenBitsKeptByEnter()
+{
+    for (const QString &current : { QStringLiteral("40000"), QStringLiteral("99999") }) {
+        bool ok = false;
+        const QString ss = runDialog(
+            current,
+            [current](Form2 &, Controls c) {
+                QCOMPARE(c.list->currentIndex(), 3);
+                QCOMPARE(c.personal->text(), current);
+                QTest::keyClick(c.list, Qt::Key_Return);
+            },
+            &ok);
+        QVERIFY(ok);
+        QCOMPARE(ss, current);
+    }
 }
 
 QTEST_MAIN(TestForm2)

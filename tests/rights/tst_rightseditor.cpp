@@ -1,7 +1,9 @@
 #include "base/activitylog.h"
 #include "base/texthelpers.h"
 #include "lang/stringhe.h"
+#include "rights/rightsfile.h"
 #include "rights/rightstables.h"
+#include "rights/rightstexts.h"
 #include "rights/widgets/rightseditor.h"
 #include "support/scripteddialogs.h"
 
@@ -86,6 +88,9 @@ private Q_SLOTS:
     void lastRowStaysCurrent();
     void deleteClosesTheGap();
     void rename();
+    void renameRefusesWhatARightsFileCannotHold_data();
+    void renameRefusesWhatARightsFileCannotHold();
+    void unsavedEdits();
     void countersAndCellsTurnRed();
     void hexView();
 };
@@ -346,6 +351,80 @@ void TestRightsEditor::rename()
     QCOMPARE(f.ListUte->itemText(0), QStringLiteral("(0) Chiunque"));
     QCOMPARE(f.ListUte->itemText(2), QStringLiteral("(2) User 2"));
     QCOMPARE(f.editor->selectedEntry(), 2);
+}
+
+void TestRightsEditor::renameRefusesWhatARightsFileCannotHold_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("problem");
+    using P = RightsFile::NameProblem;
+    QTest::newRow("header separator") << "******-------Rossi" << int(P::HeaderSeparator);
+    QTest::newRow("line break") << "Rossi\r\nBianchi" << int(P::ControlCharacter);
+    QTest::newRow("line feed") << "Rossi\nBianchi" << int(P::ControlCharacter);
+    QTest::newRow("tab") << "Rossi\tBianchi" << int(P::ControlCharacter);
+    QTest::newRow("greek") << QStringLiteral("\u0394elta") << int(P::NotInCodePage);
+    QTest::newRow("beyond 16 bits") << QStringLiteral("Rossi \U0001F600") << int(P::NotInCodePage);
+    QTest::newRow("code page") << QStringLiteral("Citt\u00E0 \u20AC \u0152uvre") << int(P::None);
+    QTest::newRow("separator inside") << "Rossi ******-------" << int(P::None);
+}
+
+void TestRightsEditor::renameRefusesWhatARightsFileCannotHold()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, problem);
+    Fixture f;
+    f.editor->selectEntry(3);
+    f.dialogs.inputAnswers << answer;
+    f.RinomUte->click();
+    QCOMPARE(int(RightsFile::checkNome(answer)), problem);
+    if (problem == int(RightsFile::NameProblem::None)) {
+        QCOMPARE(f.tables.NomiUtenti(3), answer);
+        QCOMPARE(f.dialogs.count(QStringLiteral("message")), 0);
+        return;
+    }
+    QCOMPARE(f.tables.NomiUtenti(3), QStringLiteral("User 3"));
+    QCOMPARE(f.ListUte->itemText(3), QStringLiteral("(3) User 3"));
+    QCOMPARE(f.dialogs.count(QStringLiteral("message")), 1);
+    const auto &shown = f.dialogs.shown.last();
+    QCOMPARE(shown.icon, Dialogs::Icon::Exclamation);
+    QCOMPARE(shown.text,
+        FormattaStringa(RightsTexts::messaggioNome(RightsFile::NameProblem(problem)), 55));
+    QVERIFY(shown.text.contains(QStringLiteral(" - "))); // Italian, then English
+}
+
+void TestRightsEditor::unsavedEdits()
+{
+    Fixture f;
+    QVERIFY(!f.editor->modifichePendenti());
+    QVERIFY(f.editor->confermaCambioNumUtenti());
+    QCOMPARE(f.dialogs.count(QStringLiteral("question")), 0);
+
+    // New default names in another language are no edit.
+    f.s.setNomeChiunque(QStringLiteral("Chiunque"));
+    f.editor->RigeneraNomi();
+    QVERIFY(!f.editor->modifichePendenti());
+
+    f.dialogs.inputAnswers << QStringLiteral("0039");
+    f.activate(2, 1, 1);
+    QVERIFY(f.editor->modifichePendenti());
+    QVERIFY(!f.editor->confermaCambioNumUtenti()); // No
+    f.dialogs.yesNoAnswers << true;
+    QVERIFY(f.editor->confermaCambioNumUtenti());
+    QCOMPARE(f.dialogs.count(QStringLiteral("question")), 2);
+    QCOMPARE(
+        f.dialogs.shown.last().text, FormattaStringa(RightsTexts::domandaCambioNumUtenti(), 55));
+
+    // Deleting it again leaves nothing to lose; so does a save.
+    f.editor->setCurrentCell(1, 1);
+    f.ElimElem->click();
+    QVERIFY(!f.editor->modifichePendenti());
+    f.dialogs.inputAnswers << QStringLiteral("Ufficio");
+    f.RinomUte->click();
+    QVERIFY(f.editor->modifichePendenti());
+    f.editor->segnaSalvato();
+    QVERIFY(!f.editor->modifichePendenti());
+    f.editor->ImpostaNumUtenti(16);
+    QVERIFY(!f.editor->modifichePendenti());
 }
 
 void TestRightsEditor::countersAndCellsTurnRed()

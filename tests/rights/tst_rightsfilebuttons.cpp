@@ -1,5 +1,4 @@
 #include "base/activitylog.h"
-#include "support/files.h"
 #include "base/textfile.h"
 #include "base/texthelpers.h"
 #include "lang/stringhe.h"
@@ -7,6 +6,7 @@
 #include "rights/rightstables.h"
 #include "rights/widgets/rightseditor.h"
 #include "rights/widgets/rightsfilebuttons.h"
+#include "support/files.h"
 #include "support/scripteddialogs.h"
 
 #include <QComboBox>
@@ -54,7 +54,6 @@ struct Fixture {
     }
 };
 
-
 } // namespace
 
 class TestRightsFileButtons : public QObject {
@@ -64,6 +63,9 @@ private Q_SLOTS:
     void dialogsAndCancel();
     void saveAsThenSaveThenLoad();
     void failedLoadChangesNothing();
+    void saveAfterAFailedLoadKeepsTheLoadedFile();
+    void whatCannotBeARightsFileIsRefused_data();
+    void whatCannotBeARightsFileIsRefused();
     void failedSaveIsReported();
 
 private:
@@ -159,14 +161,78 @@ void TestRightsFileButtons::failedLoadChangesNothing()
     QCOMPARE(RightsFile::linee(f.tables), before);
     QCOMPARE(f.ListUte->itemText(1), QStringLiteral("(1) Kept"));
     QVERIFY(!f.SalvNum->isEnabled());
-    QCOMPARE(f.buttons->FileNumeri(), empty.fileName());
+    QVERIFY(f.buttons->FileNumeri().isEmpty());
+}
 
-    // A save after a failed load goes to the file that was chosen.
-    f.dialogs.fileAnswers << missing;
+void TestRightsFileButtons::saveAfterAFailedLoadKeepsTheLoadedFile()
+{
+    Fixture f(m_dir.path());
+    const QString a = path(QStringLiteral("A.tel"));
+    f.tables.setDirittiUtente(1, 1, 3, QStringLiteral("02"));
+    QVERIFY(RightsFile::SalvaNumeri(a, f.tables));
+    f.dialogs.fileAnswers << a;
     f.CarNum->click();
-    f.SalvNum->setEnabled(true);
+    QCOMPARE(f.buttons->FileNumeri(), a);
+
+    f.tables.setDirittiUtente(1, 2, 3, QStringLiteral("06"));
+    const QString b = path(QStringLiteral("B.tel"));
+    f.dialogs.fileAnswers << b;
+    f.CarNum->click();
+    QCOMPARE(f.dialogs.count(QStringLiteral("message")), 1);
+    QCOMPARE(f.buttons->FileNumeri(), a);
+
     f.SalvNum->click();
-    QVERIFY(QFile::exists(missing));
+    QVERIFY(!QFile::exists(b));
+    QVERIFY(readBytes(a).contains("\r\n02\r\n06\r\n"));
+}
+
+void TestRightsFileButtons::whatCannotBeARightsFileIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    // A register export picked through "All files": column titles and records
+    // joined by tabs.
+    QTest::newRow("register export")
+        << QByteArray("User\tDigits\tDay\tMonth\tHour\tMinutes\tNumber\r\n\r\n"
+                      "3\t7\t28\t2\t17\t42\t\"0612345\"\r\n");
+    QTest::newRow("raw dump") << QByteArray("\x03\x07\x02\x0b\x07\x12\xa6\x12\x34\x50\0\0\0\0"
+                                            "\0\0\xc8",
+        17);
+    QByteArray longText;
+    for (int i = 0; i < 10; ++i)
+        longText += "line " + QByteArray::number(i) + "\r\n";
+    QTest::newRow("more lines than entries and no header") << longText;
+    QByteArray names;
+    for (int i = 0; i < 34; ++i)
+        names += "name " + QByteArray::number(i) + "\r\n";
+    QTest::newRow("more names than 32 users have") << names + "******-------\r\n";
+    QTest::newRow("lone line feeds") << QByteArray("Everyone\nUser 1\n******-------\r\n11\r\n");
+    QByteArray headers;
+    for (int i = 0; i < 67; ++i)
+        headers += "******-------\r\n";
+    QTest::newRow("more lists than 32 users have") << headers;
+}
+
+void TestRightsFileButtons::whatCannotBeARightsFileIsRefused()
+{
+    QFETCH(QByteArray, bytes);
+    Fixture f(m_dir.path());
+    const QString a = path(QStringLiteral("A.tel"));
+    QVERIFY(RightsFile::SalvaNumeri(a, f.tables));
+    f.dialogs.fileAnswers << a;
+    f.CarNum->click();
+    f.tables.setNomeUtente(1, QStringLiteral("Edited"));
+    const QStringList before = RightsFile::linee(f.tables);
+
+    const QString other = path(QStringLiteral("other.txt"));
+    QVERIFY(writeBytes(other, bytes));
+    f.dialogs.fileAnswers << other;
+    f.CarNum->click();
+    QCOMPARE(f.dialogs.count(QStringLiteral("message")), 1);
+    QCOMPARE(f.dialogs.shown.last().text, FormattaStringa(f.s.MessErrPriFile(), 45));
+    QCOMPARE(RightsFile::linee(f.tables), before);
+    QCOMPARE(f.buttons->FileNumeri(), a);
+    f.SalvNum->click(); // still to A, never over the other file
+    QCOMPARE(readBytes(other), bytes);
 }
 
 void TestRightsFileButtons::failedSaveIsReported()
@@ -178,24 +244,25 @@ void TestRightsFileButtons::failedSaveIsReported()
     QCOMPARE(f.dialogs.count(QStringLiteral("message")), 1);
     QVERIFY(f.dialogs.shown.last().text.contains(bad));
     QVERIFY(!f.SalvNum->isEnabled());
+    QVERIFY(f.buttons->FileNumeri().isEmpty());
 
-    // Save after a failed load of a file in a missing folder: reported, and the
-    // file saved before is left alone.
-    const QString good = path(QStringLiteral("good.tel"));
-    f.dialogs.fileAnswers << good << bad;
+    // Save to a file whose folder has gone: reported, and the button stays.
+    QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("sub")));
+    const QString good = path(QStringLiteral("sub/good.tel"));
+    f.dialogs.fileAnswers << good;
     f.SalvaCome->click();
     QVERIFY(f.SalvNum->isEnabled());
-    const QByteArray saved = readBytes(good);
-    QVERIFY(!saved.isEmpty());
-    f.CarNum->click();
-    QCOMPARE(f.buttons->FileNumeri(), bad);
-    f.tables.setNomeUtente(0, QStringLiteral("Changed"));
+    QVERIFY(QDir(path(QStringLiteral("sub"))).removeRecursively());
     f.SalvNum->click();
-    QCOMPARE(f.dialogs.count(QStringLiteral("message")), 3);
+    QCOMPARE(f.dialogs.count(QStringLiteral("message")), 2);
     QCOMPARE(f.dialogs.shown.last().icon, Dialogs::Icon::Exclamation);
-    QVERIFY(f.dialogs.shown.last().text.contains(bad));
-    QCOMPARE(readBytes(good), saved);
+    QVERIFY(f.dialogs.shown.last().text.contains(good));
     QVERIFY(f.SalvNum->isEnabled());
+
+    // A Save As that fails leaves Save on the file saved before.
+    f.dialogs.fileAnswers << bad;
+    f.SalvaCome->click();
+    QCOMPARE(f.buttons->FileNumeri(), good);
 }
 
 QTEST_MAIN(TestRightsFileButtons)

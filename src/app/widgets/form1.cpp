@@ -28,7 +28,32 @@
 
 namespace {
 const QString kLineSettings = QStringLiteral("115200,N,8,1");
-}
+
+// A wheel turned while the pointer merely passes over a drop-down list would
+// change its choice (the number of users, and with it every right); only a
+// list the operator has given the keyboard focus to follows the wheel.
+class WheelNeedsFocus : public QObject {
+public:
+    using QObject::QObject;
+
+    void guard(QComboBox *box)
+    {
+        // The default WheelFocus would hand the focus over on the turn itself.
+        box->setFocusPolicy(Qt::StrongFocus);
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel && !static_cast<QWidget *>(watched)->hasFocus()) {
+            event->ignore(); // the page under it may still scroll
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
 
 Form1::Form1(Environment env, QWidget *parent)
     : QWidget(parent)
@@ -44,6 +69,9 @@ Form1::Form1(Environment env, QWidget *parent)
         m_env.today = [] { return QDate::currentDate(); };
 
     ui = buildForm1Layout(this);
+    auto *wheelGuard = new WheelNeedsFocus(this);
+    for (QComboBox *box : findChildren<QComboBox *>())
+        wheelGuard->guard(box);
     m_profile = DeviceProfile::load(m_env.paths.file(DeviceProfile::fileName()));
 
     m_comm1 = m_env.makePort(this);
@@ -85,6 +113,8 @@ Form1::Form1(Environment env, QWidget *parent)
 
     connect(m_paramsPanel, &ParamsPanel::numUtentiChosen, this,
             [this](quint8 n) { m_rightsEditor->ImpostaNumUtenti(n); });
+    m_paramsPanel->setConfermaCambioUtenti(
+        [this] { return m_rightsEditor->confermaCambioNumUtenti(); });
     m_language.setApplyLanguage([this](const QString &path) { applyLanguage(path); });
     m_language.setRegenerateNames([this] {
         if (!m_tables.NomiDaFile())

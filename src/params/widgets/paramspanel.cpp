@@ -70,7 +70,9 @@ int ParamsPanel::RiempiNumeroUtenti(quint8 Precedente)
     m_numUtenti->setEnabled(false);
     const QString word = m_utentiWord ? m_utentiWord() : QString();
     const int position = DeviceParams::numUtentiPosition(Precedente);
+    m_riempimento = true;
     fillAndSelect(m_numUtenti, DeviceParams::numUtentiItems(word), position);
+    m_riempimento = false;
     m_numUtenti->setEnabled(true);
     return m_numUtenti->currentIndex();
 }
@@ -101,6 +103,12 @@ void ParamsPanel::onNumUtentiChanged(int index)
 {
     if (index < 0)
         return;
+    if (!m_riempimento && m_confermaCambioUtenti && !m_confermaCambioUtenti()) {
+        const QSignalBlocker blocker(m_numUtenti);
+        m_numUtenti->setCurrentIndex(m_posizioneUtenti);
+        return;
+    }
+    m_posizioneUtenti = index;
     const quint8 n = quint8(m_numUtenti->itemData(index).toUInt());
     m_params.NumUtenti = n;
     Q_EMIT numUtentiChosen(n);

@@ -37,6 +37,14 @@ public:
     // Checks box i exactly when bit i of value is set.
     void ImpostaBitConfig(quint8 value);
 
+    // Asked before the operator's choice of another number of users is applied;
+    // false puts the list back on the number in force. Not asked while the list
+    // is being filled.
+    void setConfermaCambioUtenti(std::function<bool()> conferma)
+    {
+        m_confermaCambioUtenti = std::move(conferma);
+    }
+
     // Start-up setting of the model box from the stored flag. The box starts grey,
     // so the first call always changes it and applies the flag.
     void setModello14Box(bool modello14);
@@ -54,6 +62,9 @@ private:
     DeviceParams &m_params;
     ActivityLog &m_log;
     std::function<QString()> m_utentiWord;
+    std::function<bool()> m_confermaCambioUtenti;
+    bool m_riempimento = false;
+    int m_posizioneUtenti = -1; // the position whose number is in force
 
     QComboBox *m_numUtenti = nullptr;
     QCheckBox *m_modello14 = nullptr;

@@ -54,6 +54,7 @@ RightsEditor::RightsEditor(const RightsEditorControls &controls, RightsTables &t
     , m_stringhe(stringhe)
     , m_log(log)
     , m_dialogs(dialogs)
+    , m_salvate(tabelle)
     , m_model(new ColouredGridModel(tabelle, this))
 {
     m_emergency
@@ -91,13 +92,35 @@ void RightsEditor::ImpostaNumUtenti(quint8 N)
     m_titolo = RightsTexts::titoloFinestra(N, m_stringhe.Utenti());
     c.ListUte->window()->setWindowTitle(m_titolo);
     m_log.AggRegistro(m_titolo);
+    segnaSalvato();
     RiempiListaUtenti();
 }
 
 void RightsEditor::RigeneraNomi()
 {
+    // New default names are no edit of the operator's.
+    const bool pulite = !modifichePendenti();
     m_tabelle.RigeneraNomi(m_stringhe);
+    if (pulite)
+        segnaSalvato();
     RiempiListaUtenti();
+}
+
+void RightsEditor::segnaSalvato()
+{
+    m_salvate = m_tabelle;
+}
+
+bool RightsEditor::modifichePendenti() const
+{
+    return !m_tabelle.stessoContenuto(m_salvate);
+}
+
+bool RightsEditor::confermaCambioNumUtenti()
+{
+    return !modifichePendenti()
+        || m_dialogs.askYesNo(FormattaStringa(RightsTexts::domandaCambioNumUtenti(), 55), QString(),
+            Dialogs::Icon::Exclamation);
 }
 
 void RightsEditor::RiempiListaUtenti()
@@ -254,6 +277,13 @@ void RightsEditor::RinomUteClick()
     const QString nome = m_tabelle.NomiUtenti(e);
     const QString risposta
         = m_dialogs.inputBox(RightsTexts::promptRinomina(e, nome, m_stringhe), nome, QString());
+    // A name the rights file cannot carry back would be lost, or shift every list.
+    const RightsFile::NameProblem problema = RightsFile::checkNome(risposta);
+    if (problema != RightsFile::NameProblem::None) {
+        m_dialogs.message(FormattaStringa(RightsTexts::messaggioNome(problema), 55), QString(),
+            Dialogs::Icon::Exclamation);
+        return;
+    }
     if (!risposta.isEmpty())
         m_tabelle.setNomeUtente(e, risposta);
     RiempiListaUtenti();

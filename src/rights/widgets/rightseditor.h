@@ -48,11 +48,21 @@ public:
     void setEmergencyDialog(EmergencyDialog dialog) { m_emergency = std::move(dialog); }
 
     // A new number of users: empty tables, default names and free numbers, the
-    // window title and its log line, the entry list filled again.
+    // window title and its log line, the entry list filled again. Nothing is
+    // asked here; see confermaCambioNumUtenti.
     void ImpostaNumUtenti(quint8 N);
     // Default names in the current language, then the entry list filled again.
     // A language change calls it only while the names do not come from a file.
     void RigeneraNomi();
+    // The tables as they stand are what was last loaded, saved or set up; the
+    // file buttons call it after a load or a save.
+    void segnaSalvato();
+    // Names or numbers changed since then.
+    bool modifichePendenti() const;
+    // Before a change of the number of users wipes the tables: true when nothing
+    // unsaved would be lost, or the operator answers Yes.
+    bool confermaCambioNumUtenti();
+
     // Fills the entry list from the names, keeping the selected entry.
     void RiempiListaUtenti();
     // Rewrites the grid and the free-space counters from the tables.
@@ -95,6 +105,7 @@ private:
     Stringhe &m_stringhe;
     ActivityLog &m_log;
     Dialogs &m_dialogs;
+    RightsTables m_salvate;
     RightsGridModel *m_model;
     EmergencyDialog m_emergency;
     QString m_titolo;

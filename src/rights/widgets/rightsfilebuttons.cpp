@@ -39,12 +39,15 @@ void RightsFileButtons::CarNumClick()
         { filtro(), m_stringhe.TitoloFinApriFi(), m_appDir, QStringLiteral("*.tel") });
     if (!scelto)
         return;
-    m_fileNumeri = *scelto;
-    if (!RightsFile::caricaFile(m_fileNumeri, m_tabelle, m_stringhe)) {
+    // The tables still hold what came from the current file until a load
+    // succeeds, so only then does the chosen file become the one Save writes.
+    if (!RightsFile::caricaFile(*scelto, m_tabelle, m_stringhe)) {
         m_dialogs.message(FormattaStringa(m_stringhe.MessErrPriFile(), 45), QString(),
             Dialogs::Icon::Exclamation);
         return;
     }
+    m_fileNumeri = *scelto;
+    m_editor.segnaSalvato();
     m_editor.RiempiListaUtenti();
     m_editor.AggTabella();
     m_salvNum->setEnabled(true);
@@ -52,7 +55,7 @@ void RightsFileButtons::CarNumClick()
 
 void RightsFileButtons::SalvNumClick()
 {
-    if (salva())
+    if (salva(m_fileNumeri))
         m_salvNum->setEnabled(true);
 }
 
@@ -62,17 +65,20 @@ void RightsFileButtons::SalvaComeClick()
         { filtro(), m_stringhe.TitoloFinSalvaFi(), m_appDir, QStringLiteral("*.tel") });
     if (!scelto)
         return;
-    m_fileNumeri = *scelto;
-    if (salva())
+    if (salva(*scelto)) {
+        m_fileNumeri = *scelto;
         m_salvNum->setEnabled(true);
+    }
 }
 
-bool RightsFileButtons::salva()
+bool RightsFileButtons::salva(const QString &path)
 {
-    if (RightsFile::SalvaNumeri(m_fileNumeri, m_tabelle))
+    if (RightsFile::SalvaNumeri(path, m_tabelle)) {
+        m_editor.segnaSalvato();
         return true;
+    }
     // The old file is still there: the new one replaces it only once complete.
-    m_dialogs.message(QStringLiteral("Impossibile lavorare con ") + m_fileNumeri, QString(),
-        Dialogs::Icon::Exclamation);
+    m_dialogs.message(
+        QStringLiteral("Impossibile lavorare con ") + path, QString(), Dialogs::Icon::Exclamation);
     return false;
 }

@@ -18,7 +18,7 @@ public:
         RightsEditor &editor, RightsTables &tabelle, Stringhe &stringhe, Dialogs &dialogs,
         const QString &appDir, QObject *parent = nullptr);
 
-    // The current rights file: the last one chosen in either dialog.
+    // The current rights file: the last one loaded or saved.
     QString FileNumeri() const { return m_fileNumeri; }
 
     void CarNumClick();
@@ -27,7 +27,7 @@ public:
 
 private:
     QString filtro() const;
-    bool salva();
+    bool salva(const QString &path);
 
     QPushButton *m_carNum;
     QPushButton *m_salvNum;
