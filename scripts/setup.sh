@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build, the tests and the window need and
 # is not installed yet. Safe to run again: it does nothing when all is there.
+# Package names given as arguments are installed with them (scripts/package.sh).
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
     libgl-dev
     xvfb xauth imagemagick fonts-dejavu-core
+    "$@"
 )
 
 missing=()

@@ -25,6 +25,14 @@ bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log)
     return true;
 }
 
+QString infoTextIn(const QString &path)
+{
+    const std::optional<QStringList> lines = TextFile::readLines(path);
+    if (!lines || lines->size() <= Stringhe::KeyCount)
+        return QString();
+    return lines->mid(Stringhe::KeyCount).join(QLatin1Char('\n'));
+}
+
 const QList<CaptionTarget> &captionTargets()
 {
     using K = Stringhe::Key;

@@ -1,5 +1,5 @@
-// Where the window keeps its settings, and that they are written however the
-// program ends.
+// Where the window keeps its settings, that they are written however the
+// program ends, and what the Info tab tells about the program.
 
 #include "app/settings.h"
 #include "app/widgets/form1.h"
@@ -10,6 +10,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -96,6 +98,37 @@ private Q_SLOTS:
         QCOMPARE(m_dialogs.count(QStringLiteral("save")), 1);
         const QString folder = m_dialogs.shown.last().extra.section(QLatin1Char('|'), 0, 0);
         QVERIFY2(!folder.startsWith(appDir()), qPrintable(folder));
+    }
+
+    void infoTabFollowsTheLanguage()
+    {
+        // An older language file, the 71 keys only, next to the shipped ones.
+        const std::optional<QStringList> italian
+            = TextFile::readLines(appDir() + QStringLiteral("/Languages/Italiano.lan"));
+        QVERIFY(italian);
+        QVERIFY(TextFile::writeLinesAtomic(appDir() + QStringLiteral("/Languages/Vecchio.lan"),
+            italian->mid(0, Stringhe::KeyCount)));
+        auto w = open(AppPaths { appDir() });
+        const QPlainTextEdit *info = w->controls().Text1;
+
+        // English from the start (no settings file): its own text, version filled in.
+        QVERIFY(info->toPlainText().startsWith(QStringLiteral("Designed and made")));
+        QVERIFY(info->toPlainText().contains(QStringLiteral("Vocard version " VOCARD_VERSION)));
+        QVERIFY(info->toPlainText().contains(QStringLiteral("Windows 10")));
+
+        const auto choose = [&w](const char *file) {
+            const auto items
+                = w->controls().EleFileLingua->findItems(QLatin1String(file), Qt::MatchExactly);
+            QCOMPARE(items.size(), 1);
+            w->controls().EleFileLingua->setCurrentItem(items.first());
+        };
+        // The older file keeps working: its captions load, the built-in text shows.
+        choose("Vecchio.lan");
+        QCOMPARE(w->stringhe().NomeTab2(), italian->at(1));
+        QCOMPARE(info->toPlainText(), builtInInfoText());
+        QVERIFY(!info->toPlainText().contains(QStringLiteral("98SE")));
+        choose("Italiano.lan");
+        QVERIFY(info->toPlainText().contains(QStringLiteral("Vocard versione " VOCARD_VERSION)));
     }
 
     void saveFailureNamesTheFileInBothLanguages()

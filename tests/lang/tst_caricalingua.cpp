@@ -84,6 +84,24 @@ private Q_SLOTS:
         QCOMPARE(log.text(), QString()); // a successful load logs nothing
     }
 
+    void infoTextFollowsTheKeys_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("71 lines: none") << linesFile(71) << QString();
+        QTest::newRow("short file: none") << linesFile(10) << QString();
+        QTest::newRow("three more lines") << linesFile(74) << QStringLiteral("L72\nL73\nL74");
+        QTest::newRow("empty lines kept")
+            << linesFile(71) + "A\r\n\r\nB" << QStringLiteral("A\n\nB");
+    }
+    void infoTextFollowsTheKeys()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, info);
+        QCOMPARE(infoTextIn(write(content)), info);
+        QCOMPARE(infoTextIn(m_dir.filePath(QStringLiteral("missing.lan"))), QString());
+    }
+
     void missingFileIsLoggedAndKeepsTheTexts()
     {
         Stringhe s;

@@ -113,6 +113,9 @@ Form1::~Form1()
 void Form1::applyLanguage(const QString &path)
 {
     ApplicaLingua(m_stringhe, path, this, m_log);
+    // The Info text follows the language when its file carries one.
+    const QString info = infoTextIn(path);
+    ui.Text1->setPlainText(info.isEmpty() ? builtInInfoText() : infoTextFor(info));
 }
 
 void Form1::avvio()
