@@ -48,7 +48,8 @@ for _ in $(seq 1 50); do [ -e "$work/ports/COM1" ] && break; sleep 0.1; done
 [ -e "$work/ports/COM1" ] || fail "the simulator did not start"
 vocardctl download "$work/calls.txt" --port "$work/ports/COM1" --users 8 --older \
     || fail "download from the simulator"
-records=$(($(wc -l < "$work/calls.txt") - 1))
+# The export: a heading line, an empty line, then one line per record.
+records=$(grep -c '^[0-9]' "$work/calls.txt" || true)
 [ "$records" -eq 20 ] || fail "download: $records records in the export, 20 expected"
 [ "$(stat -c %s "$work/calls.bin")" -eq $((20 * 17)) ] || fail "download: dump size"
 kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true; sim_pid=""
@@ -62,5 +63,5 @@ QT_QPA_PLATFORM=offscreen timeout 60 vocard --quit-after 2000 || status=$?
 echo "ok: the window started offscreen, closed, and kept its settings in ~/.config/Vocard"
 
 "${sudo_cmd[@]}" apt-get remove -y -qq vocard >/dev/null
-! command -v vocardctl >/dev/null || fail "vocardctl is still there after the removal"
+[ ! -e /usr/bin/vocardctl ] && [ ! -d /usr/share/vocard ] || fail "files left after the removal"
 echo "ok: package removed"

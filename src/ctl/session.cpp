@@ -73,7 +73,10 @@ QList<QCommandLineOption> CtlSession::commonOptions()
             QStringLiteral("FILE") },
         { QStringLiteral("app-dir"),
             QStringLiteral("The folder taken as the application folder (Vocard.ini, Vocard.dev, "
-                           "Languages, ports); by default the folder of vocardctl."),
+                           "Languages, ports); by default the folder of vocardctl. For an "
+                           "installed program, or a folder that cannot be written, Vocard.ini "
+                           "and Vocard.dev are read from the user's folder first, as the window "
+                           "does."),
             QStringLiteral("DIR") },
         { QStringLiteral("answer-timeout"),
             QStringLiteral("How long the device has to answer a command block (ms; 1500)."),
