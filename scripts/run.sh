@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the window. Unless a real port is
-# asked for (VOCARD_REAL_DEVICE=1), the device simulator is started first and
-# linked as COM1 beside the application, so every device operation can be tried
-# without hardware; it stops when the window closes.
+# Installs what is missing, builds what it runs, and starts the window. Unless a
+# real port is asked for (VOCARD_REAL_DEVICE=1), the device simulator is started
+# first and linked as COM1 beside the application, so every device operation can
+# be tried without hardware; it stops when the window closes. Arguments go to the
+# window (--quit-after MS closes it after that long, for a timed trial).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/setup.sh"
-bash "$here/scripts/build.sh" build
+# Only the programs and the language files: the tests are built by scripts/test.sh,
+# in the same folder, so neither builds what the other already has.
+bash "$here/scripts/build.sh" build -- vocard vocardctl vocard-sim vocard_languages
 bin="$here/build/bin"
 
 sim_pid=""
@@ -32,7 +35,7 @@ fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: starting the window on a virtual X server (xvfb-run)."
-    xvfb-run -a -s "-screen 0 1024x768x24" "$bin/vocard"
+    xvfb-run -a -s "-screen 0 1024x768x24" "$bin/vocard" "$@"
 else
-    "$bin/vocard"
+    "$bin/vocard" "$@"
 fi

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build, the tests and the window need and
 # is not installed yet. Safe to run again: it does nothing when all is there.
+# Package names given as arguments are installed with them (scripts/package.sh).
+# Name real packages, not virtual ones: a virtual name never shows as installed,
+# and every run would update the package lists again.
 set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libqt6sql6-sqlite libqt6sql6-psql
     qt6-charts-dev libqt6opengl6-dev
     libgl-dev
     xvfb xauth imagemagick fonts-dejavu-core
+    "$@"
 )
 
 missing=()

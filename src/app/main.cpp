@@ -3,13 +3,31 @@
 #include "app/widgets/qtdialogs.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vocard"));
+    QApplication::setApplicationVersion(QStringLiteral(VOCARD_VERSION));
+    // The desktop entry that carries the name and icon on Linux desktops.
+    QGuiApplication::setDesktopFileName(QStringLiteral("vocard"));
+    QIcon icon;
+    for (int size : { 16, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/vocard-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     // The dialogs are laid out for the same small font as the window.
     QApplication::setFont(form1Font());
+
+    // --quit-after MS closes the window (settings written, as by the operator)
+    // after that long: a check that the installed program starts and ends.
+    QCommandLineParser parser;
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
+        QStringLiteral("Close the window after MS milliseconds."), QStringLiteral("MS"));
+    parser.addOption(quitAfter);
+    parser.parse(QApplication::arguments());
 
     QtDialogs dialogs;
     Form1::Environment env;
@@ -17,5 +35,9 @@ int main(int argc, char *argv[])
     env.dialogs = &dialogs;
     Form1 window(env);
     window.show();
+    bool ok = false;
+    const int ms = parser.value(quitAfter).toInt(&ok);
+    if (ok && ms >= 0)
+        QTimer::singleShot(ms, &window, &QWidget::close);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "base/numericvalue.h"
 #include "base/textfile.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace {
@@ -71,6 +72,13 @@ bool writeSettings(const QString &path, const VocardSettings &values)
         QString::number(values.numUtenti),
         QString::number(line4),
     });
+}
+
+QString settingsNotSavedText(const QString &path)
+{
+    return QStringLiteral("Impossibile salvare le impostazioni in '%1'.\r\n"
+                          "The settings could not be saved to '%1'.")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString settingsNotFoundItalian(const QString &fileName)

@@ -35,6 +35,11 @@ SettingsLoad readSettings(const QString &path);
 // the new one is complete. False when the file cannot be written.
 bool writeSettings(const QString &path, const VocardSettings &values);
 
+// The message shown when the settings cannot be written to path: Italian, then
+// English (the language file may be the one that failed), the path as the
+// system writes it.
+QString settingsNotSavedText(const QString &path);
+
 // The two log lines written, Italian first, when the settings file is missing.
 QString settingsNotFoundItalian(const QString &fileName);
 QString settingsNotFoundEnglish(const QString &fileName);

@@ -78,7 +78,10 @@ QList<QCommandLineOption> CtlSession::commonOptions()
             QStringLiteral("FILE") },
         { QStringLiteral("app-dir"),
             QStringLiteral("The folder taken as the application folder (Vocard.ini, Vocard.dev, "
-                           "Languages, ports); by default the folder of vocardctl."),
+                           "Languages, ports); by default the folder of vocardctl. For an "
+                           "installed program, or a folder that cannot be written, Vocard.ini "
+                           "and Vocard.dev are read from the user's folder first, as the window "
+                           "does."),
             QStringLiteral("DIR") },
         { QStringLiteral("archive"),
             QStringLiteral("The call archive: a file (by default VocardArchive.sqlite in the "
@@ -107,12 +110,14 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         const QString dir = parser.value(QStringLiteral("app-dir"));
         if (!QFileInfo(dir).isDir())
             return badArguments(QStringLiteral("--app-dir: %1 is not a folder").arg(dir));
-        m_paths = AppPaths { QDir(dir).absolutePath() };
+        // The same rule as for the program's own folder: an installed layout
+        // or a folder that cannot be written keeps its files in the user's.
+        m_paths = AppPaths::forApplicationDir(QDir(dir).absolutePath(), AppPaths::userConfigDir());
     }
 
-    const SettingsLoad settings = readSettings(m_paths.settingsFile());
+    const SettingsLoad settings = readSettings(m_paths.readFile(QStringLiteral("Vocard.ini")));
     const VocardSettings &stored = settings.values;
-    m_profile = DeviceProfile::load(m_paths.file(DeviceProfile::fileName()));
+    m_profile = DeviceProfile::load(m_paths.readFile(DeviceProfile::fileName()));
 
     // Port.
     m_portNumber = stored.previousPort;

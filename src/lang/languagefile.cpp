@@ -25,6 +25,22 @@ bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log)
     return true;
 }
 
+QString infoTextIn(const QString &path)
+{
+    const std::optional<QStringList> lines = TextFile::readLines(path);
+    if (!lines)
+        return QString();
+    // Each line of the text is a "TestoInfo=" line after the keys, among the
+    // other texts added since the 71 (see ExtraTexts).
+    const QString key = QStringLiteral("TestoInfo=");
+    QStringList info;
+    for (qsizetype i = Stringhe::KeyCount; i < lines->size(); ++i) {
+        if (lines->at(i).startsWith(key))
+            info.append(lines->at(i).mid(key.size()));
+    }
+    return info.join(QLatin1Char('\n'));
+}
+
 const QList<CaptionTarget> &captionTargets()
 {
     using K = Stringhe::Key;

@@ -14,6 +14,12 @@ class ActivityLog;
 // and leaves every text as it was. True when the file was opened.
 bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log);
 
+// The "TestoInfo=" lines after the last key, when a file has any: the Info
+// tab's text in that language, one line of the file per line of the text
+// ("{version}" stands for the program's version). Empty for a file without them, or one that cannot
+// be read: the built-in text is shown then.
+QString infoTextIn(const QString &path);
+
 // One caption that a language sets: a control (by object name) and the key
 // whose text it shows. For the tab control, `tab` is the page whose tab text is
 // set; -1 for every other control.

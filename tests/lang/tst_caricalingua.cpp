@@ -84,6 +84,28 @@ private Q_SLOTS:
         QCOMPARE(log.text(), QString()); // a successful load logs nothing
     }
 
+    void infoTextFollowsTheKeys_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("71 lines: none") << linesFile(71) << QString();
+        QTest::newRow("short file: none") << linesFile(10) << QString();
+        QTest::newRow("other lines after the keys: none") << linesFile(74) << QString();
+        QTest::newRow("its lines among other texts, empty lines kept")
+            << linesFile(71) + "PulsSalva=Save\r\nTestoInfo=A\r\nTestoInfo=\r\nPulsChiudi=Close\r\n"
+                               "TestoInfo=B=C"
+            << QStringLiteral("A\n\nB=C");
+        QTest::newRow("a key line before the 72nd is a key")
+            << QByteArray("TestoInfo=X\r\n") + linesFile(70) << QString();
+    }
+    void infoTextFollowsTheKeys()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, info);
+        QCOMPARE(infoTextIn(write(content)), info);
+        QCOMPARE(infoTextIn(m_dir.filePath(QStringLiteral("missing.lan"))), QString());
+    }
+
     void missingFileIsLoggedAndKeepsTheTexts()
     {
         Stringhe s;

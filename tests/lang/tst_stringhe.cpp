@@ -1,5 +1,6 @@
 #include "base/textfile.h"
 #include "lang/extratexts.h"
+#include "lang/languagefile.h"
 #include "lang/stringhe.h"
 
 #include <QFile>
@@ -57,7 +58,7 @@ private Q_SLOTS:
     {
         const std::optional<QStringList> lines = TextFile::readLines(languageFile("English.lan"));
         QVERIFY(lines);
-        QVERIFY(lines->size() >= Stringhe::KeyCount);
+        QVERIFY(lines->size() >= Stringhe::KeyCount); // the Info text may follow
         const Stringhe s;
         for (int i = 0; i < Stringhe::KeyCount; ++i)
             QCOMPARE(s.value(Stringhe::keys().at(i)), lines->at(i));
@@ -76,16 +77,22 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.endsWith("\r\n"));
-        // The 71 lines, then one "Key=Text" line for every text added since.
-        const int count = 71 + ExtraTexts::KeyCount;
-        QCOMPARE(bytes.count('\n'), count);
-        QCOMPARE(bytes.count("\r\n"), count); // no lone LF or CR
-        QCOMPARE(bytes.count('\r'), count);
+        const qsizetype lineCount = bytes.count("\r\n");
+        QCOMPARE(bytes.count('\n'), lineCount); // no lone LF or CR
+        QCOMPARE(bytes.count('\r'), lineCount);
 
         const std::optional<QStringList> lines = TextFile::readLines(f.fileName());
         QVERIFY(lines);
-        for (const QString &line : *lines)
-            QVERIFY2(!line.trimmed().isEmpty(), qPrintable(name));
+        for (int i = 0; i < Stringhe::KeyCount; ++i)
+            QVERIFY2(!lines->at(i).trimmed().isEmpty(), qPrintable(name));
+
+        // After the keys, the Info text: what the program really needs, its
+        // version and where its README is.
+        const QString info = infoTextIn(f.fileName());
+        for (const char *piece : { "{version}", "Windows 10", "Debian 12", "README.md",
+                 "https://www.orvessa.example/vocard", "115 200 bps" })
+            QVERIFY2(info.contains(QLatin1String(piece)), piece);
+        QVERIFY(!info.contains(QLatin1String("98SE")));
     }
 
     // Every added text is in both files; the Italian file translates them.

@@ -1,6 +1,7 @@
-#include "base/textfile.h"
 #include "app/widgets/form1layout.h"
+#include "base/textfile.h"
 #include "captionfit.h"
+#include "lang/languagefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -386,14 +388,13 @@ private Q_SLOTS:
         const QStringList pieces = {
             QStringLiteral("Orvessa"),
             QStringLiteral("https://www.orvessa.example"),
-            QStringLiteral("Scaricate l'ultima versione ed il manuale completo dalla pagina"),
+            QStringLiteral("Vocard versione " VOCARD_VERSION),
+            QStringLiteral("Scaricate l'ultima versione"),
             QStringLiteral("https://www.orvessa.example/vocard"),
-            QStringLiteral("Windows 2000"),
-            QStringLiteral("XP"),
-            QStringLiteral("Vista"),
-            QStringLiteral("Wine"),
+            QStringLiteral("README.md"),
+            QStringLiteral("Debian 12"),
             QStringLiteral("Requisiti minimi:"),
-            QStringLiteral("Windows 98SE o superiore;"),
+            QStringLiteral("Windows 10"),
             QStringLiteral("USB"),
             QStringLiteral("115 200 bps"),
         };
@@ -404,6 +405,27 @@ private Q_SLOTS:
             from = at + piece.size();
         }
         QVERIFY(text.contains(QLatin1String("seriale")));
+        QVERIFY(!text.contains(QLatin1String("98SE")));
+    }
+
+    // The Info text, built in or from a language file, shows whole: no scrolling.
+    void infoTextFits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("built-in") << builtInInfoText();
+        for (const QString &path : languageFiles())
+            QTest::newRow(qPrintable(QFileInfo(path).fileName())) << infoTextFor(infoTextIn(path));
+    }
+    void infoTextFits()
+    {
+        QFETCH(QString, text);
+        QVERIFY(!text.isEmpty());
+        const QString before = m_c.Text1->toPlainText();
+        m_c.Text1->setPlainText(text);
+        QCoreApplication::processEvents();
+        const int hidden = m_c.Text1->verticalScrollBar()->maximum();
+        m_c.Text1->setPlainText(before);
+        QCOMPARE(hidden, 0);
     }
 
     void captionsAsBuiltIn()

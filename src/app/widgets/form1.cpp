@@ -17,14 +17,16 @@
 #include "rights/widgets/rightseditor.h"
 #include "rights/widgets/rightsfilebuttons.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSessionManager>
 
 namespace {
 const QString kLineSettings = QStringLiteral("115200,N,8,1");
@@ -72,7 +74,7 @@ Form1::Form1(Environment env, QWidget *parent)
     auto *wheelGuard = new WheelNeedsFocus(this);
     for (QComboBox *box : findChildren<QComboBox *>())
         wheelGuard->guard(box);
-    m_profile = DeviceProfile::load(m_env.paths.file(DeviceProfile::fileName()));
+    m_profile = DeviceProfile::load(m_env.paths.readFile(DeviceProfile::fileName()));
 
     m_comm1 = m_env.makePort(this);
     m_comm1->setObjectName(QStringLiteral("MSComm1"));
@@ -95,7 +97,7 @@ Form1::Form1(Environment env, QWidget *parent)
                              ui.ElimElem, ui.VediTab, ui.TextHexCod},
         m_tables, m_stringhe, m_log, dialogs, this);
     m_rightsFiles = new RightsFileButtons(ui.CarNum, ui.SalvNum, ui.SalvaCome, *m_rightsEditor,
-                                          m_tables, m_stringhe, dialogs, m_env.paths.appDir, this);
+                                          m_tables, m_stringhe, dialogs, m_env.paths.documentsDir(), this);
     m_deviceLink = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble, dialogs,
                                                 [this] { return m_stringhe.ErrCod(); });
     m_portSelector = new PortSelector(ui.ScegliPorta, ui.UsaTutteLePorte, ui.AggiornaPorte,
@@ -105,8 +107,8 @@ Form1::Form1(Environment env, QWidget *parent)
         DeviceOperationControls{ui.InvNum, ui.TrasmORA, ui.PulsAzzReg, ui.Acquisisci, ui.Progresso0},
         *m_deviceLink, m_tables, m_stringhe, m_params, m_log, *m_accessCode, dialogs, this);
     m_registerPanel = new RegisterPanel(
-        RegisterPanelControls{ui.Acquisisci, ui.TextTab, ui.Progresso1}, *m_deviceLink,
-        m_params.AnnoDati, m_stringhe, m_log, m_env.paths.appDir,
+        RegisterPanelControls { ui.Acquisisci, ui.TextTab, ui.Progresso1 }, *m_deviceLink,
+        m_params.AnnoDati, m_stringhe, m_log, m_env.paths.documentsDir(),
         [this] { return m_accessCode->code(); }, [this] { return int(m_tables.NumVoci()); }, this);
     m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
     m_devControls = new DevControlsBinder(this, dialogs, m_env.devFolder, this);
@@ -124,6 +126,14 @@ Form1::Form1(Environment env, QWidget *parent)
             [this](const QString &file) { m_language.choose(file); });
     connect(ui.PulsArchivio, &QPushButton::clicked, this, [this] { showArchive(); });
 
+    // A log-off or shut-down ends the program without closing its windows.
+    // The settings are saved when the session asks for the programs' data (the
+    // log-off may still be cancelled, so nothing else stops there), and the
+    // shut-down runs, if the window has not run it yet, before the program ends.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager &) { salvaImpostazioni(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Form1::chiusura);
+
     avvio();
 }
 
@@ -138,6 +148,9 @@ Form1::~Form1()
 void Form1::applyLanguage(const QString &path)
 {
     ApplicaLingua(m_stringhe, path, this, m_log);
+    // The Info text follows the language when its file carries one.
+    const QString info = infoTextIn(path);
+    ui.Text1->setPlainText(info.isEmpty() ? builtInInfoText() : infoTextFor(info));
     // Texts added later are "Key=Text" lines after the 71 of the file.
     m_extraTexts.loadLanguageFile(path);
     ui.PulsArchivio->setText(m_extraTexts.text(ExtraTexts::Key::PulsArchivio));
@@ -149,7 +162,7 @@ ArchiveWindow &Form1::showArchive()
 {
     if (!m_archiveWindow) {
         ArchiveWindow::Environment env;
-        env.settingsFolder = m_env.paths.appDir;
+        env.settingsFolder = QFileInfo(m_env.paths.settingsFile()).absolutePath();
         env.dialogs = m_env.dialogs;
         env.today = m_env.today;
         env.languageFile = m_language.currentPath();
@@ -187,7 +200,7 @@ void Form1::avvio()
 
     // 10.-11. Settings file.
     const QString settingsName = QStringLiteral("Vocard.ini");
-    const SettingsLoad settings = readSettings(m_env.paths.settingsFile());
+    const SettingsLoad settings = readSettings(m_env.paths.readFile(settingsName));
     if (!settings.found) {
         m_log.AggRegistro(settingsNotFoundItalian(settingsName));
         m_log.AggRegistro(settingsNotFoundEnglish(settingsName));
@@ -226,12 +239,8 @@ void Form1::avvio()
     m_comm2->setSettings(kLineSettings);
 }
 
-void Form1::chiusura()
+void Form1::salvaImpostazioni()
 {
-    if (m_closed)
-        return;
-    m_closed = true;
-
     VocardSettings values;
     values.fileLingua = m_language.FileLingua();
     // With no port listed, the port of the last run is kept.
@@ -241,14 +250,17 @@ void Form1::chiusura()
     values.modello14 = m_params.Modello14;
     values.byteConfig = m_params.ByteConfig;
     const QString path = m_env.paths.settingsFile();
-    if (!writeSettings(path, values)) {
-        // The language may be the one that failed to load: say it in both.
-        const QString shown = QDir::toNativeSeparators(path);
-        m_env.dialogs->message(
-            QStringLiteral("Impossibile salvare le impostazioni in '%1'.\r\n"
-                           "The settings could not be saved to '%1'.").arg(shown),
-            QString(), Dialogs::Icon::Exclamation);
-    }
+    if (!m_env.paths.makeDataDir() || !writeSettings(path, values))
+        m_env.dialogs->message(settingsNotSavedText(path), QString(), Dialogs::Icon::Exclamation);
+}
+
+void Form1::chiusura()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+
+    salvaImpostazioni();
     // A download under way keeps what it received; nothing more is sent.
     m_registerPanel->download().stop();
     m_deviceOps->stopAll();

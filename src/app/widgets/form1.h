@@ -71,8 +71,11 @@ public:
     // The register download bound to Acquisisci, TextTab and Progresso1.
     RegisterPanel &registerPanel() { return *m_registerPanel; }
 
-    // The shut-down sequence; runs once, when the window closes.
+    // The shut-down sequence; runs once, when the window closes or, at the
+    // latest, when the program ends.
     void chiusura();
+    // Writes the settings file; a failure is shown in a message box.
+    void salvaImpostazioni();
 
     // Opens (or brings forward) the call archive window.
     ArchiveWindow &showArchive();

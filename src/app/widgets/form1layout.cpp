@@ -175,21 +175,36 @@ void keepOutOfReach(QWidget *w)
     w->setFocusPolicy(Qt::NoFocus);
 }
 
-const char *const InfoText =
-    "Progettato e realizzato dal gruppo di sviluppo di Orvessa\n"
-    "https://www.orvessa.example\n"
-    "\n"
-    "Scaricate l'ultima versione ed il manuale completo dalla pagina\n"
-    "https://www.orvessa.example/vocard\n"
-    "\n"
-    "Sviluppato e provato su Windows 2000, Windows XP e Windows Vista;\n"
-    "non provato con Wine.\n"
-    "\n"
-    "Requisiti minimi:\n"
-    "Windows 98SE o superiore;\n"
-    "una porta seriale, anche emulata via USB, in grado di raggiungere 115 200 bps.";
+const char *const InfoText
+    = "Progettato e realizzato dal gruppo di sviluppo di Orvessa\n"
+      "https://www.orvessa.example\n"
+      "\n"
+      "Vocard versione {version}\n"
+      "Scaricate l'ultima versione, i pacchetti d'installazione (Windows e Debian) "
+      "ed il manuale completo dalla pagina\n"
+      "https://www.orvessa.example/vocard\n"
+      "Istruzioni nel file README.md: su Linux in /usr/share/doc/vocard, "
+      "su Windows in share\\doc\\vocard nella cartella del programma.\n"
+      "\n"
+      "Sviluppato e provato su Debian 12 con Qt 6; la versione per Windows non \u00E8 "
+      "ancora stata provata.\n"
+      "\n"
+      "Requisiti minimi:\n"
+      "Windows 10 (1809) o superiore a 64 bit, oppure un desktop Linux come Debian 12;\n"
+      "una porta seriale, anche emulata via USB, in grado di raggiungere 115 200 bps.";
 
 } // namespace
+
+QString infoTextFor(const QString &text)
+{
+    QString filled = text;
+    return filled.replace(QStringLiteral("{version}"), QStringLiteral(VOCARD_VERSION));
+}
+
+QString builtInInfoText()
+{
+    return infoTextFor(QString::fromUtf8(InfoText));
+}
 
 QFont form1Font()
 {
@@ -359,7 +374,7 @@ Form1Controls buildForm1Layout(QWidget *form)
     QTextOption centred = c.Text1->document()->defaultTextOption();
     centred.setAlignment(Qt::AlignHCenter);
     c.Text1->document()->setDefaultTextOption(centred);
-    c.Text1->setPlainText(QString::fromUtf8(InfoText));
+    c.Text1->setPlainText(builtInInfoText());
     c.Text1->setReadOnly(true);
     c.Text1->setEnabled(false);
     QPalette white = c.Text1->palette();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 
 class QCheckBox;
@@ -72,6 +73,12 @@ struct Form1Controls
 // Builds the whole layout of the main window on form (which becomes a fixed-size
 // window) with the built-in Italian captions. No handler is connected here.
 Form1Controls buildForm1Layout(QWidget *form);
+
+// The text of the Info tab (Text1): who made the program, its version, where
+// the packages and the README are, what it needs. Built in in Italian; a
+// language file may carry its own (infoTextIn), given here to fill in the version.
+QString builtInInfoText();
+QString infoTextFor(const QString &text);
 
 // The window's font: the system UI font at 8 points, narrowed where needed.
 QFont form1Font();
