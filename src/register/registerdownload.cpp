@@ -118,7 +118,12 @@ RegisterDownload::RegisterDownload(
 
 RegisterDownload::~RegisterDownload()
 {
+    // Gone without a word: what came stays under the partial names.
     m_writer.abandon();
+    if (m_state != State::Idle) {
+        port().close();
+        m_link.end(name());
+    }
 }
 
 QString RegisterDownload::name() const
