@@ -1,3 +1,4 @@
+#include "archive/archivecopy.h"
 #include "archive/callarchive.h"
 #include "archive/csvwriter.h"
 #include "archive/dumpfile.h"
@@ -122,6 +123,39 @@ CtlExit exportCalls(CtlRun &run)
     return CtlExit::Success;
 }
 
+// One archive into another: a branch's file to the shared server, or back.
+CtlExit copyArchive(CtlRun &run)
+{
+    const QCommandLineParser &p = run.parser;
+    if (run.arguments.size() != 1)
+        return badArguments(QStringLiteral("archive copy takes no file: --from and --to name the "
+                                           "archives"));
+    for (const char *other : { "year", "user" })
+        if (p.isSet(QLatin1String(other)))
+            return badArguments(QStringLiteral("archive copy does not take --%1").arg(other));
+    const QString fromLocation = p.value(QStringLiteral("from")).trimmed();
+    const QString toLocation = p.value(QStringLiteral("to")).trimmed();
+    if (fromLocation.isEmpty() || toLocation.isEmpty())
+        return badArguments(QStringLiteral("archive copy needs --from and --to: a SQLite file, "
+                                           "postgresql://... or service=NAME"));
+
+    CallArchive::Options reading;
+    reading.readOnly = true;
+    CallArchive from(reading);
+    if (!from.open(fromLocation))
+        return archiveFailed(from.lastError());
+    CallArchive to;
+    if (!to.open(toLocation))
+        return archiveFailed(to.lastError());
+    if (from.displayName() == to.displayName())
+        return badArguments(QStringLiteral("archive copy: --from and --to name the same archive"));
+    CtlConsole::error(
+        QStringLiteral("Copying %1 into %2").arg(from.displayName(), to.displayName()));
+    const ArchiveCopy::Result result = ArchiveCopy::copy(from, to);
+    CtlConsole::error(result.summary());
+    return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
+}
+
 } // namespace
 
 // The call archive from the command line: old dumps in, calls out.
@@ -129,8 +163,10 @@ CtlCommand archiveCommand()
 {
     CtlCommand c;
     c.name = QStringLiteral("archive");
-    c.synopsis = QStringLiteral("import DUMP.bin | export OUT.csv | report OUT.pdf");
-    c.minArguments = c.maxArguments = 2;
+    c.synopsis = QStringLiteral(
+        "import DUMP.bin | export OUT.csv | report OUT.pdf | copy --from A --to B");
+    c.minArguments = 1;
+    c.maxArguments = 2;
     c.description = QStringLiteral(
         "import: adds the records of a raw dump (17 bytes a frame, as a download writes it)\n"
         "to the call archive (--archive) under the device name (--device); frames with a\n"
@@ -139,7 +175,10 @@ CtlCommand archiveCommand()
         "export: writes the archived calls to OUT.csv (CSV, UTF-8, ISO 8601 dates), all of\n"
         "them or those of --from, --to, --user and --device.\n"
         "report: writes the report of the archive window to OUT.pdf: the calls per user,\n"
-        "category and month and the charts, for --from, --to, --user and --device.");
+        "category and month and the charts, for --from, --to, --user and --device.\n"
+        "copy: copies every device's records, rights sets and entry names from the archive\n"
+        "--from to the archive --to (a SQLite file, postgresql://... or service=NAME);\n"
+        "what --to holds already is not added again.");
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("import (needed): year of the dump's first record, used when the dump\n"
@@ -148,10 +187,11 @@ CtlCommand archiveCommand()
             QStringLiteral("YEAR") },
         { QStringLiteral("from"),
             QStringLiteral("export, report: calls from this date (YYYY-MM-DD; for export also\n"
-                           "YYYY-MM-DDThh:mm) on."),
+                           "YYYY-MM-DDThh:mm) on. copy: the archive to copy from."),
             QStringLiteral("DATE") },
         { QStringLiteral("to"),
-            QStringLiteral("export, report: calls up to this date (a date alone: to its end)."),
+            QStringLiteral("export, report: calls up to this date (a date alone: to its end).\n"
+                           "copy: the archive to copy into."),
             QStringLiteral("DATE") },
         { QStringLiteral("user"),
             QStringLiteral("export, report: the calls of this user number only."),
@@ -160,14 +200,18 @@ CtlCommand archiveCommand()
     c.options += archiveReportOptions();
     c.run = [](CtlRun &run) {
         const QString action = run.arguments.at(0);
+        if (action == QLatin1String("copy"))
+            return copyArchive(run);
+        if (run.arguments.size() != 2)
+            return badArguments(QStringLiteral("archive %1 needs a file").arg(action));
         if (action == QLatin1String("report"))
             return archiveReport(run);
         if (action == QLatin1String("import"))
             return importDump(run);
         if (action == QLatin1String("export"))
             return exportCalls(run);
-        return badArguments(QStringLiteral(
-            "archive import DUMP.bin, archive export OUT.csv or archive report OUT.pdf"));
+        return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv, "
+                                           "archive report OUT.pdf or archive copy"));
     };
     return c;
 }

@@ -108,6 +108,38 @@ private slots:
         r = ctl({ "archive", "export", path("x.csv"), "--archive", path("missing.sqlite") });
         QCOMPARE(r.code, 9);
         QVERIFY(!QFile::exists(path("x.csv")));
+        // A password in a server address is never shown, whatever goes wrong.
+        for (const QString &server : { QStringLiteral("postgresql://clerk:s3cr%40t@127.0.0.1:1/"
+                                                      "calls?connect_timeout=2"),
+                 QStringLiteral("postgresql://127.0.0.1:1/calls?password=s3cr%40t&"
+                                "connect_timeout=2") }) {
+            r = ctl(
+                { "archive", "import", path("one.bin"), "--year", "2023", "--archive", server });
+            QCOMPARE(r.code, 9);
+            QVERIFY2(r.err.contains("127.0.0.1"), qPrintable(r.err));
+            QVERIFY2(!r.err.contains("s3cr"), qPrintable(r.err));
+        }
+    }
+
+    // Copied twice, an archive adds its calls once; the second copy says so.
+    void copyCommand()
+    {
+        QVERIFY(writeBytes(path("c.bin"), dumpOf(0, 7)));
+        const QString a = path("copy-a.sqlite");
+        QCOMPARE(ctl({ "archive", "import", path("c.bin"), "--year", "2023", "--archive", a,
+                         "--device", "Nord" })
+                     .code,
+            0);
+        const QStringList copy { "archive", "copy", "--from", a, "--to", path("copy-b.sqlite") };
+        Run r = ctl(copy);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("7 records added (7 calls)"), qPrintable(r.err));
+        r = ctl(copy);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("0 records added"), qPrintable(r.err));
+        QCOMPARE(ctl({ "archive", "copy", "--from", a }).code, 2);
+        QCOMPARE(ctl({ "archive", "copy", "--from", a, "--to", a }).code, 2);
+        QCOMPARE(ctl({ "archive", "copy", "--from", path("none.sqlite"), "--to", a }).code, 9);
     }
 
     // A process killed in the middle of a large import leaves the archive as

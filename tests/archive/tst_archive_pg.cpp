@@ -1,11 +1,14 @@
 // The archive on a PostgreSQL server: a throw-away cluster in a temporary
-// folder, reached over its own socket. Skipped where no server is installed.
+// folder, reached over its own socket. Fails where no server is installed:
+// setup installs it, and a run that tested nothing must not look like a pass.
+#include "archive/archivecopy.h"
 #include "archive/callarchive.h"
 #include "archive/csvwriter.h"
 #include "archivefixtures.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -64,7 +67,9 @@ private slots:
     void initTestCase()
     {
         if (!QFile::exists(kBin + "/initdb"))
-            QSKIP("no PostgreSQL server installed");
+            QFAIL(qPrintable(QStringLiteral("no PostgreSQL server in %1: these tests cannot run "
+                                            "(scripts/setup.sh installs the package postgresql)")
+                                 .arg(kBin)));
         QVERIFY(m_dir.isValid());
         if (::geteuid() == 0)
             QCOMPARE(QProcess::execute("chown", { "postgres", m_dir.path() }), 0);
@@ -198,6 +203,170 @@ private slots:
         QVERIFY(q.exec("SELECT COUNT(*), MAX(version) FROM schema_version") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(q.value(1).toInt(), archive.dialect().schemaVersion());
+    }
+
+    // A database left by the first version of the schema, with a device in it:
+    // several programs starting at once bring it up to date once, keeping the data.
+    void upgradeFromVersionOneByConcurrentStarts()
+    {
+        {
+            CallArchive admin;
+            QVERIFY(admin.open(location()));
+            QSqlQuery q(admin.database());
+            QVERIFY(q.exec("CREATE DATABASE old"));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "v1");
+            ArchiveDialect::postgres().configure(db, location("old"), 5000, false);
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QSqlQuery q(db);
+            for (const QString &statement : ArchiveDialect::postgres().upgrades.at(0))
+                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
+            QVERIFY(q.exec("INSERT INTO schema_version VALUES (1)"));
+            QVERIFY(q.exec("INSERT INTO devices(name) VALUES ('Kept')"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("v1");
+
+        bool opened[3] = {};
+        QList<QThread *> threads;
+        for (bool &ok : opened)
+            threads << QThread::create([this, &ok] {
+                CallArchive archive;
+                ok = archive.open(location("old"));
+            });
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(60000));
+            delete t;
+        }
+        QVERIFY(opened[0] && opened[1] && opened[2]);
+        CallArchive archive;
+        QVERIFY(archive.open(location("old")));
+        QVERIFY(archive.dialect().schemaVersion() > 1);
+        QSqlQuery q(archive.database());
+        QVERIFY(q.exec("SELECT COUNT(*), MAX(version) FROM schema_version") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), archive.dialect().schemaVersion());
+        QVERIFY(q.exec("SELECT COUNT(*) FROM pg_indexes WHERE indexname = "
+                       "'records_view_device'")
+            && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(archive.devices(), QStringList { "Kept" });
+        const RegisterArchiveResult r = archive.addRegister(batchOf("Kept", calls(0, 5)));
+        QVERIFY2(r.complete, qPrintable(r.summary()));
+    }
+
+    // Another branch's import in progress (its device row taken, a series of
+    // its own begun) holds up an import of the same device only.
+    void importersOfDifferentDevices()
+    {
+        CallArchive holder;
+        QVERIFY(holder.open(location()));
+        QVERIFY(holder.setEntryNames("E", {}));
+        QSqlQuery busy(holder.database());
+        QVERIFY(busy.exec("BEGIN"));
+        QVERIFY(busy.exec("SELECT id FROM devices WHERE name = 'E' FOR UPDATE"));
+        QVERIFY(busy.exec("INSERT INTO series(device_id, started_at, record_count, digest) "
+                          "SELECT id, 'now', 0, '' FROM devices WHERE name = 'E'"));
+
+        CallArchive::Options quick;
+        quick.waitMs = 3000;
+        RegisterArchiveResult sameDevice;
+        QThread *waiting = QThread::create([this, &sameDevice] {
+            CallArchive archive;
+            if (archive.open(location()))
+                sameDevice = archive.addRegister(batchOf("E", calls(0, 50)));
+        });
+        waiting->start();
+        for (const char *other : { "F", "G" }) {
+            CallArchive archive(quick);
+            QVERIFY(archive.open(location()));
+            const RegisterArchiveResult r = archive.addRegister(batchOf(other, calls(0, 600)));
+            QVERIFY2(r.complete, qPrintable(r.summary()));
+            QCOMPARE(r.callsAdded, qint64(600));
+        }
+        QVERIFY(!waiting->isFinished());
+        QVERIFY(busy.exec("ROLLBACK"));
+        QVERIFY(waiting->wait(60000));
+        delete waiting;
+        QVERIFY2(sameDevice.complete, qPrintable(sameDevice.summary()));
+        QCOMPARE(sameDevice.callsAdded, qint64(50));
+    }
+
+    // A branch's file to the server and back: every series, its years, the rights
+    // sets and the names; a second copy adds nothing.
+    void copyBothWays()
+    {
+        {
+            CallArchive admin;
+            QVERIFY(admin.open(location()));
+            QSqlQuery q(admin.database());
+            QVERIFY(q.exec("CREATE DATABASE branches"));
+        }
+        const QString file = m_dir.filePath("branch.sqlite");
+        {
+            CallArchive branch;
+            QVERIFY(branch.open(file));
+            // Two series: the second after a clear, with a year of its own.
+            QVERIFY(branch.addRegister(batchOf("H", calls(0, 30), 2022)).complete);
+            QVERIFY(branch.addRegister(batchOf("H", calls(0, 40), 2022)).complete);
+            QVERIFY(branch.addRegister(batchOf("H", calls(100, 20), 2025)).complete);
+            QVERIFY(branch.addRegister(batchOf("I", calls(0, 5) + emptyRecord(9))).complete);
+            QVERIFY(branch.storeRightsSet(
+                "H", QStringLiteral("Uno\r\nDue\r\n"), QDateTime(QDate(2024, 1, 2), QTime(3, 4))));
+            QVERIFY(branch.setEntryNames("H", { "Uno", "Due", "Tre" }));
+        }
+        // The server already has the first download of H from an earlier copy.
+        {
+            CallArchive server;
+            QVERIFY(server.open(location("branches")));
+            QVERIFY(server.addRegister(batchOf("H", calls(0, 30), 2022)).complete);
+        }
+        const auto copy = [](const QString &a, const QString &b) {
+            CallArchive from, to;
+            if (!from.open(a) || !to.open(b))
+                return ArchiveCopy::Result {};
+            return ArchiveCopy::copy(from, to);
+        };
+        const auto callsOf = [](const QString &where) {
+            CallArchive archive;
+            QStringList out;
+            archive.open(where);
+            archive.forEachCall({}, [&](const ArchivedCall &c) {
+                out << c.device + c.calledAt.toString(Qt::ISODate) + c.raw.toHex();
+                return true;
+            });
+            out.sort();
+            return out;
+        };
+
+        ArchiveCopy::Result r = copy(file, location("branches"));
+        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QCOMPARE(r.callsAdded, qint64(40 - 30 + 20 + 5));
+        QCOMPARE(r.rightsSetsAdded, 1);
+        r = copy(file, location("branches"));
+        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QCOMPARE(r.recordsAdded, qint64(0));
+        QCOMPARE(r.rightsSetsAdded, 0);
+        QCOMPARE(callsOf(location("branches")), callsOf(file));
+
+        // And back into an empty file, twice.
+        const QString back = m_dir.filePath("back.sqlite");
+        for (int round = 0; round < 2; ++round) {
+            r = copy(location("branches"), back);
+            QVERIFY2(r.complete, qPrintable(r.summary()));
+            QCOMPARE(r.callsAdded, round == 0 ? qint64(40 + 20 + 5) : qint64(0));
+        }
+        QCOMPARE(callsOf(back), callsOf(file));
+        CallArchive result;
+        QVERIFY(result.open(back));
+        QCOMPARE(result.entryNames("H"), QStringList({ "Uno", "Due", "Tre" }));
+        QCOMPARE(result.lastRightsSet("H")->content, QStringLiteral("Uno\r\nDue\r\n"));
+        QCOMPARE(
+            result.lastRightsSet("H")->storedAt, QDateTime(QDate(2024, 1, 2), QTime(3, 4)).toUTC());
     }
 
     void lockedDeviceTimesOut()

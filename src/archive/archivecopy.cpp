@@ -1,0 +1,161 @@
+#include "archive/archivecopy.h"
+
+#include "archive/callarchive.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+struct Copier {
+    CallArchive &from;
+    CallArchive &to;
+    ArchiveCopy::Result result;
+
+    bool failed(const ArchiveError &error)
+    {
+        result.error = error;
+        return false;
+    }
+
+    bool sourceFailed(const QSqlQuery &q)
+    {
+        ArchiveError e;
+        e.kind = from.dialect().classify(q.lastError());
+        if (e.kind == ArchiveError::Kind::None)
+            e.kind = ArchiveError::Kind::Failed;
+        e.message = QStringLiteral("The call archive %1 could not be read (%2)")
+                        .arg(from.displayName(), q.lastError().text().trimmed());
+        return failed(e);
+    }
+
+    bool copySeries(const QString &device, qint64 seriesId, int year)
+    {
+        RegisterBatch batch;
+        batch.device = device;
+        batch.year = year;
+        batch.source = RegisterBatch::Source::DumpImport;
+        batch.sourceName = QStringLiteral("copy of %1").arg(from.displayName());
+        QSqlQuery q(from.database());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
+        q.addBindValue(seriesId);
+        if (!q.exec())
+            return sourceFailed(q);
+        while (q.next())
+            batch.records += q.value(0).toByteArray();
+        if (batch.records.isEmpty())
+            return true; // a series cleared and never filled adds nothing
+        // The target recognises the records it holds and adds only the rest.
+        const RegisterArchiveResult r = to.addRegister(batch);
+        if (!r.complete)
+            return failed(r.error);
+        result.recordsReceived += r.received;
+        result.recordsAdded += r.added;
+        result.callsAdded += r.callsAdded;
+        return true;
+    }
+
+    bool copyDevice(qint64 deviceId, const QString &device)
+    {
+        // The year each series started with is the one given to its first download.
+        QList<QPair<qint64, int>> series;
+        {
+            QSqlQuery q(from.database());
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral(
+                "SELECT s.id, (SELECT d.year_given FROM downloads d WHERE d.series_id = s.id "
+                "ORDER BY d.id LIMIT 1) FROM series s WHERE s.device_id = ? ORDER BY s.id"));
+            q.addBindValue(deviceId);
+            if (!q.exec())
+                return sourceFailed(q);
+            while (q.next())
+                series.append({ q.value(0).toLongLong(), q.value(1).toInt() });
+        }
+        for (const auto &[id, year] : series)
+            if (!copySeries(device, id, year))
+                return false;
+
+        QList<QPair<QString, QString>> sets; // stored at, content
+        {
+            QSqlQuery q(from.database());
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral(
+                "SELECT stored_at, content FROM rights_sets WHERE device_id = ? ORDER BY id"));
+            q.addBindValue(deviceId);
+            if (!q.exec())
+                return sourceFailed(q);
+            while (q.next())
+                sets.append({ q.value(0).toString(), q.value(1).toString() });
+        }
+        for (const auto &[storedAt, content] : sets) {
+            QSqlQuery q(to.database());
+            q.prepare(QStringLiteral("SELECT COUNT(*) FROM rights_sets r JOIN devices d ON d.id = "
+                                     "r.device_id WHERE d.name = ? AND r.stored_at = ? AND "
+                                     "r.content = ?"));
+            q.addBindValue(device);
+            q.addBindValue(storedAt);
+            q.addBindValue(content);
+            if (!q.exec() || !q.next()) {
+                ArchiveError e;
+                e.kind = ArchiveError::Kind::Failed;
+                e.message = QStringLiteral("The call archive %1 could not be read (%2)")
+                                .arg(to.displayName(), q.lastError().text().trimmed());
+                return failed(e);
+            }
+            if (q.value(0).toLongLong() > 0)
+                continue;
+            if (!to.storeRightsSet(device, content, QDateTime::fromString(storedAt, Qt::ISODate)))
+                return failed(to.lastError());
+            ++result.rightsSetsAdded;
+        }
+
+        // The names last: a rights set copied above brings its own.
+        const QStringList names = from.entryNames(device);
+        if (!names.isEmpty() && names != to.entryNames(device) && !to.setEntryNames(device, names))
+            return failed(to.lastError());
+        return true;
+    }
+
+    bool run()
+    {
+        QList<QPair<qint64, QString>> devices;
+        QSqlQuery q(from.database());
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT id, name FROM devices ORDER BY id")))
+            return sourceFailed(q);
+        while (q.next())
+            devices.append({ q.value(0).toLongLong(), q.value(1).toString() });
+        for (const auto &[id, name] : devices) {
+            if (!copyDevice(id, name))
+                return false;
+            ++result.devices;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+ArchiveCopy::Result ArchiveCopy::copy(CallArchive &from, CallArchive &to)
+{
+    Copier c { from, to, {} };
+    c.result.complete = c.run();
+    return c.result;
+}
+
+QString ArchiveCopy::Result::summary() const
+{
+    const QString counts
+        = QStringLiteral("%1 devices, %2 records read, %3 records added (%4 calls), %5 rights "
+                         "sets added")
+              .arg(devices)
+              .arg(recordsReceived)
+              .arg(recordsAdded)
+              .arg(callsAdded)
+              .arg(rightsSetsAdded);
+    if (complete)
+        return QStringLiteral("Copied: %1.").arg(counts);
+    return QStringLiteral("The copy stopped: %1. Copied before that: %2.")
+        .arg(error.message, counts);
+}
