@@ -4,6 +4,7 @@
 #include "archive/archivecopy.h"
 #include "archive/callarchive.h"
 #include "archive/csvwriter.h"
+#include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 
 #include <QDir>
@@ -60,6 +61,17 @@ class TestArchivePg : public QObject {
             .arg(kPort);
     }
 
+    bool startServer()
+    {
+        return asServerUser("pg_ctl",
+                   { "-D", m_dir.filePath("data"), "-w", "-l", m_dir.filePath("log"), "-o",
+                       QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off")
+                           .arg(m_dir.path())
+                           .arg(kPort),
+                       "start" })
+            == 0;
+    }
+
     QTemporaryDir m_dir;
     bool m_started = false;
 
@@ -77,13 +89,7 @@ private slots:
         QCOMPARE(asServerUser("initdb",
                      { "-D", data, "-A", "trust", "-U", "vocard", "--no-sync", "-E", "UTF8" }),
             0);
-        QCOMPARE(asServerUser("pg_ctl",
-                     { "-D", data, "-w", "-l", m_dir.filePath("log"), "-o",
-                         QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off")
-                             .arg(m_dir.path())
-                             .arg(kPort),
-                         "start" }),
-            0);
+        QVERIFY(startServer());
         m_started = true;
     }
 
@@ -367,6 +373,51 @@ private slots:
         QCOMPARE(result.lastRightsSet("H")->content, QStringLiteral("Uno\r\nDue\r\n"));
         QCOMPARE(
             result.lastRightsSet("H")->storedAt, QDateTime(QDate(2024, 1, 2), QTime(3, 4)).toUTC());
+    }
+
+    // The server stops between two downloads: the second waits in the pending
+    // file, and goes to the server ahead of the third once it is back.
+    void serverAwayKeepsBatchesPending()
+    {
+        const QString pendingPath = m_dir.filePath(PendingArchive::pendingFileName());
+        CallArchive::Options quick;
+        quick.waitMs = 2000;
+        PendingArchive archive(location(), pendingPath, quick);
+
+        PendingArchiveResult r = archive.store(batchOf("P", calls(0, 10)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QVERIFY(!QFile::exists(pendingPath));
+
+        QCOMPARE(
+            asServerUser("pg_ctl", { "-D", m_dir.filePath("data"), "-w", "-m", "fast", "stop" }),
+            0);
+        r = archive.store(batchOf("P", calls(0, 25)));
+        QVERIFY2(r.complete && r.keptPending, qPrintable(r.summary()));
+        QCOMPARE(r.serverError.kind, ArchiveError::Kind::CannotOpen);
+        QVERIFY2(
+            r.summary().contains(QDir::toNativeSeparators(pendingPath)), qPrintable(r.summary()));
+        QVERIFY(QFile::exists(pendingPath));
+        r = archive.store(batchOf("P", calls(0, 30))); // still away: the same file grows
+        QVERIFY2(r.complete && r.keptPending, qPrintable(r.summary()));
+
+        QVERIFY(startServer());
+        r = archive.store(batchOf("P", calls(0, 40)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QCOMPARE(r.pendingRecordsSent, qint64(20));
+        QCOMPARE(r.archived.alreadyArchived, qint64(30));
+        QCOMPARE(r.archived.callsAdded, qint64(10));
+        QVERIFY2(r.summary().contains("20 records kept back"), qPrintable(r.summary()));
+        QVERIFY(!QFile::exists(pendingPath));
+
+        CallArchive server;
+        QVERIFY(server.open(location()));
+        CallFilter p;
+        p.device = QStringLiteral("P");
+        QCOMPARE(server.callCount(p), qint64(40));
+        QList<ArchivedCall> got;
+        QVERIFY(server.forEachCall(p, [&](const ArchivedCall &c) { return got << c, true; }));
+        for (int i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i].raw, calls(i, 1));
     }
 
     void lockedDeviceTimesOut()
