@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-    libqt6sql6-sqlite libqt6sql6-psql
+    libqt6sql6-sqlite libqt6sql6-psql postgresql
     qt6-charts-dev libqt6opengl6-dev
     libgl-dev
     xvfb xauth imagemagick fonts-dejavu-core

@@ -1,5 +1,6 @@
 // Prints how long the archive takes for a large register and how big it gets:
-//   bench_archive [RECORDS [TAIL [FOLDER]]]   (default 1000000 and 100000)
+//   bench_archive [RECORDS [TAIL [FOLDER | SERVER]]]   (default 1000000 and 100000)
+// SERVER is "postgresql://..." or "service=NAME" naming an empty database.
 #include "archive/callarchive.h"
 #include "device/devicedate.h"
 
@@ -66,9 +67,13 @@ int main(int argc, char **argv)
     const qint64 tail = args.size() > 2 ? args[2].toLongLong() : 100000;
     QTemporaryDir temp;
     const QString folder = args.size() > 3 ? args[3] : temp.path();
-    const QString path = QDir(folder).filePath(QStringLiteral("bench_archive.sqlite"));
-    for (const char *suffix : { "", "-wal", "-shm" })
-        QFile::remove(path + QLatin1String(suffix));
+    const bool server
+        = ArchiveDialect::forLocation(folder).engine == ArchiveDialect::Engine::Postgres;
+    const QString path
+        = server ? folder : QDir(folder).filePath(QStringLiteral("bench_archive.sqlite"));
+    if (!server)
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(path + QLatin1String(suffix));
 
     CallArchive archive;
     if (!archive.open(path)) {
@@ -112,6 +117,26 @@ int main(int argc, char **argv)
     t.restart();
     const qint64 calls = archive.callCount();
     std::printf("count of %lld calls:                          %s\n", calls, qPrintable(t.text()));
+
+    // What a viewer asks of the archive: a quarter of the time span, one device.
+    CallFilter filter;
+    filter.from = QDateTime(QDate(2021, 1, 1), QTime(0, 0));
+    filter.to = CallFilter::endOfDay(QDate(2022, 6, 30));
+    filter.device = QStringLiteral("Vocard");
+    t.restart();
+    const qint64 filtered = archive.callCount(filter);
+    std::printf("count with a filter (%lld calls):             %s\n", filtered, qPrintable(t.text()));
+    t.restart();
+    const auto perUser = archive.callsPerUser(filter);
+    std::printf("calls per user with that filter (%lld users):  %s\n",
+        perUser ? qint64(perUser->size()) : -1, qPrintable(t.text()));
+    CallFilter oneUser = filter;
+    oneUser.user = 3;
+    t.restart();
+    const qint64 ofUser = archive.callCount(oneUser);
+    std::printf("count of one user with that filter (%lld):     %s\n", ofUser, qPrintable(t.text()));
+    if (server)
+        return 0;
 
     QSqlQuery q(archive.database());
     q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
