@@ -47,6 +47,9 @@ struct ArchiveDialect {
     QList<QStringList> upgrades;
 
     int schemaVersion() const { return int(upgrades.size()); }
+    // The oldest version a reader can read as it is: later versions only added
+    // indexes. A reader must not upgrade, so it takes such an archive unchanged.
+    int oldestReadable = 1;
     // Points a fresh connection at the location: the file, or the server with
     // its options. waitMs is how long a statement waits for another program's
     // lock before it fails as Locked; readOnly opens the file for reading only.

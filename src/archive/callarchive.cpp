@@ -329,6 +329,8 @@ bool CallArchive::upgradeSchema()
     }
     if (m_options.readOnly) {
         const std::optional<int> version = readVersion();
+        if (version && *version >= m_dialect->oldestReadable && *version < current)
+            return true;
         if (version && *version > current)
             return fail(ArchiveError::Kind::TooNew,
                 kindText(ArchiveError::Kind::TooNew, m_displayName, {}));

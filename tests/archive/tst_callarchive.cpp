@@ -316,6 +316,35 @@ private slots:
         QCOMPARE(archive.lastError().kind, ArchiveError::Kind::TooNew);
     }
 
+    // A file of the first schema version: read as it is by an export, brought
+    // up to date by the first program that writes.
+    void olderSchemaReadThenUpgraded()
+    {
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(m_path));
+            QVERIFY(archive.addRegister(batchOf("A", registerOf("abc"))).complete);
+            QSqlQuery q(archive.database());
+            QVERIFY(q.exec("DROP INDEX records_device_called_at"));
+            QVERIFY(q.exec("UPDATE schema_version SET version = 1"));
+        }
+        {
+            CallArchive::Options reading;
+            reading.readOnly = true;
+            CallArchive reader(reading);
+            QVERIFY2(reader.open(m_path), qPrintable(reader.lastError().message));
+            QCOMPARE(reader.callCount(), qint64(3));
+            QCOMPARE(scalar(reader, "SELECT MAX(version) FROM schema_version"), qint64(1));
+        }
+        CallArchive writer;
+        QVERIFY(writer.open(m_path));
+        QCOMPARE(scalar(writer, "SELECT MAX(version) FROM schema_version"),
+            qint64(writer.dialect().schemaVersion()));
+        QCOMPARE(scalar(writer,
+                     "SELECT COUNT(*) FROM sqlite_master WHERE name = 'records_device_called_at'"),
+            qint64(1));
+    }
+
     void rightsSets()
     {
         CallArchive archive;

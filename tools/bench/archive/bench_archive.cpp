@@ -125,7 +125,8 @@ int main(int argc, char **argv)
     filter.device = QStringLiteral("Vocard");
     t.restart();
     const qint64 filtered = archive.callCount(filter);
-    std::printf("count with a filter (%lld calls):             %s\n", filtered, qPrintable(t.text()));
+    std::printf(
+        "count with a filter (%lld calls):             %s\n", filtered, qPrintable(t.text()));
     t.restart();
     const auto perUser = archive.callsPerUser(filter);
     std::printf("calls per user with that filter (%lld users):  %s\n",
@@ -134,7 +135,8 @@ int main(int argc, char **argv)
     oneUser.user = 3;
     t.restart();
     const qint64 ofUser = archive.callCount(oneUser);
-    std::printf("count of one user with that filter (%lld):     %s\n", ofUser, qPrintable(t.text()));
+    std::printf(
+        "count of one user with that filter (%lld):     %s\n", ofUser, qPrintable(t.text()));
     if (server)
         return 0;
 
