@@ -325,7 +325,7 @@ private slots:
             QVERIFY(archive.open(m_path));
             QVERIFY(archive.addRegister(batchOf("A", registerOf("abc"))).complete);
             QSqlQuery q(archive.database());
-            QVERIFY(q.exec("DROP INDEX records_device_called_at"));
+            QVERIFY(q.exec("DROP INDEX records_view_device"));
             QVERIFY(q.exec("UPDATE schema_version SET version = 1"));
         }
         {
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(scalar(writer, "SELECT MAX(version) FROM schema_version"),
             qint64(writer.dialect().schemaVersion()));
         QCOMPARE(scalar(writer,
-                     "SELECT COUNT(*) FROM sqlite_master WHERE name = 'records_device_called_at'"),
+                     "SELECT COUNT(*) FROM sqlite_master WHERE name = 'records_view_device'"),
             qint64(1));
     }
 
