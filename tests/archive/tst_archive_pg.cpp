@@ -72,6 +72,26 @@ class TestArchivePg : public QObject {
             == 0;
     }
 
+    // Three programs opening the archive at the same moment; true when all did.
+    bool openedAtOnce(const QString &where)
+    {
+        bool opened[3] = {};
+        QList<QThread *> threads;
+        for (bool &ok : opened)
+            threads << QThread::create([where, &ok] {
+                CallArchive archive;
+                ok = archive.open(where);
+            });
+        for (QThread *t : threads)
+            t->start();
+        bool finished = true;
+        for (QThread *t : threads) {
+            finished = t->wait(60000) && finished;
+            delete t;
+        }
+        return finished && opened[0] && opened[1] && opened[2];
+    }
+
     QTemporaryDir m_dir;
     bool m_started = false;
 
@@ -189,20 +209,7 @@ private slots:
             QSqlQuery q(admin.database());
             QVERIFY(q.exec("CREATE DATABASE fresh"));
         }
-        bool opened[3] = {};
-        QList<QThread *> threads;
-        for (bool &ok : opened)
-            threads << QThread::create([this, &ok] {
-                CallArchive archive;
-                ok = archive.open(location("fresh"));
-            });
-        for (QThread *t : threads)
-            t->start();
-        for (QThread *t : threads) {
-            QVERIFY(t->wait(60000));
-            delete t;
-        }
-        QVERIFY(opened[0] && opened[1] && opened[2]);
+        QVERIFY(openedAtOnce(location("fresh")));
         CallArchive archive;
         QVERIFY(archive.open(location("fresh")));
         QSqlQuery q(archive.database());
@@ -235,20 +242,7 @@ private slots:
         }
         QSqlDatabase::removeDatabase("v1");
 
-        bool opened[3] = {};
-        QList<QThread *> threads;
-        for (bool &ok : opened)
-            threads << QThread::create([this, &ok] {
-                CallArchive archive;
-                ok = archive.open(location("old"));
-            });
-        for (QThread *t : threads)
-            t->start();
-        for (QThread *t : threads) {
-            QVERIFY(t->wait(60000));
-            delete t;
-        }
-        QVERIFY(opened[0] && opened[1] && opened[2]);
+        QVERIFY(openedAtOnce(location("old")));
         CallArchive archive;
         QVERIFY(archive.open(location("old")));
         QVERIFY(archive.dialect().schemaVersion() > 1);
