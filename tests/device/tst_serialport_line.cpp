@@ -75,12 +75,24 @@ std::unique_ptr<QtSerialPortObject> TestSerialPortLine::openPort(int number)
 
 void TestSerialPortLine::portLocation()
 {
+    // The user's Vocard folder, where an installed program keeps its links.
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     QCOMPARE(portSystemLocation(3, m_app->path()), m_peer->slavePath());
     // No link: the n-th built-in port.
     QCOMPARE(portSystemLocation(1, m_app->path()), QStringLiteral("/dev/ttyS0"));
     QCOMPARE(portSystemLocation(16, m_app->path()), QStringLiteral("/dev/ttyS15"));
     QCOMPARE(portSystemLocation(3, m_app->path() + QStringLiteral("/elsewhere")),
         QStringLiteral("/dev/ttyS2"));
+    QVERIFY(QDir(config.path()).mkpath(QStringLiteral("Vocard/ports")));
+    QVERIFY(QFile::link(m_peer->slavePath(), config.filePath(QStringLiteral("Vocard/ports/COM5"))));
+    QCOMPARE(
+        portSystemLocation(5, m_app->path() + QStringLiteral("/elsewhere")), m_peer->slavePath());
+    // A link beside the program comes first.
+    link(5, QStringLiteral("/dev/null"));
+    QCOMPARE(portSystemLocation(5, m_app->path()), QStringLiteral("/dev/null"));
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 void TestSerialPortLine::bytesBothWays()
