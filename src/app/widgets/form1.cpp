@@ -1,9 +1,9 @@
 #include "app/widgets/form1.h"
 
-#include "archive/widgets/archivewindow.h"
-#include "base/dialogs.h"
 #include "app/settings.h"
 #include "archive/callarchive.h"
+#include "archive/widgets/archivewindow.h"
+#include "base/dialogs.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/qtserialportobject.h"
@@ -113,7 +113,7 @@ Form1::Form1(Environment env, QWidget *parent)
         m_params.AnnoDati, m_stringhe, m_log, m_env.paths.documentsDir(),
         [this] { return m_accessCode->code(); }, [this] { return int(m_tables.NumVoci()); }, this);
     connect(&m_registerPanel->download(), &DeviceOperation::finished, this,
-            [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
+        [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
     m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
     m_devControls = new DevControlsBinder(this, dialogs, m_env.devFolder, this);
 
@@ -228,7 +228,7 @@ bool Form1::archiveDownload()
         archiveChanged();
     else
         m_env.dialogs->message(FormattaStringa(result.summary(), 55),
-                               QStringLiteral("Archivio / Archive"), Dialogs::Icon::Exclamation);
+            QStringLiteral("Archivio / Archive"), Dialogs::Icon::Exclamation);
     return result.complete;
 }
 

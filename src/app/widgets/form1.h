@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/archivesettings.h"
+#include "app/widgets/form1layout.h"
 #include "base/activitylog.h"
 #include "base/apppaths.h"
-#include "app/widgets/form1layout.h"
 #include "device/deviceprofile.h"
 #include "device/operationfeedback.h"
 #include "lang/extratexts.h"
