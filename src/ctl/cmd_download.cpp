@@ -1,4 +1,6 @@
+#include "archive/callarchive.h"
 #include "ctl/commands.h"
+#include "ctl/console.h"
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
 #include "register/recorddecoder.h"
@@ -6,6 +8,28 @@
 
 #include <QDate>
 #include <QFileInfo>
+
+namespace {
+
+// Adds the records of a completed download to the call archive, saying what
+// was added or why nothing was.
+CtlExit archiveDownload(CtlSession &session, const QByteArray &records, int year)
+{
+    CallArchive archive;
+    if (!archive.open(session.archiveLocation())) {
+        CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(archive.lastError().message));
+        return CtlExit::ArchiveFailed;
+    }
+    RegisterBatch batch;
+    batch.device = session.deviceName();
+    batch.year = year;
+    batch.records = records;
+    const RegisterArchiveResult result = archive.addRegister(batch);
+    CtlConsole::error(result.summary());
+    return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
+}
+
+} // namespace
 
 // The register download of the window's Acquisisci button, through the same
 // classes: the export file named on the command line, its dump beside it.
@@ -20,8 +44,10 @@ CtlCommand downloadCommand()
         "per call, the column titles in the language of the settings or of --lang) and the\n"
         "raw records into the .bin file of the same name, exactly as the window does. Both\n"
         "files are replaced only when the download completes; what a failed one received\n"
-        "is kept in EXPORT.partial.txt and EXPORT.partial.bin. The records stay in the\n"
-        "device (see reset).");
+        "is kept in EXPORT.partial.txt and EXPORT.partial.bin. A completed download is\n"
+        "also added to the call archive (--archive, --device; exit code 9 when that\n"
+        "fails, the files being written all the same). The records stay in the device\n"
+        "(see reset).");
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("Year of the first record; a record whose month comes before the\n"
@@ -31,6 +57,9 @@ CtlCommand downloadCommand()
             QStringLiteral(
                 "How often the reply is sent again while a record is overdue (ms; 1000)."),
             QStringLiteral("MS") },
+        { QStringLiteral("then-clear"),
+            QStringLiteral("Clears the device's register once the download is complete and\n"
+                           "archived; after any failure nothing is cleared.") },
         { QStringLiteral("record-timeout"),
             QStringLiteral("How long the device may send no record before the download stops,\n"
                            "keeping what came (ms; 10000)."),
@@ -72,7 +101,21 @@ CtlCommand downloadCommand()
             session.accessCode(), session.numUtenti() + 1 };
         const OperationOutcome outcome
             = runToEnd(download, session.feedback(), [&] { download.start(request); });
-        return exitFor(outcome);
+        if (outcome != OperationOutcome::Success) {
+            CtlConsole::error(QStringLiteral("The download did not complete: nothing archived%1.")
+                                  .arg(p.isSet(QStringLiteral("then-clear"))
+                                          ? QStringLiteral(", the register was not cleared")
+                                          : QString()));
+            return exitFor(outcome);
+        }
+        const CtlExit archived = archiveDownload(session, download.acceptedRecords(), year);
+        if (!p.isSet(QStringLiteral("then-clear")))
+            return archived;
+        if (archived != CtlExit::Success) {
+            CtlConsole::error(QStringLiteral("The register was not cleared."));
+            return archived;
+        }
+        return clearRegister(session);
     };
     return c;
 }

@@ -16,6 +16,8 @@ bool resetConfirmed(const CtlRun &run)
     return false;
 }
 
+} // namespace
+
 CtlExit clearRegister(CtlSession &s)
 {
     // The window's question and its answer, for the record of a scheduled run.
@@ -26,8 +28,6 @@ CtlExit clearRegister(CtlSession &s)
     s.setTimes(reset);
     return exitFor(runToEnd(reset, s.feedback(), [&] { reset.start(s.accessCode()); }));
 }
-
-} // namespace
 
 // The device's call register cleared.
 CtlCommand resetCommand()

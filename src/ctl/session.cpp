@@ -269,9 +269,7 @@ DeviceLink &CtlSession::link()
             port->setCommPort(m_portNumber);
             port->setPortPath(m_portPath);
         }
-        m_link = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble, m_dialogs,
-            [this] { return m_stringhe.ErrCod(); });
-        m_link->Timer3().setInterval(m_answerTimeoutMs);
+        m_link = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble);
     }
     return *m_link;
 }

@@ -24,6 +24,11 @@ std::optional<int> wholeNumber(const QString &text, int maxDigits = 9);
 // Prints why the arguments are wrong (pointing to --help) and returns the code for it.
 CtlExit badArguments(const QString &why);
 
+class CtlSession;
+// Clears the device's call register (reset, and download --then-clear once the
+// records are safe in the archive).
+CtlExit clearRegister(CtlSession &session);
+
 // Everything a command works with, taken from the options and, for every option
 // not given, from Vocard.ini beside the application (so a scheduled task needs
 // only the command): the port, the access code, the device parameters, the

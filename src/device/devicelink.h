@@ -1,12 +1,9 @@
 #pragma once
 
-#include "device/answertimeout.h"
 #include "device/chiave.h"
 
 #include <QObject>
-#include <QTimer>
 
-class Dialogs;
 class SerialPort;
 
 // The names the device operations hold the link under (DeviceLink::begin).
@@ -31,22 +28,15 @@ constexpr int UploadGiveUp = 10000; // an upload that moves no further is given 
 // What every device operation shares: the two port objects (MSComm1 for the
 // register download, MSComm2 for the rest), the command block, and the rule that
 // only one device operation runs at a time.
-//
-// Timer1, Timer2, Timer3 and dialogs() are the register download's until it owns
-// its timers and leaves its messages to its face; no other operation uses them.
 class DeviceLink : public QObject {
     Q_OBJECT
 public:
     DeviceLink(SerialPort &MSComm1, SerialPort &MSComm2, const QByteArray &preamble,
-        Dialogs &dialogs, std::function<QString()> ErrCod, QObject *parent = nullptr);
+        QObject *parent = nullptr);
 
     SerialPort &MSComm1() { return m_comm1; }
     SerialPort &MSComm2() { return m_comm2; }
     Chiave &chiave() { return m_chiave; }
-    AnswerTimeout &Timer3() { return m_timer3; }
-    QTimer &Timer1() { return m_timer1; }
-    QTimer &Timer2() { return m_timer2; }
-    Dialogs &dialogs() { return m_dialogs; }
 
     // Closes both port objects, ignoring failures.
     void closeBoth();
@@ -67,9 +57,5 @@ private:
     SerialPort &m_comm1;
     SerialPort &m_comm2;
     Chiave m_chiave;
-    Dialogs &m_dialogs;
-    AnswerTimeout m_timer3;
-    QTimer m_timer1;
-    QTimer m_timer2;
     QString m_current;
 };

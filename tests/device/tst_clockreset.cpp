@@ -31,8 +31,7 @@ QByteArray bytes(std::initializer_list<int> values)
 
 struct Fixture {
     explicit Fixture(bool model14 = true)
-        : link(comm1, comm2, DeviceProfile::builtIn().preamble, dialogs,
-            [this] { return texts.ErrCod(); })
+        : link(comm1, comm2, DeviceProfile::builtIn().preamble)
         , device(comm2, kBlock, model14 ? 8 : 7)
         , clock(link, texts)
         , reset(link, texts)

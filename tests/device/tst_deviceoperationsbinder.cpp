@@ -38,7 +38,7 @@ constexpr int kBlock = 16 + 4 + 1;
 // The window's device controls around one device link.
 struct Window {
     Window()
-        : link(comm1, comm2, DeviceProfile::builtIn().preamble, dialogs, [] { return QString(); })
+        : link(comm1, comm2, DeviceProfile::builtIn().preamble)
         , device(comm2, kBlock, 17)
     {
         FakeSerialPort::setExistingPorts({ 3 });

@@ -52,8 +52,7 @@ void TestPortSelector::init()
     m_refresh = new QPushButton(m_window.get());
     m_comm1 = std::make_unique<FakeSerialPort>();
     m_comm2 = std::make_unique<FakeSerialPort>();
-    m_link = std::make_unique<DeviceLink>(
-        *m_comm1, *m_comm2, DeviceProfile::builtIn().preamble, m_dialogs, [] { return QString(); });
+    m_link = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, DeviceProfile::builtIn().preamble);
     m_selector = std::make_unique<PortSelector>(m_list, m_useAll, m_refresh, *m_link);
 }
 

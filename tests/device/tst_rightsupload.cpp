@@ -19,8 +19,7 @@ constexpr int kFrame = 17;
 
 struct Fixture {
     Fixture(quint8 users = 8, const QString &code = QStringLiteral("1234"))
-        : link(comm1, comm2, DeviceProfile::builtIn().preamble, dialogs,
-            [this] { return texts.ErrCod(); })
+        : link(comm1, comm2, DeviceProfile::builtIn().preamble)
         , device(comm2, 16 + int(code.size()) + 1, kFrame)
         , upload(link, tables, texts)
         , feedback(upload)

@@ -2,6 +2,7 @@
 // window's own port object reaching it as COM1, and vocardctl doing the same.
 
 #include "app/widgets/form1.h"
+#include "archive/callarchive.h"
 #include "base/textfile.h"
 #include "callrecords.h"
 #include "device/devicelink.h"
@@ -73,6 +74,10 @@ private Q_SLOTS:
     void wrongAccessCode();
     void slowAndLossyDevices_data();
     void slowAndLossyDevices();
+    void downloadsArchiveEachCallOnce();
+    void archiveFailureKeepsTheExport();
+    void thenClear_data();
+    void thenClear();
 
 private:
     // The window on the application folder, with short timers.
@@ -97,7 +102,34 @@ private:
             return OperationOutcome::Superseded; // never ended: fails the comparison
         return finished.at(0).at(0).value<OperationOutcome>();
     }
-    QString topLogLine() const { return form->log().text().section(QStringLiteral("\r\n"), 0, 0); }
+    // vocardctl download on COM1 of the application folder, with short timers.
+    int tool(const QStringList &extra, QString *err = nullptr)
+    {
+        QProcess p;
+        QSignalSpy ended(&p, &QProcess::finished);
+        p.start(QStringLiteral(VOCARD_CTL_PROGRAM),
+            QStringList { QStringLiteral("download"), QStringLiteral("--app-dir"), appDir->path(),
+                QStringLiteral("--port"), QStringLiteral("COM1"), QStringLiteral("--year"),
+                QStringLiteral("2023"), QStringLiteral("--repeat-interval"), QStringLiteral("300"),
+                QStringLiteral("--answer-timeout"), QStringLiteral("500") }
+                + extra);
+        if (!ended.wait(60000))
+            return -1;
+        if (err)
+            *err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitCode();
+    }
+    qint64 archivedCalls(const QString &location)
+    {
+        CallArchive archive;
+        return archive.open(location) ? archive.callCount() : -1;
+    }
+    // The log's line i, the newest being 0.
+    QString logLine(int i) const
+    {
+        return form->log().text().section(QStringLiteral("\r\n"), i, i);
+    }
+    QString topLogLine() const { return logLine(0); }
 
     std::unique_ptr<QTemporaryDir> appDir;
     ScriptedDialogs dialogs;
@@ -150,7 +182,8 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.chop(1);
     QCOMPARE(form->controls().TextTab->toPlainText(), shown);
-    QVERIFY(topLogLine().endsWith(form->stringhe().Finito()));
+    QVERIFY(logLine(1).endsWith(form->stringhe().Finito()));
+    QVERIFY(topLogLine().contains(QStringLiteral("Archived: %1 records received").arg(n)));
     QVERIFY(form->controls().Progresso1->isHidden());
     QVERIFY(!form->deviceLink().isBusy());
     // The last frame too is answered 170.
@@ -182,7 +215,7 @@ void TestDownloadLine::emptyRegister()
     const QString path = appDir->filePath(QStringLiteral("empty.txt"));
     QCOMPARE(downloadInWindow(path), OperationOutcome::Success);
     QCOMPARE(form->controls().TextTab->toPlainText(), QStringLiteral("Log:\t0"));
-    QVERIFY(topLogLine().endsWith(form->stringhe().MessRegVuoto()));
+    QVERIFY(logLine(1).endsWith(form->stringhe().MessRegVuoto()));
     QCOMPARE(readBytes(path), expectedExport({}, 2023, form->stringhe()));
     QVERIFY(QFileInfo::exists(appDir->filePath(QStringLiteral("empty.bin"))));
     QCOMPARE(QFileInfo(appDir->filePath(QStringLiteral("empty.bin"))).size(), 0);
@@ -256,6 +289,121 @@ void TestDownloadLine::slowAndLossyDevices()
         readBytes(appDir->filePath(QStringLiteral("calls.bin"))), expectedDump(config.records));
     QCOMPARE(download.acceptedRecords(), config.records.join());
     QTRY_COMPARE_WITH_TIMEOUT(line->sim->completed(VocardSimulator::Download), 1, 5000);
+}
+
+// The window and vocardctl fetch the same register again and again: every
+// call is in the archive once; a download that fails adds nothing.
+void TestDownloadLine::downloadsArchiveEachCallOnce()
+{
+    SimulatorConfig config;
+    config.records = CallRecords::generate(12, config.users, QDate(2023, 11, 2), 3);
+    config.records.insert(4, QByteArray(16, '\xFF'));
+    QVERIFY(line->create(config, appDir->path()));
+    openWindow();
+    const QString archive = CallArchive::defaultLocation(appDir->path());
+    QCOMPARE(form->archiveLocation(), archive);
+    const QString path = appDir->filePath(QStringLiteral("calls.txt"));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(downloadInWindow(path), OperationOutcome::Success);
+        QVERIFY(topLogLine().contains(QStringLiteral("Archived: 13 records received")));
+        QCOMPARE(archivedCalls(archive), 12);
+    }
+    QString err;
+    QCOMPARE(tool({ appDir->filePath(QStringLiteral("tool.txt")) }, &err), 0);
+    QVERIFY2(
+        err.contains(QStringLiteral("13 already in the archive, 0 new calls")), qPrintable(err));
+    QCOMPARE(archivedCalls(archive), 12);
+
+    // Another device name in Archive.ini: the same calls once more, under it.
+    form.reset();
+    ArchiveSettings named;
+    named.device = QStringLiteral("Branch office");
+    QVERIFY(named.write(appDir->path()));
+    openWindow();
+    QCOMPARE(downloadInWindow(path), OperationOutcome::Success);
+    QCOMPARE(archivedCalls(archive), 24);
+    CallArchive check;
+    QVERIFY(check.open(archive));
+    QVERIFY(check.devices().contains(QStringLiteral("Branch office")));
+
+    // A wrong access code: nothing comes, nothing is archived, and the log says so.
+    form->controls().TextPass->setText(QStringLiteral("97"));
+    QCOMPARE(downloadInWindow(path), OperationOutcome::Silent);
+    QVERIFY(form->log().text().contains(QStringLiteral("Nothing was archived")));
+    QCOMPARE(tool({ appDir->filePath(QStringLiteral("x.txt")), QStringLiteral("--code"),
+                      QStringLiteral("97") },
+                 &err),
+        4);
+    QVERIFY(err.contains(QStringLiteral("nothing archived")));
+    QCOMPARE(archivedCalls(archive), 24);
+}
+
+// An archive that cannot be written: the operator is told which file, the
+// export and the dump are written all the same, vocardctl exits with 9.
+void TestDownloadLine::archiveFailureKeepsTheExport()
+{
+    SimulatorConfig config;
+    config.records = CallRecords::generate(4, config.users, QDate(2023, 11, 2), 3);
+    QVERIFY(line->create(config, appDir->path()));
+    const QString broken = appDir->filePath(QStringLiteral("broken.sqlite"));
+    QVERIFY(writeBytes(broken, QByteArray(4096, 'x')));
+    ArchiveSettings settings;
+    settings.device = CallArchive::defaultDevice();
+    settings.location = broken;
+    QVERIFY(settings.write(appDir->path()));
+    openWindow();
+    const QString path = appDir->filePath(QStringLiteral("calls.txt"));
+    QCOMPARE(downloadInWindow(path), OperationOutcome::Success);
+    QCOMPARE(readBytes(path), expectedExport(config.records, 2023, form->stringhe()));
+    QCOMPARE(
+        readBytes(appDir->filePath(QStringLiteral("calls.bin"))), expectedDump(config.records));
+    QCOMPARE(dialogs.count(QStringLiteral("message")), 1);
+    QString shown = dialogs.shown.back().text;
+    shown.remove(QStringLiteral("\r\n")); // wrapped for the box
+    QVERIFY2(shown.contains(broken), qPrintable(shown));
+    QVERIFY(topLogLine().contains(QStringLiteral("Nothing was archived")));
+
+    QString err;
+    const QString toolTxt = appDir->filePath(QStringLiteral("tool.txt"));
+    QCOMPARE(tool({ toolTxt, QStringLiteral("--archive"), broken }, &err), 9);
+    QVERIFY2(err.contains(QStringLiteral("broken.sqlite")), qPrintable(err));
+    QCOMPARE(readBytes(toolTxt), readBytes(path));
+}
+
+// download --then-clear clears the device only once its records are archived.
+void TestDownloadLine::thenClear_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("brokenArchive");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("archived, then cleared") << QString() << false << 0;
+    QTest::newRow("download fails") << QStringLiteral("97") << false << 4;
+    QTest::newRow("archive fails") << QString() << true << 9;
+}
+
+void TestDownloadLine::thenClear()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, brokenArchive);
+    QFETCH(int, exitCode);
+    SimulatorConfig config;
+    config.records = CallRecords::generate(5, config.users, QDate(2023, 11, 2), 3);
+    QVERIFY(line->create(config, appDir->path()));
+    QString archive = appDir->filePath(QStringLiteral("calls.sqlite"));
+    if (brokenArchive)
+        QVERIFY(writeBytes(archive, QByteArray(4096, 'x')));
+    QStringList args { appDir->filePath(QStringLiteral("calls.txt")),
+        QStringLiteral("--then-clear"), QStringLiteral("--archive"), archive };
+    if (!code.isEmpty())
+        args << QStringLiteral("--code") << code;
+    QString err;
+    QCOMPARE(tool(args, &err), exitCode);
+    QCOMPARE(line->sim->resets(), exitCode == 0 ? 1 : 0);
+    QCOMPARE(line->sim->records().size(), exitCode == 0 ? 0 : 5);
+    if (exitCode == 0)
+        QCOMPARE(archivedCalls(archive), 5);
+    else
+        QVERIFY2(err.contains(QStringLiteral("not cleared")), qPrintable(err));
 }
 
 QTEST_MAIN(TestDownloadLine)

@@ -117,8 +117,7 @@ void TestRegisterDownload::init()
     comm1 = std::make_unique<NoisyPort>();
     comm2 = std::make_unique<FakeSerialPort>();
     comm2->setCommPort(1);
-    link = std::make_unique<DeviceLink>(*comm1, *comm2, DeviceProfile::builtIn().preamble, *dialogs,
-        [] { return QStringLiteral("ErrCod"); });
+    link = std::make_unique<DeviceLink>(*comm1, *comm2, DeviceProfile::builtIn().preamble);
     stringhe = std::make_unique<Stringhe>();
     feedback = std::make_unique<RecordingFeedback>();
     anno = 2007;

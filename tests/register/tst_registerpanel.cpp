@@ -52,12 +52,11 @@ void TestRegisterPanel::init()
     dialogs = ScriptedDialogs();
     comm1 = std::make_unique<FakeSerialPort>();
     comm2 = std::make_unique<FakeSerialPort>();
-    link = std::make_unique<DeviceLink>(*comm1, *comm2, DeviceProfile::builtIn().preamble, dialogs,
-        [] { return QStringLiteral("ErrCod"); });
+    link = std::make_unique<DeviceLink>(*comm1, *comm2, DeviceProfile::builtIn().preamble);
     log.setText(QString());
     anno = 2010;
     panel = std::make_unique<RegisterPanel>(
-        ui, *link, anno, stringhe, log, dir->path(), [] { return QStringLiteral("42"); },
+        ui, *link, dialogs, anno, stringhe, log, dir->path(), [] { return QStringLiteral("42"); },
         [] { return 17; });
     panel->download().setReplyRepeat(60);
     panel->download().setStaleAfter(20);

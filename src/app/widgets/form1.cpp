@@ -1,8 +1,10 @@
 #include "app/widgets/form1.h"
 
+#include "app/settings.h"
+#include "archive/callarchive.h"
 #include "archive/widgets/archivewindow.h"
 #include "base/dialogs.h"
-#include "app/settings.h"
+#include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/qtserialportobject.h"
 #include "device/widgets/accesscodebox.h"
@@ -75,6 +77,7 @@ Form1::Form1(Environment env, QWidget *parent)
     for (QComboBox *box : findChildren<QComboBox *>())
         wheelGuard->guard(box);
     m_profile = DeviceProfile::load(m_env.paths.readFile(DeviceProfile::fileName()));
+    m_archiveSettings = ArchiveSettings::read(settingsFolder());
 
     m_comm1 = m_env.makePort(this);
     m_comm1->setObjectName(QStringLiteral("MSComm1"));
@@ -98,8 +101,7 @@ Form1::Form1(Environment env, QWidget *parent)
         m_tables, m_stringhe, m_log, dialogs, this);
     m_rightsFiles = new RightsFileButtons(ui.CarNum, ui.SalvNum, ui.SalvaCome, *m_rightsEditor,
                                           m_tables, m_stringhe, dialogs, m_env.paths.documentsDir(), this);
-    m_deviceLink = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble, dialogs,
-                                                [this] { return m_stringhe.ErrCod(); });
+    m_deviceLink = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble);
     m_portSelector = new PortSelector(ui.ScegliPorta, ui.UsaTutteLePorte, ui.AggiornaPorte,
                                       *m_deviceLink, this);
     m_accessCode = new AccessCodeBox(ui.TextPass, ui.LungPa, dialogs, this);
@@ -107,9 +109,11 @@ Form1::Form1(Environment env, QWidget *parent)
         DeviceOperationControls{ui.InvNum, ui.TrasmORA, ui.PulsAzzReg, ui.Acquisisci, ui.Progresso0},
         *m_deviceLink, m_tables, m_stringhe, m_params, m_log, *m_accessCode, dialogs, this);
     m_registerPanel = new RegisterPanel(
-        RegisterPanelControls { ui.Acquisisci, ui.TextTab, ui.Progresso1 }, *m_deviceLink,
+        RegisterPanelControls { ui.Acquisisci, ui.TextTab, ui.Progresso1 }, *m_deviceLink, dialogs,
         m_params.AnnoDati, m_stringhe, m_log, m_env.paths.documentsDir(),
         [this] { return m_accessCode->code(); }, [this] { return int(m_tables.NumVoci()); }, this);
+    connect(&m_registerPanel->download(), &DeviceOperation::finished, this,
+        [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
     m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
     m_devControls = new DevControlsBinder(this, dialogs, m_env.devFolder, this);
 
@@ -162,7 +166,8 @@ ArchiveWindow &Form1::showArchive()
 {
     if (!m_archiveWindow) {
         ArchiveWindow::Environment env;
-        env.settingsFolder = QFileInfo(m_env.paths.settingsFile()).absolutePath();
+        env.settingsFolder = settingsFolder();
+        env.archiveLocation = archiveLocation();
         env.dialogs = m_env.dialogs;
         env.today = m_env.today;
         env.languageFile = m_language.currentPath();
@@ -181,6 +186,50 @@ void Form1::archiveChanged()
 {
     if (m_archiveWindow)
         m_archiveWindow->archiveChanged();
+}
+
+QString Form1::settingsFolder() const
+{
+    return QFileInfo(m_env.paths.settingsFile()).absolutePath();
+}
+
+QString Form1::archiveLocation() const
+{
+    return m_archiveSettings.archiveLocation(settingsFolder());
+}
+
+void Form1::onDownloadFinished(OperationOutcome outcome)
+{
+    // A download that gives way to a new one has nothing to say yet.
+    if (outcome == OperationOutcome::Superseded)
+        return;
+    if (m_registerPanel->download().ending() == RegisterDownload::Ending::Completed)
+        archiveDownload();
+    else
+        m_log.AggRegistro(QStringLiteral("Niente archiviato: acquisizione non completata - "
+                                         "Nothing was archived: the download did not complete."));
+}
+
+bool Form1::archiveDownload()
+{
+    CallArchive archive;
+    RegisterArchiveResult result;
+    if (archive.open(archiveLocation())) {
+        RegisterBatch batch;
+        batch.device = m_archiveSettings.device;
+        batch.year = m_registerPanel->yearAtStart();
+        batch.records = m_registerPanel->download().acceptedRecords();
+        result = archive.addRegister(batch);
+    } else {
+        result.error = archive.lastError();
+    }
+    m_log.AggRegistro(result.summary());
+    if (result.complete)
+        archiveChanged();
+    else
+        m_env.dialogs->message(FormattaStringa(result.summary(), 55),
+            QStringLiteral("Archivio / Archive"), Dialogs::Icon::Exclamation);
+    return result.complete;
 }
 
 void Form1::avvio()
@@ -264,9 +313,6 @@ void Form1::chiusura()
     // A download under way keeps what it received; nothing more is sent.
     m_registerPanel->download().stop();
     m_deviceOps->stopAll();
-    m_deviceLink->Timer1().stop();
-    m_deviceLink->Timer2().stop();
-    m_deviceLink->Timer3().stop();
     m_comm1->close();
     m_comm2->close();
     if (m_archiveWindow)

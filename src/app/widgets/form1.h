@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/archivesettings.h"
+#include "app/widgets/form1layout.h"
 #include "base/activitylog.h"
 #include "base/apppaths.h"
-#include "app/widgets/form1layout.h"
 #include "device/deviceprofile.h"
+#include "device/operationfeedback.h"
 #include "lang/extratexts.h"
 #include "lang/languageswitcher.h"
 #include "lang/stringhe.h"
@@ -74,6 +76,9 @@ public:
     // The shut-down sequence; runs once, when the window closes or, at the
     // latest, when the program ends.
     void chiusura();
+    // The archive location and device name of Archive.ini, read at start-up.
+    const ArchiveSettings &archiveSettings() const { return m_archiveSettings; }
+    QString archiveLocation() const;
     // Writes the settings file; a failure is shown in a message box.
     void salvaImpostazioni();
 
@@ -88,6 +93,11 @@ protected:
 private:
     void avvio();
     void applyLanguage(const QString &path);
+    QString settingsFolder() const;
+    void onDownloadFinished(OperationOutcome outcome);
+    // Adds the records of the completed download to the archive; false (and
+    // the operator told why) when they are not all there.
+    bool archiveDownload();
 
     Environment m_env;
     Form1Controls ui;
@@ -98,6 +108,7 @@ private:
     DeviceParams m_params;
     LanguageSwitcher m_language;
     DeviceProfile m_profile;
+    ArchiveSettings m_archiveSettings;
 
     SerialPort *m_comm1 = nullptr;
     SerialPort *m_comm2 = nullptr;

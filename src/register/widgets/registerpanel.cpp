@@ -12,16 +12,19 @@
 #include <QPushButton>
 
 RegisterPanel::RegisterPanel(const RegisterPanelControls &controls, DeviceLink &link,
-    qint16 &AnnoDati, const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
-    std::function<QString()> accessCode, std::function<int()> numVoci, QObject *parent)
+    Dialogs &dialogs, qint16 &AnnoDati, const Stringhe &stringhe, ActivityLog &log,
+    const QString &appDir, std::function<QString()> accessCode, std::function<int()> numVoci,
+    QObject *parent)
     : QObject(parent)
     , ui(controls)
     , m_link(link)
+    , m_dialogs(dialogs)
     , m_stringhe(stringhe)
     , m_log(log)
     , m_appDir(appDir)
     , m_accessCode(std::move(accessCode))
     , m_numVoci(std::move(numVoci))
+    , m_annoDati(AnnoDati)
     , m_decoder(AnnoDati)
 {
     m_download = new RegisterDownload(link, m_decoder, stringhe, this);
@@ -60,10 +63,10 @@ Dialogs::FileRequest RegisterPanel::exportFileRequest(const Stringhe &s, const Q
 
 void RegisterPanel::Acquisisci()
 {
-    const std::optional<QString> path
-        = m_link.dialogs().saveFile(exportFileRequest(m_stringhe, m_appDir));
+    const std::optional<QString> path = m_dialogs.saveFile(exportFileRequest(m_stringhe, m_appDir));
     if (!path)
         return;
+    m_yearAtStart = m_annoDati;
     ui.Progresso1->setValue(ui.Progresso1->minimum());
     ui.Progresso1->show();
     m_download->start(
@@ -80,17 +83,16 @@ void RegisterPanel::onFinished(OperationOutcome outcome, const QString &detail)
         if (const std::optional<QString> text = exportText(m_textTab, shown))
             setTextTab(*text);
     }
-    Dialogs &dialogs = m_link.dialogs();
     switch (m_download->ending()) {
     case RegisterDownload::Ending::AnswerTimeout:
-        dialogs.message(detail, QStringLiteral("Errore"), Dialogs::Icon::Critical);
+        m_dialogs.message(detail, QStringLiteral("Errore"), Dialogs::Icon::Critical);
         break;
     case RegisterDownload::Ending::PortUnavailable:
-        ErrorePortaSer(dialogs, m_stringhe.MessErrSer());
+        ErrorePortaSer(m_dialogs, m_stringhe.MessErrSer());
         break;
     case RegisterDownload::Ending::Failed:
         if (!detail.isEmpty())
-            dialogs.message(detail, QString(), Dialogs::Icon::Exclamation);
+            m_dialogs.message(detail, QString(), Dialogs::Icon::Exclamation);
         break;
     case RegisterDownload::Ending::None:
     case RegisterDownload::Ending::Completed:

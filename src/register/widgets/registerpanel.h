@@ -26,7 +26,7 @@ struct RegisterPanelControls {
 // The register tab's face of the download: Acquisisci asks where to save the
 // export and starts the download; Progresso1 follows it, TextTab shows the
 // "Log:" line and then the export, the activity log gets the download's lines,
-// and the messages go through the link's dialogs. Whether Acquisisci may be
+// and the messages go through dialogs. Whether Acquisisci may be
 // clicked while another device operation runs is decided by the window's
 // binder of those operations.
 class RegisterPanel : public QObject {
@@ -34,14 +34,17 @@ class RegisterPanel : public QObject {
 public:
     // AnnoDati is the year of the parameters panel: the decoder moves it on at
     // each new year and keeps it for the next download of the run.
-    RegisterPanel(const RegisterPanelControls &controls, DeviceLink &link, qint16 &AnnoDati,
-        const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
+    RegisterPanel(const RegisterPanelControls &controls, DeviceLink &link, Dialogs &dialogs,
+        qint16 &AnnoDati, const Stringhe &stringhe, ActivityLog &log, const QString &appDir,
         std::function<QString()> accessCode, std::function<int()> numVoci,
         QObject *parent = nullptr);
     ~RegisterPanel() override;
 
     RegisterDownload &download() { return *m_download; }
     RecordDecoder &decoder() { return m_decoder; }
+    // AnnoDati as it was when the last download started: the year its first
+    // record belongs to.
+    qint16 yearAtStart() const { return m_yearAtStart; }
     // What TextTab holds, with CR LF line ends.
     const QString &TextTab() const { return m_textTab; }
 
@@ -63,11 +66,14 @@ private:
 
     RegisterPanelControls ui;
     DeviceLink &m_link;
+    Dialogs &m_dialogs;
     const Stringhe &m_stringhe;
     ActivityLog &m_log;
     QString m_appDir;
     std::function<QString()> m_accessCode;
     std::function<int()> m_numVoci;
+    qint16 &m_annoDati;
+    qint16 m_yearAtStart = 0;
     RecordDecoder m_decoder;
     RegisterDownload *m_download = nullptr;
     QString m_textTab;
