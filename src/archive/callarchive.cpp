@@ -1,5 +1,7 @@
 #include "archive/callarchive.h"
 
+#include "archive/callsummary.h"
+
 #include "register/recorddecoder.h"
 #include "rights/rightsfile.h"
 
@@ -583,6 +585,8 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
         if (!exec(q, QStringLiteral("adding the calls")))
             return result;
     }
+    if (QSqlQuery c(database()); !CallSummary::addDownload(c, result.downloadId))
+        return fail(c.lastError(), QStringLiteral("counting the calls")), result;
     result.added = count - known;
 
     if (result.added > 0 || !match) {

@@ -1,13 +1,22 @@
 #include "archive/callview.h"
 
+#include "archive/callsummary.h"
+
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <map>
+#include <tuple>
 
 namespace {
 
 qint64 packedStart(const QDate &d)
 {
     return (qint64(d.year()) * 10000 + d.month() * 100 + d.day()) * 10000;
+}
+int dayNumber(const QDate &d)
+{
+    return d.year() * 10000 + d.month() * 100 + d.day();
 }
 qint64 packedEnd(const QDate &d)
 {
@@ -291,7 +300,109 @@ bool ensureViewIndexes(QSqlDatabase db, QString *error)
     return true;
 }
 
+namespace {
+
+QHash<qint64, QString> deviceNames(QSqlDatabase db)
+{
+    QHash<qint64, QString> devices;
+    QSqlQuery d(db);
+    if (d.exec(QStringLiteral("SELECT id, name FROM devices")))
+        while (d.next())
+            devices.insert(d.value(0).toLongLong(), d.value(1).toString());
+    return devices;
+}
+
+} // namespace
+
+QStringList categoryPrefixes(const CallCategories &categories)
+{
+    QStringList out;
+    for (const CategoryRule &r : categories.rules())
+        out << r.prefix;
+    return out;
+}
+
 std::optional<CallTotals> readTotals(
+    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error)
+{
+    if (std::optional<CallTotals> t = readDayTotals(db, query, filter))
+        return t;
+    return readCallTotals(db, query, filter, error);
+}
+
+std::optional<CallTotals> readDayTotals(
+    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &f)
+{
+    if (!f.numberContains.isEmpty())
+        return std::nullopt;
+    const CallCategories &categories = query.categories();
+    const QStringList wanted = categoryPrefixes(categories);
+    bool ok = false;
+    const QStringList kept = CallSummary::prefixes(db, &ok);
+    if (!ok
+        || QSet<QString>(kept.begin(), kept.end()) != QSet<QString>(wanted.begin(), wanted.end()))
+        return std::nullopt;
+
+    SqlPart sql { QStringLiteral("SELECT day, device_id, user_no, lead, calls FROM call_days "
+                                 "WHERE calls > 0"),
+        {} };
+    if (f.from || f.to)
+        sql.sql += QStringLiteral(" AND day > 0"); // undated calls are in no period
+    if (f.from) {
+        sql.sql += QStringLiteral(" AND day >= ?");
+        sql.binds << dayNumber(*f.from);
+    }
+    if (f.to) {
+        sql.sql += QStringLiteral(" AND day <= ?");
+        sql.binds << dayNumber(*f.to);
+    }
+    if (!f.users.isEmpty()) {
+        sql.sql += QStringLiteral(" AND user_no IN (%1)").arg(placeholders(int(f.users.size())));
+        for (int u : f.users)
+            sql.binds << u;
+    }
+    if (!f.device.isEmpty()) {
+        sql.sql += QStringLiteral(" AND device_id = (SELECT id FROM devices WHERE name = ?)");
+        sql.binds << f.device;
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!sql.prepare(q) || !q.exec())
+        return std::nullopt;
+
+    // Several prefixes may share a category: their counts are added up, in
+    // the order of day, device, user and category.
+    const QSet<int> onlyCategories(f.categories.begin(), f.categories.end());
+    QHash<QString, int> categoryOf;
+    std::map<std::tuple<int, qint64, int, int>, qint64> cells;
+    while (q.next()) {
+        const QString lead = q.value(3).toString();
+        auto c = categoryOf.constFind(lead);
+        if (c == categoryOf.constEnd())
+            c = categoryOf.insert(lead, categories.indexOf(lead));
+        if (!onlyCategories.isEmpty() && !onlyCategories.contains(*c))
+            continue;
+        cells[std::make_tuple(q.value(0).toInt(), q.value(1).toLongLong(), q.value(2).toInt(), *c)]
+            += q.value(4).toLongLong();
+    }
+    if (q.lastError().isValid())
+        return std::nullopt;
+    const QHash<qint64, QString> devices = deviceNames(db);
+    CallTotals t;
+    t.categoryCount = int(categories.names().size());
+    for (const auto &[key, calls] : cells) {
+        CallTotals::Cell c;
+        c.day = std::get<0>(key);
+        c.device = devices.value(std::get<1>(key));
+        c.user = std::get<2>(key);
+        c.category = std::get<3>(key);
+        c.calls = calls;
+        t.cells << c;
+    }
+    return t;
+}
+
+std::optional<CallTotals> readCallTotals(
     QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error)
 {
     QSqlQuery q(db);
@@ -302,13 +413,7 @@ std::optional<CallTotals> readTotals(
             *error = q.lastError().text();
         return std::nullopt;
     }
-    QHash<qint64, QString> devices;
-    {
-        QSqlQuery d(db);
-        if (d.exec(QStringLiteral("SELECT id, name FROM devices")))
-            while (d.next())
-                devices.insert(d.value(0).toLongLong(), d.value(1).toString());
-    }
+    const QHash<qint64, QString> devices = deviceNames(db);
     CallTotals t;
     t.categoryCount = int(query.categories().names().size());
     while (q.next()) {

@@ -126,9 +126,20 @@ private:
 // when the database refuses, e.g. an archive opened for reading only.
 bool ensureViewIndexes(QSqlDatabase db, QString *error = nullptr);
 
-// Runs the totals query.
+// The totals of the filter: from the counts per day where they answer it,
+// else from the calls themselves.
 std::optional<CallTotals> readTotals(
     QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error);
+// From the calls themselves, whatever the filter.
+std::optional<CallTotals> readCallTotals(
+    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error);
+// From the counts per day; none when they cannot answer the filter (a number
+// to look for, counts kept by other prefixes than the categories', an error).
+std::optional<CallTotals> readDayTotals(
+    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter);
+
+// The number prefixes of the categories, the counts per day are kept by.
+QStringList categoryPrefixes(const CallCategories &categories);
 
 // The devices of the archive, by name, and the entry names kept for each.
 QStringList archiveDevices(QSqlDatabase db);

@@ -3,6 +3,7 @@
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
 #include "archive/callrowsmodel.h"
+#include "archive/callsummary.h"
 #include "archive/callview.h"
 #include "lang/extratexts.h"
 #include "support/files.h"
@@ -37,6 +38,47 @@ class TstCallView : public QObject {
         for (int r = 0; r < model.rowCount(); ++r)
             out << model.data(model.index(r, int(c))).toString();
         return out;
+    }
+
+    // The cells of totals as sorted text, to compare two ways of counting.
+    static QStringList cellTexts(const CallTotals &t)
+    {
+        QStringList out;
+        for (const CallTotals::Cell &c : t.cells)
+            out << QStringLiteral("%1 %2 %3 %4: %5")
+                       .arg(c.day)
+                       .arg(c.device)
+                       .arg(c.user)
+                       .arg(c.category)
+                       .arg(c.calls);
+        out.sort();
+        return out;
+    }
+    // Every filter the counts per day answer gives what the calls give.
+    void compareDayTotals(QSqlDatabase db, const CallCategories &categories)
+    {
+        const CallViewQuery query(categories, m_names);
+        const int mobile
+            = int(categories.names().indexOf(m_texts.text(ExtraTexts::Key::NomeCatMobile)));
+        QList<CallViewFilter> filters(7);
+        filters[1].from = QDate(2026, 2, 1);
+        filters[1].to = QDate(2026, 2, 28);
+        filters[2].to = QDate(2026, 1, 31); // undated calls are in no period
+        filters[3].users = { 1, 3 };
+        filters[4].device = QStringLiteral("Warehouse");
+        filters[5].categories = { mobile, categories.otherIndex() };
+        filters[6].from = QDate(2026, 1, 5);
+        filters[6].users = { 2 };
+        filters[6].categories = { categories.otherIndex() };
+        for (const CallViewFilter &f : filters) {
+            QString error;
+            const std::optional<CallTotals> days = readDayTotals(db, query, f);
+            const std::optional<CallTotals> calls = readCallTotals(db, query, f, &error);
+            QVERIFY(days);
+            QVERIFY2(calls, qPrintable(error));
+            QCOMPARE(cellTexts(*days), cellTexts(*calls));
+            QCOMPARE(days->categoryCount, calls->categoryCount);
+        }
     }
 
 private slots:
@@ -310,6 +352,69 @@ private slots:
         model.sort(sortColumn, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
         QVERIFY(model.lastError().isEmpty());
         QCOMPARE(column(model, shown), expected);
+    }
+
+    // The counts per day kept beside the calls: after downloads that repeat
+    // earlier ones, with empty and undated records, on two devices, after the
+    // categories change and after an upgrade of an archive that had none.
+    void dayTotalsMatchTheCalls()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("days.sqlite"));
+        CallArchive archive;
+        QVERIFY(archive.open(path));
+        QDateTime when(QDate(2026, 1, 5), QTime(9, 0));
+        QByteArray first;
+        const char *numbers[] = { "0612345678", "3331234567", "00441234567", "800123456", "112",
+            "5551234", "0298765432", "" };
+        for (int i = 0; i < 40; ++i, when = when.addSecs(7 * 3600))
+            first += deviceRecord(1 + i % 3, when, QString::fromLatin1(numbers[i % 8]));
+        QByteArray empty = deviceRecord(1, when, QStringLiteral("0612"));
+        empty[0] = char(255);
+        QByteArray undated = deviceRecord(2, when, QStringLiteral("3471112223"));
+        undated[3] = 0;
+        QByteArray badHour = deviceRecord(2, when, QStringLiteral("0612"));
+        badHour[4] = 0;
+        first += empty + undated + badHour;
+        QByteArray second = first;
+        for (int i = 0; i < 10; ++i, when = when.addSecs(3 * 3600))
+            second += deviceRecord(2, when, QString::fromLatin1(numbers[i % 8]));
+        for (const auto &[device, records] : { qMakePair(QStringLiteral("Office"), first),
+                 qMakePair(QStringLiteral("Office"), second),
+                 qMakePair(QStringLiteral("Warehouse"), first.left(16 * 12)) }) {
+            RegisterBatch batch;
+            batch.device = device;
+            batch.year = 2026;
+            batch.records = records;
+            QVERIFY(archive.addRegister(batch).complete);
+        }
+        QSqlDatabase db = archive.database();
+        const CallViewQuery query(m_categories, m_names);
+        QVERIFY(!readDayTotals(db, query, {})); // kept by no prefixes yet
+        QVERIFY(CallSummary::keepBy(db, archive.dialect(), categoryPrefixes(m_categories)));
+        compareDayTotals(db, m_categories);
+        CallViewFilter contains;
+        contains.numberContains = QStringLiteral("12");
+        QVERIFY(!readDayTotals(db, query, contains));
+
+        QList<CategoryRule> rules = m_categories.rules();
+        rules.append({ QStringLiteral("0612"), QStringLiteral("Rome centre") });
+        const CallCategories more(rules, QStringLiteral("Other"));
+        QVERIFY(!readDayTotals(db, CallViewQuery(more, m_names), {}));
+        QVERIFY(CallSummary::keepBy(db, archive.dialect(), categoryPrefixes(more)));
+        compareDayTotals(db, more);
+
+        // An archive written before the counts existed gets them when opened.
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE call_days")));
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE call_prefixes")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE schema_version SET version = 1")));
+        q = QSqlQuery();
+        db = QSqlDatabase();
+        archive.close();
+        QVERIFY(archive.open(path));
+        const CallCategories none({}, QStringLiteral("Other"));
+        compareDayTotals(archive.database(), none);
     }
 
     // More calls than one chunk: the view gets them a chunk at a time.

@@ -1,4 +1,5 @@
 #include "archive/widgets/archivewindow.h"
+#include "archive/callsummary.h"
 
 #include "archive/widgets/callcharts.h"
 #include "archive/widgets/reportpainter.h"
@@ -321,6 +322,16 @@ void ArchiveWindow::openArchive()
     // Without them a sort by user, device or number reads the whole archive
     // first; an archive that cannot be written still shows, only slower.
     ensureViewIndexes(m_archive.database());
+    keepDayCounts();
+}
+
+void ArchiveWindow::keepDayCounts()
+{
+    // Counted again only when the categories' prefixes changed; where the
+    // archive cannot be written the totals come from the calls, only slower.
+    if (m_archiveOpen)
+        CallSummary::keepBy(
+            m_archive.database(), m_archive.dialect(), categoryPrefixes(m_categories));
 }
 
 void ArchiveWindow::loadCategories()
@@ -577,6 +588,7 @@ void ArchiveWindow::editCategories()
         return;
     }
     loadCategories();
+    keepDayCounts();
     fillCategories();
     refresh();
 }

@@ -95,6 +95,7 @@ private:
     void retranslate();
     void openArchive();
     void loadCategories();
+    void keepDayCounts();
     void fillUsers(const QList<int> &users);
     void fillCategories();
     void showTotals(const CallReportData &data);

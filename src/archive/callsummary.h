@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+struct ArchiveDialect;
+
+// The calls counted per day, device, user and the category prefix their number
+// starts with (the longest in call_prefixes, "" for none), so the totals of a
+// period read a few rows per day instead of every call. The archive adds to it
+// in the transaction that adds the calls; the viewer keeps call_prefixes equal
+// to the prefixes of its categories.
+namespace CallSummary {
+
+// The tables, filled from the calls already archived (portable SQL).
+QStringList schema();
+
+// Adds the calls of one download to the counts, on q's connection; false (and
+// q.lastError()) when the database refuses.
+bool addDownload(QSqlQuery &q, qint64 downloadId);
+
+// The prefixes the counts are kept by.
+QStringList prefixes(QSqlDatabase db, bool *ok = nullptr);
+
+// Counts everything again by these prefixes unless it is kept by them already,
+// in one write that holds off every import meanwhile. False (and *error) when
+// the database refuses, e.g. an archive opened for reading only.
+bool keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const QStringList &prefixes,
+    QString *error = nullptr);
+
+} // namespace CallSummary
