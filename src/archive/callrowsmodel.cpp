@@ -25,15 +25,23 @@ bool CallRowsModel::reload(QSqlDatabase db)
     m_rows.clear();
     m_devices.clear();
     m_cursor.reset();
+    m_pending.clear();
     m_atEnd = true;
     m_error.clear();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const SqlPart sql = m_query.rows(m_filter, m_sortColumn, m_descending);
-    if (!sql.prepare(q) || !q.exec()) {
-        m_error = q.lastError().text();
+    if (m_sortColumn == CallColumn::Name) {
+        // A name is a device's entry name: the few names are sorted here, the
+        // calls of each are read in archive order.
+        QList<QPair<qint64, QString>> devices;
+        QSqlQuery d(db);
+        if (!d.exec(QStringLiteral("SELECT id, name FROM devices")))
+            m_error = d.lastError().text();
+        while (d.next())
+            devices.append({ d.value(0).toLongLong(), d.value(1).toString() });
+        m_pending = m_query.rowsByName(m_filter, m_descending, devices);
     } else {
-        m_cursor = std::move(q);
+        m_pending = { m_query.rows(m_filter, m_sortColumn, m_descending) };
+    }
+    if (m_error.isEmpty() && openNext()) {
         m_atEnd = false;
         readChunk(ChunkSize, m_rows);
     }
@@ -41,14 +49,38 @@ bool CallRowsModel::reload(QSqlDatabase db)
     return m_error.isEmpty();
 }
 
+bool CallRowsModel::openNext()
+{
+    m_cursor.reset();
+    if (m_pending.isEmpty())
+        return false;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    const SqlPart sql = m_pending.takeFirst();
+    if (!sql.prepare(q) || !q.exec()) {
+        m_error = q.lastError().text();
+        m_pending.clear();
+        return false;
+    }
+    m_cursor = std::move(q);
+    return true;
+}
+
 void CallRowsModel::readChunk(int count, QVector<Row> &out)
 {
     for (int i = 0; i < count; ++i) {
         if (!m_cursor->next()) {
-            m_atEnd = true;
-            if (m_cursor->lastError().isValid())
+            if (m_cursor->lastError().isValid()) {
                 m_error = m_cursor->lastError().text();
-            m_cursor.reset(); // lets go of the database's read snapshot
+                m_pending.clear();
+            }
+            // Letting go of a cursor lets go of the database's read snapshot.
+            if (m_error.isEmpty() && openNext()) {
+                --i;
+                continue;
+            }
+            m_atEnd = true;
+            m_cursor.reset();
             return;
         }
         Row r;

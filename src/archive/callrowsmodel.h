@@ -56,6 +56,7 @@ public:
 
 private:
     void readChunk(int count, QVector<Row> &out);
+    bool openNext();
 
     const CallViewQuery &m_query;
     CallViewFilter m_filter;
@@ -66,6 +67,7 @@ private:
 
     QSqlDatabase m_db;
     std::optional<QSqlQuery> m_cursor;
+    QList<SqlPart> m_pending; // read after the cursor, in order
     bool m_atEnd = true;
     QVector<Row> m_rows;
     QStringList m_devices;

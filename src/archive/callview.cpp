@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -255,6 +256,40 @@ SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, boo
     q += order;
     q.sql += QStringLiteral(", r.id") + dir;
     return q;
+}
+
+QList<SqlPart> CallViewQuery::rowsByName(const CallViewFilter &filter, bool descending,
+    const QList<QPair<qint64, QString>> &devices) const
+{
+    QList<int> users = filter.users;
+    if (users.isEmpty())
+        for (int u = 0; u < 255; ++u) // 255 marks an empty record
+            users << u;
+    // The same name and user on several devices: their calls in archive order.
+    QMap<QPair<QString, int>, QList<qint64>> groups;
+    for (const auto &[id, device] : devices)
+        if (filter.device.isEmpty() || filter.device == device)
+            for (int u : users)
+                groups[qMakePair(m_names.name(device, u), u)] << id;
+    QList<QPair<QString, int>> keys = groups.keys();
+    if (descending)
+        std::reverse(keys.begin(), keys.end());
+    QList<SqlPart> out;
+    for (const auto &key : keys) {
+        SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM records r "
+                                   "JOIN devices d ON d.id = r.device_id"),
+            {} };
+        q += where(filter);
+        const QList<qint64> &ids = groups.value(key);
+        q.sql += QStringLiteral(" AND r.user_no = ? AND r.device_id IN (%1) ORDER BY r.id%2")
+                     .arg(placeholders(int(ids.size())),
+                         descending ? QStringLiteral(" DESC") : QString());
+        q.binds << key.second;
+        for (qint64 id : ids)
+            q.binds << id;
+        out << q;
+    }
+    return out;
 }
 
 SqlPart CallViewQuery::totals(const CallViewFilter &filter) const

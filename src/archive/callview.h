@@ -108,6 +108,11 @@ public:
     // The calls of the filter sorted by a column: called_at, device, user_no,
     // digits; ties in the order they were archived.
     SqlPart rows(const CallViewFilter &filter, CallColumn sortBy, bool descending) const;
+    // The same calls sorted by name as one query per name and user, each in
+    // archive order: read one after the other they give what rows() gives,
+    // without a sort of every call. devices: id and name of each.
+    QList<SqlPart> rowsByName(const CallViewFilter &filter, bool descending,
+        const QList<QPair<qint64, QString>> &devices) const;
     SqlPart totals(const CallViewFilter &filter) const;
     SqlPart where(const CallViewFilter &filter) const;
 

@@ -417,6 +417,59 @@ private slots:
         compareDayTotals(archive.database(), none);
     }
 
+    // Sorted by name a chunk at a time, one name after the other, the view
+    // shows what a sort of every call gives: a name on two devices, a user
+    // without a stored name, chunks that end within a name, both directions.
+    void nameSortInParts()
+    {
+        QTemporaryDir dir;
+        CallArchive archive;
+        QVERIFY(archive.open(dir.filePath(QStringLiteral("names.sqlite"))));
+        for (const QString &device : { QStringLiteral("B"), QStringLiteral("A") }) {
+            RegisterBatch batch;
+            batch.device = device;
+            batch.year = 2026;
+            QDateTime when(QDate(2026, 1, 1), QTime(8, 0));
+            for (int i = 0; i < CallRowsModel::ChunkSize + 40; ++i, when = when.addSecs(600))
+                batch.records += deviceRecord(i % 4, when, QStringLiteral("0612345"));
+            QVERIFY(archive.addRegister(batch).complete);
+        }
+        QVERIFY(archive.setEntryNames(QStringLiteral("A"),
+            { QStringLiteral("Everyone"), QStringLiteral("Zoe"), QStringLiteral("Bob") }));
+        QVERIFY(archive.setEntryNames(QStringLiteral("B"),
+            { QStringLiteral("Everyone"), QStringLiteral("Bob"), QStringLiteral("Al") }));
+        EntryNameBook names;
+        names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
+        loadEntryNames(archive.database(), names);
+        const CallViewQuery query(m_categories, names);
+        CallViewFilter users;
+        users.users = { 1, 2, 3 };
+        for (const CallViewFilter &f : { CallViewFilter {}, users })
+            for (bool descending : { false, true }) {
+                QStringList expected;
+                QSqlQuery q(archive.database());
+                QVERIFY(query.rows(f, CallColumn::Name, descending).prepare(q) && q.exec());
+                while (q.next())
+                    expected << q.value(0).toString() + q.value(1).toString()
+                            + q.value(2).toString();
+                CallRowsModel model(query);
+                model.setFilter(f);
+                model.sort(
+                    int(CallColumn::Name), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+                QVERIFY(model.reload(archive.database()));
+                QCOMPARE(model.rowCount(), CallRowsModel::ChunkSize);
+                while (model.canFetchMore())
+                    model.fetchMore();
+                QStringList shown;
+                for (int r = 0; r < model.rowCount(); ++r) {
+                    const CallRowsModel::Row &row = model.row(r);
+                    shown << QString::number(row.calledAt) + model.deviceName(row)
+                            + QString::number(row.user);
+                }
+                QCOMPARE(shown, expected);
+            }
+    }
+
     // More calls than one chunk: the view gets them a chunk at a time.
     void fetchesLazily()
     {
