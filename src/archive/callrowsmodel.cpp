@@ -1,5 +1,6 @@
 #include "archive/callrowsmodel.h"
 
+#include <QHash>
 #include <QSqlError>
 
 CallRowsModel::CallRowsModel(const CallViewQuery &query, QObject *parent)
@@ -33,11 +34,19 @@ bool CallRowsModel::reload(QSqlDatabase db)
         // calls of each are read in archive order.
         QList<QPair<qint64, QString>> devices;
         QSqlQuery d(db);
-        if (!d.exec(QStringLiteral("SELECT id, name FROM devices")))
+        // Only the users that have calls, from the counts per day.
+        QHash<qint64, QList<int>> users;
+        if (!d.exec(
+                QStringLiteral("SELECT DISTINCT c.device_id, d.name, c.user_no FROM call_days c "
+                               "JOIN devices d ON d.id = c.device_id")))
             m_error = d.lastError().text();
-        while (d.next())
-            devices.append({ d.value(0).toLongLong(), d.value(1).toString() });
-        m_pending = m_query.rowsByName(m_filter, m_descending, devices);
+        while (d.next()) {
+            const qint64 id = d.value(0).toLongLong();
+            if (!users.contains(id))
+                devices.append({ id, d.value(1).toString() });
+            users[id] << d.value(2).toInt();
+        }
+        m_pending = m_query.rowsByName(m_filter, m_descending, devices, users);
     } else {
         m_pending = { m_query.rows(m_filter, m_sortColumn, m_descending) };
     }

@@ -251,6 +251,24 @@ SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, boo
         order.sql = QStringLiteral("d.name") + dir + QStringLiteral(", r.called_at") + dir;
         break;
     }
+    if (sortBy == CallColumn::DateTime && filter.users.size() > 1) {
+        // One part per user, each in the order of its user's index, merged:
+        // no sort of every call of the users.
+        const QString select = QString(q.sql).replace(
+            QStringLiteral("r.digits FROM"), QStringLiteral("r.digits, r.id FROM"));
+        SqlPart merged;
+        for (int u : filter.users) {
+            CallViewFilter one = filter;
+            one.users = { u };
+            if (!merged.sql.isEmpty())
+                merged.sql += QStringLiteral(" UNION ALL ");
+            merged.sql += q.sql.replace(
+                QStringLiteral("r.digits FROM"), QStringLiteral("r.digits, r.id FROM"));
+            merged += where(one);
+        }
+        merged.sql += QStringLiteral(" ORDER BY 1%1, 5%1").arg(dir);
+        return merged;
+    }
     q += where(filter);
     q.sql += QStringLiteral(" ORDER BY ");
     q += order;
@@ -259,18 +277,15 @@ SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, boo
 }
 
 QList<SqlPart> CallViewQuery::rowsByName(const CallViewFilter &filter, bool descending,
-    const QList<QPair<qint64, QString>> &devices) const
+    const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users) const
 {
-    QList<int> users = filter.users;
-    if (users.isEmpty())
-        for (int u = 0; u < 255; ++u) // 255 marks an empty record
-            users << u;
     // The same name and user on several devices: their calls in archive order.
     QMap<QPair<QString, int>, QList<qint64>> groups;
     for (const auto &[id, device] : devices)
         if (filter.device.isEmpty() || filter.device == device)
-            for (int u : users)
-                groups[qMakePair(m_names.name(device, u), u)] << id;
+            for (int u : users.value(id))
+                if (filter.users.isEmpty() || filter.users.contains(u))
+                    groups[qMakePair(m_names.name(device, u), u)] << id;
     QList<QPair<QString, int>> keys = groups.keys();
     if (descending)
         std::reverse(keys.begin(), keys.end());
@@ -281,7 +296,9 @@ QList<SqlPart> CallViewQuery::rowsByName(const CallViewFilter &filter, bool desc
             {} };
         q += where(filter);
         const QList<qint64> &ids = groups.value(key);
-        q.sql += QStringLiteral(" AND r.user_no = ? AND r.device_id IN (%1) ORDER BY r.id%2")
+        // "+" keeps the planner on the user's index: an order by id alone may
+        // read the whole archive for a user with no call the filter takes.
+        q.sql += QStringLiteral(" AND r.user_no = ? AND r.device_id IN (%1) ORDER BY +r.id%2")
                      .arg(placeholders(int(ids.size())),
                          descending ? QStringLiteral(" DESC") : QString());
         q.binds << key.second;

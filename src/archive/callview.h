@@ -110,9 +110,10 @@ public:
     SqlPart rows(const CallViewFilter &filter, CallColumn sortBy, bool descending) const;
     // The same calls sorted by name as one query per name and user, each in
     // archive order: read one after the other they give what rows() gives,
-    // without a sort of every call. devices: id and name of each.
+    // without a sort of every call. devices: id and name of each; users: the
+    // user numbers that have calls, by device id.
     QList<SqlPart> rowsByName(const CallViewFilter &filter, bool descending,
-        const QList<QPair<qint64, QString>> &devices) const;
+        const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users) const;
     SqlPart totals(const CallViewFilter &filter) const;
     SqlPart where(const CallViewFilter &filter) const;
 

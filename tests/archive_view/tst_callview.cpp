@@ -420,7 +420,8 @@ private slots:
     // Sorted by name a chunk at a time, one name after the other, the view
     // shows what a sort of every call gives: a name on two devices, a user
     // without a stored name, chunks that end within a name, both directions.
-    void nameSortInParts()
+    // The same for the calls of several users in time order.
+    void sortsInParts()
     {
         QTemporaryDir dir;
         CallArchive archive;
@@ -468,6 +469,19 @@ private slots:
                 }
                 QCOMPARE(shown, expected);
             }
+        // Several users in time order: their calls merged as a sort of all gives them.
+        for (bool descending : { false, true }) {
+            QStringList all, merged;
+            QSqlQuery q(archive.database());
+            QVERIFY(query.rows({}, CallColumn::DateTime, descending).prepare(q) && q.exec());
+            while (q.next())
+                if (users.users.contains(q.value(2).toInt()))
+                    all << q.value(0).toString() + q.value(1).toString() + q.value(2).toString();
+            QVERIFY(query.rows(users, CallColumn::DateTime, descending).prepare(q) && q.exec());
+            while (q.next())
+                merged << q.value(0).toString() + q.value(1).toString() + q.value(2).toString();
+            QCOMPARE(merged, all);
+        }
     }
 
     // More calls than one chunk: the view gets them a chunk at a time.

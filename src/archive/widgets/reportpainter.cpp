@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -15,15 +16,25 @@
 
 namespace {
 
+// A table's column widths, measured once for both runs; shrunk when its
+// widest texts do not fit the page, and only then are texts cut short.
+struct ColumnWidths {
+    QList<qreal> widths;
+    bool shrunk = false;
+};
+using WidthCache = QHash<const ReportTable *, ColumnWidths>;
+
 // Lays the report out from top to bottom, page after page. The first run only
 // counts the pages (no painter), the second draws them, so every page can say
 // "page n of m".
 class ReportLayout {
 public:
-    ReportLayout(QPagedPaintDevice &device, QPainter *painter, const CallReportData &data)
+    ReportLayout(QPagedPaintDevice &device, QPainter *painter, const CallReportData &data,
+        WidthCache &widths)
         : m_device(device)
         , m_painter(painter)
         , m_data(data)
+        , m_widths(widths)
         , m_page(0, 0, device.width(), device.height())
     {
         m_body = QFont(QStringLiteral("Sans Serif"));
@@ -55,9 +66,10 @@ public:
             table(m_data.perUser);
             table(m_data.perCategory);
             table(m_data.perMonth);
-            chart(makePeriodChart(m_data), 0.42);
+            // The counting run needs their height only.
+            chart(m_painter ? makePeriodChart(m_data) : nullptr, 0.42);
             const qreal userShare = std::min(0.6, 0.1 + 0.025 * m_data.userBars.size());
-            chart(makeUserChart(m_data), userShare);
+            chart(m_painter ? makeUserChart(m_data) : nullptr, userShare);
             if (m_data.calls)
                 table(*m_data.calls);
         }
@@ -104,8 +116,11 @@ private:
     }
 
     // Column widths from the widest text of each column, shrunk to the page.
-    QList<qreal> widths(const ReportTable &t) const
+    const ColumnWidths &widths(const ReportTable &t)
     {
+        const auto known = m_widths.constFind(&t);
+        if (known != m_widths.constEnd())
+            return *known;
         const QFontMetricsF body(m_body, &m_device);
         const QFontMetricsF bold(m_bold, &m_device);
         // row() leaves one average character each side, in the row's own font.
@@ -119,15 +134,17 @@ private:
         qreal sum = 0;
         for (qreal x : w)
             sum += x;
-        if (sum > m_page.width())
+        const bool shrunk = sum > m_page.width();
+        if (shrunk)
             for (qreal &x : w)
                 x *= m_page.width() / sum;
-        return w;
+        return *m_widths.insert(&t, { w, shrunk });
     }
 
-    void row(const QStringList &cells, const QList<qreal> &w, const ReportTable &t, bool heading,
+    void row(const QStringList &cells, const ColumnWidths &cw, const ReportTable &t, bool heading,
         bool shaded)
     {
+        const QList<qreal> &w = cw.widths;
         if (!m_painter) {
             m_y += m_line;
             return;
@@ -142,13 +159,17 @@ private:
             m_painter->fillRect(QRectF(0, m_y, total, m_line),
                 heading ? QColor(220, 226, 235) : QColor(245, 245, 245));
         m_painter->setFont(font);
+        // Drawn at a baseline: a rectangle with alignment lays every text out
+        // again, ten thousand rows of it.
+        const qreal baseline = m_y + (m_line - fm.height()) / 2 + fm.ascent();
         qreal x = 0;
         for (int c = 0; c < w.size(); ++c) {
-            const QString s = cells.value(c);
+            const qreal width = w.at(c) - 2 * pad;
+            const QString s
+                = cw.shrunk ? fm.elidedText(cells.value(c), Qt::ElideRight, width) : cells.value(c);
             const bool number = t.firstNumberColumn >= 0 && c >= t.firstNumberColumn;
-            const QRectF cell(x + pad, m_y, w.at(c) - 2 * pad, m_line);
-            m_painter->drawText(cell, (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                fm.elidedText(s, Qt::ElideRight, cell.width()));
+            const qreal left = number ? x + pad + width - fm.horizontalAdvance(s) : x + pad;
+            m_painter->drawText(QPointF(left, baseline), s);
             x += w.at(c);
         }
         m_y += m_line;
@@ -156,7 +177,7 @@ private:
 
     void table(const ReportTable &t)
     {
-        const QList<qreal> w = widths(t);
+        const ColumnWidths &w = widths(t);
         // The title, the headings and at least two rows stay together.
         room(QFontMetricsF(m_heading, &m_device).height() * 1.35 + m_line * 3);
         text(m_heading, t.title);
@@ -195,6 +216,7 @@ private:
     QPagedPaintDevice &m_device;
     QPainter *m_painter;
     const CallReportData &m_data;
+    WidthCache &m_widths;
     QRectF m_page;
     QFont m_body, m_bold, m_heading, m_title;
     qreal m_line = 0;
@@ -208,12 +230,13 @@ private:
 
 bool paintCallReport(QPagedPaintDevice &device, const CallReportData &data)
 {
-    const int pages = ReportLayout(device, nullptr, data).run(0);
+    WidthCache widths;
+    const int pages = ReportLayout(device, nullptr, data, widths).run(0);
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     painter.setRenderHint(QPainter::Antialiasing);
-    ReportLayout(device, &painter, data).run(pages);
+    ReportLayout(device, &painter, data, widths).run(pages);
     return painter.end();
 }
 
