@@ -39,14 +39,16 @@ bool CallRowsModel::reload(QSqlDatabase db)
         if (!d.exec(
                 QStringLiteral("SELECT DISTINCT c.device_id, d.name, c.user_no FROM call_days c "
                                "JOIN devices d ON d.id = c.device_id")))
-            m_error = d.lastError().text();
+            // An archive read as an older version left it: one sort of all.
+            m_pending = { m_query.rows(m_filter, m_sortColumn, m_descending) };
         while (d.next()) {
             const qint64 id = d.value(0).toLongLong();
             if (!users.contains(id))
                 devices.append({ id, d.value(1).toString() });
             users[id] << d.value(2).toInt();
         }
-        m_pending = m_query.rowsByName(m_filter, m_descending, devices, users);
+        if (m_pending.isEmpty())
+            m_pending = m_query.rowsByName(m_filter, m_descending, devices, users);
     } else {
         m_pending = { m_query.rows(m_filter, m_sortColumn, m_descending) };
     }

@@ -408,7 +408,9 @@ private slots:
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("DROP TABLE call_days")));
         QVERIFY(q.exec(QStringLiteral("DROP TABLE call_prefixes")));
-        QVERIFY(q.exec(QStringLiteral("UPDATE schema_version SET version = 1")));
+        QVERIFY(q.prepare(QStringLiteral("UPDATE schema_version SET version = ?")));
+        q.addBindValue(archive.dialect().schemaVersion() - 1);
+        QVERIFY(q.exec());
         q = QSqlQuery();
         db = QSqlDatabase();
         archive.close();
