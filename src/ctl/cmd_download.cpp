@@ -1,4 +1,4 @@
-#include "archive/callarchive.h"
+#include "archive/pendingarchive.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
 #include "ctl/operationrunner.h"
@@ -7,26 +7,26 @@
 #include "register/registerdownload.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
 // Adds the records of a completed download to the call archive, saying what
-// was added or why nothing was.
+// was added or why nothing was. A server that cannot be reached leaves them in
+// the local pending file, sent first by the next download; the run still ends
+// with the archive's code, so a scheduled task shows it.
 CtlExit archiveDownload(CtlSession &session, const QByteArray &records, int year)
 {
-    CallArchive archive;
-    if (!archive.open(session.archiveLocation())) {
-        CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(archive.lastError().message));
-        return CtlExit::ArchiveFailed;
-    }
     RegisterBatch batch;
     batch.device = session.deviceName();
     batch.year = year;
     batch.records = records;
-    const RegisterArchiveResult result = archive.addRegister(batch);
+    PendingArchive archive(session.archiveLocation(),
+        QDir(session.settingsFolder()).filePath(PendingArchive::pendingFileName()));
+    const PendingArchiveResult result = archive.store(batch);
     CtlConsole::error(result.summary());
-    return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
+    return result.complete && !result.keptPending ? CtlExit::Success : CtlExit::ArchiveFailed;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "ctl/session.h"
 
+#include "app/archivesettings.h"
 #include "app/settings.h"
-#include "archive/callarchive.h"
 #include "base/numericvalue.h"
 #include "ctl/platform/terminal.h"
 #include "device/devicelink.h"
@@ -209,16 +209,17 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         || !interval("give-up", m_giveUpMs))
         return badArguments(QStringLiteral("a time is a whole number of milliseconds above 0"));
 
-    // The call archive and the device's name in it.
-    m_archiveLocation
-        = CallArchive::defaultLocation(QFileInfo(m_paths.settingsFile()).absolutePath());
+    // The call archive and the device's name in it: the window's Archive.ini
+    // unless the options say otherwise.
+    const ArchiveSettings archiveSettings = ArchiveSettings::read(settingsFolder());
+    m_archiveLocation = archiveSettings.archiveLocation(settingsFolder());
     if (parser.isSet(QStringLiteral("archive"))) {
         const QString archive = parser.value(QStringLiteral("archive"));
         if (archive.trimmed().isEmpty())
             return badArguments(QStringLiteral("--archive: give the archive file"));
         m_archiveLocation = archive;
     }
-    m_deviceName = CallArchive::defaultDevice();
+    m_deviceName = archiveSettings.device;
     if (parser.isSet(QStringLiteral("device"))) {
         const QString name = parser.value(QStringLiteral("device")).trimmed();
         if (name.isEmpty() || name.size() > 200)
@@ -284,4 +285,9 @@ void CtlSession::setTimes(RightsUpload &upload) const
     upload.setAnswerTimeout(m_answerTimeoutMs);
     upload.setResendInterval(m_resendMs);
     upload.setGiveUpAfter(m_giveUpMs);
+}
+
+QString CtlSession::settingsFolder() const
+{
+    return QFileInfo(m_paths.settingsFile()).absolutePath();
 }

@@ -58,6 +58,8 @@ public:
 
     // The call archive: --archive, or VocardArchive.sqlite beside the settings.
     QString archiveLocation() const { return m_archiveLocation; }
+    // The folder of the settings file, where the program keeps what it writes.
+    QString settingsFolder() const;
     // The name the operator gives the device in the archive (--device).
     QString deviceName() const { return m_deviceName; }
     bool deviceNameGiven() const { return m_deviceNameGiven; }

@@ -97,6 +97,24 @@ private slots:
         QCOMPARE(ctl({ "archive", "import", path("none.bin"), "--year", "2023" }).code, 6);
     }
 
+    // Without --archive and --device, the archive and device the window keeps in
+    // Archive.ini, so a scheduled run files its calls where the window shows them.
+    void windowArchiveSettingsAreTheDefaults()
+    {
+        QVERIFY(writeBytes(path("three.bin"), dumpOf(0, 3)));
+        QVERIFY(writeBytes(path("Archive.ini"),
+            "[General]\r\ndevice=Filiale Nord\r\nlocation=" + path("branch.sqlite").toUtf8()
+                + "\r\n"));
+        Run r = ctl({ "archive", "import", path("three.bin"), "--year", "2023" });
+        QFile::remove(path("Archive.ini"));
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("3 new calls added"), qPrintable(r.err));
+        r = ctl({ "archive", "export", path("branch.csv"), "--archive", path("branch.sqlite"),
+            "--device", "Filiale Nord" });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("3 calls exported"), qPrintable(r.err));
+    }
+
     void archiveFailures()
     {
         QVERIFY(writeBytes(path("one.bin"), dumpOf(0, 3)));

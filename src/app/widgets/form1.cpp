@@ -1,7 +1,7 @@
 #include "app/widgets/form1.h"
 
 #include "app/settings.h"
-#include "archive/callarchive.h"
+#include "archive/pendingarchive.h"
 #include "archive/widgets/archivewindow.h"
 #include "base/dialogs.h"
 #include "base/texthelpers.h"
@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -212,19 +213,17 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
 
 bool Form1::archiveDownload()
 {
-    CallArchive archive;
-    RegisterArchiveResult result;
-    if (archive.open(archiveLocation())) {
-        RegisterBatch batch;
-        batch.device = m_archiveSettings.device;
-        batch.year = m_registerPanel->yearAtStart();
-        batch.records = m_registerPanel->download().acceptedRecords();
-        result = archive.addRegister(batch);
-    } else {
-        result.error = archive.lastError();
-    }
+    RegisterBatch batch;
+    batch.device = m_archiveSettings.device;
+    batch.year = m_registerPanel->yearAtStart();
+    batch.records = m_registerPanel->download().acceptedRecords();
+    // A server that cannot be reached leaves the records in the local pending
+    // file; the next download sends them first.
+    PendingArchive archive(
+        archiveLocation(), QDir(settingsFolder()).filePath(PendingArchive::pendingFileName()));
+    const PendingArchiveResult result = archive.store(batch);
     m_log.AggRegistro(result.summary());
-    if (result.complete)
+    if (result.complete && !result.keptPending)
         archiveChanged();
     else
         m_env.dialogs->message(FormattaStringa(result.summary(), 55),
