@@ -14,12 +14,7 @@ CommandExchange::CommandExchange(DeviceLink &link, const Stringhe &texts, QObjec
     // The message comes at its time, not up to 5 % early or late.
     m_answer.setTimerType(Qt::PreciseTimer);
     m_answer.setInterval(DeviceTiming::AnswerTimeout);
-    connect(&m_answer, &QTimer::timeout, this, [this] {
-        if (!m_running)
-            return;
-        m_annullato = true;
-        onAnswerTimeout();
-    });
+    connect(&m_answer, &QTimer::timeout, this, &CommandExchange::onAnswerTimer);
 }
 
 void CommandExchange::stop()
@@ -68,6 +63,23 @@ bool CommandExchange::send(const QByteArray &bytes, bool bytewise)
     if (!ok)
         finish(OperationOutcome::LineFailed, DeviceMessages::lineFailed(port.errorString()));
     return ok;
+}
+
+void CommandExchange::onAnswerTimer()
+{
+    if (!m_running)
+        return;
+    m_annullato = true;
+    onAnswerTimeout();
+}
+
+bool CommandExchange::fireAnswerTimeoutForTest()
+{
+    if (!m_answer.isActive())
+        return false;
+    m_answer.stop();
+    onAnswerTimer();
+    return true;
 }
 
 void CommandExchange::startAnswerTimeout()

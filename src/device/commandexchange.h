@@ -25,6 +25,8 @@ public:
     int answerTimeout() const { return m_answer.interval(); }
     // Set by the answer timeout; cleared when the operation starts.
     bool Annullato() const { return m_annullato; }
+    // Tests step the clock: the answer timeout runs out now. False when it is not running.
+    bool fireAnswerTimeoutForTest();
 
 protected:
     CommandExchange(DeviceLink &link, const Stringhe &texts, QObject *parent);
@@ -59,6 +61,7 @@ protected:
 private:
     void onReceived();
     void onLineError(const QString &message);
+    void onAnswerTimer();
 
     QTimer m_answer;
     bool m_annullato = false;

@@ -155,3 +155,14 @@ void RightsUpload::endOwn()
         Q_EMIT progressEnded();
     }
 }
+
+bool RightsUpload::fireTimerForTest(TimerForTest which)
+{
+    QTimer &timer = which == TimerForTest::Resend ? m_resend : m_giveUp;
+    if (!timer.isActive())
+        return false;
+    if (timer.isSingleShot())
+        timer.stop();
+    which == TimerForTest::Resend ? onResend() : onGiveUp();
+    return true;
+}

@@ -55,6 +55,10 @@ public:
     // The frame at (voce, pos) of those images: 16 bytes and their exclusive OR.
     QByteArray frame(int voce, int pos) const;
 
+    // Tests step the clock: the timer named runs out now. False when it is not running.
+    enum class TimerForTest { Resend, GiveUp };
+    bool fireTimerForTest(TimerForTest which);
+
 private:
     void onReply(quint8 reply) override;
     void onAnswerTimeout() override;

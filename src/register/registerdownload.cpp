@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <utility>
 
 namespace {
 
@@ -498,4 +499,21 @@ void RegisterDownload::stopTimers()
     m_staleTimer.stop();
     m_settleTimer.stop();
     m_deadline.stop();
+}
+
+bool RegisterDownload::fireTimerForTest(TimerForTest which)
+{
+    const std::pair<QTimer *, void (RegisterDownload::*)()> timers[] = {
+        { &m_answerTimer, &RegisterDownload::onAnswerTimeout },
+        { &m_repeatTimer, &RegisterDownload::onRepeatTick },
+        { &m_staleTimer, &RegisterDownload::onStale },
+        { &m_settleTimer, &RegisterDownload::onSettled },
+        { &m_deadline, &RegisterDownload::onDeadline },
+    };
+    const auto &[timer, handler] = timers[int(which)];
+    if (!timer->isActive())
+        return false;
+    timer->stop();
+    (this->*handler)();
+    return true;
 }

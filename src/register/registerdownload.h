@@ -105,6 +105,10 @@ public:
     // The 16-byte records accepted so far, back to back in the order received.
     const QByteArray &acceptedRecords() const { return m_accepted; }
 
+    // Tests step the clock: the timer named runs out now. False when it is not running.
+    enum class TimerForTest { Answer, Repeat, Stale, Settle, Deadline };
+    bool fireTimerForTest(TimerForTest which);
+
 Q_SIGNALS:
     // The register answer came: RecordAttesi (the "Log:" line of TextTab).
     void answerReceived(qint32 recordAttesi);

@@ -62,3 +62,36 @@ inline QString scratchPath(const char *name)
 }
 
 } // namespace fuzz
+
+namespace fuzz {
+
+// The application object the timers and queued calls of the operations need,
+// made once for the whole run.
+inline void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char *argv[] = { name, nullptr };
+    static QCoreApplication *app
+        = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// Reads the input a byte at a time; zeros once it is used up.
+class ByteStream {
+public:
+    ByteStream(const uint8_t *data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    bool atEnd() const { return m_at >= m_size; }
+    uint8_t next() { return m_at < m_size ? m_data[m_at++] : 0; }
+
+private:
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+} // namespace fuzz
