@@ -49,7 +49,7 @@ for f in "${fuzzers[@]}"; do
     # -seed fixes the mutations, so a CI run is the same run every time.
     set +e
     "$dir/bin/$f" -runs="$runs" -seed=1 -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$dir/artifacts/$f-" "$work" "$seeds" >"$log" 2>&1
+        -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$dir/artifacts/$f-" "$work" "$seeds" >"$log" 2>&1
     rc=$?
     set -e
     grep -E '^(INFO: seed corpus|Done|stat::number_of_executed_units|stat::average_exec_per_sec)' "$log" || true

@@ -40,6 +40,9 @@ CtlCommand resetCommand()
     c.description = QStringLiteral(
         "Clears the call register of the device. Without --yes nothing is done and the\n"
         "exit code is that of bad arguments.");
+    c.check = [](CtlRun &run) {
+        return resetConfirmed(run) ? CtlExit::Success : CtlExit::BadArguments;
+    };
     c.run = [](CtlRun &run) {
         if (!resetConfirmed(run))
             return CtlExit::BadArguments;

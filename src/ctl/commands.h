@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class CtlSession;
+class SerialPort;
 
 // What a command gets when it runs: the session (options, settings, port, link)
 // and its own arguments.
@@ -29,6 +31,9 @@ struct CtlCommand {
     QList<QCommandLineOption> options; // options only this command takes
     int minArguments = 0;
     int maxArguments = 0;
+    // The checks of the command's own options and arguments, before anything is
+    // opened: Success, or the code for what is wrong (none: nothing to check).
+    std::function<CtlExit(CtlRun &)> check;
     std::function<CtlExit(CtlRun &)> run;
 };
 
@@ -42,5 +47,14 @@ CtlCommand archiveCommand();
 // Every command, in the order --help lists them.
 const QList<CtlCommand> &ctlCommands();
 
+// What the tool works with; tests put their own commands and port objects in.
+struct CtlEnvironment {
+    QList<CtlCommand> commands = ctlCommands();
+    // Makes every port object the session uses (unset: real ports).
+    std::function<std::unique_ptr<SerialPort>()> makePort;
+    // Stops after the checks, before the command runs.
+    bool checkOnly = false;
+};
+
 // The whole tool: parses the arguments (the program name first) and runs the command.
-int vocardCtlMain(const QStringList &arguments);
+int vocardCtlMain(const QStringList &arguments, const CtlEnvironment &environment = {});

@@ -36,7 +36,7 @@ QString optionLine(const QCommandLineOption &o)
     return line;
 }
 
-QString helpText()
+QString helpText(const QList<CtlCommand> &commands)
 {
     QStringList t;
     t << QStringLiteral("Usage: vocardctl COMMAND [ARGUMENTS] [OPTIONS]") << QString()
@@ -48,7 +48,7 @@ QString helpText()
                                "shown."),
              0)
       << QString() << QStringLiteral("Commands:");
-    for (const CtlCommand &c : ctlCommands()) {
+    for (const CtlCommand &c : commands) {
         t << QStringLiteral("  %1%2").arg(
             c.name, c.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + c.synopsis);
         t << indent(c.description, 6);
@@ -71,8 +71,9 @@ QString helpText()
 
 } // namespace
 
-int vocardCtlMain(const QStringList &arguments)
+int vocardCtlMain(const QStringList &arguments, const CtlEnvironment &environment)
 {
+    const QList<CtlCommand> &commands = environment.commands;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(
@@ -87,7 +88,7 @@ int vocardCtlMain(const QStringList &arguments)
     // Every command's own options are known to the parser; a command refuses the
     // options of the others below.
     QSet<QString> added;
-    for (const CtlCommand &c : ctlCommands())
+    for (const CtlCommand &c : commands)
         for (const QCommandLineOption &o : c.options)
             if (!added.contains(o.names().first())) {
                 added.insert(o.names().first());
@@ -97,7 +98,7 @@ int vocardCtlMain(const QStringList &arguments)
     if (!parser.parse(arguments))
         return int(badArguments(parser.errorText()));
     if (parser.isSet(help)) {
-        CtlConsole::output(helpText());
+        CtlConsole::output(helpText(commands));
         return int(CtlExit::Success);
     }
     QStringList positional = parser.positionalArguments();
@@ -105,7 +106,7 @@ int vocardCtlMain(const QStringList &arguments)
         return int(badArguments(QStringLiteral("no command given")));
     const QString name = positional.takeFirst();
     const CtlCommand *command = nullptr;
-    for (const CtlCommand &c : ctlCommands())
+    for (const CtlCommand &c : commands)
         if (c.name == name)
             command = &c;
     if (!command)
@@ -124,9 +125,18 @@ int vocardCtlMain(const QStringList &arguments)
         return int(badArguments(QStringLiteral("too many arguments for %1").arg(name)));
 
     CtlSession session;
+    if (environment.makePort)
+        session.setPortMaker(environment.makePort);
     const CtlExit configured = session.configure(parser);
     if (configured != CtlExit::Success)
         return int(configured);
     CtlRun run { session, parser, positional };
+    if (command->check) {
+        const CtlExit checked = command->check(run);
+        if (checked != CtlExit::Success)
+            return int(checked);
+    }
+    if (environment.checkOnly)
+        return int(CtlExit::Success);
     return int(command->run(run));
 }

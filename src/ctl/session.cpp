@@ -254,22 +254,34 @@ QString CtlSession::portName() const
     return m_portPath.isEmpty() ? QStringLiteral("COM%1").arg(m_portNumber) : m_portPath;
 }
 
-std::unique_ptr<QtSerialPortObject> CtlSession::makePort()
+std::unique_ptr<SerialPort> CtlSession::makePort()
 {
-    auto port = std::make_unique<QtSerialPortObject>(m_paths);
+    std::unique_ptr<SerialPort> port
+        = m_portMaker ? m_portMaker() : std::make_unique<QtSerialPortObject>(m_paths);
     port->setSettings(kLineSettings);
     return port;
+}
+
+void CtlSession::setPortMaker(std::function<std::unique_ptr<SerialPort>()> maker)
+{
+    m_portMaker = std::move(maker);
 }
 
 DeviceLink &CtlSession::link()
 {
     if (!m_link) {
-        m_comm1 = makePort();
-        m_comm2 = makePort();
-        for (QtSerialPortObject *port : { m_comm1.get(), m_comm2.get() }) {
-            port->setCommPort(m_portNumber);
+        const auto linePort = [this]() -> std::unique_ptr<SerialPort> {
+            if (m_portMaker)
+                return makePort();
+            auto port = std::make_unique<QtSerialPortObject>(m_paths);
+            port->setSettings(kLineSettings);
             port->setPortPath(m_portPath);
-        }
+            return port;
+        };
+        m_comm1 = linePort();
+        m_comm2 = linePort();
+        for (SerialPort *port : { m_comm1.get(), m_comm2.get() })
+            port->setCommPort(m_portNumber);
         m_link = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble);
     }
     return *m_link;

@@ -10,12 +10,14 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class CommandExchange;
 class DeviceLink;
 class QtSerialPortObject;
+class SerialPort;
 class RightsUpload;
 
 // Option values, shared by the common options and the commands' own.
@@ -78,7 +80,9 @@ public:
     void setTimes(CommandExchange &operation) const;
     void setTimes(RightsUpload &upload) const;
     // A port object for probing (the port scan); not the one of the link.
-    std::unique_ptr<QtSerialPortObject> makePort();
+    std::unique_ptr<SerialPort> makePort();
+    // Every port object comes from maker from now on (tests put fakes in).
+    void setPortMaker(std::function<std::unique_ptr<SerialPort>()> maker);
 
 private:
     AppPaths m_paths;
@@ -101,7 +105,8 @@ private:
     QString m_deviceName;
     bool m_deviceNameGiven = false;
 
-    std::unique_ptr<QtSerialPortObject> m_comm1;
-    std::unique_ptr<QtSerialPortObject> m_comm2;
+    std::function<std::unique_ptr<SerialPort>()> m_portMaker;
+    std::unique_ptr<SerialPort> m_comm1;
+    std::unique_ptr<SerialPort> m_comm2;
     std::unique_ptr<DeviceLink> m_link;
 };
