@@ -12,11 +12,11 @@
 
 namespace {
 
-const char *const kWords[]
-    = { "ports", "upload", "clock", "reset", "download", "archive", "import", "export", "report",
-          "--port", "--code", "--users", "--model14", "--older", "--config", "--lang", "--app-dir",
-          "--archive", "--device", "--answer-timeout", "--resend-interval", "--give-up", "--year",
-          "--repeat-interval", "--record-timeout", "--yes", "--help", "-", "--", "COM3", "0x1F" };
+const char *const kWords[] = { "ports", "upload", "clock", "reset", "download", "archive", "import",
+    "export", "report", "copy", "--port", "--code", "--users", "--model14", "--older", "--config",
+    "--lang", "--app-dir", "--archive", "--device", "--answer-timeout", "--resend-interval",
+    "--give-up", "--year", "--repeat-interval", "--record-timeout", "--yes", "--help", "-", "--",
+    "COM3", "0x1F" };
 
 } // namespace
 
