@@ -15,7 +15,6 @@
 #include "register/recordframe.h"
 #include "register/registerdownload.h"
 #include "support/fakeserialport.h"
-#include "support/scripteddialogs.h"
 
 #include <QFile>
 
@@ -87,9 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FakeSerialPort comm2;
     comm2.setCommPort(2);
     comm1.onWrite = [&](FakeSerialPort &, const QByteArray &bytes) { device.heard(bytes); };
-    ScriptedDialogs dialogs;
-    DeviceLink link(comm1, comm2, DeviceProfile::builtIn().preamble, dialogs,
-        [] { return QStringLiteral("ErrCod"); });
+    DeviceLink link(comm1, comm2, DeviceProfile::builtIn().preamble);
     static const Stringhe stringhe;
     qint16 anno = 2007;
     RecordDecoder decoder(anno);

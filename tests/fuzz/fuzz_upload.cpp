@@ -11,7 +11,6 @@
 #include "lang/stringhe.h"
 #include "rights/rightstables.h"
 #include "support/fakeserialport.h"
-#include "support/scripteddialogs.h"
 
 namespace {
 
@@ -50,9 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FakeSerialPort comm1;
     FakeSerialPort comm2;
     comm2.setCommPort(2);
-    ScriptedDialogs dialogs;
-    DeviceLink link(comm1, comm2, DeviceProfile::builtIn().preamble, dialogs,
-        [] { return QStringLiteral("ErrCod"); });
+    DeviceLink link(comm1, comm2, DeviceProfile::builtIn().preamble);
     RightsUpload upload(link, tables, texts);
     // Only the harness lets time pass.
     const int never = 100000000;
