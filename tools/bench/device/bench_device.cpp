@@ -4,7 +4,6 @@
 //  2. the time of a rights upload of 33 entries (32 users) with the device paced at
 //     115200 bit/s, against the line-rate bound of its 1056 frames.
 
-#include "base/dialogs.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
 #include "device/qtserialportobject.h"
@@ -25,17 +24,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-class QuietDialogs : public Dialogs {
-public:
-    void message(const QString &, const QString &, Icon) override { ++messages; }
-    bool askYesNo(const QString &, const QString &, Icon) override { return true; }
-    QString inputBox(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> openFile(const FileRequest &) override { return std::nullopt; }
-    std::optional<QString> saveFile(const FileRequest &) override { return std::nullopt; }
-    void beep() override { }
-    int messages = 0;
-};
 
 // Starts the operation and runs the event loop until it has ended.
 OperationOutcome runOperation(DeviceOperation &op, const std::function<void()> &start)
@@ -73,14 +61,12 @@ struct Line {
             p->setPortPath(pty.slavePath());
             p->setSettings(QStringLiteral("115200,N,8,1"));
         }
-        link = std::make_unique<DeviceLink>(
-            comm1, comm2, config.profile.preamble, dialogs, [this] { return texts.ErrCod(); });
+        link = std::make_unique<DeviceLink>(comm1, comm2, config.profile.preamble);
     }
     ~Line() { sim.reset(); }
 
     PseudoTerminal pty;
     std::unique_ptr<VocardSimulator> sim;
-    QuietDialogs dialogs;
     Stringhe texts;
     QtSerialPortObject comm1 { AppPaths {} };
     QtSerialPortObject comm2 { AppPaths {} };
