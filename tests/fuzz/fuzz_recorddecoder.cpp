@@ -7,6 +7,7 @@
 #include "device/devicedate.h"
 #include "fuzz/fuzzsupport.h"
 #include "register/recorddecoder.h"
+#include "register/recordframe.h"
 #include "rights/cifredtmf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -17,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RecordDecoder decoder(AnnoDati);
     decoder.setMesePrec(quint8(data[1] % 13));
 
-    for (size_t at = 2; at < size; at += CallExport::FrameSize) {
+    for (size_t at = 2; at < size; at += RecordFrame::FrameSize) {
         const QByteArray frame
-            = fuzz::bytesOf(data + at, std::min<size_t>(CallExport::FrameSize, size - at));
+            = fuzz::bytesOf(data + at, std::min<size_t>(RecordFrame::FrameSize, size - at));
         const qint16 annoPrima = AnnoDati;
         const quint8 mesePrima = decoder.MesePrec();
         const std::optional<QString> line = decoder.decode(frame);
-        if (frame.size() < CallExport::RecordChiamataSize || quint8(frame[0]) == 255) {
+        if (frame.size() < RecordFrame::RecordSize || quint8(frame[0]) == 255) {
             FUZZ_CHECK(!line);
             FUZZ_CHECK(AnnoDati == annoPrima && decoder.MesePrec() == mesePrima);
             continue;
