@@ -59,6 +59,7 @@ CtlExit importDump(CtlRun &run)
         CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
         return CtlExit::FileError;
     }
+    run.session.paths().makeDataDir(); // the default archive's folder, on a first run
     CallArchive archive;
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());

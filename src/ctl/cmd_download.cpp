@@ -22,6 +22,9 @@ CtlExit archiveDownload(CtlSession &session, const QByteArray &records, int year
     batch.device = session.deviceName();
     batch.year = year;
     batch.records = records;
+    // The user's folder that keeps the default archive may not exist yet (a
+    // first run of an installed program).
+    session.paths().makeDataDir();
     PendingArchive archive(session.archiveLocation(),
         QDir(session.settingsFolder()).filePath(PendingArchive::pendingFileName()));
     const PendingArchiveResult result = archive.store(batch);

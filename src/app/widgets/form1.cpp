@@ -219,6 +219,9 @@ bool Form1::archiveDownload()
     batch.records = m_registerPanel->download().acceptedRecords();
     // A server that cannot be reached leaves the records in the local pending
     // file; the next download sends them first.
+    // The user's folder that keeps the default archive may not exist yet (a
+    // first run of an installed program).
+    m_env.paths.makeDataDir();
     PendingArchive archive(
         archiveLocation(), QDir(settingsFolder()).filePath(PendingArchive::pendingFileName()));
     const PendingArchiveResult result = archive.store(batch);
