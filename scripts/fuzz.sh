@@ -14,20 +14,8 @@ if [ "${1:-}" = "--long" ]; then
     runs="${2:?--long needs a number of executions}"
 fi
 
-bash "$here/scripts/setup.sh"
-need=()
-command -v clang++-14 >/dev/null || need+=(clang-14)
-[ -n "$(ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a 2>/dev/null)" ] \
-    || need+=(libclang-rt-14-dev)
-command -v ccache >/dev/null || need+=(ccache)
-if [ ${#need[@]} -gt 0 ]; then
-    echo "Installing: ${need[*]}"
-    sudo_cmd=()
-    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+# clang, its libFuzzer runtime and ccache, with everything the build needs.
+bash "$here/scripts/setup.sh" clang-14 libclang-rt-14-dev ccache
 
 dir="$here/build-fuzz"
 export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
