@@ -5,14 +5,42 @@
 namespace Cp1252 {
 
 namespace {
-// Windows-1252 differs from Latin-1 only in 0x80-0x9F; the five unassigned
-// codes map to the C1 controls of the same value, so every byte round-trips.
-const char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+    // Windows-1252 differs from Latin-1 only in 0x80-0x9F; the five unassigned
+    // codes map to the C1 controls of the same value, so every byte round-trips.
+    const char16_t kHigh[32] = {
+        0x20AC,
+        0x0081,
+        0x201A,
+        0x0192,
+        0x201E,
+        0x2026,
+        0x2020,
+        0x2021,
+        0x02C6,
+        0x2030,
+        0x0160,
+        0x2039,
+        0x0152,
+        0x008D,
+        0x017D,
+        0x008F,
+        0x0090,
+        0x2018,
+        0x2019,
+        0x201C,
+        0x201D,
+        0x2022,
+        0x2013,
+        0x2014,
+        0x02DC,
+        0x2122,
+        0x0161,
+        0x203A,
+        0x0153,
+        0x009D,
+        0x017E,
+        0x0178,
+    };
 } // namespace
 
 QString decode(const QByteArray &bytes)
@@ -28,12 +56,14 @@ QString decode(const QByteArray &bytes)
 
 QByteArray encode(const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    const char16_t *in = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = in + text.size();
+    while (in < end) {
+        const char16_t u = *in++;
         if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes.append(char(u));
+            *out++ = char(u);
             continue;
         }
         char b = '?';
@@ -44,11 +74,11 @@ QByteArray encode(const QString &text)
             }
         }
         // A character beyond the 16-bit range is one "?", not one per half.
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size()
-            && text.at(i + 1).isLowSurrogate())
-            ++i;
-        bytes.append(b);
+        if (QChar::isHighSurrogate(u) && in < end && QChar::isLowSurrogate(*in))
+            ++in;
+        *out++ = b;
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 
@@ -102,6 +132,14 @@ bool TextFileWriter::open(const QString &path)
     close();
     m_file.setFileName(path);
     return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool TextFileWriter::writeText(const QString &text)
+{
+    if (!m_file.isOpen())
+        return false;
+    const QByteArray data = Cp1252::encode(text);
+    return m_file.write(data) == data.size() && m_file.flush();
 }
 
 bool TextFileWriter::writeLine(const QString &line)

@@ -31,12 +31,12 @@ bool writeLinesAtomic(const QString &path, const QStringList &lines);
 
 // A text file written line by line and flushed after each line, for files that
 // stay open across events (the register export).
-class TextFileWriter
-{
+class TextFileWriter {
 public:
     TextFileWriter() = default;
-    bool open(const QString &path);   // creates or replaces
+    bool open(const QString &path); // creates or replaces
     bool writeLine(const QString &line); // line + CR LF, flushed; false on failure
+    bool writeText(const QString &text); // text as it is, flushed; false on failure
     bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_file.fileName(); }
     void close();

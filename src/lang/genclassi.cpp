@@ -11,6 +11,7 @@
 namespace {
 
 const QLatin1Char kTab('\t');
+const QLatin1String kCrLf("\r\n");
 
 // Maintainers keep their generator files here, relative to their home folder.
 const char kDevLanguagesSubfolder[] = "VocardDev/Languages";
@@ -54,32 +55,40 @@ QStringList readKeyItems(const QStringList &lines)
     return items;
 }
 
-QString generatorLoaderLine(const QString &key, int n)
+void appendGeneratorLoaderLine(QString &text, const QString &key, int n)
 {
     const int tabs = 6 - static_cast<int>(key.size() / 4);
-    return QString(2, kTab) + QStringLiteral("line input #nf1,s : .") + key + QStringLiteral("=s'")
-        + QString(std::max(tabs, 0), kTab) + QString::number(n);
+    text += QLatin1String("\t\tline input #nf1,s : .");
+    text += key;
+    text += QLatin1String("=s'");
+    text += QString(std::max(tabs, 0), kTab);
+    text += QString::number(n);
+    text += kCrLf;
 }
 
-QString generatorDeclarationLine(const QString &key)
+void appendGeneratorDeclarationLine(QString &text, const QString &key)
 {
-    return QStringLiteral("privatE S") + key + QStringLiteral(" as string");
+    text += QLatin1String("privatE S");
+    text += key;
+    text += QLatin1String(" as string");
+    text += kCrLf;
 }
 
-QStringList generatorPropertyBlock(const QString &key)
+void appendGeneratorPropertyBlock(QString &text, const QString &key)
 {
-    return {
-        QStringLiteral("'**************") + kTab + key + kTab + QStringLiteral("****************"),
-        QStringLiteral("puBlic propeRty let ") + key + QStringLiteral(" (Byref Valore As string)"),
-        kTab + QStringLiteral("S") + key + QStringLiteral("=valore"),
-        QStringLiteral("end property"),
-        QString(),
-        QStringLiteral("publiC propertY get ") + key + QStringLiteral(" () As string"),
-        kTab + key + QStringLiteral("=S") + key,
-        QStringLiteral("end property"),
-        QString(),
-        QString(),
-    };
+    text += QLatin1String("'**************\t");
+    text += key;
+    text += QLatin1String("\t****************\r\npuBlic propeRty let ");
+    text += key;
+    text += QLatin1String(" (Byref Valore As string)\r\n\tS");
+    text += key;
+    text += QLatin1String("=valore\r\nend property\r\n\r\npubliC propertY get ");
+    text += key;
+    text += QLatin1String(" () As string\r\n\t");
+    text += key;
+    text += QLatin1String("=S");
+    text += key;
+    text += QLatin1String("\r\nend property\r\n\r\n\r\n");
 }
 
 bool GenClassi(const QString &FIn, const QString &FUsc, Dialogs &dialogs)
@@ -110,26 +119,26 @@ bool GenClassi(const QString &FIn, const QString &FUsc, Dialogs &dialogs)
         return false;
     }
 
-    QStringList loaderLines;
-    QStringList declarationLines;
-    QStringList propertyLines;
+    // Each file's text is built whole and written at once rather than as a
+    // flushed write per line.
+    QString loaderText;
+    QString declarationText;
+    QString propertyText;
     int n = 0;
     for (const QString &key : readKeyItems(*input)) {
         ++n;
         if (key.isEmpty())
             continue;
-        loaderLines.append(generatorLoaderLine(key, n));
-        declarationLines.append(generatorDeclarationLine(key));
-        propertyLines.append(generatorPropertyBlock(key));
+        appendGeneratorLoaderLine(loaderText, key, n);
+        appendGeneratorDeclarationLine(declarationText, key);
+        appendGeneratorPropertyBlock(propertyText, key);
     }
-    // One write per file rather than a flushed write per line. Write failures
-    // are not reported: the files stay as written so far.
-    const QString crLf = QStringLiteral("\r\n");
-    for (auto [writer, lines] :
-        { std::pair { &loader, &loaderLines }, std::pair { &declarations, &declarationLines },
-            std::pair { &properties, &propertyLines } })
-        if (!lines->isEmpty())
-            writer->writeLine(lines->join(crLf));
+    // Write failures are not reported: the files stay as written so far.
+    for (auto [writer, text] :
+        { std::pair { &loader, &loaderText }, std::pair { &declarations, &declarationText },
+            std::pair { &properties, &propertyText } })
+        if (!text->isEmpty())
+            writer->writeText(*text);
     return true;
 }
 

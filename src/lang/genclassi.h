@@ -17,10 +17,11 @@ bool GenClassi(const QString &FIn, const QString &FUsc, Dialogs &dialogs);
 // position still counts.
 QStringList readKeyItems(const QStringList &lines);
 
-// The three outputs for one key at item position n (first item is 1).
-QString generatorLoaderLine(const QString &key, int n);
-QString generatorDeclarationLine(const QString &key);
-QStringList generatorPropertyBlock(const QString &key);
+// The three outputs for one key at item position n (first item is 1), each
+// appended to the text of its file with CR LF after every line.
+void appendGeneratorLoaderLine(QString &text, const QString &key, int n);
+void appendGeneratorDeclarationLine(QString &text, const QString &key);
+void appendGeneratorPropertyBlock(QString &text, const QString &key);
 
 // The fixed folder of the maintainers' key list and generated files, outside
 // the application folder.

@@ -11,26 +11,20 @@ std::array<quint8, RightsTables::DimImmagine> streamLista(
     const std::array<QString, RightsTables::NumRighe> &righe)
 {
     std::array<quint8, RightsTables::DimImmagine> out {};
-    int r = 1;
-    QString s = righe[0];
-    int p = 0;
-    for (int j = 0; j < RightsTables::DimImmagine; ++j) {
-        if (p > s.size()) {
-            if (r < RightsTables::NumRighe) {
-                ++r;
-                s = righe[size_t(r - 1)];
-            } else {
-                s.clear();
-            }
-            p = 0;
+    size_t j = 0;
+    for (const QString &s : righe) {
+        if (j >= out.size())
+            break;
+        if (s.isEmpty()) {
+            ++j; // its single 0
+            continue;
         }
-        if (s.isEmpty())
-            out[size_t(j)] = 0;
-        else if (p == 0)
-            out[size_t(j)] = quint8(s.size() & 15);
-        else
-            out[size_t(j)] = DeDTMF(s.at(p - 1));
-        ++p;
+        out[j++] = quint8(s.size() & 15);
+        for (const QChar c : s) {
+            if (j >= out.size())
+                break;
+            out[j++] = DeDTMF(c);
+        }
     }
     return out;
 }
@@ -122,9 +116,10 @@ QByteArray RightsTables::creaImmagine(int voce) const
     const Voce &v = m_voci[size_t(voce)];
     const auto l1 = streamLista(v.liste[0]);
     const auto l2 = streamLista(v.liste[1]);
-    QByteArray out(DimImmagine, '\0');
-    for (int j = 0; j < DimImmagine; ++j)
-        out[j] = char(l1[size_t(j)] + 16 * l2[size_t(j)]);
+    QByteArray out(DimImmagine, Qt::Uninitialized);
+    char *at = out.data();
+    for (size_t j = 0; j < l1.size(); ++j)
+        at[j] = char(l1[j] + 16 * l2[j]);
     return out;
 }
 
@@ -142,10 +137,11 @@ int RightsTables::spazioLibero(int voce, int lista) const
 int RightsTables::nibbleNecessari(int voce, int lista) const
 {
     // An empty row before a later number still takes its 0 nibble in the stream.
+    if (!valida(voce) || !valida(lista, 1))
+        return 0;
     int totale = 0;
     int fineUltimo = 0;
-    for (int r = 1; r <= NumRighe; ++r) {
-        const QString s = DirittiUtente(lista, r, voce);
+    for (const QString &s : m_voci[size_t(voce)].liste[size_t(lista - 1)]) {
         totale += s.isEmpty() ? 1 : int(s.size()) + 1;
         if (!s.isEmpty())
             fineUltimo = totale;
@@ -184,9 +180,9 @@ std::optional<RightsTables::ImageProblem> RightsTables::findImageProblem() const
 {
     for (int e = 0; e < int(m_voci.size()); ++e) {
         for (int l = 1; l <= 2; ++l) {
+            const auto &righe = m_voci[size_t(e)].liste[size_t(l - 1)];
             for (int r = 1; r <= NumRighe; ++r) {
-                const QString s = DirittiUtente(l, r, e);
-                switch (checkNumber(s)) {
+                switch (checkNumber(righe[size_t(r - 1)])) {
                 case NumberProblem::None:
                     break;
                 case NumberProblem::NotADialSymbol:

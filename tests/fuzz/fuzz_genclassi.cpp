@@ -24,12 +24,11 @@ public:
     int messages = 0;
 };
 
-QByteArray fileOf(const QStringList &lines)
+// The bytes a list of lines makes in a legacy file.
+void appendLine(QByteArray &file, const QString &line)
 {
-    QByteArray out;
-    for (const QString &line : lines)
-        out += Cp1252::encode(line) + "\r\n";
-    return out;
+    file += Cp1252::encode(line);
+    file += "\r\n";
 }
 
 } // namespace
@@ -47,25 +46,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expectedItems += line.count(QLatin1Char(',')) + 1;
     FUZZ_CHECK(items.size() == expectedItems);
 
-    QStringList loader, declarations, properties;
+    // What each file must hold, written here from the formats rather than
+    // through the generator's own functions.
+    QByteArray loader, declarations, properties;
     for (int n = 1; n <= items.size(); ++n) {
         const QString &key = items[n - 1];
         FUZZ_CHECK(!key.contains(QLatin1Char(',')));
         if (key.isEmpty())
             continue;
-        const QString l = generatorLoaderLine(key, n);
-        const QString head
-            = QStringLiteral("\t\tline input #nf1,s : .") + key + QStringLiteral("=s'");
-        FUZZ_CHECK(l.startsWith(head));
-        const QString tail = l.mid(head.size());
         const int tabs = std::max(6 - int(key.size() / 4), 0);
-        FUZZ_CHECK(tail == QString(tabs, QLatin1Char('\t')) + QString::number(n));
-        loader.append(l);
-        declarations.append(generatorDeclarationLine(key));
-        const QStringList block = generatorPropertyBlock(key);
-        FUZZ_CHECK(block.size() == 10);
-        FUZZ_CHECK(block[2] == QStringLiteral("\tS") + key + QStringLiteral("=valore"));
-        properties.append(block);
+        appendLine(loader,
+            QStringLiteral("\t\tline input #nf1,s : .") + key + QStringLiteral("=s'")
+                + QString(tabs, QLatin1Char('\t')) + QString::number(n));
+        appendLine(declarations, QStringLiteral("privatE S") + key + QStringLiteral(" as string"));
+        const QByteArray k = Cp1252::encode(key);
+        properties += "'**************\t" + k + "\t****************\r\n";
+        properties += "puBlic propeRty let " + k + " (Byref Valore As string)\r\n";
+        properties += "\tS" + k + "=valore\r\nend property\r\n\r\n";
+        properties += "publiC propertY get " + k + " () As string\r\n";
+        properties += "\t" + k + "=S" + k + "\r\nend property\r\n\r\n\r\n";
     }
 
     // The whole generator through its files.
@@ -75,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     NoDialogs dialogs;
     FUZZ_CHECK(GenClassi(in, out, dialogs));
     FUZZ_CHECK(dialogs.messages == 0);
-    FUZZ_CHECK(readBytes(out) == fileOf(properties));
-    FUZZ_CHECK(readBytes(out + QLatin1Char('S')) == fileOf(declarations));
-    FUZZ_CHECK(readBytes(in.left(in.size() - 4) + QStringLiteral("2.txt")) == fileOf(loader));
+    FUZZ_CHECK(readBytes(out) == properties);
+    FUZZ_CHECK(readBytes(out + QLatin1Char('S')) == declarations);
+    FUZZ_CHECK(readBytes(in.left(in.size() - 4) + QStringLiteral("2.txt")) == loader);
     return 0;
 }

@@ -123,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(finishedCount <= 1);
         // What this step wrote (earlier steps are checked already).
         FUZZ_CHECK(comm2.written.size() == blockSize + expected.size());
-        FUZZ_CHECK(comm2.written.mid(blockSize + checked) == expected.mid(checked));
+        FUZZ_CHECK(QByteArrayView(comm2.written).sliced(blockSize + checked)
+            == QByteArrayView(expected).sliced(checked));
         checked = expected.size();
         // Success, and only then, once the last frame is taken.
         FUZZ_CHECK((at == frames) == (finishedCount == 1 && outcome == OperationOutcome::Success));
