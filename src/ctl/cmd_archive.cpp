@@ -39,18 +39,27 @@ CtlExit archiveFailed(const ArchiveError &error)
     return CtlExit::ArchiveFailed;
 }
 
-CtlExit importDump(CtlRun &run)
+CtlExit readImportYear(const CtlRun &run, int &year)
 {
     const QCommandLineParser &p = run.parser;
     if (!p.isSet(QStringLiteral("year")))
         return badArguments(
             QStringLiteral("archive import needs --year: the year of the dump's first record"));
-    const auto year = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
-    if (!year || *year < 1)
+    const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
+    if (!y || *y < 1)
         return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
     for (const char *other : { "from", "to", "user" })
         if (p.isSet(QLatin1String(other)))
             return badArguments(QStringLiteral("archive import does not take --%1").arg(other));
+    year = *y;
+    return CtlExit::Success;
+}
+
+CtlExit importDump(CtlRun &run)
+{
+    int year = 0;
+    if (const CtlExit bad = readImportYear(run, year); bad != CtlExit::Success)
+        return bad;
 
     const QString dumpPath = run.arguments.at(1);
     QString error;
@@ -66,7 +75,7 @@ CtlExit importDump(CtlRun &run)
 
     RegisterBatch &batch = dump->batch;
     batch.device = run.session.deviceName();
-    batch.year = *year;
+    batch.year = year;
     QString read = QStringLiteral("%1: %2 frames").arg(batch.sourceName).arg(dump->frames);
     if (batch.framesSkipped > 0)
         read += QStringLiteral(", %1 skipped for a wrong check byte").arg(batch.framesSkipped);
@@ -82,12 +91,11 @@ CtlExit importDump(CtlRun &run)
     return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
 }
 
-CtlExit exportCalls(CtlRun &run)
+CtlExit readExportFilter(const CtlRun &run, CallFilter &filter)
 {
     const QCommandLineParser &p = run.parser;
     if (p.isSet(QStringLiteral("year")))
         return badArguments(QStringLiteral("archive export does not take --year"));
-    CallFilter filter;
     for (const char *name : { "from", "to" }) {
         const QString option = QLatin1String(name);
         if (!p.isSet(option))
@@ -106,6 +114,14 @@ CtlExit exportCalls(CtlRun &run)
     }
     if (run.session.deviceNameGiven())
         filter.device = run.session.deviceName();
+    return CtlExit::Success;
+}
+
+CtlExit exportCalls(CtlRun &run)
+{
+    CallFilter filter;
+    if (const CtlExit bad = readExportFilter(run, filter); bad != CtlExit::Success)
+        return bad;
 
     CallArchive::Options options;
     options.readOnly = true;
@@ -125,7 +141,7 @@ CtlExit exportCalls(CtlRun &run)
 }
 
 // One archive into another: a branch's file to the shared server, or back.
-CtlExit copyArchive(CtlRun &run)
+CtlExit readCopyLocations(const CtlRun &run, QString &fromLocation, QString &toLocation)
 {
     const QCommandLineParser &p = run.parser;
     if (run.arguments.size() != 1)
@@ -134,11 +150,21 @@ CtlExit copyArchive(CtlRun &run)
     for (const char *other : { "year", "user" })
         if (p.isSet(QLatin1String(other)))
             return badArguments(QStringLiteral("archive copy does not take --%1").arg(other));
-    const QString fromLocation = p.value(QStringLiteral("from")).trimmed();
-    const QString toLocation = p.value(QStringLiteral("to")).trimmed();
+    fromLocation = p.value(QStringLiteral("from")).trimmed();
+    toLocation = p.value(QStringLiteral("to")).trimmed();
     if (fromLocation.isEmpty() || toLocation.isEmpty())
         return badArguments(QStringLiteral("archive copy needs --from and --to: a SQLite file, "
                                            "postgresql://... or service=NAME"));
+    return CtlExit::Success;
+}
+
+CtlExit copyArchive(CtlRun &run)
+{
+    QString fromLocation;
+    QString toLocation;
+    if (const CtlExit bad = readCopyLocations(run, fromLocation, toLocation);
+        bad != CtlExit::Success)
+        return bad;
 
     CallArchive::Options reading;
     reading.readOnly = true;
@@ -155,6 +181,31 @@ CtlExit copyArchive(CtlRun &run)
     const ArchiveCopy::Result result = ArchiveCopy::copy(from, to);
     CtlConsole::error(result.summary());
     return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
+}
+
+// Which action, and its options, before anything is opened.
+CtlExit checkArchive(CtlRun &run)
+{
+    const QString action = run.arguments.at(0);
+    QString from, to;
+    if (action == QLatin1String("copy"))
+        return readCopyLocations(run, from, to);
+    if (run.arguments.size() != 2)
+        return badArguments(QStringLiteral("archive %1 needs a file").arg(action));
+    if (action == QLatin1String("report")) {
+        CallViewFilter filter;
+        return readReportFilter(run, filter);
+    }
+    if (action == QLatin1String("import")) {
+        int year = 0;
+        return readImportYear(run, year);
+    }
+    if (action == QLatin1String("export")) {
+        CallFilter filter;
+        return readExportFilter(run, filter);
+    }
+    return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv, "
+                                       "archive report OUT.pdf or archive copy"));
 }
 
 } // namespace
@@ -199,20 +250,18 @@ CtlCommand archiveCommand()
             QStringLiteral("N") },
     };
     c.options += archiveReportOptions();
+    c.check = checkArchive;
     c.run = [](CtlRun &run) {
+        if (const CtlExit bad = checkArchive(run); bad != CtlExit::Success)
+            return bad;
         const QString action = run.arguments.at(0);
         if (action == QLatin1String("copy"))
             return copyArchive(run);
-        if (run.arguments.size() != 2)
-            return badArguments(QStringLiteral("archive %1 needs a file").arg(action));
         if (action == QLatin1String("report"))
             return archiveReport(run);
         if (action == QLatin1String("import"))
             return importDump(run);
-        if (action == QLatin1String("export"))
-            return exportCalls(run);
-        return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv, "
-                                           "archive report OUT.pdf or archive copy"));
+        return exportCalls(run);
     };
     return c;
 }

@@ -32,6 +32,35 @@ CtlExit archiveDownload(CtlSession &session, const QByteArray &records, int year
     return result.complete && !result.keptPending ? CtlExit::Success : CtlExit::ArchiveFailed;
 }
 
+struct DownloadOptions {
+    int year = QDate::currentDate().year();
+    int repeatMs = RegisterDownload::DefaultReplyRepeatMs;
+    int recordTimeoutMs = RegisterDownload::DefaultRecordDeadlineMs;
+    bool thenClear = false;
+};
+
+// The command's own options, checked before anything is opened.
+CtlExit readDownloadOptions(const QCommandLineParser &p, DownloadOptions &o)
+{
+    if (p.isSet(QStringLiteral("year"))) {
+        const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
+        if (!y || *y < 1)
+            return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
+        o.year = *y;
+    }
+    for (auto [name, ms] : { std::pair { "repeat-interval", &o.repeatMs },
+             std::pair { "record-timeout", &o.recordTimeoutMs } }) {
+        if (!p.isSet(QLatin1String(name)))
+            continue;
+        const auto value = wholeNumber(p.value(QLatin1String(name)).trimmed());
+        if (!value || *value < 1)
+            return badArguments(QStringLiteral("a time is a whole number of milliseconds above 0"));
+        *ms = *value;
+    }
+    o.thenClear = p.isSet(QStringLiteral("then-clear"));
+    return CtlExit::Success;
+}
+
 } // namespace
 
 // The register download of the window's Acquisisci button, through the same
@@ -68,51 +97,33 @@ CtlCommand downloadCommand()
                            "keeping what came (ms; 10000)."),
             QStringLiteral("MS") },
     };
+    c.check = [](CtlRun &run) {
+        DownloadOptions o;
+        return readDownloadOptions(run.parser, o);
+    };
     c.run = [](CtlRun &run) {
-        const QCommandLineParser &p = run.parser;
-        int year = QDate::currentDate().year();
-        if (p.isSet(QStringLiteral("year"))) {
-            const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
-            if (!y || *y < 1)
-                return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
-            year = *y;
-        }
-        int repeatMs = RegisterDownload::DefaultReplyRepeatMs;
-        if (p.isSet(QStringLiteral("repeat-interval"))) {
-            const auto ms = wholeNumber(p.value(QStringLiteral("repeat-interval")).trimmed());
-            if (!ms || *ms < 1)
-                return badArguments(
-                    QStringLiteral("a time is a whole number of milliseconds above 0"));
-            repeatMs = *ms;
-        }
-        int recordTimeoutMs = RegisterDownload::DefaultRecordDeadlineMs;
-        if (p.isSet(QStringLiteral("record-timeout"))) {
-            const auto ms = wholeNumber(p.value(QStringLiteral("record-timeout")).trimmed());
-            if (!ms || *ms < 1)
-                return badArguments(
-                    QStringLiteral("a time is a whole number of milliseconds above 0"));
-            recordTimeoutMs = *ms;
-        }
-
+        DownloadOptions o;
+        if (const CtlExit bad = readDownloadOptions(run.parser, o); bad != CtlExit::Success)
+            return bad;
         CtlSession &session = run.session;
-        qint16 AnnoDati = qint16(year);
+        qint16 AnnoDati = qint16(o.year);
         RecordDecoder decoder(AnnoDati);
         RegisterDownload download(session.link(), decoder, session.stringhe());
-        download.setReplyRepeat(repeatMs);
-        download.setRecordDeadline(recordTimeoutMs);
+        download.setReplyRepeat(o.repeatMs);
+        download.setRecordDeadline(o.recordTimeoutMs);
         const RegisterDownload::Request request { QFileInfo(run.arguments.at(0)).absoluteFilePath(),
             session.accessCode(), session.numUtenti() + 1 };
         const OperationOutcome outcome
             = runToEnd(download, session.feedback(), [&] { download.start(request); });
         if (outcome != OperationOutcome::Success) {
-            CtlConsole::error(QStringLiteral("The download did not complete: nothing archived%1.")
-                                  .arg(p.isSet(QStringLiteral("then-clear"))
-                                          ? QStringLiteral(", the register was not cleared")
-                                          : QString()));
+            CtlConsole::error(
+                QStringLiteral("The download did not complete: nothing archived%1.")
+                    .arg(o.thenClear ? QStringLiteral(", the register was not cleared")
+                                     : QString()));
             return exitFor(outcome);
         }
-        const CtlExit archived = archiveDownload(session, download.acceptedRecords(), year);
-        if (!p.isSet(QStringLiteral("then-clear")))
+        const CtlExit archived = archiveDownload(session, download.acceptedRecords(), o.year);
+        if (!o.thenClear)
             return archived;
         if (archived != CtlExit::Success) {
             CtlConsole::error(QStringLiteral("The register was not cleared."));

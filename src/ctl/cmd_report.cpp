@@ -57,12 +57,11 @@ bool reportRequested(int argc, char *argv[])
     return false;
 }
 
-CtlExit archiveReport(CtlRun &run)
+CtlExit readReportFilter(const CtlRun &run, CallViewFilter &filter)
 {
     const QCommandLineParser &p = run.parser;
     if (p.isSet(QStringLiteral("year")))
         return badArguments(QStringLiteral("archive report does not take --year"));
-    CallViewFilter filter;
     for (const char *name : { "from", "to" }) {
         const QString option = QLatin1String(name);
         if (!p.isSet(option))
@@ -83,6 +82,15 @@ CtlExit archiveReport(CtlRun &run)
     if (run.session.deviceNameGiven())
         filter.device = run.session.deviceName();
     filter.fullNumbers = p.isSet(QStringLiteral("full-numbers"));
+    return CtlExit::Success;
+}
+
+CtlExit archiveReport(CtlRun &run)
+{
+    const QCommandLineParser &p = run.parser;
+    CallViewFilter filter;
+    if (const CtlExit bad = readReportFilter(run, filter); bad != CtlExit::Success)
+        return bad;
 
     ExtraTexts texts;
     texts.loadLanguageFile(languageFile(run));

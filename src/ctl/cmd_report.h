@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/callview.h"
 #include "ctl/commands.h"
 
 // "vocardctl archive report OUT.pdf": the report of the archive window as a PDF
@@ -7,6 +8,8 @@
 
 // The options only the report takes.
 QList<QCommandLineOption> archiveReportOptions();
+// The report's options as a filter, checked before anything is opened.
+CtlExit readReportFilter(const CtlRun &run, CallViewFilter &filter);
 CtlExit archiveReport(CtlRun &run);
 
 // True when the command line asks for the report: it draws text and a chart,

@@ -3,7 +3,9 @@
 // data folder.
 
 #include "base/textfile.h"
+#include "ctl/commands.h"
 #include "ctl/session.h"
+#include "support/fakeserialport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,6 +15,8 @@ class TestCtlSession : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void installedProgramReadsTheUsersFiles();
+    void optionChecksOpenNothing_data();
+    void optionChecksOpenNothing();
 };
 
 void TestCtlSession::installedProgramReadsTheUsersFiles()
@@ -49,6 +53,54 @@ void TestCtlSession::installedProgramReadsTheUsersFiles()
     QCOMPARE(session.profile().preamble.at(15), char(0x0F));
     // The stored language was found in the shared data folder.
     QVERIFY(session.stringhe().MessBenvenuto().startsWith(QStringLiteral("Benvenuti")));
+}
+
+void TestCtlSession::optionChecksOpenNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    const int ok = int(CtlExit::Success);
+    const int bad = int(CtlExit::BadArguments);
+    QTest::newRow("download") << QStringList { "download", "x.txt", "--year", "2024",
+        "--then-clear" } << ok;
+    QTest::newRow("download year 0") << QStringList { "download", "x.txt", "--year", "0" } << bad;
+    QTest::newRow("download no time")
+        << QStringList { "download", "x.txt", "--record-timeout", "0" } << bad;
+    QTest::newRow("import") << QStringList { "archive", "import", "d.bin", "--year", "2020" } << ok;
+    QTest::newRow("import without year") << QStringList { "archive", "import", "d.bin" } << bad;
+    QTest::newRow("export user 255")
+        << QStringList { "archive", "export", "o.csv", "--user", "255" } << bad;
+    QTest::newRow("export bad date")
+        << QStringList { "archive", "export", "o.csv", "--from", "2023-02-29" } << bad;
+    QTest::newRow("report reversed") << QStringList { "archive", "report", "o.pdf", "--from",
+        "2024-02-01", "--to", "2024-01-01" }
+                                     << bad;
+    QTest::newRow("copy without to") << QStringList { "archive", "copy", "--from", "a" } << bad;
+    QTest::newRow("unknown action") << QStringList { "archive", "sort", "x" } << bad;
+}
+
+// Every command's own options are checked before anything is opened, so a
+// wrong option never reaches the device or the archive.
+void TestCtlSession::optionChecksOpenNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    CtlEnvironment environment;
+    environment.checkOnly = true;
+    int portsMade = 0;
+    environment.makePort = [&portsMade]() -> std::unique_ptr<SerialPort> {
+        ++portsMade;
+        return std::make_unique<FakeSerialPort>();
+    };
+    const QStringList line = QStringList {
+        "vocardctl", "--app-dir", dir.path(), "--archive", dir.filePath(QStringLiteral("a.sqlite"))
+    } + arguments;
+    QCOMPARE(vocardCtlMain(line, environment), exitCode);
+    QCOMPARE(portsMade, 0);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("a.sqlite"))));
 }
 
 QTEST_GUILESS_MAIN(TestCtlSession)

@@ -16,7 +16,8 @@ const char *const kWords[] = { "ports", "upload", "clock", "reset", "download", 
     "export", "report", "copy", "--port", "--code", "--users", "--model14", "--older", "--config",
     "--lang", "--app-dir", "--archive", "--device", "--answer-timeout", "--resend-interval",
     "--give-up", "--year", "--repeat-interval", "--record-timeout", "--yes", "--help", "-", "--",
-    "COM3", "0x1F" };
+    "COM3", "0x1F", "--then-clear", "--from", "--to", "--user", "--calls", "--full-numbers",
+    "2024-02-29", "2023-02-29T10:00", "7" };
 
 } // namespace
 
