@@ -3,15 +3,18 @@
 # UndefinedBehaviorSanitizer in build-fuzz, then runs each one over its seed
 # corpus and for a fixed number of new executions.
 #   scripts/fuzz.sh            the CI setting (well under 10 minutes on 2 cores)
-#   scripts/fuzz.sh --long N   N new executions per harness
+#   scripts/fuzz.sh --long N [HARNESS...]
+#                              N new executions per harness (all, or those named)
 # A crash, a hang, a sanitizer report or a broken property stops the script with
 # the input saved as build-fuzz/artifacts/<harness>-*.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
 runs=5000
+only=()
 if [ "${1:-}" = "--long" ]; then
     runs="${2:?--long needs a number of executions}"
+    only=("${@:3}")
 fi
 
 # clang, its libFuzzer runtime and ccache, with everything the build needs.
@@ -28,6 +31,12 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$dir/artifacts"
 read -r -a fuzzers < "$dir/fuzzers.txt"
+if [ ${#only[@]} -gt 0 ]; then
+    for f in "${only[@]}"; do
+        [[ " ${fuzzers[*]} " == *" $f "* ]] || { echo "no harness $f (${fuzzers[*]})"; exit 2; }
+    done
+    fuzzers=("${only[@]}")
+fi
 for f in "${fuzzers[@]}"; do
     seeds="$here/tests/fuzz/corpus/$f"
     work="$dir/corpus/$f"   # new inputs go here, never into the checked-in seeds
