@@ -544,7 +544,15 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
         result.downloadId = q.value(0).toLongLong();
     }
 
-    // The new tail, many rows per statement.
+    // The new tail, many rows per statement, after every record there is now.
+    qint64 lastIdBefore = 0;
+    {
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM records"));
+        if (!exec(q, QStringLiteral("adding the calls")) || !q.next())
+            return result;
+        lastIdBefore = q.value(0).toLongLong();
+    }
     RecordDecoder decoder(anno);
     decoder.setMesePrec(mese);
     const int perRow = 8;
@@ -585,7 +593,7 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
         if (!exec(q, QStringLiteral("adding the calls")))
             return result;
     }
-    if (QSqlQuery c(database()); !CallSummary::addDownload(c, result.downloadId))
+    if (QSqlQuery c(database()); !CallSummary::addDownload(c, result.downloadId, lastIdBefore))
         return fail(c.lastError(), QStringLiteral("counting the calls")), result;
     result.added = count - known;
 

@@ -48,12 +48,13 @@ QStringList CallSummary::schema()
     };
 }
 
-bool CallSummary::addDownload(QSqlQuery &q, qint64 downloadId)
+bool CallSummary::addDownload(QSqlQuery &q, qint64 downloadId, qint64 afterId)
 {
-    if (!q.prepare(countsOf(QStringLiteral(" AND r.download_id = ?"))
+    if (!q.prepare(countsOf(QStringLiteral(" AND r.id > ? AND r.download_id = ?"))
             + QStringLiteral(" ON CONFLICT (day, device_id, user_no, lead)"
                              " DO UPDATE SET calls = call_days.calls + excluded.calls")))
         return false;
+    q.addBindValue(afterId);
     q.addBindValue(downloadId);
     return q.exec();
 }

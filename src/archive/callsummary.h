@@ -18,8 +18,9 @@ namespace CallSummary {
 QStringList schema();
 
 // Adds the calls of one download to the counts, on q's connection; false (and
-// q.lastError()) when the database refuses.
-bool addDownload(QSqlQuery &q, qint64 downloadId);
+// q.lastError()) when the database refuses. Its records all come after the
+// record afterId, so only the end of the records is read.
+bool addDownload(QSqlQuery &q, qint64 downloadId, qint64 afterId);
 
 // The prefixes the counts are kept by.
 QStringList prefixes(QSqlDatabase db, bool *ok = nullptr);
