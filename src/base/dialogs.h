@@ -1,23 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Every modal dialog the system shows goes through this interface, so that tests
 // can answer message boxes, questions, input boxes and file dialogs without a person.
-class Dialogs
-{
+class Dialogs {
 public:
     enum class Icon { None, Information, Exclamation, Question, Critical };
 
-    struct FileRequest
-    {
+    struct FileRequest {
         // Filter in the "description|pattern|description|pattern" form the
         // rights and export dialogs are specified with; the first choice is selected.
         QString filter;
         QString title;
         QString folder;
-        QString initialName;   // "*.tel" and the like: a pattern, not a name
+        QString initialName; // "*.tel" and the like: a pattern, not a name
     };
 
     virtual ~Dialogs() = default;
@@ -25,9 +24,24 @@ public:
     virtual void message(const QString &text, const QString &title, Icon icon) = 0;
     // A Yes/No question; true only for Yes.
     virtual bool askYesNo(const QString &text, const QString &title, Icon icon) = 0;
+    // A question with one button per choice, in order, the default one taken by
+    // Enter; the index of the choice, or -1 when the box is closed or Escape
+    // pressed. A face that cannot ask answers -1, which every caller takes as
+    // "do nothing".
+    virtual int choose(const QString &text, const QString &title, Icon icon,
+        const QStringList &choices, int defaultChoice)
+    {
+        Q_UNUSED(text)
+        Q_UNUSED(title)
+        Q_UNUSED(icon)
+        Q_UNUSED(choices)
+        Q_UNUSED(defaultChoice)
+        return -1;
+    }
     // The text typed, or an empty text when the operator cancels.
-    virtual QString inputBox(const QString &prompt, const QString &title,
-                             const QString &defaultAnswer) = 0;
+    virtual QString inputBox(
+        const QString &prompt, const QString &title, const QString &defaultAnswer)
+        = 0;
     // The chosen path, or nothing when the operator cancels.
     virtual std::optional<QString> openFile(const FileRequest &request) = 0;
     virtual std::optional<QString> saveFile(const FileRequest &request) = 0;

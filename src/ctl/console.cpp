@@ -53,6 +53,16 @@ bool CtlDialogs::askYesNo(const QString &text, const QString &title, Icon)
     return m_assumeYes;
 }
 
+int CtlDialogs::choose(
+    const QString &text, const QString &title, Icon, const QStringList &choices, int)
+{
+    CtlConsole::error(withTitle(title, text));
+    for (int i = 0; i < choices.size(); ++i)
+        CtlConsole::error(QStringLiteral("  %1. %2").arg(i + 1).arg(choices.at(i)));
+    CtlConsole::error(QStringLiteral("(none chosen: vocardctl makes no choice)"));
+    return -1;
+}
+
 QString CtlDialogs::inputBox(const QString &, const QString &, const QString &)
 {
     return QString();

@@ -13,13 +13,17 @@ void output(const QString &text); // one or more lines to standard output
 } // namespace CtlConsole
 
 // The dialogs of the tool: a message is printed, a question is never asked. The
-// only question (the register reset) is answered by --yes given up front.
+// only question (the register reset) is answered by --yes given up front; a
+// choice is never made.
 class CtlDialogs : public Dialogs {
 public:
     void setAssumeYes(bool yes) { m_assumeYes = yes; }
 
     void message(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
+    // Printed with its choices; answered -1 (nothing is done), as no one is there to choose.
+    int choose(const QString &text, const QString &title, Icon icon, const QStringList &choices,
+        int defaultChoice) override;
     QString inputBox(
         const QString &prompt, const QString &title, const QString &defaultAnswer) override;
     std::optional<QString> openFile(const FileRequest &request) override;

@@ -74,7 +74,28 @@
         "One prefix per line: the prefix, a TAB, the category. The longest prefix that a number "  \
         "starts with gives its category.")                                                         \
     X(PulsSalva, "Save")                                                                           \
-    X(PulsChiudi, "Close")
+    X(PulsChiudi, "Close")                                                                         \
+    X(MessSvuotaScelta,                                                                            \
+        "Every call stored in the register of the device will be deleted. The device cannot tell " \
+        "which calls came after the last download: to lose none, download them to the call "       \
+        "archive first and clear the register right after.")                                       \
+    X(PulsAcquisisciSvuota, "Download to the archive, then clear")                                 \
+    X(PulsSvuotaSenza, "Clear without a download")                                                 \
+    X(PulsAnnulla, "Cancel")                                                                       \
+    X(MessNonSvuotatoAcq, "The register was not cleared: the download did not complete.")          \
+    X(MessNonSvuotatoArch,                                                                         \
+        "The register was not cleared: the calls could not be put in the call archive.")           \
+    X(TitoloInvioDiritti, "Rights upload")                                                         \
+    X(MessDiffDiritti, "Changes against the last upload to %1 (%2):")                              \
+    X(MessNessunInvio, "No earlier upload to %1.")                                                 \
+    X(MessDiffIlleggibile, "The changes cannot be shown: %1")                                      \
+    X(MessInviaDiritti, "Upload these rights to the device?")                                      \
+    X(PulsInvia, "Upload")                                                                         \
+    X(MessDirittiArchiviati, "Rights archived for %1.")                                            \
+    X(MessDirittiNonArchiviati,                                                                    \
+        "The rights were uploaded, but they are not in the call archive: %1")                      \
+    X(MessNomiNonArchiviati, "The entry names are not in the call archive: %1")                    \
+    X(MessAltreDifferenze, "... and %1 more lines of changes")
 
 class ExtraTexts {
 public:

@@ -7,49 +7,57 @@
 
 // Answers every dialog from queues filled by the test and records what was shown.
 // An unexpected dialog (empty queue) gets a cancel / No / empty answer.
-class ScriptedDialogs : public Dialogs
-{
+class ScriptedDialogs : public Dialogs {
 public:
-    struct Shown
-    {
-        QString kind;   // "message", "question", "input", "open", "save"
-        QString text;   // message text or prompt (for files: the filter)
+    struct Shown {
+        QString kind; // "message", "question", "choice", "input", "open", "save"
+        QString text; // message text or prompt (for files: the filter)
         QString title;
         Icon icon = Icon::None;
-        QString extra;  // input default answer; file folder + "|" + initial name
+        QString extra; // input default answer; file folder + "|" + initial name
+        QStringList choices; // a choice's buttons
+        int defaultChoice = -1;
     };
 
     QQueue<bool> yesNoAnswers;
     QQueue<QString> inputAnswers;
+    // Indexes for choose(); -1 stands for Escape. Empty: Escape.
+    QQueue<int> choiceAnswers;
     QQueue<std::optional<QString>> fileAnswers;
     QList<Shown> shown;
     int beeps = 0;
 
     void message(const QString &text, const QString &title, Icon icon) override
     {
-        shown.append({QStringLiteral("message"), text, title, icon, {}});
+        shown.append({ QStringLiteral("message"), text, title, icon, {} });
     }
     bool askYesNo(const QString &text, const QString &title, Icon icon) override
     {
-        shown.append({QStringLiteral("question"), text, title, icon, {}});
+        shown.append({ QStringLiteral("question"), text, title, icon, {} });
         return yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
     }
-    QString inputBox(const QString &prompt, const QString &title,
-                     const QString &defaultAnswer) override
+    int choose(const QString &text, const QString &title, Icon icon, const QStringList &choices,
+        int defaultChoice) override
     {
-        shown.append({QStringLiteral("input"), prompt, title, Icon::None, defaultAnswer});
+        shown.append({ QStringLiteral("choice"), text, title, icon, {}, choices, defaultChoice });
+        return choiceAnswers.isEmpty() ? -1 : choiceAnswers.dequeue();
+    }
+    QString inputBox(
+        const QString &prompt, const QString &title, const QString &defaultAnswer) override
+    {
+        shown.append({ QStringLiteral("input"), prompt, title, Icon::None, defaultAnswer });
         return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
     }
     std::optional<QString> openFile(const FileRequest &r) override
     {
-        shown.append({QStringLiteral("open"), r.filter, r.title, Icon::None,
-                      r.folder + QLatin1Char('|') + r.initialName});
+        shown.append({ QStringLiteral("open"), r.filter, r.title, Icon::None,
+            r.folder + QLatin1Char('|') + r.initialName });
         return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
     }
     std::optional<QString> saveFile(const FileRequest &r) override
     {
-        shown.append({QStringLiteral("save"), r.filter, r.title, Icon::None,
-                      r.folder + QLatin1Char('|') + r.initialName});
+        shown.append({ QStringLiteral("save"), r.filter, r.title, Icon::None,
+            r.folder + QLatin1Char('|') + r.initialName });
         return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
     }
     void beep() override { ++beeps; }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -17,11 +18,10 @@ namespace {
 // Runs act on the first modal dialog of type D that opens, from inside its own
 // event loop. A dialog still open two seconds later (act did not close it, or it
 // raised another one) is rejected, so a fault cannot hang the test; `missed` tells.
-template <class D>
-class WhenShown
-{
+template<class D> class WhenShown {
 public:
-    explicit WhenShown(std::function<void(D *)> act) : m_act(std::move(act))
+    explicit WhenShown(std::function<void(D *)> act)
+        : m_act(std::move(act))
     {
         m_poll.setInterval(5);
         QObject::connect(&m_poll, &QTimer::timeout, [this] {
@@ -70,8 +70,7 @@ void dropSizeHintNoise(QtMsgType type, const QMessageLogContext &context, const 
 
 } // namespace
 
-class TestQtDialogs : public QObject
-{
+class TestQtDialogs : public QObject {
     Q_OBJECT
 
 private:
@@ -80,8 +79,8 @@ private:
 
     Dialogs::FileRequest request(const QString &initialName = QStringLiteral("*.txt")) const
     {
-        return {QStringLiteral("File di testo (*.txt)|*.txt|Tutti i file (*.*)|*.*"),
-                QStringLiteral("Salva con nome"), m_dir.path(), initialName};
+        return { QStringLiteral("File di testo (*.txt)|*.txt|Tutti i file (*.*)|*.*"),
+            QStringLiteral("Salva con nome"), m_dir.path(), initialName };
     }
 
 private Q_SLOTS:
@@ -99,18 +98,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("patterns");
         QTest::newRow("plain descriptions")
             << "Vocard|*.tel|Tutti i file|*.*"
-            << QStringList{"Vocard (*.tel)", "Tutti i file (*)"} << QStringList{"*.tel", "*"};
+            << QStringList { "Vocard (*.tel)", "Tutti i file (*)" } << QStringList { "*.tel", "*" };
         QTest::newRow("description shows its pattern")
             << "Text files (*.txt)|*.txt|All files (*.*)|*.*"
-            << QStringList{"Text files (*.txt)", "All files (*)"} << QStringList{"*.txt", "*"};
-        QTest::newRow("several patterns") << "Testo|*.txt;*.log"
-                                          << QStringList{"Testo (*.txt *.log)"}
-                                          << QStringList{"*.txt *.log"};
-        QTest::newRow("empty description") << "|*.tel" << QStringList{"*.tel"}
-                                           << QStringList{"*.tel"};
+            << QStringList { "Text files (*.txt)", "All files (*)" }
+            << QStringList { "*.txt", "*" };
+        QTest::newRow("several patterns")
+            << "Testo|*.txt;*.log" << QStringList { "Testo (*.txt *.log)" }
+            << QStringList { "*.txt *.log" };
+        QTest::newRow("empty description")
+            << "|*.tel" << QStringList { "*.tel" } << QStringList { "*.tel" };
         QTest::newRow("dangling description ignored")
-            << "Vocard|*.tel|Altro" << QStringList{"Vocard (*.tel)"} << QStringList{"*.tel"};
-        QTest::newRow("no filter") << "" << QStringList{} << QStringList{};
+            << "Vocard|*.tel|Altro" << QStringList { "Vocard (*.tel)" } << QStringList { "*.tel" };
+        QTest::newRow("no filter") << "" << QStringList {} << QStringList {};
     }
 
     void nameFilters()
@@ -128,13 +128,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("added") << "/d/registro" << "*.txt" << "/d/registro.txt";
-        QTest::newRow("first of several") << "/d/registro" << "*.txt *.log" << "/d/registro.txt";
-        QTest::newRow("name has one") << "/d/registro.csv" << "*.txt" << "/d/registro.csv";
-        QTest::newRow("dot in the folder only") << "/d.x/registro" << "*.tel" << "/d.x/registro.tel";
-        QTest::newRow("all files") << "/d/registro" << "*" << "/d/registro";
-        QTest::newRow("wildcard extension") << "/d/registro" << "*.t?l" << "/d/registro";
-        QTest::newRow("no filter") << "/d/registro" << "" << "/d/registro";
+        QTest::newRow("added") << "/d/registro"
+                               << "*.txt"
+                               << "/d/registro.txt";
+        QTest::newRow("first of several") << "/d/registro"
+                                          << "*.txt *.log"
+                                          << "/d/registro.txt";
+        QTest::newRow("name has one") << "/d/registro.csv"
+                                      << "*.txt"
+                                      << "/d/registro.csv";
+        QTest::newRow("dot in the folder only") << "/d.x/registro"
+                                                << "*.tel"
+                                                << "/d.x/registro.tel";
+        QTest::newRow("all files") << "/d/registro"
+                                   << "*"
+                                   << "/d/registro";
+        QTest::newRow("wildcard extension") << "/d/registro"
+                                            << "*.t?l"
+                                            << "/d/registro";
+        QTest::newRow("no filter") << "/d/registro"
+                                   << ""
+                                   << "/d/registro";
     }
 
     void defaultSuffix()
@@ -149,11 +163,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("icon");
         QTest::addColumn<int>("expected");
-        QTest::newRow("exclamation") << int(Dialogs::Icon::Exclamation) << int(QMessageBox::Warning);
+        QTest::newRow("exclamation")
+            << int(Dialogs::Icon::Exclamation) << int(QMessageBox::Warning);
         QTest::newRow("question") << int(Dialogs::Icon::Question) << int(QMessageBox::Question);
         QTest::newRow("critical") << int(Dialogs::Icon::Critical) << int(QMessageBox::Critical);
-        QTest::newRow("information") << int(Dialogs::Icon::Information)
-                                     << int(QMessageBox::Information);
+        QTest::newRow("information")
+            << int(Dialogs::Icon::Information) << int(QMessageBox::Information);
         QTest::newRow("none") << int(Dialogs::Icon::None) << int(QMessageBox::NoIcon);
     }
 
@@ -161,9 +176,9 @@ private Q_SLOTS:
     {
         QFETCH(int, icon);
         QFETCH(int, expected);
-        QMessageBox::Icon shownIcon{};
+        QMessageBox::Icon shownIcon {};
         QString title, text;
-        Qt::TextFormat format{};
+        Qt::TextFormat format {};
         WhenShown<QMessageBox> watch([&](QMessageBox *box) {
             shownIcon = box->icon();
             title = box->windowTitle();
@@ -172,7 +187,7 @@ private Q_SLOTS:
             box->button(QMessageBox::Ok)->click();
         });
         m_dialogs.message(QStringLiteral("Porta <COM1> occupata.\r\nRiprovare."),
-                          QStringLiteral("Errore"), Dialogs::Icon(icon));
+            QStringLiteral("Errore"), Dialogs::Icon(icon));
         QVERIFY(!watch.missed);
         QCOMPARE(int(shownIcon), expected);
         QCOMPARE(title, QStringLiteral("Errore"));
@@ -214,10 +229,53 @@ private Q_SLOTS:
                 box->button(QMessageBox::StandardButton(button))->click();
         });
         QCOMPARE(m_dialogs.askYesNo(QStringLiteral("Svuotare il registro?"),
-                                    QStringLiteral("Attenzione"), Dialogs::Icon::Question),
-                 expected);
+                     QStringLiteral("Attenzione"), Dialogs::Icon::Question),
+            expected);
         QVERIFY(!watch.missed);
         QVERIFY(onlyYesNo);
+    }
+
+    // One button per choice in order, Enter takes the default one, Escape and
+    // the close button answer -1.
+    void choose_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Enter takes the default") << QStringLiteral("enter") << 1;
+        QTest::newRow("second button") << QStringLiteral("2") << 2;
+        QTest::newRow("escape") << QStringLiteral("escape") << -1;
+        QTest::newRow("closed") << QStringLiteral("close") << -1;
+    }
+
+    void choose()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        const QStringList choices { QStringLiteral("Scarica e svuota"), QStringLiteral("Svuota"),
+            QStringLiteral("Annulla") };
+        QStringList texts;
+        WhenShown<QMessageBox> watch([&](QMessageBox *box) {
+            for (QAbstractButton *b : box->buttons())
+                texts << b->text();
+            if (action == QLatin1String("enter"))
+                QTest::keyClick(box, Qt::Key_Return);
+            else if (action == QLatin1String("escape"))
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (action == QLatin1String("close"))
+                box->close();
+            else
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == choices.at(action.toInt()))
+                        b->click();
+        });
+        QCOMPARE(m_dialogs.choose(QStringLiteral("Svuotare il registro?"),
+                     QStringLiteral("Attenzione"), Dialogs::Icon::Question, choices, 1),
+            expected);
+        QVERIFY(!watch.missed);
+        std::sort(texts.begin(), texts.end());
+        QStringList sorted = choices;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(texts, sorted);
     }
 
     void inputBox_data()
@@ -225,10 +283,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accept");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("typed") << true << "0039" << "0039";
+        QTest::newRow("typed") << true << "0039"
+                               << "0039";
         QTest::newRow("default kept") << true << QString() << "112";
-        QTest::newRow("cleared") << true << "" << "";
-        QTest::newRow("cancel") << false << "0039" << "";
+        QTest::newRow("cleared") << true << ""
+                                 << "";
+        QTest::newRow("cancel") << false << "0039"
+                                << "";
     }
 
     void inputBox()
@@ -245,8 +306,9 @@ private Q_SLOTS:
                 dialog->setTextValue(typed);
             accept ? dialog->accept() : dialog->reject();
         });
-        const QString answer = m_dialogs.inputBox(QStringLiteral("1° Prefisso per \"CHIUNQUE\"\r\nPremere Annulla"),
-                                                  QStringLiteral("Numero"), QStringLiteral("112"));
+        const QString answer
+            = m_dialogs.inputBox(QStringLiteral("1° Prefisso per \"CHIUNQUE\"\r\nPremere Annulla"),
+                QStringLiteral("Numero"), QStringLiteral("112"));
         QVERIFY(!watch.missed);
         QCOMPARE(answer, expected);
         QCOMPARE(prompt, QStringLiteral("1° Prefisso per \"CHIUNQUE\"\nPremere Annulla"));
@@ -317,9 +379,9 @@ private Q_SLOTS:
             typeName(dialog, QStringLiteral("mancante.tel"));
             static_cast<QDialog *>(dialog)->accept(); // the dialog's own checks run
         });
-        const std::optional<QString> path = m_dialogs.openFile(
-            {QStringLiteral("Vocard (*.tel)|*.tel"), QStringLiteral("Apri"), m_dir.path(),
-             QStringLiteral("diritti.tel")});
+        const std::optional<QString> path
+            = m_dialogs.openFile({ QStringLiteral("Vocard (*.tel)|*.tel"), QStringLiteral("Apri"),
+                m_dir.path(), QStringLiteral("diritti.tel") });
         QVERIFY(!watch.missed);
         QVERIFY(openMode);
         QCOMPARE(nameField, QStringLiteral("diritti.tel"));

@@ -2,11 +2,13 @@
 
 #include "app/settings.h"
 #include "archive/pendingarchive.h"
+#include "archive/uploadedrights.h"
 #include "archive/widgets/archivewindow.h"
 #include "base/dialogs.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/qtserialportobject.h"
+#include "device/rightsupload.h"
 #include "device/widgets/accesscodebox.h"
 #include "device/widgets/deviceoperationsbinder.h"
 #include "device/widgets/portselector.h"
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <utility>
 
 namespace {
 const QString kLineSettings = QStringLiteral("115200,N,8,1");
@@ -95,19 +98,20 @@ Form1::Form1(Environment env, QWidget *parent)
     });
 
     Dialogs &dialogs = *m_env.dialogs;
-    m_paramsPanel = new ParamsPanel(this, m_params, m_log, [this] { return m_stringhe.Utenti(); }, this);
-    m_rightsEditor = new RightsEditor(
-        RightsEditorControls{ui.ListUte, ui.Grid1, ui.InfoTab, ui.Label1, ui.Label2, ui.RinomUte,
-                             ui.ElimElem, ui.VediTab, ui.TextHexCod},
-        m_tables, m_stringhe, m_log, dialogs, this);
+    m_paramsPanel = new ParamsPanel(
+        this, m_params, m_log, [this] { return m_stringhe.Utenti(); }, this);
+    m_rightsEditor
+        = new RightsEditor(RightsEditorControls { ui.ListUte, ui.Grid1, ui.InfoTab, ui.Label1,
+                               ui.Label2, ui.RinomUte, ui.ElimElem, ui.VediTab, ui.TextHexCod },
+            m_tables, m_stringhe, m_log, dialogs, this);
     m_rightsFiles = new RightsFileButtons(ui.CarNum, ui.SalvNum, ui.SalvaCome, *m_rightsEditor,
-                                          m_tables, m_stringhe, dialogs, m_env.paths.documentsDir(), this);
+        m_tables, m_stringhe, dialogs, m_env.paths.documentsDir(), this);
     m_deviceLink = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble);
-    m_portSelector = new PortSelector(ui.ScegliPorta, ui.UsaTutteLePorte, ui.AggiornaPorte,
-                                      *m_deviceLink, this);
+    m_portSelector = new PortSelector(
+        ui.ScegliPorta, ui.UsaTutteLePorte, ui.AggiornaPorte, *m_deviceLink, this);
     m_accessCode = new AccessCodeBox(ui.TextPass, ui.LungPa, dialogs, this);
-    m_deviceOps = new DeviceOperationsBinder(
-        DeviceOperationControls{ui.InvNum, ui.TrasmORA, ui.PulsAzzReg, ui.Acquisisci, ui.Progresso0},
+    m_deviceOps = new DeviceOperationsBinder(DeviceOperationControls { ui.InvNum, ui.TrasmORA,
+                                                 ui.PulsAzzReg, ui.Acquisisci, ui.Progresso0 },
         *m_deviceLink, m_tables, m_stringhe, m_params, m_log, *m_accessCode, dialogs, this);
     m_registerPanel = new RegisterPanel(
         RegisterPanelControls { ui.Acquisisci, ui.TextTab, ui.Progresso1 }, *m_deviceLink, dialogs,
@@ -115,11 +119,16 @@ Form1::Form1(Environment env, QWidget *parent)
         [this] { return m_accessCode->code(); }, [this] { return int(m_tables.NumVoci()); }, this);
     connect(&m_registerPanel->download(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
+    m_deviceOps->setClearHandler([this] { svuotaRegistro(); });
+    m_deviceOps->setUploadConfirmation([this] { return confermaInvio(); });
+    connect(&m_deviceOps->upload(), &DeviceOperation::finished, this,
+        [this](OperationOutcome outcome) { onUploadFinished(outcome); });
+    connect(m_rightsFiles, &RightsFileButtons::fileLoaded, this, [this] { archiveEntryNames(); });
     m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
     m_devControls = new DevControlsBinder(this, dialogs, m_env.devFolder, this);
 
     connect(m_paramsPanel, &ParamsPanel::numUtentiChosen, this,
-            [this](quint8 n) { m_rightsEditor->ImpostaNumUtenti(n); });
+        [this](quint8 n) { m_rightsEditor->ImpostaNumUtenti(n); });
     m_paramsPanel->setConfermaCambioUtenti(
         [this] { return m_rightsEditor->confermaCambioNumUtenti(); });
     m_language.setApplyLanguage([this](const QString &path) { applyLanguage(path); });
@@ -128,7 +137,7 @@ Form1::Form1(Environment env, QWidget *parent)
             m_rightsEditor->RigeneraNomi();
     });
     connect(m_languageList, &LanguageListBinder::languageChosen, this,
-            [this](const QString &file) { m_language.choose(file); });
+        [this](const QString &file) { m_language.choose(file); });
     connect(ui.PulsArchivio, &QPushButton::clicked, this, [this] { showArchive(); });
 
     // A log-off or shut-down ends the program without closing its windows.
@@ -201,14 +210,132 @@ QString Form1::archiveLocation() const
 
 void Form1::onDownloadFinished(OperationOutcome outcome)
 {
-    // A download that gives way to a new one has nothing to say yet.
-    if (outcome == OperationOutcome::Superseded)
+    const bool clear = std::exchange(m_clearAfterDownload, false);
+    // A download that gives way to a new one (or to the window closing) has
+    // nothing to say yet; the clear it was to be followed by is off.
+    if (outcome == OperationOutcome::Superseded) {
+        if (clear)
+            m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessNonSvuotatoAcq));
         return;
-    if (m_registerPanel->download().ending() == RegisterDownload::Ending::Completed)
-        archiveDownload();
+    }
+    const bool completed
+        = m_registerPanel->download().ending() == RegisterDownload::Ending::Completed;
+    bool archived = false;
+    if (completed)
+        archived = archiveDownload();
     else
         m_log.AggRegistro(QStringLiteral("Niente archiviato: acquisizione non completata - "
                                          "Nothing was archived: the download did not complete."));
+    if (!clear)
+        return;
+    // The device cannot tell the archived calls from newer ones: only a
+    // download that is complete and in the archive makes the clear safe.
+    if (!completed || !archived) {
+        const QString why = m_extraTexts.text(
+            completed ? ExtraTexts::Key::MessNonSvuotatoArch : ExtraTexts::Key::MessNonSvuotatoAcq);
+        m_log.AggRegistro(why);
+        m_env.dialogs->message(
+            FormattaStringa(why, 55), m_stringhe.TitoloAttenz(), Dialogs::Icon::Exclamation);
+        return;
+    }
+    m_deviceOps->startRegisterReset();
+}
+
+void Form1::svuotaRegistro()
+{
+    const QStringList choices { m_extraTexts.text(ExtraTexts::Key::PulsAcquisisciSvuota),
+        m_extraTexts.text(ExtraTexts::Key::PulsSvuotaSenza),
+        m_extraTexts.text(ExtraTexts::Key::PulsAnnulla) };
+    const int choice = m_env.dialogs->choose(
+        FormattaStringa(m_extraTexts.text(ExtraTexts::Key::MessSvuotaScelta), 55),
+        m_stringhe.TitoloAttenz(), Dialogs::Icon::Question, choices, 0);
+    if (choice == 0) {
+        // The same download as Acquisisci; its end decides the clear.
+        m_clearAfterDownload = true;
+        if (!m_registerPanel->Acquisisci())
+            m_clearAfterDownload = false;
+    } else if (choice == 1) {
+        m_deviceOps->startRegisterReset();
+    }
+}
+
+bool Form1::confermaInvio()
+{
+    // The device cannot be read back: what it holds is known only from the
+    // archive, so the operator sees what this upload changes there.
+    const QString device = m_archiveSettings.device;
+    const QString text = UploadedRights::fileText(m_tables);
+    const UploadedRights::Preview preview
+        = UploadedRights::preview(archiveLocation(), device, text);
+    QString shown;
+    if (!preview.readable) {
+        shown = FormattaStringa(
+            m_extraTexts.text(ExtraTexts::Key::MessDiffIlleggibile).arg(preview.error.message), 55);
+    } else if (!preview.last) {
+        shown
+            = FormattaStringa(m_extraTexts.text(ExtraTexts::Key::MessNessunInvio).arg(device), 55);
+    } else {
+        // The changes keep their lines; a long list is cut to what a box can show.
+        constexpr int maxLines = 20;
+        QStringList lines = preview.diff.text().split(QLatin1Char('\n'));
+        const qsizetype more = lines.size() - maxLines;
+        if (more > 0) {
+            lines = lines.mid(0, maxLines);
+            lines << m_extraTexts.text(ExtraTexts::Key::MessAltreDifferenze).arg(more);
+        }
+        shown = FormattaStringa(m_extraTexts.text(ExtraTexts::Key::MessDiffDiritti)
+                                    .arg(device, preview.lastTime()),
+                    55)
+            + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n"));
+    }
+    shown += QStringLiteral("\r\n\r\n")
+        + FormattaStringa(m_extraTexts.text(ExtraTexts::Key::MessInviaDiritti), 55);
+    const int choice = m_env.dialogs->choose(shown,
+        m_extraTexts.text(ExtraTexts::Key::TitoloInvioDiritti), Dialogs::Icon::Question,
+        { m_extraTexts.text(ExtraTexts::Key::PulsInvia),
+            m_extraTexts.text(ExtraTexts::Key::PulsAnnulla) },
+        0);
+    if (choice != 0)
+        return false;
+    // The upload sends the tables as they are now; so is the set archived.
+    m_uploadText = text;
+    return true;
+}
+
+void Form1::onUploadFinished(OperationOutcome outcome)
+{
+    const QString text = std::exchange(m_uploadText, QString());
+    if (outcome != OperationOutcome::Success || text.isEmpty())
+        return;
+    // An archive that fails never undoes the upload: the operator is told.
+    m_env.paths.makeDataDir();
+    const QString device = m_archiveSettings.device;
+    const ArchiveError error = UploadedRights::store(archiveLocation(), device, text);
+    if (!error.isError()) {
+        m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessDirittiArchiviati).arg(device));
+        archiveChanged();
+        return;
+    }
+    const QString why
+        = m_extraTexts.text(ExtraTexts::Key::MessDirittiNonArchiviati).arg(error.message);
+    m_log.AggRegistro(why);
+    m_env.dialogs->message(
+        FormattaStringa(why, 55), QStringLiteral("Archivio / Archive"), Dialogs::Icon::Exclamation);
+}
+
+void Form1::archiveEntryNames()
+{
+    QStringList names;
+    for (int v = 0; v < m_tables.NumVoci(); ++v)
+        names << m_tables.NomiUtenti(v);
+    m_env.paths.makeDataDir();
+    const ArchiveError error
+        = UploadedRights::storeNames(archiveLocation(), m_archiveSettings.device, names);
+    if (error.isError())
+        m_log.AggRegistro(
+            m_extraTexts.text(ExtraTexts::Key::MessNomiNonArchiviati).arg(error.message));
+    else
+        archiveChanged();
 }
 
 bool Form1::archiveDownload()
@@ -226,12 +353,13 @@ bool Form1::archiveDownload()
         archiveLocation(), QDir(settingsFolder()).filePath(PendingArchive::pendingFileName()));
     const PendingArchiveResult result = archive.store(batch);
     m_log.AggRegistro(result.summary());
-    if (result.complete && !result.keptPending)
+    const bool inArchive = result.complete && !result.keptPending;
+    if (inArchive)
         archiveChanged();
     else
         m_env.dialogs->message(FormattaStringa(result.summary(), 55),
             QStringLiteral("Archivio / Archive"), Dialogs::Icon::Exclamation);
-    return result.complete;
+    return inArchive;
 }
 
 void Form1::avvio()

@@ -34,13 +34,11 @@ class SerialPort;
 // The main window. Constructing it runs the start-up sequence; closing it runs
 // the shut-down (settings written, ports closed). It owns every piece of state
 // of the run and binds each subsystem's logic to its controls.
-class Form1 : public QWidget
-{
+class Form1 : public QWidget {
     Q_OBJECT
 public:
     // What the window takes from outside, so tests can give their own.
-    struct Environment
-    {
+    struct Environment {
         AppPaths paths;
         Dialogs *dialogs = nullptr;
         // Creates MSComm1 and MSComm2; by default the QSerialPort-based object.
@@ -96,8 +94,15 @@ private:
     QString settingsFolder() const;
     void onDownloadFinished(OperationOutcome outcome);
     // Adds the records of the completed download to the archive; false (and
-    // the operator told why) when they are not all there.
+    // the operator told why) when they are not all in it (kept nowhere, or
+    // waiting in the pending file for a server).
     bool archiveDownload();
+    // PulsAzzReg: download to the archive then clear, clear alone, or nothing.
+    void svuotaRegistro();
+    // InvNum: the changes against the last upload to the device, go on or not.
+    bool confermaInvio();
+    void onUploadFinished(OperationOutcome outcome);
+    void archiveEntryNames();
 
     Environment m_env;
     Form1Controls ui;
@@ -127,4 +132,8 @@ private:
 
     int m_previousPort = 1;
     bool m_closed = false;
+    // The register is cleared when the download under way ends complete and archived.
+    bool m_clearAfterDownload = false;
+    // The rights file text of the upload under way, archived when it succeeds.
+    QString m_uploadText;
 };

@@ -1,22 +1,30 @@
 #include "app/widgets/qtdialogs.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
 QMessageBox::Icon toMessageBoxIcon(Dialogs::Icon icon)
 {
     switch (icon) {
-    case Dialogs::Icon::Information: return QMessageBox::Information;
-    case Dialogs::Icon::Exclamation: return QMessageBox::Warning;
-    case Dialogs::Icon::Question: return QMessageBox::Question;
-    case Dialogs::Icon::Critical: return QMessageBox::Critical;
-    case Dialogs::Icon::None: break;
+    case Dialogs::Icon::Information:
+        return QMessageBox::Information;
+    case Dialogs::Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Dialogs::Icon::Question:
+        return QMessageBox::Question;
+    case Dialogs::Icon::Critical:
+        return QMessageBox::Critical;
+    case Dialogs::Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -34,13 +42,34 @@ QString shown(const QString &text)
     return result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
+// A box of choices none of which is "cancel" for Qt: Escape and the close
+// button end it without a choice.
+class CancelOnEscape : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = static_cast<QMessageBox *>(watched);
+        const bool escape = event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel);
+        if (escape || event->type() == QEvent::Close) {
+            event->accept();
+            box->reject();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 bool isPatternOnly(const QString &name)
 {
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-void prepare(QFileDialog &dialog, const Dialogs::FileRequest &request,
-             const QtDialogs::NameFilters &filters)
+void prepare(
+    QFileDialog &dialog, const Dialogs::FileRequest &request, const QtDialogs::NameFilters &filters)
 {
     if (!request.title.isEmpty())
         dialog.setWindowTitle(request.title);
@@ -65,7 +94,7 @@ QWidget *QtDialogs::dialogParent()
 void QtDialogs::message(const QString &text, const QString &title, Icon icon)
 {
     QMessageBox box(toMessageBoxIcon(icon), titleOrAppName(title), shown(text), QMessageBox::Ok,
-                    dialogParent());
+        dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -73,15 +102,32 @@ void QtDialogs::message(const QString &text, const QString &title, Icon icon)
 bool QtDialogs::askYesNo(const QString &text, const QString &title, Icon icon)
 {
     QMessageBox box(toMessageBoxIcon(icon), titleOrAppName(title), shown(text),
-                    QMessageBox::Yes | QMessageBox::No, dialogParent());
+        QMessageBox::Yes | QMessageBox::No, dialogParent());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
-QString QtDialogs::inputBox(const QString &prompt, const QString &title,
-                            const QString &defaultAnswer)
+int QtDialogs::choose(const QString &text, const QString &title, Icon icon,
+    const QStringList &choices, int defaultChoice)
+{
+    QMessageBox box(toMessageBoxIcon(icon), titleOrAppName(title), shown(text),
+        QMessageBox::NoButton, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton *> buttons;
+    for (const QString &choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    if (defaultChoice >= 0 && defaultChoice < buttons.size())
+        box.setDefaultButton(static_cast<QPushButton *>(buttons.at(defaultChoice)));
+    CancelOnEscape cancel;
+    box.installEventFilter(&cancel);
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
+QString QtDialogs::inputBox(
+    const QString &prompt, const QString &title, const QString &defaultAnswer)
 {
     QInputDialog dialog(dialogParent());
     dialog.setInputMode(QInputDialog::TextInput);
@@ -148,8 +194,8 @@ QtDialogs::NameFilters QtDialogs::toNameFilters(const QString &filter)
         if (description.endsWith(marker))
             description = description.chopped(marker.size()).trimmed();
         result.filters << (description.isEmpty()
-                               ? joined
-                               : description + QStringLiteral(" (") + joined + QLatin1Char(')'));
+                ? joined
+                : description + QStringLiteral(" (") + joined + QLatin1Char(')'));
         result.patterns << joined;
     }
     return result;

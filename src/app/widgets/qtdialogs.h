@@ -8,23 +8,23 @@ class QWidget;
 
 // The dialogs of the running window, shown with Qt's message boxes, input dialog
 // and file dialogs, each modal to the window that is active when it opens.
-class QtDialogs : public Dialogs
-{
+class QtDialogs : public Dialogs {
 public:
     void message(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
-    QString inputBox(const QString &prompt, const QString &title,
-                     const QString &defaultAnswer) override;
+    int choose(const QString &text, const QString &title, Icon icon, const QStringList &choices,
+        int defaultChoice) override;
+    QString inputBox(
+        const QString &prompt, const QString &title, const QString &defaultAnswer) override;
     std::optional<QString> openFile(const FileRequest &request) override;
     std::optional<QString> saveFile(const FileRequest &request) override;
     void beep() override;
 
     // A "description|pattern|description|pattern" filter as Qt's name filters:
     // "description (pattern)", patterns separated by blanks, "*.*" as "*".
-    struct NameFilters
-    {
-        QStringList filters;   // for QFileDialog::setNameFilters
-        QStringList patterns;  // the patterns of each filter, same order
+    struct NameFilters {
+        QStringList filters; // for QFileDialog::setNameFilters
+        QStringList patterns; // the patterns of each filter, same order
     };
     static NameFilters toNameFilters(const QString &filter);
 

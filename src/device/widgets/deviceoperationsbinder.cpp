@@ -72,6 +72,8 @@ void DeviceOperationsBinder::bind(DeviceOperation &operation)
 
 void DeviceOperationsBinder::InvNum()
 {
+    if (m_confirmUpload && (m_link.isBusy() || !m_confirmUpload()))
+        return;
     m_upload->start(m_accessCode.code());
 }
 
@@ -84,10 +86,19 @@ void DeviceOperationsBinder::PulsAzzReg()
 {
     if (m_link.isBusy())
         return;
+    if (m_clearHandler) {
+        m_clearHandler();
+        return;
+    }
     // Anything but Yes leaves the device and the port alone.
     if (!m_dialogs.askYesNo(FormattaStringa(m_texts.AvvisoSvuotaReg(), 55), m_texts.TitoloAttenz(),
             Dialogs::Icon::Question))
         return;
+    startRegisterReset();
+}
+
+void DeviceOperationsBinder::startRegisterReset()
+{
     m_reset->start(m_accessCode.code());
 }
 

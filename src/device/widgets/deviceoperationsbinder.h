@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class AccessCodeBox;
 class ActivityLog;
@@ -33,7 +34,8 @@ struct DeviceOperationControls {
 // register reset (PulsAzzReg) to the window, and is their face: log lines go to the
 // activity log, progress to Progresso0 (shown only during an upload), and every
 // message the operations report is shown in a message box the moment it comes.
-// The reset's question is asked here, before anything touches the device.
+// The reset's question is asked here (or by the window's clear handler), and
+// the upload's confirmation, before anything touches the device.
 //
 // While any device operation (or the port scan) runs, the buttons that start the
 // others are disabled; during a download Acquisisci stays enabled, since a new
@@ -58,6 +60,19 @@ public:
     // Ends whatever of the three runs, without a message (the window closes).
     void stopAll();
 
+    // The window that can download before clearing asks its own question:
+    // PulsAzzReg then calls handler in place of the Yes/No (never while the
+    // link is busy).
+    void setClearHandler(std::function<void()> handler) { m_clearHandler = std::move(handler); }
+    // The reset with the code of the moment, without a question (asked already).
+    void startRegisterReset();
+    // Asked at InvNum before anything is sent (never while the link is busy);
+    // false leaves the device and the port alone.
+    void setUploadConfirmation(std::function<bool()> confirm)
+    {
+        m_confirmUpload = std::move(confirm);
+    }
+
 private:
     void bind(DeviceOperation &operation);
     void updateButtons(const QString &operation);
@@ -75,4 +90,6 @@ private:
     RightsUpload *m_upload;
     ClockSetting *m_clock;
     RegisterReset *m_reset;
+    std::function<void()> m_clearHandler;
+    std::function<bool()> m_confirmUpload;
 };

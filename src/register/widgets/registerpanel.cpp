@@ -61,16 +61,17 @@ Dialogs::FileRequest RegisterPanel::exportFileRequest(const Stringhe &s, const Q
     return r;
 }
 
-void RegisterPanel::Acquisisci()
+bool RegisterPanel::Acquisisci()
 {
     const std::optional<QString> path = m_dialogs.saveFile(exportFileRequest(m_stringhe, m_appDir));
     if (!path)
-        return;
+        return false;
     m_yearAtStart = m_annoDati;
     ui.Progresso1->setValue(ui.Progresso1->minimum());
     ui.Progresso1->show();
     m_download->start(
         { *path, m_accessCode ? m_accessCode() : QString(), m_numVoci ? m_numVoci() : 9 });
+    return true;
 }
 
 void RegisterPanel::onFinished(OperationOutcome outcome, const QString &detail)

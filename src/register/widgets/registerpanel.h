@@ -48,8 +48,9 @@ public:
     // What TextTab holds, with CR LF line ends.
     const QString &TextTab() const { return m_textTab; }
 
-    // Acquisisci Click.
-    void Acquisisci();
+    // Acquisisci Click. False when the operator cancelled the save dialog and
+    // no download started.
+    bool Acquisisci();
 
     // The save dialog of Acquisisci, opening in folder.
     static Dialogs::FileRequest exportFileRequest(const Stringhe &stringhe, const QString &folder);

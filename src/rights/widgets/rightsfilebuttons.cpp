@@ -51,6 +51,7 @@ void RightsFileButtons::CarNumClick()
     m_editor.RiempiListaUtenti();
     m_editor.AggTabella();
     m_salvNum->setEnabled(true);
+    Q_EMIT fileLoaded();
 }
 
 void RightsFileButtons::SalvNumClick()

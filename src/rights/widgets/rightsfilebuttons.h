@@ -25,6 +25,10 @@ public:
     void SalvNumClick();
     void SalvaComeClick();
 
+Q_SIGNALS:
+    // A rights file was loaded into the tables (its names are the entries' now).
+    void fileLoaded();
+
 private:
     QString filtro() const;
     bool salva(const QString &path);
