@@ -2,6 +2,8 @@
 // simulator (in this process, on a pseudo-terminal linked as COM5 in the
 // application folder given with --app-dir).
 
+#include "archive/callarchive.h"
+#include "archive/uploadedrights.h"
 #include "base/activitylog.h"
 #include "lang/languagefile.h"
 #include "lang/stringhe.h"
@@ -76,6 +78,9 @@ private Q_SLOTS:
     void portsListsTheSimulator();
     void uploadTakesTheSettings();
     void uploadRefusesAWrongImage();
+    void uploadDryRunShowsTheChanges();
+    void uploadIsArchived_data();
+    void uploadIsArchived();
     void unreadableFiles_data();
     void unreadableFiles();
     void clock_data();
@@ -115,7 +120,7 @@ void TestVocardCtlLine::helpDocumentsEverything()
     QCOMPARE(r.code, 0);
     for (const char *word : { "ports", "upload", "clock", "reset", "--port", "--code", "--users",
              "--model14", "--older", "--config", "--lang", "--yes", "--app-dir", "--answer-timeout",
-             "--resend-interval", "--give-up" })
+             "--resend-interval", "--give-up", "--dry-run", "--archive", "--device" })
         QVERIFY2(r.out.contains(QLatin1String(word)), word);
     for (int code = 0; code <= 8; ++code)
         QVERIFY2(r.out.contains(QStringLiteral("\n  %1  ").arg(code)),
@@ -200,6 +205,111 @@ void TestVocardCtlLine::uploadRefusesAWrongImage()
     QCOMPARE(r.code, 7);
     QVERIFY2(r.err.contains(QLatin1String("row 1")), qPrintable(r.err));
     QVERIFY(!QTest::qWaitFor([&] { return heard() > 0; }, 50));
+}
+
+// The difference against the set last uploaded to the device, from the archive
+// alone: no port is opened (a port that does not exist would fail the run).
+void TestVocardCtlLine::uploadDryRunShowsTheChanges()
+{
+    QVERIFY(start());
+    const QString archive = file(QStringLiteral("calls.sqlite"));
+    const QString device = QStringLiteral("Sede 2");
+    const QStringList dryRun { QStringLiteral("upload"), QStringLiteral("--dry-run"),
+        file(QStringLiteral("new.tel")), QStringLiteral("--archive"), archive,
+        QStringLiteral("--device"), device, QStringLiteral("--port"),
+        QStringLiteral("/dev/vocard-no-such-port") };
+    RightsTables newer = rightsFor(8);
+    newer.setDirittiUtente(1, 9, 3, QStringLiteral("0039"));
+    newer.setDirittiUtente(2, 8, 0, QString());
+    QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("new.tel")), newer));
+
+    // An archive that is not there yet holds no earlier upload, and stays not there.
+    Run r = vocardctl(withApp(dryRun));
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), QStringLiteral("No earlier upload to Sede 2."));
+    QVERIFY(!QFileInfo::exists(archive));
+
+    {
+        CallArchive a;
+        QVERIFY(a.open(archive));
+        QVERIFY(a.storeRightsSet(device, UploadedRights::fileText(rightsFor(8)),
+            QDateTime(QDate(2024, 3, 1), QTime(9, 30), Qt::UTC)));
+    }
+    r = vocardctl(withApp(dryRun));
+    QCOMPARE(r.code, 0);
+    const QStringList lines = r.out.trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("Changes against the last upload to Sede 2 (")),
+        qPrintable(r.out));
+    QCOMPARE(lines.at(1),
+        QStringLiteral("Everyone (%1), preselection codes: -*8").arg(newer.NomiUtenti(0)));
+    QCOMPARE(lines.at(2), QStringLiteral("User 3 (%1), prefixes: +0039").arg(newer.NomiUtenti(3)));
+    QCOMPARE(heard(), 0);
+    CallArchive a;
+    QVERIFY(a.open(archive));
+    QCOMPARE(a.lastRightsSet(device)->content, UploadedRights::fileText(rightsFor(8)));
+
+    // An archive that cannot be read: said on standard error, code 9.
+    a.close();
+    QFile broken(archive);
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+    r = vocardctl(withApp(dryRun));
+    QCOMPARE(r.code, 9);
+    QVERIFY2(r.err.contains(QStringLiteral("calls.sqlite")), qPrintable(r.err));
+}
+
+void TestVocardCtlLine::uploadIsArchived_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("brokenArchive");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("uploaded and archived") << false << false << 0;
+    QTest::newRow("upload fails: nothing archived") << true << false << 4;
+    QTest::newRow("archive fails: the upload stands") << false << true << 9;
+}
+
+// A set the device took is archived with its names; the archive never stops an upload.
+void TestVocardCtlLine::uploadIsArchived()
+{
+    QFETCH(bool, silent);
+    QFETCH(bool, brokenArchive);
+    QFETCH(int, exitCode);
+    SimulatorConfig config;
+    config.silent = silent;
+    QVERIFY(start(config));
+    const QString archive = file(QStringLiteral("calls.sqlite"));
+    if (brokenArchive) {
+        QFile broken(archive);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(QByteArray(4096, 'x'));
+    }
+    RightsTables t = rightsFor(8);
+    t.setNomeUtente(2, QStringLiteral("Rossi"));
+    QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("rights.tel")), t));
+    const Run r = vocardctl(withApp({ QStringLiteral("upload"), file(QStringLiteral("rights.tel")),
+        QStringLiteral("--archive"), archive, QStringLiteral("--answer-timeout"),
+        QStringLiteral("200"), QStringLiteral("--give-up"), QStringLiteral("600") }));
+    QCOMPARE(r.code, exitCode);
+    if (brokenArchive) {
+        QCOMPARE(app->sim->completed(VocardSimulator::Upload), 1);
+        QVERIFY2(r.err.contains(QStringLiteral("not archived")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("calls.sqlite")), qPrintable(r.err));
+        return;
+    }
+    CallArchive a;
+    QVERIFY(a.open(archive));
+    const auto last = a.lastRightsSet(CallArchive::defaultDevice());
+    QCOMPARE(bool(last), !silent);
+    if (silent)
+        return;
+    QCOMPARE(last->content.toUtf8(), [&] {
+        QFile f(file(QStringLiteral("rights.tel")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    QCOMPARE(a.entryNames(CallArchive::defaultDevice()).value(2), QStringLiteral("Rossi"));
+    QCOMPARE(a.entryNames(CallArchive::defaultDevice()).size(), 9);
 }
 
 void TestVocardCtlLine::unreadableFiles_data()

@@ -2,7 +2,10 @@
 // reaching the simulator on a pseudo-terminal as COM5.
 
 #include "app/widgets/form1.h"
+#include "archive/callarchive.h"
+#include "archive/uploadedrights.h"
 #include "base/texthelpers.h"
+#include "callrecords.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
@@ -11,7 +14,11 @@
 #include "device/serialport.h"
 #include "device/widgets/deviceoperationsbinder.h"
 #include "device/widgets/portselector.h"
+#include "lang/extratexts.h"
 #include "operationwait.h"
+#include "register/registerdownload.h"
+#include "register/widgets/registerpanel.h"
+#include "rights/rightsfile.h"
 #include "simapp.h"
 #include "support/scripteddialogs.h"
 
@@ -52,6 +59,11 @@ private Q_SLOTS:
     void wrongAccessCode();
     void portInUse();
     void downloadKeepsItsButton();
+    void clearChoices_data();
+    void clearChoices();
+    void uploadShowsTheChangesAndIsArchived();
+    void uploadNotArchived_data();
+    void uploadNotArchived();
 
 private:
     bool start(
@@ -90,6 +102,26 @@ private:
     {
         return !form->deviceLink().isBusy() && !form->MSComm1().isOpen()
             && !form->MSComm2().isOpen() && buttons() == QList<bool> { true, true, true, true };
+    }
+
+    QString archive() const { return CallArchive::defaultLocation(app->appDir()); }
+    // The archive's location in Archive.ini: a file that is no database.
+    bool breakArchive() const
+    {
+        const QString broken = app->appDir() + QStringLiteral("/broken.sqlite");
+        QFile f(broken);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(4096, 'x')) != 4096)
+            return false;
+        ArchiveSettings settings;
+        settings.device = CallArchive::defaultDevice();
+        settings.location = broken;
+        return settings.write(app->appDir());
+    }
+    QString extra(ExtraTexts::Key key) const
+    {
+        ExtraTexts texts;
+        texts.loadLanguageFile(app->appDir() + QStringLiteral("/Languages/English.lan"));
+        return texts.text(key);
     }
 
     ScriptedDialogs dialogs;
@@ -139,6 +171,7 @@ void TestDeviceOpsLine::upload()
                            << ui().AggiornaPorte->isEnabled();
         barShown = !ui().Progresso0->isHidden();
     });
+    dialogs.choiceAnswers.enqueue(0);
     QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()), OperationOutcome::Success);
     QCOMPARE(during, (QList<bool> { false, false, false, false, false, false, false }));
     QVERIFY(barShown);
@@ -149,9 +182,9 @@ void TestDeviceOpsLine::upload()
         expected += tables.TabUte(v);
     QCOMPARE(app->sim->images(), expected);
     QCOMPARE(app->sim->completed(VocardSimulator::Upload), 1);
-    QCOMPARE(topLogLine().section(QStringLiteral("> "), 1), form->stringhe().Finito());
+    QVERIFY(form->log().text().contains(form->stringhe().Finito()));
     QVERIFY(idleAndClosed());
-    QVERIFY(dialogs.shown.isEmpty());
+    QCOMPARE(dialogs.count(QStringLiteral("message")), 0);
 }
 
 void TestDeviceOpsLine::uploadToASilentDevice_data()
@@ -169,11 +202,12 @@ void TestDeviceOpsLine::uploadToASilentDevice()
     config.silent = silentAfter < 0;
     config.silentAfter = silentAfter;
     QVERIFY(start(config));
+    dialogs.choiceAnswers.enqueue(0);
     QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()), OperationOutcome::Silent);
     QCOMPARE(dialogs.shown.last().text, FormattaStringa(DeviceMessages::uploadGivenUp(1), 55));
     if (silentAfter < 0) {
-        QCOMPARE(dialogs.shown.size(), 2);
-        QCOMPARE(dialogs.shown.first().text, FormattaStringa(form->stringhe().ErrCod(), 55));
+        QCOMPARE(dialogs.count(QStringLiteral("message")), 2);
+        QCOMPARE(dialogs.shown.at(1).text, FormattaStringa(form->stringhe().ErrCod(), 55));
     } else {
         // Frame 10 went again with every Timer2 tick while the device said nothing.
         QVERIFY(app->sim->bytesHandled() > app->sim->blockLength() + 12 * 17);
@@ -222,14 +256,14 @@ void TestDeviceOpsLine::reset()
     QFETCH(bool, yes);
     QVERIFY(start(SimulatorConfig()));
     const QString logBefore = form->log().text();
-    dialogs.yesNoAnswers.enqueue(yes);
+    dialogs.choiceAnswers.enqueue(yes ? 1 : 2); // without a download, or cancel
     if (yes)
         QCOMPARE(run(ui().PulsAzzReg, form->deviceOperations().registerReset()),
             OperationOutcome::Success);
     else
         ui().PulsAzzReg->click();
 
-    QCOMPARE(dialogs.count(QStringLiteral("question")), 1);
+    QCOMPARE(dialogs.count(QStringLiteral("choice")), 1);
     QCOMPARE(app->sim->resets(), yes ? 1 : 0);
     if (yes) {
         QCOMPARE(topLogLine().section(QStringLiteral("> "), 1), form->stringhe().Finito());
@@ -264,7 +298,7 @@ void TestDeviceOpsLine::portInUse()
 
     DeviceOperationsBinder &ops = form->deviceOperations();
     QCOMPARE(run(ui().TrasmORA, ops.clockSetting()), OperationOutcome::PortError);
-    dialogs.yesNoAnswers.enqueue(true);
+    dialogs.choiceAnswers << 1 << 0; // clear without a download; upload
     QCOMPARE(run(ui().PulsAzzReg, ops.registerReset()), OperationOutcome::PortError);
     QCOMPARE(run(ui().InvNum, ops.upload()), OperationOutcome::PortError);
 
@@ -284,6 +318,194 @@ void TestDeviceOpsLine::downloadKeepsItsButton()
     QCOMPARE(buttons(), (QList<bool> { false, false, false, true }));
     form->deviceLink().end(OperationName::Download);
     QCOMPARE(buttons(), (QList<bool> { true, true, true, true }));
+}
+
+void TestDeviceOpsLine::clearChoices_data()
+{
+    QTest::addColumn<int>("choice"); // -1: Escape
+    QTest::addColumn<bool>("exportChosen");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("brokenArchive");
+    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<int>("why"); // ExtraTexts key of the message, -1 none
+    const int acq = int(ExtraTexts::Key::MessNonSvuotatoAcq);
+    const int arch = int(ExtraTexts::Key::MessNonSvuotatoArch);
+    QTest::newRow("download, archive, then clear") << 0 << true << QString() << false << true << -1;
+    QTest::newRow("download fails") << 0 << true << QStringLiteral("97") << false << false << acq;
+    QTest::newRow("archive fails") << 0 << true << QString() << true << false << arch;
+    QTest::newRow("export dialog cancelled") << 0 << false << QString() << false << false << -1;
+    QTest::newRow("clear without a download") << 1 << false << QString() << false << true << -1;
+    QTest::newRow("cancel") << 2 << false << QString() << false << false << -1;
+    QTest::newRow("escape") << -1 << false << QString() << false << false << -1;
+}
+
+// Clear offers the download first: the register is cleared only after a
+// download that completed and is in the archive, or when the operator says so.
+void TestDeviceOpsLine::clearChoices()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, exportChosen);
+    QFETCH(QString, code);
+    QFETCH(bool, brokenArchive);
+    QFETCH(bool, cleared);
+    QFETCH(int, why);
+    SimulatorConfig config;
+    config.records = CallRecords::generate(6, config.users, QDate::currentDate().addDays(-3), 4);
+    QVERIFY(start(config));
+    if (brokenArchive) {
+        form.reset();
+        QVERIFY(breakArchive());
+        Form1::Environment env;
+        env.paths = AppPaths { app->appDir() };
+        env.dialogs = &dialogs;
+        form = std::make_unique<Form1>(env);
+        form->deviceOperations().registerReset().setAnswerTimeout(400);
+    }
+    RegisterDownload &download = form->registerPanel().download();
+    download.setReplyRepeat(300);
+    download.setAnswerTimeout(400);
+    download.setRecordDeadline(3000);
+    if (!code.isEmpty())
+        ui().TextPass->setText(code);
+    const QString exportPath = app->appDir() + QStringLiteral("/calls.txt");
+    dialogs.choiceAnswers.enqueue(choice);
+    if (exportChosen)
+        dialogs.fileAnswers.enqueue(exportPath);
+    QSignalSpy downloaded(&download, &DeviceOperation::finished);
+    QSignalSpy reset(&form->deviceOperations().registerReset(), &DeviceOperation::finished);
+    ui().PulsAzzReg->click();
+    if (exportChosen)
+        QVERIFY(!downloaded.isEmpty() || downloaded.wait(30000));
+    if (cleared)
+        QVERIFY(!reset.isEmpty() || reset.wait(10000));
+    else
+        QVERIFY(!QTest::qWaitFor([&] { return !reset.isEmpty(); }, 200));
+
+    QCOMPARE(dialogs.count(QStringLiteral("choice")), 1);
+    const ScriptedDialogs::Shown &question = dialogs.shown.first();
+    QCOMPARE(question.choices,
+        (QStringList { extra(ExtraTexts::Key::PulsAcquisisciSvuota),
+            extra(ExtraTexts::Key::PulsSvuotaSenza), extra(ExtraTexts::Key::PulsAnnulla) }));
+    QCOMPARE(question.defaultChoice, 0);
+    QCOMPARE(dialogs.count(QStringLiteral("save")), choice == 0 ? 1 : 0);
+    QCOMPARE(
+        app->sim->completed(VocardSimulator::Download), exportChosen && code.isEmpty() ? 1 : 0);
+    QCOMPARE(app->sim->resets(), cleared ? 1 : 0);
+    QCOMPARE(app->sim->records().size(), cleared ? 0 : 6);
+    if (exportChosen && code.isEmpty())
+        QVERIFY(QFileInfo::exists(exportPath)); // written as by Acquisisci
+    CallArchive calls;
+    if (!brokenArchive && calls.open(archive()))
+        QCOMPARE(calls.callCount(), choice == 0 && cleared ? 6 : 0);
+    if (why >= 0) {
+        QCOMPARE(dialogs.shown.last().kind, QStringLiteral("message"));
+        QCOMPARE(dialogs.shown.last().text.simplified(), extra(ExtraTexts::Key(why)).simplified());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(idleAndClosed(), 5000);
+}
+
+// The question before an upload shows what it changes against the last set
+// uploaded to the device; a set the device took is archived with its names, and
+// a rights file loaded names the entries in the archive at once.
+void TestDeviceOpsLine::uploadShowsTheChangesAndIsArchived()
+{
+    QVERIFY(start(SimulatorConfig()));
+    RightsTables &tables = form->tables();
+    tables.setDirittiUtente(1, 1, 2, QStringLiteral("0039"));
+    tables.setNomeUtente(2, QStringLiteral("Rossi"));
+    const QString first = UploadedRights::fileText(tables);
+
+    dialogs.choiceAnswers.enqueue(0);
+    QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()), OperationOutcome::Success);
+    QCOMPARE(dialogs.count(QStringLiteral("choice")), 1);
+    QCOMPARE(dialogs.shown.first().choices,
+        (QStringList { extra(ExtraTexts::Key::PulsInvia), extra(ExtraTexts::Key::PulsAnnulla) }));
+    QVERIFY2(dialogs.shown.first().text.contains(QStringLiteral("No earlier upload to Vocard.")),
+        qPrintable(dialogs.shown.first().text));
+    QVERIFY(topLogLine().endsWith(QStringLiteral("Rights archived for Vocard.")));
+    {
+        CallArchive calls;
+        QVERIFY(calls.open(archive()));
+        QCOMPARE(calls.lastRightsSet(CallArchive::defaultDevice())->content, first);
+        QCOMPARE(calls.entryNames(CallArchive::defaultDevice()).value(2), QStringLiteral("Rossi"));
+    }
+
+    // Cancelled: the changes were shown, nothing is sent or archived.
+    tables.setDirittiUtente(1, 1, 2, QStringLiteral("0049"));
+    const qint64 heard = app->sim->bytesHandled();
+    dialogs.choiceAnswers.enqueue(1);
+    ui().InvNum->click();
+    QCOMPARE(dialogs.count(QStringLiteral("choice")), 2);
+    const QString shown = dialogs.shown.last().text;
+    QVERIFY2(shown.contains(QStringLiteral("Changes against the last upload to Vocard (")),
+        qPrintable(shown));
+    QVERIFY2(
+        shown.contains(QStringLiteral("User 2 (Rossi), prefixes: +0049 -0039")), qPrintable(shown));
+    QVERIFY(!QTest::qWaitFor([&] { return app->sim->bytesHandled() > heard; }, 200));
+    QCOMPARE(app->sim->completed(VocardSimulator::Upload), 1);
+    QVERIFY(idleAndClosed());
+
+    // A rights file loaded: its names are the device's in the archive.
+    RightsTables file = tables;
+    file.setNomeUtente(3, QStringLiteral("Bianchi"));
+    const QString tel = app->appDir() + QStringLiteral("/sede.tel");
+    QVERIFY(RightsFile::SalvaNumeri(tel, file));
+    dialogs.fileAnswers.enqueue(tel);
+    ui().CarNum->click();
+    CallArchive calls;
+    QVERIFY(calls.open(archive()));
+    QCOMPARE(calls.entryNames(CallArchive::defaultDevice()).value(3), QStringLiteral("Bianchi"));
+    QCOMPARE(calls.lastRightsSet(CallArchive::defaultDevice())->content, first);
+}
+
+void TestDeviceOpsLine::uploadNotArchived_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("brokenArchive");
+    QTest::newRow("the upload fails") << true << false;
+    QTest::newRow("the archive fails") << false << true;
+}
+
+// A failed upload stores nothing; an archive that fails never stops an upload,
+// and the operator is told the set was not archived.
+void TestDeviceOpsLine::uploadNotArchived()
+{
+    QFETCH(bool, silent);
+    QFETCH(bool, brokenArchive);
+    SimulatorConfig config;
+    config.silent = silent;
+    app = std::make_unique<SimApp>();
+    QVERIFY(app->create(config, 8, false, 0));
+    if (brokenArchive)
+        QVERIFY(breakArchive());
+    Form1::Environment env;
+    env.paths = AppPaths { app->appDir() };
+    env.dialogs = &dialogs;
+    form = std::make_unique<Form1>(env);
+    form->deviceOperations().upload().setAnswerTimeout(300);
+    form->deviceOperations().upload().setGiveUpAfter(600);
+
+    dialogs.choiceAnswers.enqueue(0);
+    QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()),
+        silent ? OperationOutcome::Silent : OperationOutcome::Success);
+    if (brokenArchive) {
+        // The question said why no changes could be shown, and the upload went on.
+        QVERIFY(dialogs.shown.first()
+                    .text.remove(QStringLiteral("\r\n"))
+                    .contains(QStringLiteral("broken.sqlite")));
+        QCOMPARE(app->sim->completed(VocardSimulator::Upload), 1);
+        QCOMPARE(dialogs.shown.last().kind, QStringLiteral("message"));
+        QString message = dialogs.shown.last().text;
+        message.remove(QStringLiteral("\r\n"));
+        QVERIFY2(message.contains(QStringLiteral("not in the call archive")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("broken.sqlite")), qPrintable(message));
+    } else {
+        CallArchive calls;
+        QVERIFY(!QFileInfo::exists(archive()) || !calls.open(archive())
+            || !calls.lastRightsSet(CallArchive::defaultDevice()));
+        QVERIFY(!form->log().text().contains(QStringLiteral("Rights archived")));
+    }
+    QVERIFY(idleAndClosed());
 }
 
 QTEST_MAIN(TestDeviceOpsLine)

@@ -29,11 +29,11 @@ public:
 
     void message(const QString &text, const QString &title, Icon icon) override
     {
-        shown.append({ QStringLiteral("message"), text, title, icon, {} });
+        shown.append({ QStringLiteral("message"), text, title, icon, {}, {}, -1 });
     }
     bool askYesNo(const QString &text, const QString &title, Icon icon) override
     {
-        shown.append({ QStringLiteral("question"), text, title, icon, {} });
+        shown.append({ QStringLiteral("question"), text, title, icon, {}, {}, -1 });
         return yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
     }
     int choose(const QString &text, const QString &title, Icon icon, const QStringList &choices,
@@ -45,19 +45,19 @@ public:
     QString inputBox(
         const QString &prompt, const QString &title, const QString &defaultAnswer) override
     {
-        shown.append({ QStringLiteral("input"), prompt, title, Icon::None, defaultAnswer });
+        shown.append({ QStringLiteral("input"), prompt, title, Icon::None, defaultAnswer, {}, -1 });
         return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
     }
     std::optional<QString> openFile(const FileRequest &r) override
     {
         shown.append({ QStringLiteral("open"), r.filter, r.title, Icon::None,
-            r.folder + QLatin1Char('|') + r.initialName });
+            r.folder + QLatin1Char('|') + r.initialName, {}, -1 });
         return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
     }
     std::optional<QString> saveFile(const FileRequest &r) override
     {
         shown.append({ QStringLiteral("save"), r.filter, r.title, Icon::None,
-            r.folder + QLatin1Char('|') + r.initialName });
+            r.folder + QLatin1Char('|') + r.initialName, {}, -1 });
         return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
     }
     void beep() override { ++beeps; }
