@@ -49,11 +49,12 @@ QMap<int, Entry> entriesOf(const QString &text)
 
 QString roleText(int key)
 {
+    const RightsSetDiff::Labels english = RightsSetDiff::Labels::english();
     if (key == 0)
-        return QStringLiteral("Everyone");
+        return english.everyone;
     if (key < 0)
-        return QStringLiteral("Free numbers");
-    return QStringLiteral("User %1").arg(key);
+        return english.freeNumbers;
+    return english.user.arg(key);
 }
 
 QStringList minus(const QStringList &a, const QStringList &b)
@@ -85,6 +86,7 @@ RightsSetDiff RightsSetDiff::between(const QString &olderText, const QString &ne
         for (int list = 0; list < 2; ++list) {
             Change c;
             c.entry = roleText(key);
+            c.role = key;
             c.name = newer.contains(key) ? after.name : before.name;
             c.list = list + 1;
             c.added = minus(after.lists[list], before.lists[list]);
@@ -96,10 +98,22 @@ RightsSetDiff RightsSetDiff::between(const QString &olderText, const QString &ne
     return diff;
 }
 
+RightsSetDiff::Labels RightsSetDiff::Labels::english()
+{
+    return { QStringLiteral("Everyone"), QStringLiteral("User %1"), QStringLiteral("Free numbers"),
+        QStringLiteral("prefixes"), QStringLiteral("preselection codes"),
+        QStringLiteral("No number changes.") };
+}
+
 QString RightsSetDiff::text() const
 {
+    return text(Labels::english());
+}
+
+QString RightsSetDiff::text(const Labels &labels) const
+{
     if (changes.isEmpty())
-        return QStringLiteral("No number changes.");
+        return labels.noChanges;
     QStringList lines;
     for (const Change &c : changes) {
         QStringList parts;
@@ -107,10 +121,11 @@ QString RightsSetDiff::text() const
             parts << QLatin1Char('+') + n;
         for (const QString &n : c.removed)
             parts << QLatin1Char('-') + n;
+        const QString entry = c.role == 0 ? labels.everyone
+            : c.role < 0                  ? labels.freeNumbers
+                                          : labels.user.arg(c.role);
         lines << QStringLiteral("%1 (%2), %3: %4")
-                     .arg(c.entry, c.name,
-                         c.list == 1 ? QStringLiteral("prefixes")
-                                     : QStringLiteral("preselection codes"),
+                     .arg(entry, c.name, c.list == 1 ? labels.prefixes : labels.preselection,
                          parts.join(QLatin1Char(' ')));
     }
     return lines.join(QLatin1Char('\n'));

@@ -11,6 +11,7 @@
 struct RightsSetDiff {
     struct Change {
         QString entry; // "Everyone", "User 3", "Free numbers"
+        int role = 0; // 0 everyone, k user k, -1 free numbers
         QString name; // the entry's name in the newer set (or the older, if gone)
         int list = 1; // 1 prefixes, 2 preselection codes
         QStringList added;
@@ -22,7 +23,18 @@ struct RightsSetDiff {
     bool isEmpty() const { return changes.isEmpty(); }
     // What changes from older to newer.
     static RightsSetDiff between(const QString &olderText, const QString &newerText);
+    // The words of text(), for a face that shows them in its own language.
+    struct Labels {
+        QString everyone;
+        QString user; // "User %1"
+        QString freeNumbers;
+        QString prefixes;
+        QString preselection;
+        QString noChanges;
+        static Labels english();
+    };
     // One line per entry and list that changes ("User 3 (Rossi), prefixes: +0039 -00"),
     // or a line saying that nothing changes.
     QString text() const;
+    QString text(const Labels &labels) const;
 };

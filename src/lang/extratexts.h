@@ -95,7 +95,13 @@
     X(MessDirittiNonArchiviati,                                                                    \
         "The rights were uploaded, but they are not in the call archive: %1")                      \
     X(MessNomiNonArchiviati, "The entry names are not in the call archive: %1")                    \
-    X(MessAltreDifferenze, "... and %1 more lines of changes")
+    X(MessAltreDifferenze, "... and %1 more lines of changes")                                     \
+    X(NomeDiffTutti, "Everyone")                                                                   \
+    X(NomeDiffUtente, "User %1")                                                                   \
+    X(NomeDiffLiberi, "Free numbers")                                                              \
+    X(NomeDiffPrefissi, "prefixes")                                                                \
+    X(NomeDiffPreselezioni, "preselection codes")                                                  \
+    X(MessNessunaDiff, "No number changes.")
 
 class ExtraTexts {
 public:

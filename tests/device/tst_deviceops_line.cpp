@@ -66,11 +66,14 @@ private Q_SLOTS:
     void uploadNotArchived();
 
 private:
-    bool start(
-        const SimulatorConfig &config, int users = 8, bool model14 = false, quint8 configByte = 0)
+    // brokenArchive: Archive.ini names a file that is no database.
+    bool start(const SimulatorConfig &config, int users = 8, bool model14 = false,
+        quint8 configByte = 0, bool brokenArchive = false)
     {
         app = std::make_unique<SimApp>();
         if (!app->create(config, users, model14, configByte))
+            return false;
+        if (brokenArchive && !breakArchive())
             return false;
         Form1::Environment env;
         env.paths = AppPaths { app->appDir() };
@@ -351,16 +354,7 @@ void TestDeviceOpsLine::clearChoices()
     QFETCH(int, why);
     SimulatorConfig config;
     config.records = CallRecords::generate(6, config.users, QDate::currentDate().addDays(-3), 4);
-    QVERIFY(start(config));
-    if (brokenArchive) {
-        form.reset();
-        QVERIFY(breakArchive());
-        Form1::Environment env;
-        env.paths = AppPaths { app->appDir() };
-        env.dialogs = &dialogs;
-        form = std::make_unique<Form1>(env);
-        form->deviceOperations().registerReset().setAnswerTimeout(400);
-    }
+    QVERIFY(start(config, 8, false, 0, brokenArchive));
     RegisterDownload &download = form->registerPanel().download();
     download.setReplyRepeat(300);
     download.setAnswerTimeout(400);
@@ -474,16 +468,7 @@ void TestDeviceOpsLine::uploadNotArchived()
     QFETCH(bool, brokenArchive);
     SimulatorConfig config;
     config.silent = silent;
-    app = std::make_unique<SimApp>();
-    QVERIFY(app->create(config, 8, false, 0));
-    if (brokenArchive)
-        QVERIFY(breakArchive());
-    Form1::Environment env;
-    env.paths = AppPaths { app->appDir() };
-    env.dialogs = &dialogs;
-    form = std::make_unique<Form1>(env);
-    form->deviceOperations().upload().setAnswerTimeout(300);
-    form->deviceOperations().upload().setGiveUpAfter(600);
+    QVERIFY(start(config, 8, false, 0, brokenArchive));
 
     dialogs.choiceAnswers.enqueue(0);
     QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()),

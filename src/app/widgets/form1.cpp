@@ -277,7 +277,12 @@ bool Form1::confermaInvio()
     } else {
         // The changes keep their lines; a long list is cut to what a box can show.
         constexpr int maxLines = 20;
-        QStringList lines = preview.diff.text().split(QLatin1Char('\n'));
+        using K = ExtraTexts::Key;
+        const RightsSetDiff::Labels labels { m_extraTexts.text(K::NomeDiffTutti),
+            m_extraTexts.text(K::NomeDiffUtente), m_extraTexts.text(K::NomeDiffLiberi),
+            m_extraTexts.text(K::NomeDiffPrefissi), m_extraTexts.text(K::NomeDiffPreselezioni),
+            m_extraTexts.text(K::MessNessunaDiff) };
+        QStringList lines = preview.diff.text(labels).split(QLatin1Char('\n'));
         const qsizetype more = lines.size() - maxLines;
         if (more > 0) {
             lines = lines.mid(0, maxLines);
