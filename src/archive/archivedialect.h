@@ -34,6 +34,13 @@ struct ArchiveDialect {
     // Serialises imports of one device (bound: the device id); "" when beginWrite
     // already serialises every writer.
     QString lockDevice;
+    // Held by the viewer while it keys every call by its categories (exclusive)
+    // and by an import from reading the keys until it commits (shared); ""
+    // when beginWrite already serialises every writer.
+    QString lockKeys;
+    QString lockKeysShared;
+    // "ALTER TABLE %1 ADD COLUMN %2", safe to run again where the database allows.
+    QString addColumn;
     // Adds a device by name (bound: the name) unless it is there already.
     QString addDevice;
     // Appended to an INSERT to get the new row's id back as a one-row result.
@@ -48,7 +55,8 @@ struct ArchiveDialect {
 
     int schemaVersion() const { return int(upgrades.size()); }
     // The oldest version a reader can read as it is: later versions only added
-    // indexes. A reader must not upgrade, so it takes such an archive unchanged.
+    // indexes and what the viewer keeps to be fast, which a reader does without.
+    // A reader must not upgrade, so it takes such an archive unchanged.
     int oldestReadable = 1;
     // Points a fresh connection at the location: the file, or the server with
     // its options. waitMs is how long a statement waits for another program's

@@ -1,5 +1,6 @@
 #include "archive/callarchive.h"
 
+#include "archive/callkeys.h"
 #include "archive/callsummary.h"
 
 #include "register/recorddecoder.h"
@@ -544,6 +545,16 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
         result.downloadId = q.value(0).toLongLong();
     }
 
+    // The calls are keyed by the categories the viewer keeps; it waits until
+    // this import has committed before it keys them again.
+    if (!m_dialect->lockKeysShared.isEmpty()
+        && !run(m_dialect->lockKeysShared, QStringLiteral("reading the categories")))
+        return result;
+    QSqlError keysError;
+    const std::optional<CallKeys> keys = CallKeys::read(database(), &keysError);
+    if (!keys)
+        return fail(keysError, QStringLiteral("reading the categories")), result;
+
     // The new tail, many rows per statement, after every record there is now.
     qint64 lastIdBefore = 0;
     {
@@ -555,11 +566,11 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
     }
     RecordDecoder decoder(anno);
     decoder.setMesePrec(mese);
-    const int perRow = 8;
+    const int perRow = 9;
     const auto insertFor = [this, perRow](int rows) {
         QString sql = QStringLiteral("INSERT INTO records(series_id, download_id, device_id, raw, "
-                                     "user_no, digits, call_year, called_at) VALUES ");
-        const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+                                     "user_no, digits, call_year, called_at, category) VALUES ");
+        const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
         Q_ASSERT(one.count(QLatin1Char('?')) == perRow);
         for (int r = 0; r < rows; ++r)
             sql += (r ? QStringLiteral(", ") : QString()) + one;
@@ -587,6 +598,7 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
             q.bindValue(at + 5, d.digits);
             q.bindValue(at + 6, d.year);
             q.bindValue(at + 7, d.calledAt);
+            q.bindValue(at + 8, d.user.isNull() ? nullOf<int>() : keys->keyOf(d.digits.toString()));
             if (!d.user.isNull())
                 ++result.callsAdded;
         }

@@ -1,5 +1,6 @@
 #include "archive/callview.h"
 
+#include "archive/callkeys.h"
 #include "archive/callsummary.h"
 
 #include <QSet>
@@ -179,6 +180,19 @@ CallViewQuery::CallViewQuery(const CallCategories &categories, const EntryNameBo
 {
 }
 
+bool CallViewQuery::followKeys(QSqlDatabase db) const
+{
+    m_keyed = CallKeys::current(db, m_categories);
+    return m_keyed;
+}
+
+SqlPart CallViewQuery::categoryKey() const
+{
+    if (m_keyed)
+        return { QStringLiteral("r.category"), {} };
+    return m_categories.sqlIndex(QStringLiteral("r.digits"));
+}
+
 SqlPart CallViewQuery::where(const CallViewFilter &f) const
 {
     SqlPart w { QStringLiteral(" WHERE r.user_no IS NOT NULL"), {} };
@@ -200,19 +214,24 @@ SqlPart CallViewQuery::where(const CallViewFilter &f) const
         w.binds << f.device;
     }
     if (!f.categories.isEmpty()) {
-        w.sql += QStringLiteral(" AND ");
-        w += m_categories.sqlIndex(QStringLiteral("r.digits"));
+        // "+": the calls of a category come in the order of the sort, never
+        // from the category index with a sort of them all after.
+        w.sql += QStringLiteral(" AND +");
+        w += categoryKey();
         w.sql += QStringLiteral(" IN (%1)").arg(placeholders(int(f.categories.size())));
         for (int c : f.categories)
             w.binds << c;
     }
     if (!f.numberContains.isEmpty()) {
-        if (f.fullNumbers)
-            w.sql += QStringLiteral(" AND r.digits LIKE ? ESCAPE '\\'");
-        else
+        // The digits shown are a part of the number: a number that lacks the
+        // text is passed over before its shown part is cut out.
+        w.sql += QStringLiteral(" AND r.digits LIKE ? ESCAPE '\\'");
+        w.binds << likeContains(f.numberContains);
+        if (!f.fullNumbers) {
             w.sql += QStringLiteral(" AND (CASE WHEN length(r.digits) > 3 THEN substr(r.digits, "
                                     "1, length(r.digits) - 3) ELSE '' END) LIKE ? ESCAPE '\\'");
-        w.binds << likeContains(f.numberContains);
+            w.binds << likeContains(f.numberContains);
+        }
     }
     return w;
 }
@@ -244,7 +263,7 @@ SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, boo
         order.sql = QStringLiteral("r.digits") + dir;
         break;
     case CallColumn::Category:
-        order = m_categories.sqlIndex(QStringLiteral("r.digits"));
+        order = categoryKey();
         order.sql += dir;
         break;
     case CallColumn::Device:
@@ -296,9 +315,9 @@ QList<SqlPart> CallViewQuery::rowsByName(const CallViewFilter &filter, bool desc
             {} };
         q += where(filter);
         const QList<qint64> &ids = groups.value(key);
-        // "+" keeps the planner on the user's index: an order by id alone may
-        // read the whole archive for a user with no call the filter takes.
-        q.sql += QStringLiteral(" AND r.user_no = ? AND r.device_id IN (%1) ORDER BY +r.id%2")
+        // The index of user, device and id gives a name's calls in archive
+        // order: read from its start, not sorted first.
+        q.sql += QStringLiteral(" AND r.user_no = ? AND r.device_id IN (%1) ORDER BY r.id%2")
                      .arg(placeholders(int(ids.size())),
                          descending ? QStringLiteral(" DESC") : QString());
         q.binds << key.second;
@@ -330,6 +349,8 @@ QStringList CallViewQuery::indexStatements()
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS records_view_device ON records(device_id, called_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_digits ON records(digits)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_name ON records(user_no, "
+                       "device_id, id)"),
         // Everything the totals read, in time order: a period's totals read
         // only its part of this index, never the records themselves.
         QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_totals ON records(called_at, "

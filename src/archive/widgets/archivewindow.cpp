@@ -1,4 +1,6 @@
 #include "archive/widgets/archivewindow.h"
+
+#include "archive/callkeys.h"
 #include "archive/callsummary.h"
 
 #include "archive/widgets/callcharts.h"
@@ -327,11 +329,13 @@ void ArchiveWindow::openArchive()
 
 void ArchiveWindow::keepDayCounts()
 {
-    // Counted again only when the categories' prefixes changed; where the
-    // archive cannot be written the totals come from the calls, only slower.
-    if (m_archiveOpen)
-        CallSummary::keepBy(
-            m_archive.database(), m_archive.dialect(), categoryPrefixes(m_categories));
+    // Counted and keyed again only when the categories changed; where the
+    // archive cannot be written the totals and the category of each call are
+    // worked out from the calls, only slower.
+    if (!m_archiveOpen)
+        return;
+    CallSummary::keepBy(m_archive.database(), m_archive.dialect(), categoryPrefixes(m_categories));
+    CallKeys::keep(m_archive.database(), m_archive.dialect(), m_categories);
 }
 
 void ArchiveWindow::loadCategories()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+class CallCategories;
+struct ArchiveDialect;
+
+// The category number of every call, kept in records.category, so the viewer
+// sorts and filters by category through an index instead of working out the
+// category of every call. The archive keeps the keys by the table in
+// call_categories (prefix -> number, "" for every other number); the viewer
+// keeps that table equal to its categories and keys every call again when it
+// changes. An import keys its calls by the table as it finds it.
+class CallKeys {
+public:
+    CallKeys() = default;
+    explicit CallKeys(const QMap<QString, int> &table);
+    // The keys of these categories: each rule's prefix and the "other" number.
+    static CallKeys of(const CallCategories &categories);
+    // The table the archive's calls are keyed by; none on an error (an
+    // archive of a version without keys) and *error says why.
+    static std::optional<CallKeys> read(QSqlDatabase db, QSqlError *error = nullptr);
+
+    // The statements that add the keys to an archive; addColumn is the
+    // dialect's "ALTER TABLE ... ADD COLUMN" for the table and column given as
+    // %1 and %2. The calls stay unkeyed until a viewer keeps them.
+    static QStringList schema(const QString &addColumn);
+
+    // Whether the archive's calls are keyed by these categories.
+    static bool current(QSqlDatabase db, const CallCategories &categories);
+    // Keys every call by these categories unless they are keyed so already,
+    // in one write that holds off every import meanwhile. False (and *error)
+    // when the database refuses, e.g. an archive opened for reading only.
+    static bool keep(QSqlDatabase db, const ArchiveDialect &dialect,
+        const CallCategories &categories, QString *error = nullptr);
+
+    bool isEmpty() const { return m_table.isEmpty(); }
+    const QMap<QString, int> &table() const { return m_table; }
+    // The key of a call to digits: the number of its longest prefix; null
+    // while the archive keeps no keys.
+    QVariant keyOf(const QString &digits) const;
+
+    bool operator==(const CallKeys &o) const { return m_table == o.m_table; }
+    bool operator!=(const CallKeys &o) const { return !(*this == o); }
+
+private:
+    QMap<QString, int> m_table;
+    QList<QPair<QString, int>> m_longestFirst;
+};
