@@ -19,6 +19,8 @@ struct ArchiveDialect {
     // A PostgreSQL server for "postgresql://host/db?..." or "service=NAME" (the
     // libpq forms), the SQLite file of that path for anything else.
     static const ArchiveDialect &forLocation(const QString &location);
+    // The dialect of an open connection.
+    static const ArchiveDialect &of(const QSqlDatabase &db);
 
     Engine engine;
     QString driver; // the Qt SQL driver name
@@ -48,6 +50,13 @@ struct ArchiveDialect {
     // How many rows one multi-row INSERT of records may carry within the
     // driver's limit on bound values.
     int rowsPerInsert;
+
+    // A long result is read a page at a time (LIMIT and OFFSET), each page
+    // whole: the driver streams a forward-only query only until the next
+    // statement on its connection, and the server plans a query without a
+    // limit for its last row rather than its first. A result read whole, as
+    // the totals are, then comes faster in one piece than row by row.
+    bool pagedReads = false;
 
     // Statements that bring the schema from version i to version i + 1, for
     // i = 0, 1, ...; the size is the version this program writes.

@@ -79,7 +79,6 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
         return true;
     QSqlQuery q(db);
     const auto failed = [&] {
-        qWarning("keys: %s", qPrintable(q.lastError().text()));
         if (error)
             *error = q.lastError().text();
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

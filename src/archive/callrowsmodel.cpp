@@ -1,5 +1,7 @@
 #include "archive/callrowsmodel.h"
 
+#include "archive/archivedialect.h"
+
 #include <QHash>
 #include <QSqlError>
 
@@ -26,6 +28,8 @@ bool CallRowsModel::reload(QSqlDatabase db)
     m_rows.clear();
     m_devices.clear();
     m_cursor.reset();
+    m_current.reset();
+    m_page.clear();
     m_pending.clear();
     m_atEnd = true;
     m_error.clear();
@@ -50,6 +54,17 @@ bool CallRowsModel::reload(QSqlDatabase db)
         }
         if (m_pending.isEmpty())
             m_pending = m_query.rowsByName(m_filter, m_descending, devices, users);
+    } else if (m_sortColumn == CallColumn::Device) {
+        // Each device's calls from its own index: no sort of every call.
+        QSqlQuery d(db);
+        QList<qint64> devices;
+        if (d.exec(QStringLiteral("SELECT id FROM devices ORDER BY name")))
+            while (d.next())
+                devices << d.value(0).toLongLong();
+        if (d.lastError().isValid())
+            m_pending = { m_query.rows(m_filter, m_sortColumn, m_descending) };
+        else
+            m_pending = m_query.rowsByDevice(m_filter, m_descending, devices);
     } else {
         m_pending = { m_query.rows(m_filter, m_sortColumn, m_descending) };
     }
@@ -64,11 +79,19 @@ bool CallRowsModel::reload(QSqlDatabase db)
 bool CallRowsModel::openNext()
 {
     m_cursor.reset();
+    m_current.reset();
     if (m_pending.isEmpty())
         return false;
+    const SqlPart sql = m_pending.takeFirst();
+    m_paged = ArchiveDialect::of(m_db).pagedReads;
+    if (m_paged) {
+        m_current = sql;
+        m_offset = 0;
+        m_pageSize = ChunkSize;
+        return readPage();
+    }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const SqlPart sql = m_pending.takeFirst();
     if (!sql.prepare(q) || !q.exec()) {
         m_error = q.lastError().text();
         m_pending.clear();
@@ -78,14 +101,76 @@ bool CallRowsModel::openNext()
     return true;
 }
 
-void CallRowsModel::readChunk(int count, QVector<Row> &out)
+bool CallRowsModel::readPage()
 {
-    for (int i = 0; i < count; ++i) {
+    // Each page twice the last: the rows passed over add up to no more than
+    // the rows read.
+    SqlPart sql = *m_current;
+    sql.sql += QStringLiteral(" LIMIT ? OFFSET ?");
+    sql.binds << m_pageSize << m_offset;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    m_page.clear();
+    m_pageAt = 0;
+    if (!sql.prepare(q) || !q.exec()) {
+        m_error = q.lastError().text();
+        m_pending.clear();
+        return false;
+    }
+    while (q.next())
+        m_page.append(rowOf(q));
+    if (q.lastError().isValid()) {
+        m_error = q.lastError().text();
+        m_pending.clear();
+        return false;
+    }
+    m_pageFull = m_page.size() == m_pageSize;
+    m_offset += m_page.size();
+    m_pageSize = std::min(m_pageSize * 2, MaxPageSize);
+    return true;
+}
+
+bool CallRowsModel::nextRow(Row &row)
+{
+    if (!m_paged) {
         if (!m_cursor->next()) {
             if (m_cursor->lastError().isValid()) {
                 m_error = m_cursor->lastError().text();
                 m_pending.clear();
             }
+            return false;
+        }
+        row = rowOf(*m_cursor);
+        return true;
+    }
+    if (m_pageAt == m_page.size() && (!m_pageFull || !readPage() || m_page.isEmpty()))
+        return false;
+    row = m_page.at(m_pageAt++);
+    return true;
+}
+
+CallRowsModel::Row CallRowsModel::rowOf(const QSqlQuery &q)
+{
+    Row r;
+    const QVariant at = q.value(0);
+    r.calledAt = at.isNull() ? 0 : at.toLongLong();
+    const QString device = q.value(1).toString();
+    // Few devices: the row keeps an index, the names are kept once.
+    r.device = int(m_devices.indexOf(device));
+    if (r.device < 0) {
+        r.device = int(m_devices.size());
+        m_devices << device;
+    }
+    r.user = q.value(2).toInt();
+    r.digits = q.value(3).toString();
+    return r;
+}
+
+void CallRowsModel::readChunk(int count, QVector<Row> &out)
+{
+    for (int i = 0; i < count; ++i) {
+        Row r;
+        if (!nextRow(r)) {
             // Letting go of a cursor lets go of the database's read snapshot.
             if (m_error.isEmpty() && openNext()) {
                 --i;
@@ -93,20 +178,10 @@ void CallRowsModel::readChunk(int count, QVector<Row> &out)
             }
             m_atEnd = true;
             m_cursor.reset();
+            m_current.reset();
+            m_page.clear();
             return;
         }
-        Row r;
-        const QVariant at = m_cursor->value(0);
-        r.calledAt = at.isNull() ? 0 : at.toLongLong();
-        const QString device = m_cursor->value(1).toString();
-        // Few devices: the row keeps an index, the names are kept once.
-        r.device = int(m_devices.indexOf(device));
-        if (r.device < 0) {
-            r.device = int(m_devices.size());
-            m_devices << device;
-        }
-        r.user = m_cursor->value(2).toInt();
-        r.digits = m_cursor->value(3).toString();
         out.append(std::move(r));
     }
 }

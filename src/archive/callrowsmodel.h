@@ -24,6 +24,8 @@ public:
 
     // Rows read from the database at a time.
     static constexpr int ChunkSize = 256;
+    // The most rows one page holds where they are read a page at a time.
+    static constexpr int MaxPageSize = 65536;
 
     CallRowsModel(const CallViewQuery &query, QObject *parent = nullptr);
 
@@ -57,6 +59,9 @@ public:
 private:
     void readChunk(int count, QVector<Row> &out);
     bool openNext();
+    bool nextRow(Row &row);
+    bool readPage();
+    Row rowOf(const QSqlQuery &q);
 
     const CallViewQuery &m_query;
     CallViewFilter m_filter;
@@ -67,6 +72,15 @@ private:
 
     QSqlDatabase m_db;
     std::optional<QSqlQuery> m_cursor;
+    // Read a page at a time where the dialect asks for it: the query, the
+    // rows of its last page and how far they are read.
+    bool m_paged = false;
+    std::optional<SqlPart> m_current;
+    QVector<Row> m_page;
+    int m_pageAt = 0;
+    qint64 m_offset = 0;
+    int m_pageSize = ChunkSize;
+    bool m_pageFull = false;
     QList<SqlPart> m_pending; // read after the cursor, in order
     bool m_atEnd = true;
     QVector<Row> m_rows;

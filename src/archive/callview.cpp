@@ -1,5 +1,6 @@
 #include "archive/callview.h"
 
+#include "archive/archivedialect.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
 
@@ -328,6 +329,26 @@ QList<SqlPart> CallViewQuery::rowsByName(const CallViewFilter &filter, bool desc
     return out;
 }
 
+QList<SqlPart> CallViewQuery::rowsByDevice(
+    const CallViewFilter &filter, bool descending, const QList<qint64> &devices) const
+{
+    const QString dir = descending ? QStringLiteral(" DESC") : QString();
+    QList<SqlPart> out;
+    for (qint64 id : devices) {
+        SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM records r "
+                                   "JOIN devices d ON d.id = r.device_id"),
+            {} };
+        q += where(filter);
+        q.sql += QStringLiteral(" AND r.device_id = ? ORDER BY r.called_at%1, r.id%1").arg(dir);
+        q.binds << id;
+        if (descending)
+            out.prepend(q);
+        else
+            out << q;
+    }
+    return out;
+}
+
 SqlPart CallViewQuery::totals(const CallViewFilter &filter) const
 {
     // The day first: the rows come in time order from the index, so the groups
@@ -439,7 +460,7 @@ std::optional<CallTotals> readDayTotals(
         sql.binds << f.device;
     }
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(!ArchiveDialect::of(db).pagedReads);
     if (!sql.prepare(q) || !q.exec())
         return std::nullopt;
 
@@ -479,7 +500,7 @@ std::optional<CallTotals> readCallTotals(
     QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(!ArchiveDialect::of(db).pagedReads);
     const SqlPart sql = query.totals(filter);
     if (!sql.prepare(q) || !q.exec()) {
         if (error)

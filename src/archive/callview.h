@@ -114,6 +114,10 @@ public:
     // user numbers that have calls, by device id.
     QList<SqlPart> rowsByName(const CallViewFilter &filter, bool descending,
         const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users) const;
+    // The same calls sorted by device as one query per device, each in time
+    // order from the device's index; devices: the ids in the order of their names.
+    QList<SqlPart> rowsByDevice(
+        const CallViewFilter &filter, bool descending, const QList<qint64> &devices) const;
     SqlPart totals(const CallViewFilter &filter) const;
     SqlPart where(const CallViewFilter &filter) const;
 

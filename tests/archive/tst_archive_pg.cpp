@@ -1,11 +1,15 @@
 // The archive on a PostgreSQL server: a throw-away cluster in a temporary
 // folder, reached over its own socket. Fails where no server is installed:
 // setup installs it, and a run that tested nothing must not look like a pass.
+#include "../archive_view/archivefixture.h"
 #include "archive/archivecopy.h"
 #include "archive/callarchive.h"
+#include "archive/callkeys.h"
+#include "archive/callsummary.h"
 #include "archive/csvwriter.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
+#include "lang/extratexts.h"
 
 #include <QDir>
 #include <QProcess>
@@ -257,6 +261,65 @@ private slots:
         QCOMPARE(archive.devices(), QStringList { "Kept" });
         const RegisterArchiveResult r = archive.addRegister(batchOf("Kept", calls(0, 5)));
         QVERIFY2(r.complete, qPrintable(r.summary()));
+    }
+
+    // The viewer shows the same on the server as on a file: the first rows of
+    // every sort with and without filters, categories through their keys (the
+    // later calls keyed as they were imported), and the totals.
+    void viewerSameAsSqlite()
+    {
+        {
+            CallArchive admin;
+            QVERIFY(admin.open(location()));
+            QSqlQuery q(admin.database());
+            QVERIFY(q.exec("CREATE DATABASE viewer"));
+        }
+        QTemporaryDir dir;
+        ExtraTexts texts;
+        const CallCategories categories(
+            CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
+        const QList<FixtureCall> later = { { 2, "2026-02-02 12:00", "0612" },
+            { 1, "2026-02-03 08:15", "3479876543" }, { 4, "2026-03-01 15:00", "8001" } };
+        CallArchive archives[2];
+        EntryNameBook names[2];
+        const QString where[2] = { dir.filePath("viewer.sqlite"), location("viewer") };
+        for (int i = 0; i < 2; ++i) {
+            CallArchive &a = archives[i];
+            QVERIFY2(a.open(where[i]), qPrintable(a.lastError().message));
+            QVERIFY(archiveCalls(a, "Office", officeCalls()));
+            QVERIFY(a.setEntryNames("Office", { "Everyone", "Mario", "Anna" }));
+            QVERIFY(ensureViewIndexes(a.database()));
+            QVERIFY(CallSummary::keepBy(a.database(), a.dialect(), categoryPrefixes(categories)));
+            QString error;
+            QVERIFY2(
+                CallKeys::keep(a.database(), a.dialect(), categories, &error), qPrintable(error));
+            QVERIFY(archiveCalls(a, "Warehouse", later));
+            names[i].setBuiltIn("Everyone", "User");
+            loadEntryNames(a.database(), names[i]);
+        }
+        QCOMPARE(archives[1].dialect().engine, ArchiveDialect::Engine::Postgres);
+        CallViewFilter some;
+        some.from = QDate(2026, 2, 1);
+        some.users = { 1, 2 };
+        some.categories
+            = { int(categories.names().indexOf(texts.text(ExtraTexts::Key::NomeCatMobile))),
+                  categories.otherIndex() };
+        CallViewFilter number;
+        number.numberContains = "12";
+        number.device = "Office";
+        for (const CallViewFilter &f : { CallViewFilter {}, some, number })
+            for (int c = 0; c < CallColumnCount; ++c)
+                for (bool descending : { false, true }) {
+                    const CallViewQuery file(categories, names[0]);
+                    const CallViewQuery server(categories, names[1]);
+                    const QStringList shown = viewerShows(
+                        archives[0].database(), file, f, CallColumn(c), descending, 6);
+                    QVERIFY(!shown.isEmpty());
+                    QCOMPARE(viewerShows(
+                                 archives[1].database(), server, f, CallColumn(c), descending, 6),
+                        shown);
+                    QVERIFY(server.keyed());
+                }
     }
 
     // Another branch's import in progress (its device row taken, a series of

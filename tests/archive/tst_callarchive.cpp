@@ -326,6 +326,8 @@ private slots:
             QVERIFY(archive.addRegister(batchOf("A", registerOf("abc"))).complete);
             QSqlQuery q(archive.database());
             QVERIFY(q.exec("DROP INDEX records_view_device"));
+            QVERIFY(q.exec("DROP INDEX records_category"));
+            QVERIFY(q.exec("ALTER TABLE records DROP COLUMN category"));
             QVERIFY(q.exec("UPDATE schema_version SET version = 1"));
         }
         {
@@ -340,8 +342,8 @@ private slots:
         QVERIFY(writer.open(m_path));
         QCOMPARE(scalar(writer, "SELECT MAX(version) FROM schema_version"),
             qint64(writer.dialect().schemaVersion()));
-        QCOMPARE(scalar(writer,
-                     "SELECT COUNT(*) FROM sqlite_master WHERE name = 'records_view_device'"),
+        QCOMPARE(
+            scalar(writer, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'records_view_device'"),
             qint64(1));
     }
 

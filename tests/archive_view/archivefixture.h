@@ -1,10 +1,14 @@
 #pragma once
 
 #include "archive/callarchive.h"
+#include "archive/callrowsmodel.h"
+#include "archive/callview.h"
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 
 // A device record as the register holds it: user, digit count, day, month,
 // hour and minute counted down, the digits two to a byte.
@@ -70,4 +74,41 @@ inline const QList<FixtureCall> &officeCalls()
         { 1, "2026-03-31 23:59", "5551234" },
     };
     return calls;
+}
+
+// What the viewer shows of an archive for a filter and a sort, as text to
+// compare: its first rows (time, device, user, number, category) and the cells
+// of its totals.
+inline QStringList viewerShows(QSqlDatabase db, const CallViewQuery &query,
+    const CallViewFilter &filter, CallColumn sortBy, bool descending, int rows)
+{
+    CallRowsModel model(query);
+    model.setFilter(filter);
+    model.sort(int(sortBy), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (!model.reload(db))
+        return { QStringLiteral("rows failed: ") + model.lastError() };
+    while (model.rowCount() < rows && model.canFetchMore())
+        model.fetchMore();
+    QStringList out;
+    for (int r = 0; r < std::min(rows, model.rowCount()); ++r) {
+        QStringList cells;
+        for (CallColumn c : { CallColumn::DateTime, CallColumn::Device, CallColumn::User,
+                 CallColumn::Number, CallColumn::Category })
+            cells << model.data(model.index(r, int(c))).toString();
+        out << cells.join(QLatin1Char(' '));
+    }
+    QString error;
+    const std::optional<CallTotals> totals = readTotals(db, query, filter, &error);
+    if (!totals)
+        return out << QStringLiteral("totals failed: ") + error;
+    QStringList cells;
+    for (const CallTotals::Cell &c : totals->cells)
+        cells << QStringLiteral("%1 %2 %3 %4: %5")
+                     .arg(c.day)
+                     .arg(c.device)
+                     .arg(c.user)
+                     .arg(c.category)
+                     .arg(c.calls);
+    cells.sort();
+    return out + cells;
 }

@@ -2,6 +2,7 @@
 
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
+#include "archive/callkeys.h"
 #include "archive/callrowsmodel.h"
 #include "archive/callsummary.h"
 #include "archive/callview.h"
@@ -79,6 +80,65 @@ class TstCallView : public QObject {
             QCOMPARE(cellTexts(*days), cellTexts(*calls));
             QCOMPARE(days->categoryCount, calls->categoryCount);
         }
+    }
+
+    // Takes the archive back to the version before the category keys, or
+    // before the counts per day too, and opens it again.
+    static bool downgrade(CallArchive &archive, const QString &path, bool beforeCounts)
+    {
+        {
+            QSqlQuery q(archive.database());
+            QStringList statements { "DROP INDEX records_category",
+                "ALTER TABLE records DROP COLUMN category", "DROP TABLE call_categories" };
+            if (beforeCounts)
+                statements << "DROP TABLE call_days"
+                           << "DROP TABLE call_prefixes";
+            for (const QString &statement : statements)
+                if (!q.exec(statement))
+                    return false;
+            if (!q.prepare(QStringLiteral("UPDATE schema_version SET version = ?")))
+                return false;
+            q.addBindValue(archive.dialect().schemaVersion() - (beforeCounts ? 2 : 1));
+            if (!q.exec())
+                return false;
+        }
+        archive.close();
+        return archive.open(path);
+    }
+
+    // The calls a sort or a filter by category takes through the keys are
+    // those it takes working out each number's category, in the same order.
+    void compareKeys(QSqlDatabase db, const CallCategories &categories)
+    {
+        const CallViewQuery keyed(categories, m_names);
+        QVERIFY(keyed.followKeys(db));
+        const CallViewQuery workedOut(categories, m_names);
+        QVERIFY(!workedOut.keyed());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral(
+                    "SELECT COUNT(*) FROM records WHERE user_no IS NOT NULL AND category IS NULL"))
+            && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QList<CallViewFilter> filters(3);
+        filters[1].categories = { 1, categories.otherIndex() };
+        filters[2].categories = { 0 };
+        filters[2].from = QDate(2026, 2, 1);
+        for (const CallViewFilter &f : filters)
+            for (const auto &[column, descending] :
+                { qMakePair(CallColumn::Category, false), qMakePair(CallColumn::Category, true),
+                    qMakePair(CallColumn::DateTime, false) }) {
+                QStringList rows[2];
+                for (int i = 0; i < 2; ++i) {
+                    const SqlPart sql = (i ? workedOut : keyed).rows(f, column, descending);
+                    QVERIFY(sql.prepare(q) && q.exec());
+                    while (q.next())
+                        rows[i] << q.value(0).toString() + q.value(1).toString()
+                                + q.value(2).toString() + q.value(3).toString();
+                }
+                QCOMPARE(rows[0], rows[1]);
+                if (f.categories.isEmpty())
+                    QVERIFY(!rows[0].isEmpty());
+            }
     }
 
 private slots:
@@ -405,23 +465,78 @@ private slots:
         compareDayTotals(db, more);
 
         // An archive written before the counts existed gets them when opened.
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("DROP TABLE call_days")));
-        QVERIFY(q.exec(QStringLiteral("DROP TABLE call_prefixes")));
-        QVERIFY(q.prepare(QStringLiteral("UPDATE schema_version SET version = ?")));
-        q.addBindValue(archive.dialect().schemaVersion() - 1);
-        QVERIFY(q.exec());
-        q = QSqlQuery();
         db = QSqlDatabase();
-        archive.close();
-        QVERIFY(archive.open(path));
+        QVERIFY(downgrade(archive, path, true));
         const CallCategories none({}, QStringLiteral("Other"));
         compareDayTotals(archive.database(), none);
     }
 
-    // Sorted by name a chunk at a time, one name after the other, the view
-    // shows what a sort of every call gives: a name on two devices, a user
-    // without a stored name, chunks that end within a name, both directions.
+    // The category of each call kept in the archive: for calls archived
+    // before and after the keys were kept, empty and undated records, after
+    // the categories change, and after an upgrade of an archive without keys.
+    void keysFollowTheCategories()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keys.sqlite"));
+        CallArchive archive;
+        QVERIFY(archive.open(path));
+        QVERIFY(archiveCalls(archive, QStringLiteral("Office"), officeCalls()));
+        QVERIFY(!CallKeys::current(archive.database(), m_categories));
+        QVERIFY(CallKeys::keep(archive.database(), archive.dialect(), m_categories));
+        QVERIFY(CallKeys::current(archive.database(), m_categories));
+        compareKeys(archive.database(), m_categories);
+
+        // Imported after: keyed as they come.
+        RegisterBatch batch;
+        batch.device = QStringLiteral("Warehouse");
+        batch.year = 2026;
+        const QDateTime when(QDate(2026, 2, 20), QTime(9, 30));
+        for (const char *digits : { "0612", "3471112223", "8031", "" })
+            batch.records += deviceRecord(2, when, QString::fromLatin1(digits));
+        QByteArray empty = deviceRecord(1, when, QStringLiteral("0612"));
+        empty[0] = char(255);
+        QByteArray undated = deviceRecord(3, when, QStringLiteral("00331"));
+        undated[3] = 0;
+        batch.records += empty + undated;
+        QVERIFY(archive.addRegister(batch).complete);
+        compareKeys(archive.database(), m_categories);
+
+        // A new category sorts among the others: every number after it moves.
+        QList<CategoryRule> rules = m_categories.rules();
+        rules.append({ QStringLiteral("0612"), QStringLiteral("City") });
+        const CallCategories more(rules, m_texts.text(ExtraTexts::Key::NomeCatAltro));
+        QVERIFY(!CallViewQuery(more, m_names).followKeys(archive.database()));
+        QVERIFY(CallKeys::keep(archive.database(), archive.dialect(), more));
+        QVERIFY(!CallKeys::current(archive.database(), m_categories));
+        compareKeys(archive.database(), more);
+
+        // Read-only: the keys serve the categories they were kept by, and
+        // other categories are worked out from the numbers, unchanged.
+        {
+            CallArchive::Options options;
+            options.readOnly = true;
+            CallArchive reader(options);
+            QVERIFY(reader.open(path));
+            QString error;
+            QVERIFY(!CallKeys::keep(reader.database(), reader.dialect(), m_categories, &error));
+            QVERIFY(!error.isEmpty());
+            QVERIFY(CallViewQuery(more, m_names).followKeys(reader.database()));
+            QVERIFY(CallKeys::current(archive.database(), more));
+        }
+
+        QVERIFY(downgrade(archive, path, false));
+        QVERIFY(!CallKeys::current(archive.database(), more));
+        batch.records = deviceRecord(1, when.addDays(1), QStringLiteral("0612"));
+        batch.device = QStringLiteral("Shop");
+        QVERIFY(archive.addRegister(batch).complete);
+        QVERIFY(CallKeys::keep(archive.database(), archive.dialect(), more));
+        compareKeys(archive.database(), more);
+    }
+
+    // Sorted by name (or device) a chunk at a time, one name (or device) after
+    // the other, the view shows what a sort of every call gives: a name on two
+    // devices, a user without a stored name, chunks that end within a name,
+    // both directions.
     // The same for the calls of several users in time order.
     void sortsInParts()
     {
@@ -448,17 +563,18 @@ private slots:
         CallViewFilter users;
         users.users = { 1, 2, 3 };
         for (const CallViewFilter &f : { CallViewFilter {}, users })
-            for (bool descending : { false, true }) {
+            for (const auto &[column, descending] :
+                { qMakePair(CallColumn::Name, false), qMakePair(CallColumn::Name, true),
+                    qMakePair(CallColumn::Device, false), qMakePair(CallColumn::Device, true) }) {
                 QStringList expected;
                 QSqlQuery q(archive.database());
-                QVERIFY(query.rows(f, CallColumn::Name, descending).prepare(q) && q.exec());
+                QVERIFY(query.rows(f, column, descending).prepare(q) && q.exec());
                 while (q.next())
                     expected << q.value(0).toString() + q.value(1).toString()
                             + q.value(2).toString();
                 CallRowsModel model(query);
                 model.setFilter(f);
-                model.sort(
-                    int(CallColumn::Name), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+                model.sort(int(column), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
                 QVERIFY(model.reload(archive.database()));
                 QCOMPARE(model.rowCount(), CallRowsModel::ChunkSize);
                 while (model.canFetchMore())

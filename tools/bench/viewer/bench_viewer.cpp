@@ -1,5 +1,5 @@
 // The archive window over a large archive.
-//   bench_viewer [calls] [archive file]
+//   bench_viewer [calls] [archive file | server]
 //
 // Builds an archive of `calls` calls (default 1,000,000; kept when a file is
 // given, and reused when it is there already), then times:
@@ -7,6 +7,11 @@
 //  - each filter and each sort, table and totals together;
 //  - scrolling from top to bottom: the longest step and the whole way;
 //  - the PDF report of a month of 10,000 calls, totals and itemised calls.
+// A server is a PostgreSQL database named as the archive is ("postgresql://..."
+// or "service=NAME"): filled when it holds no calls, reused when it does. The
+// month of the report is always a file. tools/bench/pg_cluster.sh starts a
+// throw-away server and prints its location:
+//   bench_viewer 1000000 "$(tools/bench/pg_cluster.sh start /tmp/vocard-pg)"
 
 #include "callrecords.h"
 
@@ -30,6 +35,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -89,10 +95,23 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                   : dir.filePath(QStringLiteral("VocardArchive.sqlite"));
-    const QString folder = QFileInfo(path).absolutePath();
+    const bool server
+        = ArchiveDialect::forLocation(path).engine == ArchiveDialect::Engine::Postgres;
+    // The window's settings and categories: beside the file, or kept apart.
+    const QString folder = server ? dir.path() : QFileInfo(path).absolutePath();
+    std::printf("archive: %s\n", qPrintable(ArchiveDialect::forLocation(path).displayName(path)));
 
     QElapsedTimer t;
-    if (!QFileInfo::exists(path)) {
+    bool empty = !QFileInfo::exists(path);
+    if (server) {
+        CallArchive archive;
+        if (!archive.open(path)) {
+            std::printf("%s\n", qPrintable(archive.lastError().message));
+            return 1;
+        }
+        empty = archive.callCount() <= 0;
+    }
+    if (empty) {
         t.start();
         // One call a minute from the start of 2025: about 23 months for a million.
         if (!fill(path, calls, QDate(2025, 1, 1), 1))
@@ -242,6 +261,9 @@ int main(int argc, char *argv[])
         request.filter.to = QDate(2026, 2, 28);
         for (bool itemised : { false, true }) {
             request.itemised = itemised;
+            // The processor's time beside the clock's: on a busy machine the
+            // clock also counts the others' work.
+            const std::clock_t cpu = std::clock();
             t.start();
             const std::optional<CallReportData> data
                 = buildCallReport(archive.database(), query, request, texts, nullptr);
@@ -249,10 +271,10 @@ int main(int argc, char *argv[])
             const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
             if (!data || !writeCallReportPdf(pdf, *data))
                 return 1;
-            std::printf(
-                "PDF report of a month, %lld calls%s: %.0f ms (%.0f ms reading), %lld KiB\n",
+            std::printf("PDF report of a month, %lld calls%s: %.0f ms (%.0f ms reading, %.0f ms "
+                        "processor), %lld KiB\n",
                 data->totals.total(), itemised ? ", itemised" : "", ms(t), read,
-                QFileInfo(pdf).size() / 1024);
+                double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC, QFileInfo(pdf).size() / 1024);
         }
     }
     return 0;
