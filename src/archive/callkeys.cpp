@@ -49,9 +49,6 @@ QStringList CallKeys::schema(const QString &addColumn)
         QStringLiteral("CREATE TABLE IF NOT EXISTS call_categories ("
                        " prefix VARCHAR(255) NOT NULL PRIMARY KEY,"
                        " category INTEGER NOT NULL)"),
-        // The calls of a category in archive order: a sort by category reads
-        // this index from the start and stops when the view has enough.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS records_category ON records(category, id)"),
     };
 }
 

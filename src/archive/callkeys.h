@@ -29,7 +29,8 @@ public:
 
     // The statements that add the keys to an archive; addColumn is the
     // dialect's "ALTER TABLE ... ADD COLUMN" for the table and column given as
-    // %1 and %2. The calls stay unkeyed until a viewer keeps them.
+    // %1 and %2. The calls stay unkeyed until a viewer keeps them; the viewer
+    // makes the index it sorts by (records_view_category) with its others.
     static QStringList schema(const QString &addColumn);
 
     // Whether the archive's calls are keyed by these categories.

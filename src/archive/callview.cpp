@@ -372,6 +372,9 @@ QStringList CallViewQuery::indexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_digits ON records(digits)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_name ON records(user_no, "
                        "device_id, id)"),
+        // The calls of a category in archive order (see CallKeys): a sort by
+        // category reads it from the start and stops when the view has enough.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_category ON records(category, id)"),
         // Everything the totals read, in time order: a period's totals read
         // only its part of this index, never the records themselves.
         QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_totals ON records(called_at, "

@@ -320,6 +320,34 @@ private slots:
                         shown);
                     QVERIFY(server.keyed());
                 }
+
+        // Rows read as the view scrolls, with the totals read between: each
+        // call once, in order, none lost to the other statements.
+        QList<FixtureCall> many;
+        QList<QByteArray> whens;
+        for (int i = 0; i < CallRowsModel::ChunkSize * 3 + 7; ++i)
+            whens << QDateTime(QDate(2026, 4, 1), QTime(0, 0))
+                         .addSecs(i * 60)
+                         .toString("yyyy-MM-dd hh:mm")
+                         .toLatin1();
+        for (const QByteArray &when : whens)
+            many.append({ 1, when.constData(), "3331234567" });
+        QVERIFY(archiveCalls(archives[1], "Depot", many));
+        const CallViewQuery query(categories, names[1]);
+        CallRowsModel model(query);
+        CallViewFilter depot;
+        depot.device = "Depot";
+        model.setFilter(depot);
+        QVERIFY(model.reload(archives[1].database()));
+        QString error;
+        while (model.canFetchMore()) {
+            QVERIFY2(readTotals(archives[1].database(), query, depot, &error), qPrintable(error));
+            model.fetchMore();
+        }
+        QVERIFY2(model.lastError().isEmpty(), qPrintable(model.lastError()));
+        QCOMPARE(model.rowCount(), int(many.size()));
+        for (int r = 0; r < model.rowCount(); ++r)
+            QCOMPARE(model.data(model.index(r, 0)).toString(), QString::fromLatin1(whens.at(r)));
     }
 
     // Another branch's import in progress (its device row taken, a series of

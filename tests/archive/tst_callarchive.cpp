@@ -326,7 +326,6 @@ private slots:
             QVERIFY(archive.addRegister(batchOf("A", registerOf("abc"))).complete);
             QSqlQuery q(archive.database());
             QVERIFY(q.exec("DROP INDEX records_view_device"));
-            QVERIFY(q.exec("DROP INDEX records_category"));
             QVERIFY(q.exec("ALTER TABLE records DROP COLUMN category"));
             QVERIFY(q.exec("UPDATE schema_version SET version = 1"));
         }

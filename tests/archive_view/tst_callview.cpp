@@ -88,7 +88,7 @@ class TstCallView : public QObject {
     {
         {
             QSqlQuery q(archive.database());
-            QStringList statements { "DROP INDEX records_category",
+            QStringList statements { "DROP INDEX IF EXISTS records_view_category",
                 "ALTER TABLE records DROP COLUMN category", "DROP TABLE call_categories" };
             if (beforeCounts)
                 statements << "DROP TABLE call_days"

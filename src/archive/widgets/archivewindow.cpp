@@ -321,10 +321,12 @@ void ArchiveWindow::openArchive()
         showError(m_archive.lastError().message);
         return;
     }
+    // The calls keyed before the indexes are made: an index over the keys
+    // would be rewritten row by row as they are filled.
+    keepDayCounts();
     // Without them a sort by user, device or number reads the whole archive
     // first; an archive that cannot be written still shows, only slower.
     ensureViewIndexes(m_archive.database());
-    keepDayCounts();
 }
 
 void ArchiveWindow::keepDayCounts()
