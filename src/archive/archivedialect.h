@@ -57,6 +57,10 @@ struct ArchiveDialect {
     // limit for its last row rather than its first. A result read whole, as
     // the totals are, then comes faster in one piece than row by row.
     bool pagedReads = false;
+    // A UNION ALL of parts each read in index order and sorted as a whole is
+    // merged, not sorted (SQLite). Elsewhere the calls of several users in
+    // time order come from one query, which the server plans by their share.
+    bool mergesOrderedUnion = true;
 
     // Statements that bring the schema from version i to version i + 1, for
     // i = 0, 1, ...; the size is the version this program writes.

@@ -33,7 +33,7 @@ bool CallRowsModel::reload(QSqlDatabase db)
     m_pending.clear();
     m_atEnd = true;
     m_error.clear();
-    m_query.followKeys(db);
+    m_query.followArchive(db);
     if (m_sortColumn == CallColumn::Name) {
         // A name is a device's entry name: the few names are sorted here, the
         // calls of each are read in archive order.

@@ -181,8 +181,9 @@ CallViewQuery::CallViewQuery(const CallCategories &categories, const EntryNameBo
 {
 }
 
-bool CallViewQuery::followKeys(QSqlDatabase db) const
+bool CallViewQuery::followArchive(QSqlDatabase db) const
 {
+    m_mergesUnions = ArchiveDialect::of(db).mergesOrderedUnion;
     m_keyed = CallKeys::current(db, m_categories);
     return m_keyed;
 }
@@ -271,7 +272,7 @@ SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, boo
         order.sql = QStringLiteral("d.name") + dir + QStringLiteral(", r.called_at") + dir;
         break;
     }
-    if (sortBy == CallColumn::DateTime && filter.users.size() > 1) {
+    if (sortBy == CallColumn::DateTime && filter.users.size() > 1 && m_mergesUnions) {
         // One part per user, each in the order of its user's index, merged:
         // no sort of every call of the users.
         const QString select = QString(q.sql).replace(

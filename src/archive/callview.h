@@ -127,11 +127,12 @@ public:
     const CallCategories &categories() const { return m_categories; }
     const EntryNameBook &names() const { return m_names; }
 
-    // Whether the calls of db are keyed by these categories (see CallKeys):
-    // then the category a sort or a filter takes is a column with an index, else
-    // it is worked out from each number. Asked again before every reload, as
+    // Takes what the form of the queries depends on from db, and says
+    // whether its calls are keyed by these categories (see CallKeys): then the
+    // category a sort or a filter takes is a column with an index, else it is
+    // worked out from each number. Asked again before every reload, as
     // another viewer may key them by other categories meanwhile.
-    bool followKeys(QSqlDatabase db) const;
+    bool followArchive(QSqlDatabase db) const;
     bool keyed() const { return m_keyed; }
     // The category number of the call r.
     SqlPart categoryKey() const;
@@ -140,6 +141,7 @@ private:
     const CallCategories &m_categories;
     const EntryNameBook &m_names;
     mutable bool m_keyed = false;
+    mutable bool m_mergesUnions = true; // see ArchiveDialect
 };
 
 // Creates the indexes of indexStatements(); false (and the reason in *error)

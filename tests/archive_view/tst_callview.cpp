@@ -111,7 +111,7 @@ class TstCallView : public QObject {
     void compareKeys(QSqlDatabase db, const CallCategories &categories)
     {
         const CallViewQuery keyed(categories, m_names);
-        QVERIFY(keyed.followKeys(db));
+        QVERIFY(keyed.followArchive(db));
         const CallViewQuery workedOut(categories, m_names);
         QVERIFY(!workedOut.keyed());
         QSqlQuery q(db);
@@ -505,7 +505,7 @@ private slots:
         QList<CategoryRule> rules = m_categories.rules();
         rules.append({ QStringLiteral("0612"), QStringLiteral("City") });
         const CallCategories more(rules, m_texts.text(ExtraTexts::Key::NomeCatAltro));
-        QVERIFY(!CallViewQuery(more, m_names).followKeys(archive.database()));
+        QVERIFY(!CallViewQuery(more, m_names).followArchive(archive.database()));
         QVERIFY(CallKeys::keep(archive.database(), archive.dialect(), more));
         QVERIFY(!CallKeys::current(archive.database(), m_categories));
         compareKeys(archive.database(), more);
@@ -520,7 +520,7 @@ private slots:
             QString error;
             QVERIFY(!CallKeys::keep(reader.database(), reader.dialect(), m_categories, &error));
             QVERIFY(!error.isEmpty());
-            QVERIFY(CallViewQuery(more, m_names).followKeys(reader.database()));
+            QVERIFY(CallViewQuery(more, m_names).followArchive(reader.database()));
             QVERIFY(CallKeys::current(archive.database(), more));
         }
 
