@@ -91,6 +91,18 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0); // figures as they come, also into a file
+    if (argc > 1 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
+        std::printf(
+            "bench_viewer [CALLS [FILE | SERVER]]\n"
+            "  Times the archive window over CALLS calls (default 1000000): opening, every\n"
+            "  filter and sort with its totals, scrolling, and the PDF report of a month.\n"
+            "  FILE: an SQLite archive, kept and reused (default: a temporary one).\n"
+            "  SERVER: a PostgreSQL database, \"postgresql://...\" or \"service=NAME\",\n"
+            "  filled when it holds no calls; the month of the report stays a file.\n"
+            "  A throw-away server: tools/bench/pg_cluster.sh start FOLDER prints its\n"
+            "  location, tools/bench/pg_cluster.sh stop FOLDER stops it.\n");
+        return 0;
+    }
     const int calls = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTemporaryDir dir;
     const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2])
