@@ -98,7 +98,7 @@ class TstCallView : public QObject {
                     return false;
             if (!q.prepare(QStringLiteral("UPDATE schema_version SET version = ?")))
                 return false;
-            q.addBindValue(archive.dialect().schemaVersion() - (beforeCounts ? 2 : 1));
+            q.addBindValue(beforeCounts ? 2 : 3);
             if (!q.exec())
                 return false;
         }
