@@ -37,7 +37,9 @@ private:
         p.setProgram(QStringLiteral(VOCARD_CTL_PROGRAM));
         p.setArguments(args + QStringList { "--app-dir", m_dir.path() });
         p.start();
-        if (!p.waitForFinished(120000))
+        // Bounds a hang only: an import of 300,000 records built with the
+        // sanitizers on a busy machine has taken two minutes.
+        if (!p.waitForFinished(480000))
             return { -1, QStringLiteral("did not finish") };
         return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardError()) };
