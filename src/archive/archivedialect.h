@@ -62,6 +62,12 @@ struct ArchiveDialect {
     // time order come from one query, which the server plans by their share.
     bool mergesOrderedUnion = true;
 
+    // Indexes the viewer adds where the server lets it, after its own; a
+    // refusal (an extension the server lacks, no right to add it) costs only
+    // speed. On PostgreSQL: trigrams of the dialled numbers, so "number
+    // contains" reads the calls that can match instead of every call.
+    QStringList optionalViewIndexes;
+
     // Statements that bring the schema from version i to version i + 1, for
     // i = 0, 1, ...; the size is the version this program writes.
     QList<QStringList> upgrades;

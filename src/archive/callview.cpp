@@ -395,6 +395,9 @@ bool ensureViewIndexes(QSqlDatabase db, QString *error)
                 *error = q.lastError().text();
             return false;
         }
+    for (const QString &statement : ArchiveDialect::of(db).optionalViewIndexes)
+        if (!q.exec(statement))
+            break;
     return true;
 }
 
@@ -538,6 +541,23 @@ QStringList archiveDevices(QSqlDatabase db)
     if (q.exec(QStringLiteral("SELECT name FROM devices ORDER BY name")))
         while (q.next())
             out << q.value(0).toString();
+    return out;
+}
+
+QList<int> archiveUsers(QSqlDatabase db)
+{
+    QList<int> out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // From the counts per day, a few rows a day, rather than every call; an
+    // archive older than the counts has only the calls.
+    if (!q.exec(QStringLiteral(
+            "SELECT DISTINCT user_no FROM call_days WHERE calls > 0 ORDER BY user_no"))
+        && !q.exec(QStringLiteral(
+            "SELECT DISTINCT user_no FROM records WHERE user_no IS NOT NULL ORDER BY user_no")))
+        return out;
+    while (q.next())
+        out << q.value(0).toInt();
     return out;
 }
 

@@ -165,4 +165,6 @@ QStringList categoryPrefixes(const CallCategories &categories);
 
 // The devices of the archive, by name, and the entry names kept for each.
 QStringList archiveDevices(QSqlDatabase db);
+// The user numbers that have calls, in order.
+QList<int> archiveUsers(QSqlDatabase db);
 void loadEntryNames(QSqlDatabase db, EntryNameBook &book);

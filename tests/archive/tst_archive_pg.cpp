@@ -307,7 +307,21 @@ private slots:
         CallViewFilter number;
         number.numberContains = "12";
         number.device = "Office";
-        for (const CallViewFilter &f : { CallViewFilter {}, some, number })
+        // Long enough for the server's trigram index, shown in full and masked.
+        CallViewFilter trigrams;
+        trigrams.numberContains = "612";
+        trigrams.fullNumbers = true;
+        CallViewFilter maskedTrigrams = trigrams;
+        maskedTrigrams.fullNumbers = false;
+        {
+            QSqlQuery q(archives[1].database());
+            QVERIFY(q.exec("SELECT COUNT(*) FROM pg_indexes WHERE indexname = "
+                           "'records_view_digits_trgm'"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+        }
+        for (const CallViewFilter &f :
+            { CallViewFilter {}, some, number, trigrams, maskedTrigrams })
             for (int c = 0; c < CallColumnCount; ++c)
                 for (bool descending : { false, true }) {
                     const CallViewQuery file(categories, names[0]);

@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -361,13 +360,7 @@ void ArchiveWindow::archiveChanged()
         m_device->addItems(archiveDevices(db));
         m_device->setCurrentIndex(std::max(0, m_device->findText(device)));
     }
-    QList<int> users;
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT DISTINCT user_no FROM records WHERE user_no IS NOT NULL "
-                              "ORDER BY user_no")))
-        while (q.next())
-            users << q.value(0).toInt();
-    fillUsers(users);
+    fillUsers(archiveUsers(db));
     refresh(false);
 }
 
