@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -127,6 +128,8 @@ ArchiveDialect makeSqlite()
         // A large import touches the index of call times all over: keep it in memory.
         QStringLiteral("PRAGMA cache_size=-65536") };
     d.beginWrite = QStringLiteral("BEGIN IMMEDIATE");
+    // In WAL the first read takes the snapshot the rest of the transaction sees.
+    d.beginRead = QStringLiteral("BEGIN");
     d.addDevice = QStringLiteral("INSERT OR IGNORE INTO devices(name) VALUES (?)");
     d.returningId = QStringLiteral(" RETURNING id");
     d.addColumn = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2");
@@ -142,6 +145,7 @@ ArchiveDialect makePostgres()
     d.engine = ArchiveDialect::Engine::Postgres;
     d.driver = QStringLiteral("QPSQL");
     d.beginWrite = QStringLiteral("BEGIN");
+    d.beginRead = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     // Any fixed key: every Vocard that upgrades the schema waits on the same one.
     d.lockSchema = QStringLiteral("SELECT pg_advisory_xact_lock(86270101)");
     d.lockDevice = QStringLiteral("SELECT id FROM devices WHERE id = ? FOR UPDATE");
@@ -295,4 +299,18 @@ ArchiveError::Kind ArchiveDialect::classify(const QSqlError &error) const
         || code == QLatin1String("3D000") || error.type() == QSqlError::ConnectionError)
         return Kind::CannotOpen;
     return Kind::Failed;
+}
+
+ReadSnapshot::ReadSnapshot(QSqlDatabase db)
+    : m_db(db)
+{
+    if (m_db.isOpen())
+        m_open = QSqlQuery(m_db).exec(ArchiveDialect::of(m_db).beginRead);
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    // Nothing was written: ending it either way lets go of the snapshot.
+    if (m_open && !QSqlQuery(m_db).exec(QStringLiteral("COMMIT")))
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
 }

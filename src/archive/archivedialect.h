@@ -2,10 +2,10 @@
 
 #include "archive/archiveerror.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
-class QSqlDatabase;
 class QSqlError;
 
 // Everything that differs between the two databases the archive runs on: the
@@ -41,6 +41,9 @@ struct ArchiveDialect {
     // when beginWrite already serialises every writer.
     QString lockKeys;
     QString lockKeysShared;
+    // Starts a transaction that only reads, every statement in it seeing the
+    // archive as it was at its first (see ReadSnapshot).
+    QString beginRead;
     // "ALTER TABLE %1 ADD COLUMN %2", safe to run again where the database allows.
     QString addColumn;
     // Adds a device by name (bound: the name) unless it is there already.
@@ -89,4 +92,21 @@ struct ArchiveDialect {
 
     // The kind of failure a database error stands for.
     ArchiveError::Kind classify(const QSqlError &error) const;
+};
+
+// Several reads that must agree (a report's totals and its calls, a CSV and
+// its count) see one state of the archive, whatever another program imports
+// meanwhile: a read transaction for the life of this object, on a connection
+// outside any transaction (as the archive leaves its connections between its
+// own writes). Where it cannot begin, the reads go on one by one.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(QSqlDatabase db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
 };

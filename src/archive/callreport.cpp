@@ -1,5 +1,6 @@
 #include "archive/callreport.h"
 
+#include "archive/archivedialect.h"
 #include "archive/csvwriter.h"
 #include "lang/extratexts.h"
 
@@ -75,6 +76,8 @@ bool chartByMonthFor(const CallViewFilter &filter, const CallTotals &totals)
 std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQuery &query,
     const CallReportRequest &request, const ExtraTexts &texts, QString *error)
 {
+    // The totals and the itemised calls of one state of the archive.
+    const ReadSnapshot snapshot(db);
     const std::optional<CallTotals> totals = readTotals(db, query, request.filter, error);
     if (!totals)
         return std::nullopt;
@@ -176,6 +179,7 @@ std::optional<qint64> writeCallsCsv(QSqlDatabase db, const CallViewQuery &query,
     qint64 n = 0;
     const EntryNameBook &names = query.names();
     const CallCategories &categories = query.categories();
+    const ReadSnapshot snapshot(db);
     const bool read = forEachRow(db, query, filter, error,
         [&](qint64 at, const QString &device, int user, const QString &digits) {
             const QString when = callTimeText(at, QString());

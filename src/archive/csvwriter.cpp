@@ -13,15 +13,18 @@ CsvWriter::CsvWriter(QIODevice &out)
 QString CsvWriter::field(const QString &text)
 {
     static const QString special = QStringLiteral(",\"\r\n");
+    static const QString formula = QStringLiteral("=+-@\t\r");
+    const QString safe
+        = !text.isEmpty() && formula.contains(text.front()) ? QLatin1Char('\'') + text : text;
     bool quote = false;
-    for (const QChar c : text)
+    for (const QChar c : safe)
         if (special.contains(c)) {
             quote = true;
             break;
         }
     if (!quote)
-        return text;
-    QString quoted = text;
+        return safe;
+    QString quoted = safe;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }

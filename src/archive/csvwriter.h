@@ -11,7 +11,9 @@ struct CallFilter;
 // CSV as RFC 4180 has it: fields separated by commas, a field quoted when it
 // holds a comma, a double quote, CR or LF (its quotes doubled), every row ended
 // by CR LF. UTF-8 with a byte-order mark, so spreadsheet programs take the
-// accented letters of names right.
+// accented letters of names right. A field a spreadsheet would take for a
+// formula (it begins with =, +, -, @, a tab or CR: a name in a rights file, a
+// device's name) gets a leading apostrophe, so opening the file runs nothing.
 class CsvWriter {
 public:
     explicit CsvWriter(QIODevice &out);

@@ -364,6 +364,28 @@ private slots:
             QCOMPARE(model.data(model.index(r, 0)).toString(), QString::fromLatin1(whens.at(r)));
     }
 
+    // Reads inside a snapshot see the archive as it was at the first of them,
+    // whatever another program adds meanwhile; after it, they see the new calls.
+    void readSnapshotSeesOneState()
+    {
+        QTemporaryDir dir;
+        for (const QString &where : { dir.filePath("snapshot.sqlite"), location() }) {
+            CallArchive reader;
+            CallArchive writer;
+            QVERIFY2(reader.open(where), qPrintable(reader.lastError().message));
+            QVERIFY2(writer.open(where), qPrintable(writer.lastError().message));
+            QVERIFY(archiveCalls(writer, "Snapshot", { { 1, "2026-05-01 10:00", "0612" } }));
+            const qint64 before = reader.callCount();
+            {
+                const ReadSnapshot snapshot(reader.database());
+                QCOMPARE(reader.callCount(), before);
+                QVERIFY(archiveCalls(writer, "Snapshot", { { 2, "2026-05-02 10:00", "0613" } }));
+                QCOMPARE(reader.callCount(), before);
+            }
+            QCOMPARE(reader.callCount(), before + 1);
+        }
+    }
+
     // Another branch's import in progress (its device row taken, a series of
     // its own begun) holds up an import of the same device only.
     void importersOfDifferentDevices()

@@ -408,10 +408,13 @@ private slots:
         CsvWriter csv(out);
         csv.writeRow({ "a", "b,c", "say \"hi\"", "two\r\nlines", "città" });
         csv.writeRow({ "", "x" });
+        // What a spreadsheet would run as a formula is kept as text.
+        csv.writeRow({ "=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "\tx", "0612", "a=b" });
         QCOMPARE(out.data(),
             QByteArray("\xEF\xBB\xBF"
                        "a,\"b,c\",\"say \"\"hi\"\"\",\"two\r\nlines\",citt\xC3\xA0\r\n"
-                       ",x\r\n"));
+                       ",x\r\n"
+                       "\"'=HYPERLINK(\"\"x\"\")\",'+1,'-2,'@SUM(A1),'\tx,0612,a=b\r\n"));
     }
 
     void exportCsv()
