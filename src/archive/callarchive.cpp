@@ -2,6 +2,7 @@
 
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "lang/extratexts.h"
 
 #include "register/recorddecoder.h"
 #include "rights/rightsfile.h"
@@ -141,19 +142,20 @@ bool RegisterBatch::addFrame(const QByteArray &frame)
     return true;
 }
 
+QString RegisterArchiveResult::summary(const ExtraTexts &texts) const
+{
+    using K = ExtraTexts::Key;
+    if (!complete)
+        return texts.text(K::MessArchNulla).arg(error.message);
+    QString text = texts.text(K::MessArchiviato).arg(received).arg(alreadyArchived).arg(callsAdded);
+    if (newSeries && deviceKnown && received > 0)
+        text += QStringLiteral(" (") + texts.text(K::MessArchNuovaSerie) + QLatin1Char(')');
+    return text + QLatin1Char('.');
+}
+
 QString RegisterArchiveResult::summary() const
 {
-    if (!complete)
-        return QStringLiteral("Nothing was archived: %1.").arg(error.message);
-    QString text = QStringLiteral("Archived: %1 records received, %2 already in the archive, %3 "
-                                  "new calls added")
-                       .arg(received)
-                       .arg(alreadyArchived)
-                       .arg(callsAdded);
-    if (newSeries && deviceKnown && received > 0)
-        text += QStringLiteral(" (the register does not continue the last one archived: cleared "
-                               "since, or another register)");
-    return text + QLatin1Char('.');
+    return summary(ExtraTexts());
 }
 
 QString CallArchive::defaultLocation(const QString &settingsFolder)

@@ -1,6 +1,7 @@
 #include "archive/pendingarchive.h"
 
 #include "archive/archivecopy.h"
+#include "lang/extratexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,20 +94,23 @@ PendingArchiveResult PendingArchive::store(const RegisterBatch &batch)
     return result;
 }
 
-QString PendingArchiveResult::summary() const
+QString PendingArchiveResult::summary(const ExtraTexts &texts) const
 {
+    using K = ExtraTexts::Key;
     QString text;
     if (pendingRecordsSent > 0)
-        text = QStringLiteral("%1 records kept back earlier were sent to the archive. ")
-                   .arg(pendingRecordsSent);
+        text = texts.text(K::MessPendInviati).arg(pendingRecordsSent) + QLatin1Char(' ');
     if (keptPending)
-        return text
-            + QStringLiteral("Not archived on the server (%1); the records are kept in %2 and "
-                             "will be sent with the next download. %3")
-                  .arg(serverError.message, pendingFile, archived.summary());
+        return text + texts.text(K::MessPendTenuti).arg(serverError.message, pendingFile)
+            + QLatin1Char(' ') + archived.summary(texts);
     if (!complete && serverError.isError())
         return text
-            + QStringLiteral("Nothing was archived: %1; nor could the records be kept in %2: %3.")
+            + texts.text(K::MessPendNulla)
                   .arg(serverError.message, pendingFile, archived.error.message);
-    return text + archived.summary();
+    return text + archived.summary(texts);
+}
+
+QString PendingArchiveResult::summary() const
+{
+    return summary(ExtraTexts());
 }

@@ -18,7 +18,8 @@ struct PendingArchiveResult {
     qint64 pendingRecordsSent = 0; // records held back earlier, added to the server now
     QString pendingFile;
 
-    // One line for the log.
+    // One line for the log, in the language of texts or in English.
+    QString summary(const ExtraTexts &texts) const;
     QString summary() const;
 };
 

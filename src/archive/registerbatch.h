@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class ExtraTexts;
+
 // The records of one download or one dump, as the archive takes them: the 16
 // raw bytes of every accepted frame in the order they came (empty records too),
 // the device they came from and the year the first call gets when they start a
@@ -43,6 +45,8 @@ struct RegisterArchiveResult {
     bool deviceKnown = false; // the archive held records of this device before
     qint64 downloadId = 0;
 
-    // One line for the log: what was added, or that nothing was archived and why.
+    // One line for the log: what was added, or that nothing was archived and
+    // why; in the language of texts, or in English.
+    QString summary(const ExtraTexts &texts) const;
     QString summary() const;
 };

@@ -101,7 +101,18 @@
     X(NomeDiffLiberi, "Free numbers")                                                              \
     X(NomeDiffPrefissi, "prefixes")                                                                \
     X(NomeDiffPreselezioni, "preselection codes")                                                  \
-    X(MessNessunaDiff, "No number changes.")
+    X(MessNessunaDiff, "No number changes.")                                                       \
+    X(MessArchNulla, "Nothing was archived: %1.")                                                  \
+    X(MessArchiviato,                                                                              \
+        "Archived: %1 records received, %2 already in the archive, %3 new calls added")            \
+    X(MessArchNuovaSerie,                                                                          \
+        "the register does not continue the last one archived: cleared since, or another "         \
+        "register")                                                                                \
+    X(MessPendInviati, "%1 records kept back earlier were sent to the archive.")                   \
+    X(MessPendTenuti,                                                                              \
+        "Not archived on the server (%1); the records are kept in %2 and will be sent with the "   \
+        "next download.")                                                                          \
+    X(MessPendNulla, "Nothing was archived: %1; nor could the records be kept in %2: %3.")
 
 class ExtraTexts {
 public:

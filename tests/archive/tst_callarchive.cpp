@@ -1,8 +1,10 @@
 #include "archive/callarchive.h"
 #include "archive/csvwriter.h"
 #include "archive/dumpfile.h"
+#include "archive/pendingarchive.h"
 #include "archive/rightsdiff.h"
 #include "archivefixtures.h"
+#include "lang/extratexts.h"
 #include "lang/stringhe.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
@@ -399,6 +401,33 @@ private slots:
         QCOMPARE(archive.entryNames("D").size(), 9);
         const RightsSetDiff fromNothing = RightsSetDiff::between(QString(), last->content);
         QCOMPARE(fromNothing.changes.size(), 4); // every list that holds numbers
+    }
+
+    // The window's log and messages say what was archived in its language.
+    void summariesInTheLanguageOfTheTexts()
+    {
+        ExtraTexts texts;
+        texts.load({ "MessArchiviato=Archiviati: %1 ricevuti, %2 presenti, %3 nuove",
+            "MessArchNuovaSerie=nuova serie", "MessPendInviati=%1 inviati.",
+            "MessPendTenuti=Non sul server (%1), tenuti in %2." });
+        RegisterArchiveResult r;
+        r.complete = true;
+        r.received = 5;
+        r.alreadyArchived = 2;
+        r.callsAdded = 3;
+        r.newSeries = r.deviceKnown = true;
+        QCOMPARE(r.summary(texts),
+            QStringLiteral("Archiviati: 5 ricevuti, 2 presenti, 3 nuove (nuova serie)."));
+        QVERIFY(r.summary().startsWith("Archived: 5 records received"));
+        PendingArchiveResult p;
+        p.complete = p.keptPending = true;
+        p.pendingRecordsSent = 4;
+        p.serverError.message = "down";
+        p.pendingFile = "P.pending";
+        p.archived = r;
+        QCOMPARE(p.summary(texts),
+            QStringLiteral("4 inviati. Non sul server (down), tenuti in P.pending. Archiviati: 5 "
+                           "ricevuti, 2 presenti, 3 nuove (nuova serie)."));
     }
 
     void csvWriter()

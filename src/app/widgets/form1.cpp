@@ -324,8 +324,8 @@ void Form1::onUploadFinished(OperationOutcome outcome)
     const QString why
         = m_extraTexts.text(ExtraTexts::Key::MessDirittiNonArchiviati).arg(error.message);
     m_log.AggRegistro(why);
-    m_env.dialogs->message(
-        FormattaStringa(why, 55), QStringLiteral("Archivio / Archive"), Dialogs::Icon::Exclamation);
+    m_env.dialogs->message(FormattaStringa(why, 55),
+        m_extraTexts.text(ExtraTexts::Key::TitoloArchivio), Dialogs::Icon::Exclamation);
 }
 
 void Form1::archiveEntryNames()
@@ -357,13 +357,13 @@ bool Form1::archiveDownload()
     PendingArchive archive(
         archiveLocation(), QDir(settingsFolder()).filePath(PendingArchive::pendingFileName()));
     const PendingArchiveResult result = archive.store(batch);
-    m_log.AggRegistro(result.summary());
+    m_log.AggRegistro(result.summary(m_extraTexts));
     const bool inArchive = result.complete && !result.keptPending;
     if (inArchive)
         archiveChanged();
     else
-        m_env.dialogs->message(FormattaStringa(result.summary(), 55),
-            QStringLiteral("Archivio / Archive"), Dialogs::Icon::Exclamation);
+        m_env.dialogs->message(FormattaStringa(result.summary(m_extraTexts), 55),
+            m_extraTexts.text(ExtraTexts::Key::TitoloArchivio), Dialogs::Icon::Exclamation);
     return inArchive;
 }
 
