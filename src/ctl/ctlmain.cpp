@@ -42,7 +42,8 @@ QString helpText(const QList<CtlCommand> &commands)
     t << QStringLiteral("Usage: vocardctl COMMAND [ARGUMENTS] [OPTIONS]") << QString()
       << indent(QStringLiteral("Runs one operation of the Vocard configuration program on the "
                                "device, without a window. Every option not given is taken from "
-                               "Vocard.ini beside the program (the settings of the window), the "
+                               "the settings of the window (Vocard.ini and Archive.ini, in the "
+                               "user's folder or beside the program: see --app-dir), the "
                                "preamble and the default access code from Vocard.dev. Messages "
                                "and progress go to standard error; the access code is never "
                                "shown."),

@@ -84,9 +84,13 @@ QList<QCommandLineOption> CtlSession::commonOptions()
                            "does."),
             QStringLiteral("DIR") },
         { QStringLiteral("archive"),
-            QStringLiteral("The call archive: a file (by default VocardArchive.sqlite in the "
-                           "folder of Vocard.ini)."),
-            QStringLiteral("FILE") },
+            QStringLiteral(
+                "The call archive: an SQLite file, or a PostgreSQL server as "
+                "\"postgresql://HOST/DB?...\" or \"service=NAME\" (its password "
+                "from the libpq password or service file, or PGPASSWORD, so that "
+                "it shows in no command line). By default the archive of Archive.ini, else "
+                "VocardArchive.sqlite in the folder of Vocard.ini."),
+            QStringLiteral("FILE|SERVER") },
         { QStringLiteral("device"),
             QStringLiteral("The name of the device in the call archive (default \"Vocard\"); "
                            "two devices with different names never share calls."),

@@ -32,7 +32,8 @@ class CtlSession;
 CtlExit clearRegister(CtlSession &session);
 
 // Everything a command works with, taken from the options and, for every option
-// not given, from Vocard.ini beside the application (so a scheduled task needs
+// not given, from the window's settings (Vocard.ini and Archive.ini, in the
+// user's folder or beside the application; so a scheduled task needs
 // only the command): the port, the access code, the device parameters, the
 // language of the messages, and the port objects with their DeviceLink.
 class CtlSession {
