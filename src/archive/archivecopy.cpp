@@ -2,6 +2,7 @@
 
 #include "archive/callarchive.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -29,24 +30,18 @@ struct Copier {
         return failed(e);
     }
 
-    bool copySeries(const QString &device, qint64 seriesId, int year)
+    // One series as one batch: the target recognises the records it holds and
+    // adds only the rest.
+    bool copySeries(const QString &device, int year, const QByteArray &records)
     {
+        if (records.isEmpty())
+            return true; // a series cleared and never filled adds nothing
         RegisterBatch batch;
         batch.device = device;
         batch.year = year;
         batch.source = RegisterBatch::Source::DumpImport;
         batch.sourceName = QStringLiteral("copy of %1").arg(from.displayName());
-        QSqlQuery q(from.database());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
-        q.addBindValue(seriesId);
-        if (!q.exec())
-            return sourceFailed(q);
-        while (q.next())
-            batch.records += q.value(0).toByteArray();
-        if (batch.records.isEmpty())
-            return true; // a series cleared and never filled adds nothing
-        // The target recognises the records it holds and adds only the rest.
+        batch.records = records;
         const RegisterArchiveResult r = to.addRegister(batch);
         if (!r.complete)
             return failed(r.error);
@@ -59,22 +54,46 @@ struct Copier {
     bool copyDevice(qint64 deviceId, const QString &device)
     {
         // The year each series started with is the one given to its first download.
-        QList<QPair<qint64, int>> series;
+        QHash<qint64, int> yearOf;
         {
             QSqlQuery q(from.database());
             q.setForwardOnly(true);
             q.prepare(QStringLiteral(
                 "SELECT s.id, (SELECT d.year_given FROM downloads d WHERE d.series_id = s.id "
-                "ORDER BY d.id LIMIT 1) FROM series s WHERE s.device_id = ? ORDER BY s.id"));
+                "ORDER BY d.id LIMIT 1) FROM series s WHERE s.device_id = ?"));
             q.addBindValue(deviceId);
             if (!q.exec())
                 return sourceFailed(q);
             while (q.next())
-                series.append({ q.value(0).toLongLong(), q.value(1).toInt() });
+                yearOf.insert(q.value(0).toLongLong(), q.value(1).toInt());
         }
-        for (const auto &[id, year] : series)
-            if (!copySeries(device, id, year))
+        {
+            // Every record of the device in one read, a series after the
+            // other, each in archive order: no read of the archive per series.
+            QSqlQuery q(from.database());
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral(
+                "SELECT series_id, raw FROM records WHERE device_id = ? ORDER BY series_id, id"));
+            q.addBindValue(deviceId);
+            if (!q.exec())
+                return sourceFailed(q);
+            qint64 series = -1;
+            QByteArray records;
+            while (q.next()) {
+                const qint64 id = q.value(0).toLongLong();
+                if (id != series) {
+                    if (!copySeries(device, yearOf.value(series), records))
+                        return false;
+                    records.clear();
+                    series = id;
+                }
+                records += q.value(1).toByteArray();
+            }
+            if (q.lastError().isValid())
+                return sourceFailed(q);
+            if (!copySeries(device, yearOf.value(series), records))
                 return false;
+        }
 
         QList<QPair<QString, QString>> sets; // stored at, content
         {
