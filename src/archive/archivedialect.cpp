@@ -314,3 +314,76 @@ ReadSnapshot::~ReadSnapshot()
     if (m_open && !QSqlQuery(m_db).exec(QStringLiteral("COMMIT")))
         QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
 }
+
+namespace {
+
+// Statements without values run as they are: the server cannot prepare some
+// of them (COMMIT, locks taken by a function on PostgreSQL).
+bool run(QSqlQuery &q, const QString &sql, const QVariantList &binds)
+{
+    if (binds.isEmpty())
+        return q.exec(sql);
+    if (!q.prepare(sql))
+        return false;
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    return q.exec();
+}
+
+} // namespace
+
+WriteTransaction::WriteTransaction(QSqlDatabase db, const ArchiveDialect &dialect)
+    : m_db(db)
+{
+    QSqlQuery q(m_db);
+    m_open = q.exec(dialect.beginWrite);
+    if (!m_open)
+        m_error = q.lastError().text();
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    if (m_open)
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+}
+
+bool WriteTransaction::exec(const QString &sql, const QVariantList &binds)
+{
+    if (!m_open)
+        return false;
+    QSqlQuery q(m_db);
+    if (!run(q, sql, binds)) {
+        m_error = q.lastError().text();
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        m_open = false;
+        return false;
+    }
+    return true;
+}
+
+std::optional<QVariantList> WriteTransaction::column(const QString &sql, const QVariantList &binds)
+{
+    if (!m_open)
+        return std::nullopt;
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    bool done = run(q, sql, binds);
+    QVariantList out;
+    while (done && q.next())
+        out << q.value(0);
+    if (!done || q.lastError().isValid()) {
+        m_error = q.lastError().text();
+        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+        m_open = false;
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool WriteTransaction::commit()
+{
+    if (!exec(QStringLiteral("COMMIT")))
+        return false;
+    m_open = false;
+    return true;
+}

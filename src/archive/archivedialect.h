@@ -5,6 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <optional>
 
 class QSqlError;
 
@@ -109,4 +112,36 @@ public:
 private:
     QSqlDatabase m_db;
     bool m_open = false;
+};
+
+// How a long rewrite of the archive is cut into writes of their own, so an
+// import waits for one of them at most; after runs between two of them (tests
+// act there as another program would).
+struct RewriteSteps {
+    qint64 size = 50000; // calls per write
+    std::function<void()> after;
+};
+
+// A write transaction of its own on a connection outside any transaction,
+// rolled back unless committed. The first statement that fails ends it: the
+// rest do nothing and error() says why.
+class WriteTransaction {
+public:
+    WriteTransaction(QSqlDatabase db, const ArchiveDialect &dialect);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    bool ok() const { return m_open; }
+    // Runs a statement with its bound values; false once anything failed.
+    bool exec(const QString &sql, const QVariantList &binds = {});
+    // The first column of the rows of a query.
+    std::optional<QVariantList> column(const QString &sql, const QVariantList &binds = {});
+    bool commit();
+    QString error() const { return m_error; }
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+    QString m_error;
 };

@@ -69,42 +69,90 @@ bool CallKeys::current(QSqlDatabase db, const CallCategories &categories)
 }
 
 bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
-    const CallCategories &categories, QString *error)
+    const CallCategories &categories, QString *error, const RewriteSteps &steps)
 {
     const CallKeys wanted = of(categories);
     if (const std::optional<CallKeys> stored = read(db); stored && *stored == wanted)
         return true;
-    QSqlQuery q(db);
-    const auto failed = [&] {
+    const auto failed = [error](const WriteTransaction &t) {
         if (error)
-            *error = q.lastError().text();
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            *error = t.error();
         return false;
     };
-    if (!q.exec(dialect.beginWrite))
-        return failed();
-    if (!dialect.lockKeys.isEmpty() && !q.exec(dialect.lockKeys))
-        return failed();
-    // Another viewer may have done it while this one waited.
-    if (const std::optional<CallKeys> stored = read(db); stored && *stored == wanted)
-        return q.exec(QStringLiteral("COMMIT")) || failed();
-    if (!q.exec(QStringLiteral("DELETE FROM call_categories")))
-        return failed();
-    for (auto it = wanted.table().constBegin(); it != wanted.table().constEnd(); ++it) {
-        q.prepare(QStringLiteral("INSERT INTO call_categories(prefix, category) VALUES (?, ?)"));
-        q.addBindValue(it.key().isEmpty() ? QStringLiteral("") : it.key()); // '', not NULL
-        q.addBindValue(it.value());
-        if (!q.exec())
-            return failed();
+    // While the calls are keyed again the table carries a mark no number
+    // starts with: every reader sees keys that are not its own and works the
+    // category out from the number; an import keys its calls by the new table.
+    QMap<QString, int> marked = wanted.table();
+    marked.insert(QStringLiteral("~"), -1);
+    const CallKeys rekeying(marked);
+    // Each step in a write of its own under the exclusive lock: an import
+    // waits for one step at most, never for the whole archive.
+    const auto begin = [&](WriteTransaction &t) {
+        return t.ok() && (dialect.lockKeys.isEmpty() || t.exec(dialect.lockKeys));
+    };
+    const auto stillOurs = [&] {
+        const std::optional<CallKeys> stored = read(db);
+        return stored && *stored == rekeying;
+    };
+    qint64 lastId = 0;
+    {
+        WriteTransaction t(db, dialect);
+        if (!begin(t))
+            return failed(t);
+        // Another viewer may have done it while this one waited.
+        if (const std::optional<CallKeys> stored = read(db); stored && *stored == wanted)
+            return t.commit() || failed(t);
+        t.exec(QStringLiteral("DELETE FROM call_categories"));
+        for (auto it = marked.constBegin(); it != marked.constEnd(); ++it)
+            t.exec(QStringLiteral("INSERT INTO call_categories(prefix, category) VALUES (?, ?)"),
+                { it.key().isEmpty() ? QStringLiteral("") : it.key(), it.value() }); // '', not NULL
+        // Calls added after this step are keyed by the new table already.
+        const std::optional<QVariantList> last
+            = t.column(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM records"));
+        if (!last || !t.commit())
+            return failed(t);
+        lastId = last->value(0).toLongLong();
     }
     // Only the calls whose category changes are written.
     const SqlPart key = categories.sqlIndex(QStringLiteral("digits"));
     SqlPart update { QStringLiteral("UPDATE records SET category = "), {} };
     update += key;
-    update += QStringLiteral(" WHERE user_no IS NOT NULL AND (category IS NULL OR category <> ");
+    update += QStringLiteral(" WHERE id > ? AND id <= ? AND user_no IS NOT NULL AND (category IS "
+                             "NULL OR category <> ");
     update += key;
     update += QStringLiteral(")");
-    if (!update.prepare(q) || !q.exec() || !q.exec(QStringLiteral("COMMIT")))
-        return failed();
+    const qint64 step = std::max<qint64>(1, steps.size);
+    for (qint64 from = 0; from < lastId; from += step) {
+        if (from > 0 && steps.after)
+            steps.after();
+        WriteTransaction t(db, dialect);
+        if (!begin(t))
+            return failed(t);
+        if (!stillOurs()) {
+            // Another viewer keys them by its own categories now.
+            if (error)
+                *error = QStringLiteral("the categories were changed by another program");
+            return false;
+        }
+        QVariantList binds = update.binds;
+        binds.insert(key.binds.size(), from);
+        binds.insert(key.binds.size() + 1, std::min(from + step, lastId));
+        if (!t.exec(update.sql, binds) || !t.commit())
+            return failed(t);
+    }
+    if (steps.after)
+        steps.after();
+    WriteTransaction t(db, dialect);
+    if (!begin(t))
+        return failed(t);
+    if (!stillOurs()) {
+        if (error)
+            *error = QStringLiteral("the categories were changed by another program");
+        return false;
+    }
+    if (!t.exec(
+            QStringLiteral("DELETE FROM call_categories WHERE prefix = ?"), { QStringLiteral("~") })
+        || !t.commit())
+        return failed(t);
     return true;
 }

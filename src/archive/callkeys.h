@@ -1,5 +1,7 @@
 #pragma once
 
+#include "archive/archivedialect.h"
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -9,7 +11,6 @@
 #include <optional>
 
 class CallCategories;
-struct ArchiveDialect;
 
 // The category number of every call, kept in records.category, so the viewer
 // sorts and filters by category through an index instead of working out the
@@ -35,11 +36,13 @@ public:
 
     // Whether the archive's calls are keyed by these categories.
     static bool current(QSqlDatabase db, const CallCategories &categories);
-    // Keys every call by these categories unless they are keyed so already,
-    // in one write that holds off every import meanwhile. False (and *error)
-    // when the database refuses, e.g. an archive opened for reading only.
+    // Keys every call by these categories unless they are keyed so already, a
+    // step of calls at a time, so an import waits for one step at most; the
+    // calls count as keyed only once every step is done. False (and
+    // *error) when the database refuses, e.g. an archive opened for reading
+    // only, or another program changes the keys meanwhile.
     static bool keep(QSqlDatabase db, const ArchiveDialect &dialect,
-        const CallCategories &categories, QString *error = nullptr);
+        const CallCategories &categories, QString *error = nullptr, const RewriteSteps &steps = {});
 
     bool isEmpty() const { return m_table.isEmpty(); }
     const QMap<QString, int> &table() const { return m_table; }

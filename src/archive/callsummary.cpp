@@ -71,45 +71,102 @@ QStringList CallSummary::prefixes(QSqlDatabase db, bool *ok)
     return out;
 }
 
-bool CallSummary::keepBy(
-    QSqlDatabase db, const ArchiveDialect &dialect, const QStringList &wanted, QString *error)
+bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const QStringList &wanted,
+    QString *error, const RewriteSteps &steps)
 {
     bool ok = false;
     if (asSet(prefixes(db, &ok)) == asSet(wanted) && ok)
         return true;
-    QSqlQuery q(db);
-    const auto failed = [&] {
+    const auto failed = [error](const WriteTransaction &t) {
         if (error)
-            *error = q.lastError().text();
-        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            *error = t.error();
         return false;
     };
-    if (!q.exec(dialect.beginWrite))
-        return failed();
-    // An import holds its device while it adds calls and their counts.
-    if (!dialect.lockDevice.isEmpty()) {
-        QList<qint64> devices;
-        if (!q.exec(QStringLiteral("SELECT id FROM devices ORDER BY id")))
-            return failed();
-        while (q.next())
-            devices << q.value(0).toLongLong();
-        for (qint64 id : devices) {
-            q.prepare(dialect.lockDevice);
-            q.addBindValue(id);
-            if (!q.exec())
-                return failed();
-        }
+    // While the counts are made again the prefixes carry a mark no number
+    // starts with: the viewer reads its totals from the calls meanwhile, and
+    // an import counts its calls by the new prefixes.
+    QSet<QString> marked = asSet(wanted);
+    marked.insert(QStringLiteral("~"));
+    const auto stillOurs = [&] {
+        bool read = false;
+        return asSet(prefixes(db, &read)) == marked && read;
+    };
+    const auto devices = [](WriteTransaction &t) {
+        return t.column(QStringLiteral("SELECT id FROM devices ORDER BY id"));
+    };
+    // An import holds its device while it adds calls and their counts; these
+    // hold every device, briefly.
+    const auto lockAll = [&](WriteTransaction &t) -> std::optional<QVariantList> {
+        std::optional<QVariantList> ids = devices(t);
+        if (ids && !dialect.lockDevice.isEmpty())
+            for (const QVariant &id : *ids)
+                if (!t.exec(dialect.lockDevice, { id }))
+                    return std::nullopt;
+        return ids;
+    };
+    // One device's counts made again, under its lock.
+    const auto recount = [&](WriteTransaction &t, const QVariant &device) {
+        return t.exec(QStringLiteral("DELETE FROM call_days WHERE device_id = ?"), { device })
+            && t.exec(countsOf(QStringLiteral(" AND r.device_id = ?")), { device });
+    };
+    const auto changed = [error] {
+        if (error)
+            *error = QStringLiteral("the categories were changed by another program");
+        return false;
+    };
+
+    QSet<qint64> counted;
+    {
+        WriteTransaction t(db, dialect);
+        if (!lockAll(t))
+            return failed(t);
+        // Another viewer may have done it while this one waited.
+        if (asSet(prefixes(db, &ok)) == asSet(wanted) && ok)
+            return t.commit() || failed(t);
+        t.exec(QStringLiteral("DELETE FROM call_prefixes"));
+        for (const QString &prefix : marked)
+            t.exec(QStringLiteral("INSERT INTO call_prefixes(prefix) VALUES (?)"), { prefix });
+        if (!t.commit())
+            return failed(t);
     }
-    if (!q.exec(QStringLiteral("DELETE FROM call_prefixes")))
-        return failed();
-    for (const QString &prefix : asSet(wanted)) {
-        q.prepare(QStringLiteral("INSERT INTO call_prefixes(prefix) VALUES (?)"));
-        q.addBindValue(prefix);
-        if (!q.exec())
-            return failed();
+    // A device at a time: an import waits for its own device's counts at most.
+    std::optional<QVariantList> ids;
+    {
+        WriteTransaction t(db, dialect);
+        ids = devices(t);
+        if (!ids || !t.commit())
+            return failed(t);
     }
-    if (!q.exec(QStringLiteral("DELETE FROM call_days")) || !q.exec(countsOf(QString()))
-        || !q.exec(QStringLiteral("COMMIT")))
-        return failed();
+    for (const QVariant &id : *ids) {
+        if (steps.after)
+            steps.after();
+        WriteTransaction t(db, dialect);
+        if (!dialect.lockDevice.isEmpty() && !t.exec(dialect.lockDevice, { id }))
+            return failed(t);
+        if (!t.ok())
+            return failed(t);
+        if (!stillOurs())
+            return changed();
+        if (!recount(t, id) || !t.commit())
+            return failed(t);
+        counted.insert(id.toLongLong());
+    }
+    if (steps.after)
+        steps.after();
+    WriteTransaction t(db, dialect);
+    const std::optional<QVariantList> now = lockAll(t);
+    if (!now)
+        return failed(t);
+    if (!stillOurs())
+        return changed();
+    // A device that came with an import meanwhile may have counted its calls
+    // by the old prefixes.
+    for (const QVariant &id : *now)
+        if (!counted.contains(id.toLongLong()) && !recount(t, id))
+            return failed(t);
+    if (!t.exec(
+            QStringLiteral("DELETE FROM call_prefixes WHERE prefix = ?"), { QStringLiteral("~") })
+        || !t.commit())
+        return failed(t);
     return true;
 }

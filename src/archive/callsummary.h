@@ -1,11 +1,11 @@
 #pragma once
 
+#include "archive/archivedialect.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-
-struct ArchiveDialect;
 
 // The calls counted per day, device, user and the category prefix their number
 // starts with (the longest in call_prefixes, "" for none), so the totals of a
@@ -26,9 +26,11 @@ bool addDownload(QSqlQuery &q, qint64 downloadId, qint64 afterId);
 QStringList prefixes(QSqlDatabase db, bool *ok = nullptr);
 
 // Counts everything again by these prefixes unless it is kept by them already,
-// in one write that holds off every import meanwhile. False (and *error) when
-// the database refuses, e.g. an archive opened for reading only.
+// a device at a time, so an import waits for its own device's counts at most;
+// the counts are taken as kept by them only once every device is done. False
+// (and *error) when the database refuses, e.g. an archive opened for reading
+// only, or another program changes the prefixes meanwhile.
 bool keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const QStringList &prefixes,
-    QString *error = nullptr);
+    QString *error = nullptr, const RewriteSteps &steps = {});
 
 } // namespace CallSummary

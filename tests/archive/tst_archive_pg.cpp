@@ -541,6 +541,62 @@ private slots:
             QCOMPARE(got[i].raw, calls(i, 1));
     }
 
+    // A viewer that keys and counts the calls again holds imports up for one
+    // step at a time: between two steps other branches import at once (a wait
+    // of 100 ms would fail them), keyed and counted by the new categories.
+    void importsGoOnWhileTheViewerRewrites()
+    {
+        {
+            CallArchive admin;
+            QVERIFY(admin.open(location()));
+            QSqlQuery q(admin.database());
+            QVERIFY(q.exec("CREATE DATABASE rewrite"));
+        }
+        CallArchive viewer;
+        QVERIFY(viewer.open(location("rewrite")));
+        QVERIFY(viewer.addRegister(batchOf("J", calls(0, 40))).complete);
+        QVERIFY(viewer.addRegister(batchOf("K", calls(0, 10))).complete);
+        ExtraTexts texts;
+        const CallCategories categories(
+            CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
+        CallArchive::Options quick;
+        quick.waitMs = 100;
+        CallArchive branch(quick);
+        QVERIFY(branch.open(location("rewrite")));
+        int imported = 0;
+        RewriteSteps steps;
+        steps.size = 15;
+        steps.after = [&] {
+            for (const char *device : { "J", "L" }) {
+                const RegisterArchiveResult r
+                    = branch.addRegister(batchOf(device, calls(100 + imported, 1), 2026));
+                QVERIFY2(r.complete, qPrintable(r.summary()));
+                ++imported;
+            }
+        };
+        QString error;
+        QVERIFY2(CallKeys::keep(viewer.database(), viewer.dialect(), categories, &error, steps),
+            qPrintable(error));
+        QVERIFY2(CallSummary::keepBy(viewer.database(), viewer.dialect(),
+                     categoryPrefixes(categories), &error, steps),
+            qPrintable(error));
+        QVERIFY(imported >= 8);
+        QVERIFY(CallKeys::current(viewer.database(), categories));
+        QSqlQuery q(viewer.database());
+        QVERIFY(q.exec("SELECT COUNT(*) FROM records WHERE user_no IS NOT NULL AND category IS "
+                       "NULL"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        EntryNameBook names;
+        const CallViewQuery query(categories, names);
+        const std::optional<CallTotals> days = readDayTotals(viewer.database(), query, {});
+        const std::optional<CallTotals> all = readCallTotals(viewer.database(), query, {}, &error);
+        QVERIFY(days && all);
+        QCOMPARE(days->total(), all->total());
+        QCOMPARE(days->perCategory(), all->perCategory());
+        QCOMPARE(days->perDeviceUser(), all->perDeviceUser());
+    }
+
     void lockedDeviceTimesOut()
     {
         CallArchive holder;

@@ -533,6 +533,86 @@ private slots:
         compareKeys(archive.database(), more);
     }
 
+    // Keys and counts made again a step at a time: meanwhile they count as not
+    // kept, an import between two steps (of a known device and of a new one)
+    // is keyed and counted by the new categories, and a viewer that changes
+    // the categories between two steps of another wins, the other stopping.
+    void rewritesInSteps()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("steps.sqlite"));
+        CallArchive archive;
+        QVERIFY(archive.open(path));
+        QVERIFY(archiveCalls(archive, QStringLiteral("Office"), officeCalls()));
+        QVERIFY(archiveCalls(archive, QStringLiteral("Depot"), officeCalls().mid(2, 4)));
+        QSqlDatabase db = archive.database();
+        QVERIFY(CallKeys::keep(db, archive.dialect(), m_categories));
+        QVERIFY(CallSummary::keepBy(db, archive.dialect(), categoryPrefixes(m_categories)));
+
+        QList<CategoryRule> rules = m_categories.rules();
+        rules.append({ QStringLiteral("0612"), QStringLiteral("City") });
+        const CallCategories more(rules, QStringLiteral("Other"));
+        const QList<FixtureCall> later
+            = { { 2, "2026-04-01 10:00", "0612999" }, { 3, "2026-04-02 11:00", "3470000000" } };
+        int steps = 0;
+        bool kept = true; // what the keys or the counts looked like meanwhile
+        const auto importOnce = [&](const QString &device) {
+            if (steps++ > 0)
+                return;
+            CallArchive other;
+            QVERIFY(other.open(path));
+            QVERIFY(archiveCalls(other, QStringLiteral("Office"), later));
+            QVERIFY(archiveCalls(other, device, later));
+        };
+        RewriteSteps imports;
+        imports.size = 2;
+        imports.after = [&] {
+            kept = kept && (CallKeys::current(db, more) || CallKeys::current(db, m_categories));
+            importOnce(QStringLiteral("Shop"));
+        };
+        QString error;
+        QVERIFY2(CallKeys::keep(db, archive.dialect(), more, &error, imports), qPrintable(error));
+        QVERIFY(steps > 2);
+        QVERIFY(!kept);
+        QVERIFY(CallKeys::current(db, more));
+        compareKeys(db, more);
+        steps = 0;
+        kept = true;
+        imports.after = [&] {
+            kept = kept && readDayTotals(db, CallViewQuery(more, m_names), {}).has_value();
+            importOnce(QStringLiteral("Warehouse"));
+        };
+        QVERIFY2(
+            CallSummary::keepBy(db, archive.dialect(), categoryPrefixes(more), &error, imports),
+            qPrintable(error));
+        QCOMPARE(steps, 4); // before Office, Depot and Shop, and before the end
+        QVERIFY(!kept);
+        compareDayTotals(db, more);
+
+        // Another viewer keys and counts by its own categories in the middle.
+        RewriteSteps interrupted;
+        interrupted.size = 3;
+        bool once = false;
+        interrupted.after = [&] {
+            if (std::exchange(once, true))
+                return;
+            CallArchive other;
+            QVERIFY(other.open(path));
+            QVERIFY(CallKeys::keep(other.database(), other.dialect(), more));
+            QVERIFY(CallSummary::keepBy(other.database(), other.dialect(), categoryPrefixes(more)));
+        };
+        QVERIFY(!CallKeys::keep(db, archive.dialect(), m_categories, &error, interrupted));
+        QVERIFY(!error.isEmpty());
+        once = false;
+        error.clear();
+        QVERIFY(!CallSummary::keepBy(
+            db, archive.dialect(), categoryPrefixes(m_categories), &error, interrupted));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(CallKeys::current(db, more));
+        compareKeys(db, more);
+        compareDayTotals(db, more);
+    }
+
     // Sorted by name (or device) a chunk at a time, one name (or device) after
     // the other, the view shows what a sort of every call gives: a name on two
     // devices, a user without a stored name, chunks that end within a name,
