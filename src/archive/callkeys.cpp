@@ -90,9 +90,15 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     const auto begin = [&](WriteTransaction &t) {
         return t.ok() && (dialect.lockKeys.isEmpty() || t.exec(dialect.lockKeys));
     };
-    const auto stillOurs = [&] {
-        const std::optional<CallKeys> stored = read(db);
-        return stored && *stored == rekeying;
+    // A step goes on only while the table is the one this keying wrote.
+    const auto ours = [&](WriteTransaction &t) {
+        if (!begin(t))
+            return failed(t);
+        if (const std::optional<CallKeys> stored = read(db); stored && *stored == rekeying)
+            return true;
+        if (error)
+            *error = QStringLiteral("the categories were changed by another program");
+        return false;
     };
     qint64 lastId = 0;
     {
@@ -126,14 +132,8 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
         if (from > 0 && steps.after)
             steps.after();
         WriteTransaction t(db, dialect);
-        if (!begin(t))
-            return failed(t);
-        if (!stillOurs()) {
-            // Another viewer keys them by its own categories now.
-            if (error)
-                *error = QStringLiteral("the categories were changed by another program");
+        if (!ours(t))
             return false;
-        }
         QVariantList binds = update.binds;
         binds.insert(key.binds.size(), from);
         binds.insert(key.binds.size() + 1, std::min(from + step, lastId));
@@ -143,13 +143,8 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     if (steps.after)
         steps.after();
     WriteTransaction t(db, dialect);
-    if (!begin(t))
-        return failed(t);
-    if (!stillOurs()) {
-        if (error)
-            *error = QStringLiteral("the categories were changed by another program");
+    if (!ours(t))
         return false;
-    }
     if (!t.exec(
             QStringLiteral("DELETE FROM call_categories WHERE prefix = ?"), { QStringLiteral("~") })
         || !t.commit())

@@ -99,6 +99,17 @@ class TestArchivePg : public QObject {
     QTemporaryDir m_dir;
     bool m_started = false;
 
+    // A database of its own on the test server, for a test that needs it empty.
+    bool createDatabase(const QString &name)
+    {
+        CallArchive admin;
+        if (!admin.open(location()))
+            return false;
+        QSqlQuery q(admin.database());
+        // A name of the test's own, never outside input.
+        return q.exec(QStringLiteral("CREATE DATABASE ") + name);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -207,12 +218,7 @@ private slots:
     // schema, the others wait for it and find it done.
     void schemaCreatedOnceByConcurrentStarts()
     {
-        {
-            CallArchive admin;
-            QVERIFY(admin.open(location()));
-            QSqlQuery q(admin.database());
-            QVERIFY(q.exec("CREATE DATABASE fresh"));
-        }
+        QVERIFY(createDatabase("fresh"));
         QVERIFY(openedAtOnce(location("fresh")));
         CallArchive archive;
         QVERIFY(archive.open(location("fresh")));
@@ -226,12 +232,7 @@ private slots:
     // several programs starting at once bring it up to date once, keeping the data.
     void upgradeFromVersionOneByConcurrentStarts()
     {
-        {
-            CallArchive admin;
-            QVERIFY(admin.open(location()));
-            QSqlQuery q(admin.database());
-            QVERIFY(q.exec("CREATE DATABASE old"));
-        }
+        QVERIFY(createDatabase("old"));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "v1");
             ArchiveDialect::postgres().configure(db, location("old"), 5000, false);
@@ -268,12 +269,7 @@ private slots:
     // later calls keyed as they were imported), and the totals.
     void viewerSameAsSqlite()
     {
-        {
-            CallArchive admin;
-            QVERIFY(admin.open(location()));
-            QSqlQuery q(admin.database());
-            QVERIFY(q.exec("CREATE DATABASE viewer"));
-        }
+        QVERIFY(createDatabase("viewer"));
         QTemporaryDir dir;
         ExtraTexts texts;
         const CallCategories categories(
@@ -427,12 +423,7 @@ private slots:
     // sets and the names; a second copy adds nothing.
     void copyBothWays()
     {
-        {
-            CallArchive admin;
-            QVERIFY(admin.open(location()));
-            QSqlQuery q(admin.database());
-            QVERIFY(q.exec("CREATE DATABASE branches"));
-        }
+        QVERIFY(createDatabase("branches"));
         const QString file = m_dir.filePath("branch.sqlite");
         {
             CallArchive branch;
@@ -546,12 +537,7 @@ private slots:
     // of 100 ms would fail them), keyed and counted by the new categories.
     void importsGoOnWhileTheViewerRewrites()
     {
-        {
-            CallArchive admin;
-            QVERIFY(admin.open(location()));
-            QSqlQuery q(admin.database());
-            QVERIFY(q.exec("CREATE DATABASE rewrite"));
-        }
+        QVERIFY(createDatabase("rewrite"));
         CallArchive viewer;
         QVERIFY(viewer.open(location("rewrite")));
         QVERIFY(viewer.addRegister(batchOf("J", calls(0, 40))).complete);
