@@ -51,6 +51,8 @@ struct ArchiveDialect {
     QString addColumn;
     // Adds a device by name (bound: the name) unless it is there already.
     QString addDevice;
+    // One row when an index of that name (bound) exists, none otherwise.
+    QString indexExists;
     // Appended to an INSERT to get the new row's id back as a one-row result.
     QString returningId;
     // How many rows one multi-row INSERT of records may carry within the

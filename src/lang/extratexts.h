@@ -112,7 +112,10 @@
     X(MessPendTenuti,                                                                              \
         "Not archived on the server (%1); the records are kept in %2 and will be sent with the "   \
         "next download.")                                                                          \
-    X(MessPendNulla, "Nothing was archived: %1; nor could the records be kept in %2: %3.")
+    X(MessPendNulla, "Nothing was archived: %1; nor could the records be kept in %2: %3.")         \
+    X(MessPreparaArchivio, "Preparing the call archive for faster sorting and totals...")          \
+    X(MessArchivioNonPreparato,                                                                    \
+        "The call archive could not be prepared for faster sorting and totals (%1).")
 
 class ExtraTexts {
 public:

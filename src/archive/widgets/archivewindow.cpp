@@ -1,7 +1,6 @@
 #include "archive/widgets/archivewindow.h"
 
-#include "archive/callkeys.h"
-#include "archive/callsummary.h"
+#include "archive/archivepreparation.h"
 
 #include "archive/widgets/callcharts.h"
 #include "archive/widgets/reportpainter.h"
@@ -87,6 +86,10 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     loadCategories();
     m_query = std::make_unique<CallViewQuery>(m_categories, m_names);
     m_model = new CallRowsModel(*m_query, this);
+    CallArchive::Options writing;
+    writing.waitMs = m_env.preparationWaitMs;
+    m_preparation = new ArchivePreparation(m_env.archiveLocation, writing, this);
+    connect(m_preparation, &ArchivePreparation::finished, this, &ArchiveWindow::preparationEnded);
     build();
     restoreState();
     retranslate();
@@ -96,6 +99,9 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
 
 ArchiveWindow::~ArchiveWindow()
 {
+    // A preparation still running stops after its current step; waited for here.
+    delete m_preparation;
+    m_preparation = nullptr;
     // The model's cursor goes before the archive's connection.
     delete m_model;
     m_model = nullptr;
@@ -320,23 +326,47 @@ void ArchiveWindow::openArchive()
         showError(m_archive.lastError().message);
         return;
     }
-    // The calls keyed before the indexes are made: an index over the keys
-    // would be rewritten row by row as they are filled.
-    keepDayCounts();
-    // Without them a sort by user, device or number reads the whole archive
-    // first; an archive that cannot be written still shows, only slower.
-    ensureViewIndexes(m_archive.database());
+    // SQLite groups the totals in a temporary table: in memory, not in a file.
+    if (m_archive.dialect().engine == ArchiveDialect::Engine::Sqlite)
+        QSqlQuery(m_archive.database()).exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    prepareArchive();
 }
 
-void ArchiveWindow::keepDayCounts()
+void ArchiveWindow::prepareArchive()
 {
-    // Counted and keyed again only when the categories changed; where the
-    // archive cannot be written the totals and the category of each call are
-    // worked out from the calls, only slower.
+    // Until the counts, the keys and the indexes are there the window shows
+    // the same rows and totals, worked out from the calls, only slower; where
+    // the archive cannot be written it stays so.
     if (!m_archiveOpen)
         return;
-    CallSummary::keepBy(m_archive.database(), m_archive.dialect(), categoryPrefixes(m_categories));
-    CallKeys::keep(m_archive.database(), m_archive.dialect(), m_categories);
+    if (!m_preparation->isRunning()
+        && ArchivePreparation::isPrepared(m_archive.database(), m_archive.dialect(), m_categories))
+        return;
+    m_preparation->prepare(m_categories);
+    m_preparing = true;
+    m_preparationError.reset();
+    showStatus(m_shown ? m_texts.text(K::MessNumChiamate).arg(m_shown->totals.total()) : QString());
+}
+
+void ArchiveWindow::preparationEnded(bool ok, const QString &error)
+{
+    m_preparing = false;
+    if (!ok)
+        m_preparationError = error;
+    // The table and the totals read the keys and the counts now.
+    refresh();
+    m_preparationError.reset();
+}
+
+void ArchiveWindow::showStatus(const QString &text)
+{
+    QString note;
+    if (m_preparing)
+        note = m_texts.text(K::MessPreparaArchivio);
+    else if (m_preparationError)
+        note = m_texts.text(K::MessArchivioNonPreparato).arg(*m_preparationError);
+    m_status->setText(
+        text.isEmpty() || note.isEmpty() ? text + note : text + QStringLiteral("  ") + note);
 }
 
 void ArchiveWindow::loadCategories()
@@ -481,7 +511,7 @@ std::optional<CallReportData> ArchiveWindow::reportData(bool itemised)
 
 void ArchiveWindow::showTotals(const CallReportData &data)
 {
-    m_status->setText(m_texts.text(K::MessNumChiamate).arg(data.totals.total()));
+    showStatus(m_texts.text(K::MessNumChiamate).arg(data.totals.total()));
     fillTable(m_totals[0], data.perUser);
     fillTable(m_totals[1], data.perCategory);
     fillTable(m_totals[2], data.perMonth);
@@ -587,7 +617,7 @@ void ArchiveWindow::editCategories()
         return;
     }
     loadCategories();
-    keepDayCounts();
+    prepareArchive();
     fillCategories();
     refresh();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class ArchivePreparation;
 class Dialogs;
 class QChartView;
 class QCheckBox;
@@ -42,6 +43,9 @@ public:
         QString languageFile;
         Dialogs *dialogs = nullptr;
         std::function<QDate()> today;
+        // How long the preparation of the archive waits for another program
+        // that is writing to it before it gives up (ms).
+        int preparationWaitMs = CallArchive::Options().waitMs;
     };
 
     explicit ArchiveWindow(Environment env, QWidget *parent = nullptr);
@@ -70,6 +74,8 @@ public:
     QMenu *categoriesMenu() const { return m_categoriesMenu; }
     const CallCategories &categories() const { return m_categories; }
     const std::optional<CallReportData> &shownTotals() const { return m_shown; }
+    // Whether the archive is being prepared for faster sorts and totals.
+    bool isPreparing() const { return m_preparing; }
 
     CallViewFilter currentFilter() const;
 
@@ -95,7 +101,9 @@ private:
     void retranslate();
     void openArchive();
     void loadCategories();
-    void keepDayCounts();
+    void prepareArchive();
+    void preparationEnded(bool ok, const QString &error);
+    void showStatus(const QString &text);
     void fillUsers(const QList<int> &users);
     void fillCategories();
     void showTotals(const CallReportData &data);
@@ -120,6 +128,9 @@ private:
     CallRowsModel *m_model = nullptr;
     std::optional<CallReportData> m_shown;
     QList<int> m_knownUsers;
+    ArchivePreparation *m_preparation = nullptr;
+    bool m_preparing = false;
+    std::optional<QString> m_preparationError; // shown once with the next totals
     int m_initialPeriod = 0;
 
     QLabel *m_periodLabel = nullptr, *m_fromLabel = nullptr, *m_toLabel = nullptr;

@@ -1,0 +1,154 @@
+#include "archive/archivepreparation.h"
+
+#include "archive/archivedialect.h"
+#include "archive/callkeys.h"
+#include "archive/callsummary.h"
+#include "archive/callview.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace {
+
+// The name of the index a "CREATE INDEX ... name ON table(...)" statement makes.
+QString indexName(const QString &statement)
+{
+    const QStringList words = statement.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const qsizetype on = words.indexOf(QStringLiteral("ON"));
+    return on > 0 ? words.at(on - 1) : QString();
+}
+
+bool stopped(const std::atomic_bool *stop)
+{
+    return stop && stop->load();
+}
+
+} // namespace
+
+// What one pass takes in and gives back; the worker touches nothing else.
+struct ArchivePreparation::Pass {
+    QString location;
+    CallArchive::Options options;
+    CallCategories categories;
+    std::atomic_bool stop { false };
+    bool ok = false;
+    QString error;
+};
+
+ArchivePreparation::ArchivePreparation(
+    const QString &location, const CallArchive::Options &options, QObject *parent)
+    : QObject(parent)
+    , m_location(location)
+    , m_options(options)
+{
+}
+
+ArchivePreparation::~ArchivePreparation()
+{
+    m_next.reset();
+    if (m_thread) {
+        m_pass->stop = true;
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+bool ArchivePreparation::isPrepared(
+    QSqlDatabase db, const ArchiveDialect &dialect, const CallCategories &categories)
+{
+    bool ok = false;
+    const QStringList kept = CallSummary::prefixes(db, &ok);
+    const QStringList wanted = categoryPrefixes(categories);
+    if (!ok
+        || QSet<QString>(kept.begin(), kept.end()) != QSet<QString>(wanted.begin(), wanted.end())
+        || !CallKeys::current(db, categories))
+        return false;
+    QSqlQuery q(db);
+    for (const QString &statement : CallViewQuery::indexStatements()) {
+        q.prepare(dialect.indexExists);
+        q.addBindValue(indexName(statement));
+        if (!q.exec() || !q.next())
+            return false;
+    }
+    return true;
+}
+
+bool ArchivePreparation::run(QSqlDatabase db, const ArchiveDialect &dialect,
+    const CallCategories &categories, const std::atomic_bool *stop, QString *error)
+{
+    if (!CallSummary::keepBy(db, dialect, categoryPrefixes(categories), error))
+        return false;
+    if (stopped(stop))
+        return true;
+    // The calls keyed before the indexes are made: an index over the keys
+    // would be rewritten row by row as they are filled.
+    if (!CallKeys::keep(db, dialect, categories, error))
+        return false;
+    QSqlQuery q(db);
+    // SQLite sorts an index's rows in a temporary table: in memory, not in a file.
+    if (dialect.engine == ArchiveDialect::Engine::Sqlite)
+        q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // One at a time, so a pass asked to stop ends after the index it makes.
+    for (const QString &statement : CallViewQuery::indexStatements()) {
+        if (stopped(stop))
+            return true;
+        if (!q.exec(statement)) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+void ArchivePreparation::prepare(const CallCategories &categories)
+{
+    if (m_thread) {
+        m_next = categories;
+        m_pass->stop = true; // its work is done again by the next pass
+        return;
+    }
+    start(categories);
+}
+
+void ArchivePreparation::start(const CallCategories &categories)
+{
+    auto pass = std::make_shared<Pass>();
+    pass->location = m_location;
+    pass->options = m_options;
+    pass->categories = categories;
+    m_pass = pass;
+    // The connection is opened, used and closed on the worker thread alone.
+    m_thread = QThread::create([pass] {
+        CallArchive archive(pass->options);
+        if (!archive.open(pass->location)) {
+            pass->error = archive.lastError().message;
+            return;
+        }
+        pass->ok = run(
+            archive.database(), archive.dialect(), pass->categories, &pass->stop, &pass->error);
+    });
+    // Queued: the thread's finished comes from the worker thread.
+    connect(
+        m_thread, &QThread::finished, this, &ArchivePreparation::passEnded, Qt::QueuedConnection);
+    m_thread->start(QThread::LowPriority);
+}
+
+void ArchivePreparation::passEnded()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    const std::shared_ptr<Pass> pass = std::move(m_pass);
+    if (m_next) {
+        const CallCategories next = *m_next;
+        m_next.reset();
+        start(next);
+        return;
+    }
+    emit finished(pass->ok, pass->error);
+}
