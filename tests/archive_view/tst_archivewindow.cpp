@@ -1,5 +1,7 @@
 #include "archivefixture.h"
 
+#include "archive/archivepreparation.h"
+#include "archive/callkeys.h"
 #include "archive/callreport.h"
 #include "archive/widgets/archivewindow.h"
 #include "archive/widgets/reportpainter.h"
@@ -7,12 +9,15 @@
 #include "support/files.h"
 #include "support/scripteddialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -22,13 +27,70 @@ class TstArchiveWindow : public QObject {
     QTemporaryDir m_dir;
     ScriptedDialogs m_dialogs;
 
-    std::unique_ptr<ArchiveWindow> makeWindow()
+    std::unique_ptr<ArchiveWindow> makeWindow(const QString &folder = {}, int waitMs = 10000)
     {
         ArchiveWindow::Environment env;
-        env.settingsFolder = m_dir.path();
+        env.settingsFolder = folder.isEmpty() ? m_dir.path() : folder;
         env.dialogs = &m_dialogs;
         env.today = [] { return QDate(2026, 3, 20); };
+        env.preparationWaitMs = waitMs;
         return std::make_unique<ArchiveWindow>(env);
+    }
+
+    // The office calls in an archive no viewer has prepared yet, in its own folder.
+    static bool freshArchive(const QTemporaryDir &dir)
+    {
+        CallArchive archive;
+        return archive.open(CallArchive::defaultLocation(dir.path()))
+            && archiveCalls(archive, QStringLiteral("Office"), officeCalls());
+    }
+
+    // What the window shows: every row, the totals tables and the status's count.
+    static QStringList shows(ArchiveWindow &w)
+    {
+        QStringList out;
+        for (int r = 0; r < w.model().rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < w.model().columnCount(); ++c)
+                cells << w.model().data(w.model().index(r, c)).toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        for (int t = 0; t < 3; ++t)
+            for (int r = 0; r < w.totalsTable(t)->rowCount(); ++r)
+                for (int c = 0; c < w.totalsTable(t)->columnCount(); ++c)
+                    out << QStringLiteral("%1:%2,%3 %4")
+                               .arg(t)
+                               .arg(r)
+                               .arg(c)
+                               .arg(w.totalsTable(t)->item(r, c)
+                                       ? w.totalsTable(t)->item(r, c)->text()
+                                       : "");
+        out << w.statusLabel()->text().section(QStringLiteral("  "), 0, 0);
+        return out;
+    }
+
+    // Holds the write lock of the archive in folder, as an import does.
+    struct WriteLock {
+        CallArchive archive;
+        bool take(const QString &folder)
+        {
+            return archive.open(CallArchive::defaultLocation(folder))
+                && QSqlQuery(archive.database()).exec(QStringLiteral("BEGIN IMMEDIATE"));
+        }
+        void release() { QSqlQuery(archive.database()).exec(QStringLiteral("ROLLBACK")); }
+    };
+
+    // Saves text as the categories through the window's editor.
+    static void editCategories(ArchiveWindow &w, const QString &text)
+    {
+        QTimer::singleShot(0, [text] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("CategoriesText"))
+                ->setPlainText(text);
+            dialog->accept();
+        });
+        w.editCategories();
     }
 
 private slots:
@@ -176,6 +238,119 @@ private slots:
         QVERIFY(w->fullNumbersBox()->isChecked());
         w->fullNumbersBox()->setChecked(false);
         w->close();
+    }
+
+    // The window shows an archive whose counts, keys and indexes are not made
+    // yet at once, and the same once they are; the import's write lock holds
+    // the preparation back meanwhile.
+    void opensBeforeThePreparation()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        WriteLock lock;
+        QVERIFY(lock.take(dir.path()));
+        auto w = makeWindow(dir.path());
+        QVERIFY(w->isPreparing());
+        QCOMPARE(w->model().rowCount(), 9);
+        w->updateTotals();
+        const QStringList before = shows(*w);
+        QVERIFY(before.contains(QStringLiteral("1:7,1 9"))); // every category, total
+        QVERIFY(w->statusLabel()->text().contains(QStringLiteral("Preparing")));
+        lock.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
+        QCOMPARE(shows(*w), before);
+        CallArchive archive;
+        QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
+        QVERIFY(
+            ArchivePreparation::isPrepared(archive.database(), archive.dialect(), w->categories()));
+        // Once prepared, a window starts no preparation.
+        QVERIFY(!makeWindow(dir.path())->isPreparing());
+    }
+
+    // An archive that cannot be written stays as it is and the window usable:
+    // a preparation locked out past its wait, and one opened for reading only.
+    void preparationRefused()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        WriteLock lock;
+        QVERIFY(lock.take(dir.path()));
+        auto w = makeWindow(dir.path(), 50);
+        w->updateTotals();
+        const QStringList before = shows(*w);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        QVERIFY(w->statusLabel()->text().startsWith(
+            QStringLiteral("9 calls  The call archive could not be prepared")));
+        w->refresh();
+        QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
+        w->updateTotals();
+        QCOMPARE(shows(*w), before);
+        lock.release();
+
+        CallArchive::Options reading;
+        reading.readOnly = true;
+        ArchivePreparation preparation(CallArchive::defaultLocation(dir.path()), reading);
+        QSignalSpy finished(&preparation, &ArchivePreparation::finished);
+        preparation.prepare(w->categories());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        QVERIFY(!finished.first().at(1).toString().isEmpty());
+        CallArchive archive;
+        QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
+        QVERIFY(!ArchivePreparation::isPrepared(
+            archive.database(), archive.dialect(), w->categories()));
+    }
+
+    // Two edits while a preparation waits: one more pass, by the newest table.
+    void categoriesEditedWhilePreparing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        WriteLock lock;
+        QVERIFY(lock.take(dir.path()));
+        auto w = makeWindow(dir.path());
+        editCategories(*w, QStringLiteral("3\tMobile\n"));
+        editCategories(*w, QStringLiteral("3\tMobile\n0\tLand\n"));
+        QVERIFY(w->isPreparing());
+        lock.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        QCOMPARE(w->categories().names(),
+            (QStringList {
+                QStringLiteral("Land"), QStringLiteral("Mobile"), QStringLiteral("Other") }));
+        CallArchive archive;
+        QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
+        QVERIFY(
+            ArchivePreparation::isPrepared(archive.database(), archive.dialect(), w->categories()));
+        // Land: 0612345678, 00441234567, 0298765432; mobile 2; other 4.
+        QStringList perCategory;
+        for (int r = 0; r < w->totalsTable(1)->rowCount(); ++r)
+            perCategory << w->totalsTable(1)->item(r, 0)->text() + QLatin1Char(' ')
+                    + w->totalsTable(1)->item(r, 1)->text();
+        QCOMPARE(perCategory,
+            (QStringList { QStringLiteral("Land 3"), QStringLiteral("Mobile 2"),
+                QStringLiteral("Other 4"), QStringLiteral("Total 9") }));
+    }
+
+    // Closed while its preparation waits for the lock: the window waits for
+    // it to give up, and nothing is left half done or running.
+    void destroyedWhilePreparing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        WriteLock lock;
+        QVERIFY(lock.take(dir.path()));
+        {
+            auto w = makeWindow(dir.path(), 300);
+            QVERIFY(w->isPreparing());
+            QTest::qWait(0);
+        }
+        lock.release();
+        auto w = makeWindow(dir.path());
+        QVERIFY(w->isPreparing());
+        QCOMPARE(w->model().rowCount(), 9);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
     }
 
     void italianTexts()
