@@ -3,6 +3,7 @@
 // setup installs it, and a run that tested nothing must not look like a pass.
 #include "../archive_view/archivefixture.h"
 #include "archive/archivecopy.h"
+#include "archive/archivepreparation.h"
 #include "archive/callarchive.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
@@ -284,11 +285,12 @@ private slots:
             QVERIFY2(a.open(where[i]), qPrintable(a.lastError().message));
             QVERIFY(archiveCalls(a, "Office", officeCalls()));
             QVERIFY(a.setEntryNames("Office", { "Everyone", "Mario", "Anna" }));
-            QVERIFY(ensureViewIndexes(a.database()));
-            QVERIFY(CallSummary::keepBy(a.database(), a.dialect(), categoryPrefixes(categories)));
+            QVERIFY(!ArchivePreparation::isPrepared(a.database(), a.dialect(), categories));
             QString error;
             QVERIFY2(
-                CallKeys::keep(a.database(), a.dialect(), categories, &error), qPrintable(error));
+                ArchivePreparation::run(a.database(), a.dialect(), categories, nullptr, &error),
+                qPrintable(error));
+            QVERIFY(ArchivePreparation::isPrepared(a.database(), a.dialect(), categories));
             QVERIFY(archiveCalls(a, "Warehouse", later));
             names[i].setBuiltIn("Everyone", "User");
             loadEntryNames(a.database(), names[i]);

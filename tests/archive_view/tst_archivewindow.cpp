@@ -342,8 +342,8 @@ private slots:
         QVERIFY(lock.take(dir.path()));
         {
             auto w = makeWindow(dir.path(), 300);
+            w->updateTotals(); // the preparation starts once the totals are shown
             QVERIFY(w->isPreparing());
-            QTest::qWait(0);
         }
         lock.release();
         auto w = makeWindow(dir.path());

@@ -342,10 +342,20 @@ void ArchiveWindow::prepareArchive()
     if (!m_preparation->isRunning()
         && ArchivePreparation::isPrepared(m_archive.database(), m_archive.dialect(), m_categories))
         return;
-    m_preparation->prepare(m_categories);
     m_preparing = true;
+    m_preparationStarted = false;
     m_preparationError.reset();
     showStatus(m_shown ? m_texts.text(K::MessNumChiamate).arg(m_shown->totals.total()) : QString());
+}
+
+void ArchiveWindow::startPreparation()
+{
+    // Started once the first totals are shown: on two cores a preparation
+    // running beside the first reads of a large archive slows them severalfold.
+    if (!m_preparing || m_preparationStarted)
+        return;
+    m_preparationStarted = true;
+    m_preparation->prepare(m_categories);
 }
 
 void ArchiveWindow::preparationEnded(bool ok, const QString &error)
@@ -474,6 +484,7 @@ void ArchiveWindow::refresh(bool totalsNow)
     m_model->setFilter(f);
     if (!m_model->reload(m_archive.database())) {
         showError(m_model->lastError());
+        startPreparation();
         return;
     }
     if (totalsNow)
@@ -490,6 +501,7 @@ void ArchiveWindow::updateTotals()
     m_shown = reportData(false);
     if (m_shown)
         showTotals(*m_shown);
+    startPreparation();
 }
 
 std::optional<CallReportData> ArchiveWindow::reportData(bool itemised)

@@ -102,6 +102,7 @@ private:
     void openArchive();
     void loadCategories();
     void prepareArchive();
+    void startPreparation();
     void preparationEnded(bool ok, const QString &error);
     void showStatus(const QString &text);
     void fillUsers(const QList<int> &users);
@@ -130,6 +131,7 @@ private:
     QList<int> m_knownUsers;
     ArchivePreparation *m_preparation = nullptr;
     bool m_preparing = false;
+    bool m_preparationStarted = false;
     std::optional<QString> m_preparationError; // shown once with the next totals
     int m_initialPeriod = 0;
 

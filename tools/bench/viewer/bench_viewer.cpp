@@ -3,6 +3,8 @@
 //
 // Builds an archive of `calls` calls (default 1,000,000; kept when a file is
 // given, and reused when it is there already), then times:
+//  - the first opening: its first rows, its totals, and the preparation of
+//    the archive (counts, keys, indexes) on a thread meanwhile;
 //  - opening the window until its first rows and totals are shown;
 //  - each filter and each sort, table and totals together;
 //  - scrolling from top to bottom: the longest step and the whole way;
@@ -140,10 +142,24 @@ int main(int argc, char *argv[])
 
     t.start();
     {
-        // The first opening makes the viewer's indexes; it is timed apart.
+        // The first opening shows its rows at once and prepares the archive
+        // (counts, keys and indexes) on a thread meanwhile; both are timed.
         ArchiveWindow first(env);
+        first.resize(1200, 700);
+        first.show();
+        std::printf("first opening, first rows shown     %8.1f ms  (%d rows read%s)\n", ms(t),
+            first.model().rowCount(), first.isPreparing() ? ", preparing" : "");
+        bool totalsTold = false;
+        while (first.isPreparing() || !first.shownTotals()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (!totalsTold && first.shownTotals()) {
+                totalsTold = true;
+                std::printf("  ... its totals and charts         %8.1f ms%s\n", ms(t),
+                    first.isPreparing() ? "  (while preparing)" : "");
+            }
+        }
+        std::printf("  ... the archive prepared          %8.1f ms\n", ms(t));
     }
-    std::printf("first opening (indexes made once)   %8.1f ms\n", ms(t));
 
     t.start();
     ArchiveWindow w(env);
