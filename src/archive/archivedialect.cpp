@@ -133,6 +133,7 @@ ArchiveDialect makeSqlite()
     d.addDevice = QStringLiteral("INSERT OR IGNORE INTO devices(name) VALUES (?)");
     d.returningId = QStringLiteral(" RETURNING id");
     d.indexExists = QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    d.createIndex = QStringLiteral("CREATE INDEX");
     d.addColumn = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2");
     d.rowsPerInsert = 100; // 900 values, far below SQLite's 32766
     d.upgrades = { schema1("INTEGER PRIMARY KEY", "BLOB", "INTEGER"), schema2(),
@@ -156,8 +157,13 @@ ArchiveDialect makePostgres()
     d.addDevice
         = QStringLiteral("INSERT INTO devices(name) VALUES (?) ON CONFLICT (name) DO NOTHING");
     d.returningId = QStringLiteral(" RETURNING id");
-    d.indexExists = QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = ?"
-                                   " AND schemaname = ANY (current_schemas(false))");
+    d.indexExists
+        = QStringLiteral("SELECT 1 FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid"
+                         " JOIN pg_namespace n ON n.oid = c.relnamespace"
+                         " WHERE c.relname = ? AND i.indisvalid"
+                         " AND n.nspname = ANY (current_schemas(false))");
+    d.createIndex = QStringLiteral("CREATE INDEX CONCURRENTLY");
+    d.dropIndex = QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS ");
     d.rowsPerInsert = 500; // 4500 values, below the 65535 of the protocol
     d.pagedReads = true;
     d.mergesOrderedUnion = false;

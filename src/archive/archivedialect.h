@@ -51,8 +51,15 @@ struct ArchiveDialect {
     QString addColumn;
     // Adds a device by name (bound: the name) unless it is there already.
     QString addDevice;
-    // One row when an index of that name (bound) exists, none otherwise.
+    // One row when a usable index of that name (bound) exists, none otherwise.
     QString indexExists;
+    // How the viewer's indexes are created, in place of "CREATE INDEX". On
+    // PostgreSQL without holding off imports meanwhile (CONCURRENTLY); that
+    // runs outside a transaction, and a build broken off leaves an unusable
+    // index of the name behind, which dropIndex (followed by the name) removes
+    // before the next try ("" where no such index is left).
+    QString createIndex;
+    QString dropIndex;
     // Appended to an INSERT to get the new row's id back as a one-row result.
     QString returningId;
     // How many rows one multi-row INSERT of records may carry within the

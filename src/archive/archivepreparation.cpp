@@ -25,6 +25,16 @@ bool stopped(const std::atomic_bool *stop)
     return stop && stop->load();
 }
 
+// Whether a usable index of this name exists; none on an error.
+std::optional<bool> hasIndex(QSqlQuery &q, const ArchiveDialect &dialect, const QString &name)
+{
+    q.prepare(dialect.indexExists);
+    q.addBindValue(name);
+    if (!q.exec())
+        return std::nullopt;
+    return q.next();
+}
+
 } // namespace
 
 // What one pass takes in and gives back; the worker touches nothing else.
@@ -66,12 +76,9 @@ bool ArchivePreparation::isPrepared(
         || !CallKeys::current(db, categories))
         return false;
     QSqlQuery q(db);
-    for (const QString &statement : CallViewQuery::indexStatements()) {
-        q.prepare(dialect.indexExists);
-        q.addBindValue(indexName(statement));
-        if (!q.exec() || !q.next())
+    for (const QString &statement : CallViewQuery::indexStatements())
+        if (hasIndex(q, dialect, indexName(statement)) != true)
             return false;
-    }
     return true;
 }
 
@@ -90,15 +97,29 @@ bool ArchivePreparation::run(QSqlDatabase db, const ArchiveDialect &dialect,
     // SQLite sorts an index's rows in a temporary table: in memory, not in a file.
     if (dialect.engine == ArchiveDialect::Engine::Sqlite)
         q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    const auto failed = [&] {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    };
+    const QString create = QStringLiteral("CREATE INDEX");
     // One at a time, so a pass asked to stop ends after the index it makes.
-    for (const QString &statement : CallViewQuery::indexStatements()) {
+    for (QString statement : CallViewQuery::indexStatements()) {
         if (stopped(stop))
             return true;
-        if (!q.exec(statement)) {
-            if (error)
-                *error = q.lastError().text();
-            return false;
-        }
+        const QString name = indexName(statement);
+        const std::optional<bool> there = hasIndex(q, dialect, name);
+        if (!there)
+            return failed();
+        if (*there)
+            continue;
+        // The name comes from our own statements, never from outside.
+        if (!dialect.dropIndex.isEmpty() && !q.exec(dialect.dropIndex + name))
+            return failed();
+        if (statement.startsWith(create))
+            statement.replace(0, create.size(), dialect.createIndex);
+        if (!q.exec(statement))
+            return failed();
     }
     return true;
 }

@@ -386,6 +386,35 @@ private slots:
 
     // Another branch's import in progress (its device row taken, a series of
     // its own begun) holds up an import of the same device only.
+    // A viewer index whose build the server broke off is left unusable: the
+    // next preparation drops it and builds it again.
+    void preparationReplacesABrokenIndex()
+    {
+        {
+            CallArchive admin;
+            QVERIFY(admin.open(location()));
+            QVERIFY(QSqlQuery(admin.database()).exec("CREATE DATABASE prepared"));
+        }
+        CallArchive a;
+        QVERIFY(a.open(location("prepared")));
+        QVERIFY(archiveCalls(a, "Office", officeCalls()));
+        ExtraTexts texts;
+        const CallCategories categories(
+            CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
+        QSqlQuery q(a.database());
+        // Unique over repeated users: the build fails and leaves the index behind.
+        QVERIFY(!q.exec("CREATE UNIQUE INDEX CONCURRENTLY records_view_user ON records(user_no)"));
+        QVERIFY(q.exec("SELECT 1 FROM pg_class WHERE relname = 'records_view_user'") && q.next());
+        QString error;
+        QVERIFY2(ArchivePreparation::run(a.database(), a.dialect(), categories, nullptr, &error),
+            qPrintable(error));
+        QVERIFY(ArchivePreparation::isPrepared(a.database(), a.dialect(), categories));
+        QVERIFY(q.exec("SELECT i.indisunique FROM pg_index i JOIN pg_class c"
+                       " ON c.oid = i.indexrelid WHERE c.relname = 'records_view_user'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toBool(), false);
+    }
+
     void importersOfDifferentDevices()
     {
         CallArchive holder;
