@@ -69,6 +69,13 @@ class TstArchiveWindow : public QObject {
         return out;
     }
 
+    static bool isPrepared(const QString &folder, const CallCategories &categories)
+    {
+        CallArchive archive;
+        return archive.open(CallArchive::defaultLocation(folder))
+            && ArchivePreparation::isPrepared(archive.database(), archive.dialect(), categories);
+    }
+
     // Holds the write lock of the archive in folder, as an import does.
     struct WriteLock {
         CallArchive archive;
@@ -246,9 +253,8 @@ private slots:
     void opensBeforeThePreparation()
     {
         QTemporaryDir dir;
-        QVERIFY(freshArchive(dir));
         WriteLock lock;
-        QVERIFY(lock.take(dir.path()));
+        QVERIFY(freshArchive(dir) && lock.take(dir.path()));
         auto w = makeWindow(dir.path());
         QVERIFY(w->isPreparing());
         QCOMPARE(w->model().rowCount(), 9);
@@ -260,10 +266,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
         QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
         QCOMPARE(shows(*w), before);
-        CallArchive archive;
-        QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
-        QVERIFY(
-            ArchivePreparation::isPrepared(archive.database(), archive.dialect(), w->categories()));
+        QVERIFY(isPrepared(dir.path(), w->categories()));
         // Once prepared, a window starts no preparation.
         QVERIFY(!makeWindow(dir.path())->isPreparing());
     }
@@ -273,9 +276,8 @@ private slots:
     void preparationRefused()
     {
         QTemporaryDir dir;
-        QVERIFY(freshArchive(dir));
         WriteLock lock;
-        QVERIFY(lock.take(dir.path()));
+        QVERIFY(freshArchive(dir) && lock.take(dir.path()));
         auto w = makeWindow(dir.path(), 50);
         w->updateTotals();
         const QStringList before = shows(*w);
@@ -296,19 +298,15 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().at(0).toBool(), false);
         QVERIFY(!finished.first().at(1).toString().isEmpty());
-        CallArchive archive;
-        QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
-        QVERIFY(!ArchivePreparation::isPrepared(
-            archive.database(), archive.dialect(), w->categories()));
+        QVERIFY(!isPrepared(dir.path(), w->categories()));
     }
 
     // Two edits while a preparation waits: one more pass, by the newest table.
     void categoriesEditedWhilePreparing()
     {
         QTemporaryDir dir;
-        QVERIFY(freshArchive(dir));
         WriteLock lock;
-        QVERIFY(lock.take(dir.path()));
+        QVERIFY(freshArchive(dir) && lock.take(dir.path()));
         auto w = makeWindow(dir.path());
         editCategories(*w, QStringLiteral("3\tMobile\n"));
         editCategories(*w, QStringLiteral("3\tMobile\n0\tLand\n"));
@@ -318,10 +316,7 @@ private slots:
         QCOMPARE(w->categories().names(),
             (QStringList {
                 QStringLiteral("Land"), QStringLiteral("Mobile"), QStringLiteral("Other") }));
-        CallArchive archive;
-        QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
-        QVERIFY(
-            ArchivePreparation::isPrepared(archive.database(), archive.dialect(), w->categories()));
+        QVERIFY(isPrepared(dir.path(), w->categories()));
         // Land: 0612345678, 00441234567, 0298765432; mobile 2; other 4.
         QStringList perCategory;
         for (int r = 0; r < w->totalsTable(1)->rowCount(); ++r)
@@ -337,9 +332,8 @@ private slots:
     void destroyedWhilePreparing()
     {
         QTemporaryDir dir;
-        QVERIFY(freshArchive(dir));
         WriteLock lock;
-        QVERIFY(lock.take(dir.path()));
+        QVERIFY(freshArchive(dir) && lock.take(dir.path()));
         {
             auto w = makeWindow(dir.path(), 300);
             w->updateTotals(); // the preparation starts once the totals are shown
