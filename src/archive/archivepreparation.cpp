@@ -12,12 +12,26 @@
 
 namespace {
 
-// The name of the index a "CREATE INDEX ... name ON table(...)" statement makes.
+const QString kCreateIndex = QStringLiteral("CREATE INDEX");
+
+// The name of the index a "CREATE INDEX ... name ON table(...)" statement
+// makes; "" for another statement.
 QString indexName(const QString &statement)
 {
+    if (!statement.startsWith(kCreateIndex))
+        return {};
     const QStringList words = statement.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const qsizetype on = words.indexOf(QStringLiteral("ON"));
     return on > 0 ? words.at(on - 1) : QString();
+}
+
+// The viewer's indexes, then those the server may refuse at a cost in speed
+// only (from firstOptional on).
+QStringList viewIndexes(const ArchiveDialect &dialect, qsizetype *firstOptional)
+{
+    QStringList out = CallViewQuery::indexStatements();
+    *firstOptional = out.size();
+    return out + dialect.optionalViewIndexes;
 }
 
 bool stopped(const std::atomic_bool *stop)
@@ -33,6 +47,24 @@ std::optional<bool> hasIndex(QSqlQuery &q, const ArchiveDialect &dialect, const 
     if (!q.exec())
         return std::nullopt;
     return q.next();
+}
+
+// Runs one statement of viewIndexes: an index is made unless it is there.
+bool makeIndex(QSqlQuery &q, const ArchiveDialect &dialect, QString statement)
+{
+    const QString name = indexName(statement);
+    if (!name.isEmpty()) {
+        const std::optional<bool> there = hasIndex(q, dialect, name);
+        if (!there)
+            return false;
+        if (*there)
+            return true;
+        // The name comes from our own statements, never from outside.
+        if (!dialect.dropIndex.isEmpty() && !q.exec(dialect.dropIndex + name))
+            return false;
+        statement.replace(0, kCreateIndex.size(), dialect.createIndex);
+    }
+    return q.exec(statement);
 }
 
 } // namespace
@@ -76,9 +108,12 @@ bool ArchivePreparation::isPrepared(
         || !CallKeys::current(db, categories))
         return false;
     QSqlQuery q(db);
-    for (const QString &statement : CallViewQuery::indexStatements())
-        if (hasIndex(q, dialect, indexName(statement)) != true)
+    qsizetype firstOptional = 0;
+    for (const QString &statement : viewIndexes(dialect, &firstOptional)) {
+        const QString name = indexName(statement);
+        if (!name.isEmpty() && hasIndex(q, dialect, name) != true)
             return false;
+    }
     return true;
 }
 
@@ -97,29 +132,19 @@ bool ArchivePreparation::run(QSqlDatabase db, const ArchiveDialect &dialect,
     // SQLite sorts an index's rows in a temporary table: in memory, not in a file.
     if (dialect.engine == ArchiveDialect::Engine::Sqlite)
         q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-    const auto failed = [&] {
+    qsizetype firstOptional = 0;
+    const QStringList statements = viewIndexes(dialect, &firstOptional);
+    // One at a time, so a pass asked to stop ends after the index it makes.
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        if (stopped(stop))
+            return true;
+        if (makeIndex(q, dialect, statements.at(i)))
+            continue;
+        if (i >= firstOptional)
+            break; // the server lacks what they need: the viewer does without
         if (error)
             *error = q.lastError().text();
         return false;
-    };
-    const QString create = QStringLiteral("CREATE INDEX");
-    // One at a time, so a pass asked to stop ends after the index it makes.
-    for (QString statement : CallViewQuery::indexStatements()) {
-        if (stopped(stop))
-            return true;
-        const QString name = indexName(statement);
-        const std::optional<bool> there = hasIndex(q, dialect, name);
-        if (!there)
-            return failed();
-        if (*there)
-            continue;
-        // The name comes from our own statements, never from outside.
-        if (!dialect.dropIndex.isEmpty() && !q.exec(dialect.dropIndex + name))
-            return failed();
-        if (statement.startsWith(create))
-            statement.replace(0, create.size(), dialect.createIndex);
-        if (!q.exec(statement))
-            return failed();
     }
     return true;
 }
