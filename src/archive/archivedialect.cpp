@@ -164,6 +164,8 @@ ArchiveDialect makePostgres()
                          " AND n.nspname = ANY (current_schemas(false))");
     d.createIndex = QStringLiteral("CREATE INDEX CONCURRENTLY");
     d.dropIndex = QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS ");
+    d.sessionId = QStringLiteral("SELECT pg_backend_pid()");
+    d.cancelSession = QStringLiteral("SELECT pg_cancel_backend(?)");
     d.rowsPerInsert = 500; // 4500 values, below the 65535 of the protocol
     d.pagedReads = true;
     d.mergesOrderedUnion = false;

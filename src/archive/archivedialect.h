@@ -60,6 +60,11 @@ struct ArchiveDialect {
     // before the next try ("" where no such index is left).
     QString createIndex;
     QString dropIndex;
+    // The server's number for this connection, and the statement that stops
+    // what the connection of that number (bound) is running ("" where the
+    // statements of another connection cannot be stopped).
+    QString sessionId;
+    QString cancelSession;
     // Appended to an INSERT to get the new row's id back as a one-row result.
     QString returningId;
     // How many rows one multi-row INSERT of records may carry within the

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <mutex>
 
 namespace {
 
@@ -77,6 +78,9 @@ struct ArchivePreparation::Pass {
     std::atomic_bool stop { false };
     bool ok = false;
     QString error;
+    // The worker's connection on a server, while it is open (0: none).
+    std::mutex sessionMutex;
+    qint64 session = 0;
 };
 
 ArchivePreparation::ArchivePreparation(
@@ -92,6 +96,7 @@ ArchivePreparation::~ArchivePreparation()
     m_next.reset();
     if (m_thread) {
         m_pass->stop = true;
+        cancelStatement();
         m_thread->wait();
         delete m_thread;
     }
@@ -173,13 +178,38 @@ void ArchivePreparation::start(const CallCategories &categories)
             pass->error = archive.lastError().message;
             return;
         }
+        if (!archive.dialect().sessionId.isEmpty()) {
+            QSqlQuery q(archive.database());
+            if (q.exec(archive.dialect().sessionId) && q.next()) {
+                const std::lock_guard<std::mutex> hold(pass->sessionMutex);
+                pass->session = q.value(0).toLongLong();
+            }
+        }
         pass->ok = run(
             archive.database(), archive.dialect(), pass->categories, &pass->stop, &pass->error);
+        // Held while a cancel is on its way: the number is never reused by
+        // another program's connection before it arrives.
+        const std::lock_guard<std::mutex> hold(pass->sessionMutex);
+        pass->session = 0;
     });
     // Queued: the thread's finished comes from the worker thread.
     connect(
         m_thread, &QThread::finished, this, &ArchivePreparation::passEnded, Qt::QueuedConnection);
     m_thread->start(QThread::LowPriority);
+}
+
+void ArchivePreparation::cancelStatement()
+{
+    const std::lock_guard<std::mutex> hold(m_pass->sessionMutex);
+    if (m_pass->session == 0)
+        return;
+    CallArchive other(m_options);
+    if (!other.open(m_location))
+        return;
+    QSqlQuery q(other.database());
+    q.prepare(other.dialect().cancelSession);
+    q.addBindValue(m_pass->session);
+    q.exec();
 }
 
 void ArchivePreparation::passEnded()

@@ -22,8 +22,9 @@ struct ArchiveDialect;
 // One pass at a time: a request while one runs is run once after it, with the
 // newest categories, and the running pass stops at its next step. finished
 // comes on the owner's thread when the last pass has ended. The destructor
-// stops the work at its next step and waits for it: each step is one
-// transaction, so the archive is left whole.
+// stops the work at its next step and waits for it; on a server it stops the
+// running statement too. Each step is one transaction, or an index made anew
+// next time, so the archive is left whole.
 class ArchivePreparation : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +54,7 @@ private:
     struct Pass;
     void start(const CallCategories &categories);
     void passEnded();
+    void cancelStatement();
 
     QString m_location;
     CallArchive::Options m_options;

@@ -415,6 +415,44 @@ private slots:
         QCOMPARE(q.value(0).toBool(), false);
     }
 
+    // Closed while its preparation waits for an import of the device: the
+    // waiting statement is stopped on the server, not waited for to its end.
+    void preparationStoppedOnClose()
+    {
+        {
+            CallArchive admin;
+            QVERIFY(admin.open(location()));
+            QVERIFY(QSqlQuery(admin.database()).exec("CREATE DATABASE closing"));
+        }
+        CallArchive importer;
+        QVERIFY(importer.open(location("closing")));
+        QVERIFY(archiveCalls(importer, "Office", officeCalls()));
+        QSqlQuery q(importer.database());
+        QVERIFY(q.exec("BEGIN") && q.exec("SELECT id FROM devices FOR UPDATE"));
+        ExtraTexts texts;
+        const CallCategories categories(
+            CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
+        CallArchive::Options patient;
+        patient.waitMs = 120000;
+        QElapsedTimer closing;
+        {
+            ArchivePreparation preparation(location("closing"), patient);
+            preparation.prepare(categories);
+            CallArchive watcher;
+            QVERIFY(watcher.open(location("closing")));
+            QSqlQuery w(watcher.database());
+            QTRY_VERIFY_WITH_TIMEOUT(w.exec("SELECT 1 FROM pg_stat_activity WHERE datname ="
+                                            " 'closing' AND wait_event_type = 'Lock'")
+                    && w.next(),
+                20000);
+            closing.start();
+        }
+        QVERIFY2(closing.elapsed() < 60000, "waited for the lock instead of stopping");
+        QVERIFY(q.exec("ROLLBACK"));
+        QVERIFY(
+            !ArchivePreparation::isPrepared(importer.database(), importer.dialect(), categories));
+    }
+
     void importersOfDifferentDevices()
     {
         CallArchive holder;
