@@ -390,11 +390,7 @@ private slots:
     // next preparation drops it and builds it again.
     void preparationReplacesABrokenIndex()
     {
-        {
-            CallArchive admin;
-            QVERIFY(admin.open(location()));
-            QVERIFY(QSqlQuery(admin.database()).exec("CREATE DATABASE prepared"));
-        }
+        QVERIFY(createDatabase("prepared"));
         CallArchive a;
         QVERIFY(a.open(location("prepared")));
         QVERIFY(archiveCalls(a, "Office", officeCalls()));
@@ -419,11 +415,7 @@ private slots:
     // waiting statement is stopped on the server, not waited for to its end.
     void preparationStoppedOnClose()
     {
-        {
-            CallArchive admin;
-            QVERIFY(admin.open(location()));
-            QVERIFY(QSqlQuery(admin.database()).exec("CREATE DATABASE closing"));
-        }
+        QVERIFY(createDatabase("closing"));
         CallArchive importer;
         QVERIFY(importer.open(location("closing")));
         QVERIFY(archiveCalls(importer, "Office", officeCalls()));
