@@ -1,5 +1,6 @@
 #include "archive/callarchive.h"
 
+#include "archive/callcategories.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
 #include "lang/extratexts.h"
@@ -373,6 +374,19 @@ bool CallArchive::upgradeSchema()
         for (const QString &statement : m_dialect->upgrades.at(v))
             if (!run(statement, QStringLiteral("upgrading to version %1").arg(v + 1)))
                 return rollback(), false;
+    if (*found == 0) {
+        // A new archive counts its calls by the prefixes of the default
+        // categories from its first import on: a viewer with those has its
+        // totals at once, whatever its language, and never counts them again.
+        const CallCategories defaults(CallCategories::defaultRules(ExtraTexts()), QString());
+        for (const CategoryRule &rule : defaults.rules()) {
+            QSqlQuery q(database());
+            q.prepare(QStringLiteral("INSERT INTO call_prefixes(prefix) VALUES (?)"));
+            q.addBindValue(rule.prefix);
+            if (!exec(q, QStringLiteral("upgrading")))
+                return rollback(), false;
+        }
+    }
     if (*found != current) {
         QSqlQuery q(database());
         q.prepare(QStringLiteral("DELETE FROM schema_version"));

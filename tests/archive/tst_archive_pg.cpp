@@ -422,8 +422,11 @@ private slots:
         QSqlQuery q(importer.database());
         QVERIFY(q.exec("BEGIN") && q.exec("SELECT id FROM devices FOR UPDATE"));
         ExtraTexts texts;
-        const CallCategories categories(
-            CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
+        // Not the defaults a new archive counts by: the counts are made again,
+        // which waits for the device.
+        QList<CategoryRule> rules = CallCategories::defaultRules(texts);
+        rules.append(CategoryRule { QStringLiteral("0612"), QStringLiteral("City") });
+        const CallCategories categories(rules, texts.text(ExtraTexts::Key::NomeCatAltro));
         CallArchive::Options patient;
         patient.waitMs = 120000;
         QElapsedTimer closing;

@@ -450,7 +450,10 @@ private slots:
         }
         QSqlDatabase db = archive.database();
         const CallViewQuery query(m_categories, m_names);
-        QVERIFY(!readDayTotals(db, query, {})); // kept by no prefixes yet
+        // A new archive counts by the prefixes of the default categories from
+        // its first import on.
+        QVERIFY(readDayTotals(db, query, {}));
+        compareDayTotals(db, m_categories);
         QVERIFY(CallSummary::keepBy(db, archive.dialect(), categoryPrefixes(m_categories)));
         compareDayTotals(db, m_categories);
         CallViewFilter contains;
