@@ -1,8 +1,9 @@
 // The archive window on a small demonstration archive, for screenshots:
-//   viewer_demo FOLDER LANGUAGE.lan [seconds]
+//   viewer_demo FOLDER LANGUAGE.lan [seconds [tab]]
 // Fills FOLDER/VocardArchive.sqlite (once) with four months of calls of eight
 // named users, writes FOLDER/report.pdf as the window's PDF button does, and
-// shows the window for the given seconds (default 5).
+// shows the window for the given seconds (default 5). VOCARD_DEMO_NO_REPORT=1
+// leaves the report out (a large archive, to see the window while it prepares).
 
 #include "callrecords.h"
 
@@ -81,9 +82,11 @@ int main(int argc, char *argv[])
     w.setLanguage(strings, language);
     w.periodBox()->setCurrentIndex(w.periodBox()->findData(int(CallPeriod::ThisYear)));
     w.refresh();
-    w.itemisedBox()->setChecked(true);
-    w.saveReportPdf();
-    w.itemisedBox()->setChecked(false);
+    if (!qEnvironmentVariableIsSet("VOCARD_DEMO_NO_REPORT")) {
+        w.itemisedBox()->setChecked(true);
+        w.saveReportPdf();
+        w.itemisedBox()->setChecked(false);
+    }
     w.move(0, 0);
     w.resize(1260, 760);
     w.show();
