@@ -570,16 +570,17 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
     const std::optional<CallKeys> keys = CallKeys::read(database(), &keysError);
     if (!keys)
         return fail(keysError, QStringLiteral("reading the categories")), result;
-
-    // The new tail, many rows per statement, after every record there is now.
-    qint64 lastIdBefore = 0;
-    {
+    // Counted by the prefixes as they stand: a viewer that changes them waits
+    // for this import's device first.
+    bool prefixesRead = false;
+    CallSummary::DayCounts counts(CallSummary::prefixes(database(), &prefixesRead));
+    if (!prefixesRead) {
         QSqlQuery q(database());
-        q.prepare(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM records"));
-        if (!exec(q, QStringLiteral("adding the calls")) || !q.next())
-            return result;
-        lastIdBefore = q.value(0).toLongLong();
+        q.exec(QStringLiteral("SELECT prefix FROM call_prefixes"));
+        return fail(q.lastError(), QStringLiteral("reading the categories")), result;
     }
+
+    // The new tail, many rows per statement.
     RecordDecoder decoder(anno);
     decoder.setMesePrec(mese);
     const int perRow = 9;
@@ -615,14 +616,16 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
             q.bindValue(at + 6, d.year);
             q.bindValue(at + 7, d.calledAt);
             q.bindValue(at + 8, d.user.isNull() ? nullOf<int>() : keys->keyOf(d.digits.toString()));
-            if (!d.user.isNull())
+            if (!d.user.isNull()) {
                 ++result.callsAdded;
+                counts.add(d.calledAt, d.user.toInt(), d.digits.toString());
+            }
         }
         if (!exec(q, QStringLiteral("adding the calls")))
             return result;
     }
-    if (QSqlQuery c(database()); !CallSummary::addDownload(c, result.downloadId, lastIdBefore))
-        return fail(c.lastError(), QStringLiteral("counting the calls")), result;
+    if (QSqlError e; !counts.write(database(), *dev, m_dialect->rowsPerInsert, &e))
+        return fail(e, QStringLiteral("counting the calls")), result;
     result.added = count - known;
 
     if (result.added > 0 || !match) {

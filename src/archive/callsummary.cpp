@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -48,15 +49,78 @@ QStringList CallSummary::schema()
     };
 }
 
-bool CallSummary::addDownload(QSqlQuery &q, qint64 downloadId, qint64 afterId)
+CallSummary::DayCounts::DayCounts(QStringList prefixes)
+    : m_longestFirst(std::move(prefixes))
 {
-    if (!q.prepare(countsOf(QStringLiteral(" AND r.id > ? AND r.download_id = ?"))
-            + QStringLiteral(" ON CONFLICT (day, device_id, user_no, lead)"
-                             " DO UPDATE SET calls = call_days.calls + excluded.calls")))
-        return false;
-    q.addBindValue(afterId);
-    q.addBindValue(downloadId);
-    return q.exec();
+    std::stable_sort(m_longestFirst.begin(), m_longestFirst.end(),
+        [](const QString &a, const QString &b) { return a.size() > b.size(); });
+}
+
+namespace {
+
+qint64 packKey(int day, int user, int lead)
+{
+    // A user is one byte of the record (0 to 254); far fewer prefixes than 2^24.
+    return (qint64(day) << 32) | (qint64(user & 0xFF) << 24) | qint64((lead + 1) & 0xFFFFFF);
+}
+
+} // namespace
+
+void CallSummary::DayCounts::add(const QVariant &calledAt, int user, const QString &digits)
+{
+    // As the recount in SQL has it: the day of the packed time (0 without
+    // one), and the longest prefix the number starts with ("" for none).
+    const int day = calledAt.isNull() ? 0 : int(calledAt.toLongLong() / 10000);
+    int lead = -1;
+    for (int i = 0; i < m_longestFirst.size(); ++i)
+        if (digits.startsWith(m_longestFirst.at(i))) {
+            lead = i;
+            break;
+        }
+    ++m_counts[packKey(day, user, lead)];
+}
+
+bool CallSummary::DayCounts::write(
+    QSqlDatabase db, qint64 device, int rowsPerStatement, QSqlError *error) const
+{
+    const auto statementFor = [&db](int rows) {
+        QString sql = QStringLiteral("INSERT INTO call_days(day, device_id, user_no, lead, calls) "
+                                     "VALUES ");
+        for (int r = 0; r < rows; ++r)
+            sql += (r ? QStringLiteral(", ") : QString()) + QStringLiteral("(?, ?, ?, ?, ?)");
+        sql += QStringLiteral(" ON CONFLICT (day, device_id, user_no, lead)"
+                              " DO UPDATE SET calls = call_days.calls + excluded.calls");
+        QSqlQuery q(db);
+        q.prepare(sql);
+        return q;
+    };
+    const int perStatement = std::max(1, rowsPerStatement);
+    QSqlQuery full = statementFor(perStatement);
+    auto it = m_counts.constBegin();
+    for (qsizetype left = m_counts.size(); left > 0;) {
+        const int rows = int(std::min<qsizetype>(perStatement, left));
+        QSqlQuery partial;
+        if (rows != perStatement)
+            partial = statementFor(rows);
+        QSqlQuery &q = rows == perStatement ? full : partial;
+        for (int r = 0; r < rows; ++r, ++it) {
+            const qint64 key = it.key();
+            const int lead = int(key & 0xFFFFFF) - 1;
+            q.bindValue(r * 5, int(key >> 32));
+            q.bindValue(r * 5 + 1, device);
+            q.bindValue(r * 5 + 2, int((key >> 24) & 0xFF));
+            q.bindValue(
+                r * 5 + 3, lead < 0 ? QStringLiteral("") : m_longestFirst.at(lead)); // '', not NULL
+            q.bindValue(r * 5 + 4, it.value());
+        }
+        if (!q.exec()) {
+            if (error)
+                *error = q.lastError();
+            return false;
+        }
+        left -= rows;
+    }
+    return true;
 }
 
 QStringList CallSummary::prefixes(QSqlDatabase db, bool *ok)

@@ -2,10 +2,12 @@
 
 #include "archive/archivedialect.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // The calls counted per day, device, user and the category prefix their number
 // starts with (the longest in call_prefixes, "" for none), so the totals of a
@@ -17,10 +19,24 @@ namespace CallSummary {
 // The tables, filled from the calls already archived (portable SQL).
 QStringList schema();
 
-// Adds the calls of one download to the counts, on q's connection; false (and
-// q.lastError()) when the database refuses. Its records all come after the
-// record afterId, so only the end of the records is read.
-bool addDownload(QSqlQuery &q, qint64 downloadId, qint64 afterId);
+// The counts of the calls of one import, added up as they go into the archive
+// and then added to call_days in the same transaction: no second read of them.
+class DayCounts {
+public:
+    // prefixes: those the counts are kept by (see prefixes()).
+    explicit DayCounts(QStringList prefixes);
+    // calledAt: the packed time, null without a real date.
+    void add(const QVariant &calledAt, int user, const QString &digits);
+    // Adds them to the counts of the device, up to rowsPerStatement rows a
+    // statement; false (and *error) when the database refuses.
+    bool write(QSqlDatabase db, qint64 device, int rowsPerStatement, QSqlError *error) const;
+
+private:
+    QStringList m_longestFirst;
+    // By day, user and lead (its place in m_longestFirst, -1 for none), packed
+    // in one number: a million calls go by in one import.
+    QHash<qint64, qint64> m_counts;
+};
 
 // The prefixes the counts are kept by.
 QStringList prefixes(QSqlDatabase db, bool *ok = nullptr);
