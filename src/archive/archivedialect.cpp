@@ -126,7 +126,10 @@ ArchiveDialect makeSqlite()
     d.afterOpen = { QStringLiteral("PRAGMA journal_mode=WAL"),
         QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA foreign_keys=ON"),
         // A large import touches the index of call times all over: keep it in memory.
-        QStringLiteral("PRAGMA cache_size=-65536") };
+        QStringLiteral("PRAGMA cache_size=-65536"),
+        // The viewer's totals group, and its indexes sort, in temporary
+        // tables: in memory, not in a file.
+        QStringLiteral("PRAGMA temp_store=MEMORY") };
     d.beginWrite = QStringLiteral("BEGIN IMMEDIATE");
     // In WAL the first read takes the snapshot the rest of the transaction sees.
     d.beginRead = QStringLiteral("BEGIN");

@@ -134,6 +134,15 @@ private:
 struct RewriteSteps {
     qint64 size = 50000; // calls per write
     std::function<void()> after;
+
+    // Carried by the table of keys or prefixes while a rewrite by it runs: no
+    // number starts with it, so no reader takes the table for its own.
+    static QString mark() { return QStringLiteral("~"); }
+    // Why a rewrite stopped when another program's rewrite took its place.
+    static QString overtaken()
+    {
+        return QStringLiteral("the categories were changed by another program");
+    }
 };
 
 // A write transaction of its own on a connection outside any transaction,
@@ -153,6 +162,13 @@ public:
     std::optional<QVariantList> column(const QString &sql, const QVariantList &binds = {});
     bool commit();
     QString error() const { return m_error; }
+    // Puts error() in *error (when given) and returns false, to end a caller.
+    bool failed(QString *error) const
+    {
+        if (error)
+            *error = m_error;
+        return false;
+    }
 
 private:
     QSqlDatabase m_db;

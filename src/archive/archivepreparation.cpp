@@ -5,7 +5,6 @@
 #include "archive/callsummary.h"
 #include "archive/callview.h"
 
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -105,11 +104,7 @@ ArchivePreparation::~ArchivePreparation()
 bool ArchivePreparation::isPrepared(
     QSqlDatabase db, const ArchiveDialect &dialect, const CallCategories &categories)
 {
-    bool ok = false;
-    const QStringList kept = CallSummary::prefixes(db, &ok);
-    const QStringList wanted = categoryPrefixes(categories);
-    if (!ok
-        || QSet<QString>(kept.begin(), kept.end()) != QSet<QString>(wanted.begin(), wanted.end())
+    if (!CallSummary::keptBy(db, categoryPrefixes(categories))
         || !CallKeys::current(db, categories))
         return false;
     QSqlQuery q(db);
@@ -133,10 +128,13 @@ bool ArchivePreparation::run(QSqlDatabase db, const ArchiveDialect &dialect,
     // would be rewritten row by row as they are filled.
     if (!CallKeys::keep(db, dialect, categories, error))
         return false;
+    return makeIndexes(db, dialect, stop, error);
+}
+
+bool ArchivePreparation::makeIndexes(
+    QSqlDatabase db, const ArchiveDialect &dialect, const std::atomic_bool *stop, QString *error)
+{
     QSqlQuery q(db);
-    // SQLite sorts an index's rows in a temporary table: in memory, not in a file.
-    if (dialect.engine == ArchiveDialect::Engine::Sqlite)
-        q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     qsizetype firstOptional = 0;
     const QStringList statements = viewIndexes(dialect, &firstOptional);
     // One at a time, so a pass asked to stop ends after the index it makes.

@@ -41,6 +41,11 @@ public:
         const CallCategories &categories, const std::atomic_bool *stop = nullptr,
         QString *error = nullptr);
 
+    // The indexes alone, each unless it is there; those the server refuses
+    // from optionalViewIndexes are done without.
+    static bool makeIndexes(QSqlDatabase db, const ArchiveDialect &dialect,
+        const std::atomic_bool *stop = nullptr, QString *error = nullptr);
+
     // Prepares the archive for these categories (copied).
     void prepare(const CallCategories &categories);
     bool isRunning() const { return m_thread != nullptr; }

@@ -3,6 +3,7 @@
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "archive/sqlpart.h"
 #include "lang/extratexts.h"
 
 #include "register/recorddecoder.h"
@@ -572,27 +573,21 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
         return fail(keysError, QStringLiteral("reading the categories")), result;
     // Counted by the prefixes as they stand: a viewer that changes them waits
     // for this import's device first.
-    bool prefixesRead = false;
-    CallSummary::DayCounts counts(CallSummary::prefixes(database(), &prefixesRead));
-    if (!prefixesRead) {
-        QSqlQuery q(database());
-        q.exec(QStringLiteral("SELECT prefix FROM call_prefixes"));
-        return fail(q.lastError(), QStringLiteral("reading the categories")), result;
-    }
+    QSqlError prefixesError;
+    const std::optional<QStringList> prefixes = CallSummary::prefixes(database(), &prefixesError);
+    if (!prefixes)
+        return fail(prefixesError, QStringLiteral("reading the categories")), result;
+    CallSummary::DayCounts counts(*prefixes);
 
     // The new tail, many rows per statement.
     RecordDecoder decoder(anno);
     decoder.setMesePrec(mese);
     const int perRow = 9;
     const auto insertFor = [this, perRow](int rows) {
-        QString sql = QStringLiteral("INSERT INTO records(series_id, download_id, device_id, raw, "
-                                     "user_no, digits, call_year, called_at, category) VALUES ");
-        const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        Q_ASSERT(one.count(QLatin1Char('?')) == perRow);
-        for (int r = 0; r < rows; ++r)
-            sql += (r ? QStringLiteral(", ") : QString()) + one;
         QSqlQuery q(database());
-        q.prepare(sql);
+        q.prepare(QStringLiteral("INSERT INTO records(series_id, download_id, device_id, raw, "
+                                 "user_no, digits, call_year, called_at, category) VALUES ")
+            + valueRows(rows, perRow));
         return q;
     };
     const int chunk = m_dialect->rowsPerInsert;

@@ -74,16 +74,11 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     const CallKeys wanted = of(categories);
     if (const std::optional<CallKeys> stored = read(db); stored && *stored == wanted)
         return true;
-    const auto failed = [error](const WriteTransaction &t) {
-        if (error)
-            *error = t.error();
-        return false;
-    };
     // While the calls are keyed again the table carries a mark no number
     // starts with: every reader sees keys that are not its own and works the
     // category out from the number; an import keys its calls by the new table.
     QMap<QString, int> marked = wanted.table();
-    marked.insert(QStringLiteral("~"), -1);
+    marked.insert(RewriteSteps::mark(), -1);
     const CallKeys rekeying(marked);
     // Each step in a write of its own under the exclusive lock: an import
     // waits for one step at most, never for the whole archive.
@@ -93,21 +88,21 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     // A step goes on only while the table is the one this keying wrote.
     const auto ours = [&](WriteTransaction &t) {
         if (!begin(t))
-            return failed(t);
+            return t.failed(error);
         if (const std::optional<CallKeys> stored = read(db); stored && *stored == rekeying)
             return true;
         if (error)
-            *error = QStringLiteral("the categories were changed by another program");
+            *error = RewriteSteps::overtaken();
         return false;
     };
     qint64 lastId = 0;
     {
         WriteTransaction t(db, dialect);
         if (!begin(t))
-            return failed(t);
+            return t.failed(error);
         // Another viewer may have done it while this one waited.
         if (const std::optional<CallKeys> stored = read(db); stored && *stored == wanted)
-            return t.commit() || failed(t);
+            return t.commit() || t.failed(error);
         t.exec(QStringLiteral("DELETE FROM call_categories"));
         for (auto it = marked.constBegin(); it != marked.constEnd(); ++it)
             t.exec(QStringLiteral("INSERT INTO call_categories(prefix, category) VALUES (?, ?)"),
@@ -116,7 +111,7 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
         const std::optional<QVariantList> last
             = t.column(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM records"));
         if (!last || !t.commit())
-            return failed(t);
+            return t.failed(error);
         lastId = last->value(0).toLongLong();
     }
     // Only the calls whose category changes are written.
@@ -138,16 +133,16 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
         binds.insert(key.binds.size(), from);
         binds.insert(key.binds.size() + 1, std::min(from + step, lastId));
         if (!t.exec(update.sql, binds) || !t.commit())
-            return failed(t);
+            return t.failed(error);
     }
     if (steps.after)
         steps.after();
     WriteTransaction t(db, dialect);
     if (!ours(t))
         return false;
-    if (!t.exec(
-            QStringLiteral("DELETE FROM call_categories WHERE prefix = ?"), { QStringLiteral("~") })
+    if (!t.exec(QStringLiteral("DELETE FROM call_categories WHERE prefix = ?"),
+            { RewriteSteps::mark() })
         || !t.commit())
-        return failed(t);
+        return t.failed(error);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "archive/callsummary.h"
 
 #include "archive/archivedialect.h"
+#include "archive/sqlpart.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -26,6 +27,12 @@ QString countsOf(const QString &condition)
 QSet<QString> asSet(const QStringList &list)
 {
     return QSet<QString>(list.begin(), list.end());
+}
+
+qint64 packKey(int day, int user, int lead)
+{
+    // A user is one byte of the record (0 to 254); far fewer prefixes than 2^24.
+    return (qint64(day) << 32) | (qint64(user & 0xFF) << 24) | qint64((lead + 1) & 0xFFFFFF);
 }
 
 } // namespace
@@ -56,16 +63,6 @@ CallSummary::DayCounts::DayCounts(QStringList prefixes)
         [](const QString &a, const QString &b) { return a.size() > b.size(); });
 }
 
-namespace {
-
-qint64 packKey(int day, int user, int lead)
-{
-    // A user is one byte of the record (0 to 254); far fewer prefixes than 2^24.
-    return (qint64(day) << 32) | (qint64(user & 0xFF) << 24) | qint64((lead + 1) & 0xFFFFFF);
-}
-
-} // namespace
-
 void CallSummary::DayCounts::add(const QVariant &calledAt, int user, const QString &digits)
 {
     // As the recount in SQL has it: the day of the packed time (0 without
@@ -84,14 +81,12 @@ bool CallSummary::DayCounts::write(
     QSqlDatabase db, qint64 device, int rowsPerStatement, QSqlError *error) const
 {
     const auto statementFor = [&db](int rows) {
-        QString sql = QStringLiteral("INSERT INTO call_days(day, device_id, user_no, lead, calls) "
-                                     "VALUES ");
-        for (int r = 0; r < rows; ++r)
-            sql += (r ? QStringLiteral(", ") : QString()) + QStringLiteral("(?, ?, ?, ?, ?)");
-        sql += QStringLiteral(" ON CONFLICT (day, device_id, user_no, lead)"
-                              " DO UPDATE SET calls = call_days.calls + excluded.calls");
         QSqlQuery q(db);
-        q.prepare(sql);
+        q.prepare(
+            QStringLiteral("INSERT INTO call_days(day, device_id, user_no, lead, calls) VALUES ")
+            + valueRows(rows, 5)
+            + QStringLiteral(" ON CONFLICT (day, device_id, user_no, lead)"
+                             " DO UPDATE SET calls = call_days.calls + excluded.calls"));
         return q;
     };
     const int perStatement = std::max(1, rowsPerStatement);
@@ -123,38 +118,37 @@ bool CallSummary::DayCounts::write(
     return true;
 }
 
-QStringList CallSummary::prefixes(QSqlDatabase db, bool *ok)
+std::optional<QStringList> CallSummary::prefixes(QSqlDatabase db, QSqlError *error)
 {
     QStringList out;
     QSqlQuery q(db);
-    const bool read = q.exec(QStringLiteral("SELECT prefix FROM call_prefixes ORDER BY prefix"));
-    while (read && q.next())
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT prefix FROM call_prefixes ORDER BY prefix"))) {
+        if (error)
+            *error = q.lastError();
+        return std::nullopt;
+    }
+    while (q.next())
         out << q.value(0).toString();
-    if (ok)
-        *ok = read;
     return out;
+}
+
+bool CallSummary::keptBy(QSqlDatabase db, const QStringList &wanted)
+{
+    const std::optional<QStringList> kept = prefixes(db);
+    return kept && asSet(*kept) == asSet(wanted);
 }
 
 bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const QStringList &wanted,
     QString *error, const RewriteSteps &steps)
 {
-    bool ok = false;
-    if (asSet(prefixes(db, &ok)) == asSet(wanted) && ok)
+    if (keptBy(db, wanted))
         return true;
-    const auto failed = [error](const WriteTransaction &t) {
-        if (error)
-            *error = t.error();
-        return false;
-    };
     // While the counts are made again the prefixes carry a mark no number
     // starts with: the viewer reads its totals from the calls meanwhile, and
     // an import counts its calls by the new prefixes.
-    QSet<QString> marked = asSet(wanted);
-    marked.insert(QStringLiteral("~"));
-    const auto stillOurs = [&] {
-        bool read = false;
-        return asSet(prefixes(db, &read)) == marked && read;
-    };
+    const QStringList marked = QStringList(wanted) << RewriteSteps::mark();
+    const auto stillOurs = [&] { return keptBy(db, marked); };
     const auto devices = [](WriteTransaction &t) {
         return t.column(QStringLiteral("SELECT id FROM devices ORDER BY id"));
     };
@@ -173,9 +167,9 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
         return t.exec(QStringLiteral("DELETE FROM call_days WHERE device_id = ?"), { device })
             && t.exec(countsOf(QStringLiteral(" AND r.device_id = ?")), { device });
     };
-    const auto changed = [error] {
+    const auto overtaken = [error] {
         if (error)
-            *error = QStringLiteral("the categories were changed by another program");
+            *error = RewriteSteps::overtaken();
         return false;
     };
 
@@ -183,15 +177,15 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     {
         WriteTransaction t(db, dialect);
         if (!lockAll(t))
-            return failed(t);
+            return t.failed(error);
         // Another viewer may have done it while this one waited.
-        if (asSet(prefixes(db, &ok)) == asSet(wanted) && ok)
-            return t.commit() || failed(t);
+        if (keptBy(db, wanted))
+            return t.commit() || t.failed(error);
         t.exec(QStringLiteral("DELETE FROM call_prefixes"));
-        for (const QString &prefix : marked)
+        for (const QString &prefix : asSet(marked))
             t.exec(QStringLiteral("INSERT INTO call_prefixes(prefix) VALUES (?)"), { prefix });
         if (!t.commit())
-            return failed(t);
+            return t.failed(error);
     }
     // A device at a time: an import waits for its own device's counts at most.
     std::optional<QVariantList> ids;
@@ -199,20 +193,18 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
         WriteTransaction t(db, dialect);
         ids = devices(t);
         if (!ids || !t.commit())
-            return failed(t);
+            return t.failed(error);
     }
     for (const QVariant &id : *ids) {
         if (steps.after)
             steps.after();
         WriteTransaction t(db, dialect);
-        if (!dialect.lockDevice.isEmpty() && !t.exec(dialect.lockDevice, { id }))
-            return failed(t);
-        if (!t.ok())
-            return failed(t);
+        if (!t.ok() || (!dialect.lockDevice.isEmpty() && !t.exec(dialect.lockDevice, { id })))
+            return t.failed(error);
         if (!stillOurs())
-            return changed();
+            return overtaken();
         if (!recount(t, id) || !t.commit())
-            return failed(t);
+            return t.failed(error);
         counted.insert(id.toLongLong());
     }
     if (steps.after)
@@ -220,17 +212,17 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     WriteTransaction t(db, dialect);
     const std::optional<QVariantList> now = lockAll(t);
     if (!now)
-        return failed(t);
+        return t.failed(error);
     if (!stillOurs())
-        return changed();
+        return overtaken();
     // A device that came with an import meanwhile may have counted its calls
     // by the old prefixes.
     for (const QVariant &id : *now)
         if (!counted.contains(id.toLongLong()) && !recount(t, id))
-            return failed(t);
+            return t.failed(error);
     if (!t.exec(
-            QStringLiteral("DELETE FROM call_prefixes WHERE prefix = ?"), { QStringLiteral("~") })
+            QStringLiteral("DELETE FROM call_prefixes WHERE prefix = ?"), { RewriteSteps::mark() })
         || !t.commit())
-        return failed(t);
+        return t.failed(error);
     return true;
 }

@@ -4,10 +4,12 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 // The calls counted per day, device, user and the category prefix their number
 // starts with (the longest in call_prefixes, "" for none), so the totals of a
@@ -38,8 +40,10 @@ private:
     QHash<qint64, qint64> m_counts;
 };
 
-// The prefixes the counts are kept by.
-QStringList prefixes(QSqlDatabase db, bool *ok = nullptr);
+// The prefixes the counts are kept by; none (and *error) when they cannot be read.
+std::optional<QStringList> prefixes(QSqlDatabase db, QSqlError *error = nullptr);
+// Whether the counts are kept by exactly these prefixes, in any order.
+bool keptBy(QSqlDatabase db, const QStringList &wanted);
 
 // Counts everything again by these prefixes unless it is kept by them already,
 // a device at a time, so an import waits for its own device's counts at most;

@@ -38,14 +38,6 @@ QString likeContains(const QString &text)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-QString placeholders(int n)
-{
-    QStringList marks;
-    for (int i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 std::optional<QDate> CallPeriod::from(const QDate &today) const
@@ -383,24 +375,6 @@ QStringList CallViewQuery::indexStatements()
     };
 }
 
-bool ensureViewIndexes(QSqlDatabase db, QString *error)
-{
-    QSqlQuery q(db);
-    // SQLite groups in a temporary table: in memory, not in a file.
-    if (db.driverName() == QLatin1String("QSQLITE"))
-        q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
-    for (const QString &statement : CallViewQuery::indexStatements())
-        if (!q.exec(statement)) {
-            if (error)
-                *error = q.lastError().text();
-            return false;
-        }
-    for (const QString &statement : ArchiveDialect::of(db).optionalViewIndexes)
-        if (!q.exec(statement))
-            break;
-    return true;
-}
-
 namespace {
 
 QHash<qint64, QString> deviceNames(QSqlDatabase db)
@@ -437,11 +411,7 @@ std::optional<CallTotals> readDayTotals(
     if (!f.numberContains.isEmpty())
         return std::nullopt;
     const CallCategories &categories = query.categories();
-    const QStringList wanted = categoryPrefixes(categories);
-    bool ok = false;
-    const QStringList kept = CallSummary::prefixes(db, &ok);
-    if (!ok
-        || QSet<QString>(kept.begin(), kept.end()) != QSet<QString>(wanted.begin(), wanted.end()))
+    if (!CallSummary::keptBy(db, categoryPrefixes(categories)))
         return std::nullopt;
 
     SqlPart sql { QStringLiteral("SELECT day, device_id, user_no, lead, calls FROM call_days "

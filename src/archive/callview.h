@@ -121,7 +121,8 @@ public:
     SqlPart totals(const CallViewFilter &filter) const;
     SqlPart where(const CallViewFilter &filter) const;
 
-    // Indexes that let the sorted views open at once; created when missing.
+    // Indexes that let the sorted views open at once (ArchivePreparation
+    // makes them).
     static QStringList indexStatements();
 
     const CallCategories &categories() const { return m_categories; }
@@ -143,10 +144,6 @@ private:
     mutable bool m_keyed = false;
     mutable bool m_mergesUnions = true; // see ArchiveDialect
 };
-
-// Creates the indexes of indexStatements(); false (and the reason in *error)
-// when the database refuses, e.g. an archive opened for reading only.
-bool ensureViewIndexes(QSqlDatabase db, QString *error = nullptr);
 
 // The totals of the filter: from the counts per day where they answer it,
 // else from the calls themselves.

@@ -446,6 +446,26 @@ private slots:
                        "\"'=HYPERLINK(\"\"x\"\")\",'+1,'-2,'@SUM(A1),'\tx,0612,a=b\r\n"));
     }
 
+    // The counts per day go in with the calls: an import whose counts the
+    // database refuses (a full disk, say) adds no call either.
+    void countsRefusedAddNothing()
+    {
+        QTemporaryDir dir;
+        CallArchive archive;
+        QVERIFY(archive.open(dir.filePath("counts.sqlite")));
+        QVERIFY(archive.addRegister(batchOf("D", call(1, 2, 1))).complete);
+        {
+            QSqlQuery q(archive.database());
+            QVERIFY(q.exec("CREATE TRIGGER no_counts BEFORE INSERT ON call_days "
+                           "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        }
+        const RegisterArchiveResult r
+            = archive.addRegister(batchOf("D", call(1, 2, 1) + call(2, 3, 2, 5)));
+        QVERIFY(!r.complete);
+        QVERIFY(r.error.message.contains("disk full"));
+        QCOMPARE(archive.callCount(), qint64(1));
+    }
+
     void exportCsv()
     {
         CallArchive archive;

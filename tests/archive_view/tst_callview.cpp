@@ -1,5 +1,6 @@
 #include "archivefixture.h"
 
+#include "archive/archivepreparation.h"
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
@@ -82,6 +83,14 @@ class TstCallView : public QObject {
         }
     }
 
+    // The default categories and one more, which moves every number after it.
+    CallCategories withCity() const
+    {
+        QList<CategoryRule> rules = m_categories.rules();
+        rules.append({ QStringLiteral("0612"), QStringLiteral("City") });
+        return CallCategories(rules, m_texts.text(ExtraTexts::Key::NomeCatAltro));
+    }
+
     // Takes the archive back to the version before the category keys, or
     // before the counts per day too, and opens it again.
     static bool downgrade(CallArchive &archive, const QString &path, bool beforeCounts)
@@ -148,8 +157,9 @@ private slots:
         QVERIFY(archiveCalls(m_archive, QStringLiteral("Office"), officeCalls()));
         QVERIFY(m_archive.setEntryNames(QStringLiteral("Office"),
             { QStringLiteral("Everyone"), QStringLiteral("Mario"), QStringLiteral("Anna") }));
-        QVERIFY(ensureViewIndexes(m_archive.database()));
-        QVERIFY(ensureViewIndexes(m_archive.database())); // once more: already there
+        QVERIFY(ArchivePreparation::makeIndexes(m_archive.database(), m_archive.dialect()));
+        // once more: already there
+        QVERIFY(ArchivePreparation::makeIndexes(m_archive.database(), m_archive.dialect()));
         m_categories = CallCategories(
             CallCategories::defaultRules(m_texts), m_texts.text(ExtraTexts::Key::NomeCatAltro));
         m_names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
@@ -505,9 +515,7 @@ private slots:
         compareKeys(archive.database(), m_categories);
 
         // A new category sorts among the others: every number after it moves.
-        QList<CategoryRule> rules = m_categories.rules();
-        rules.append({ QStringLiteral("0612"), QStringLiteral("City") });
-        const CallCategories more(rules, m_texts.text(ExtraTexts::Key::NomeCatAltro));
+        const CallCategories more = withCity();
         QVERIFY(!CallViewQuery(more, m_names).followArchive(archive.database()));
         QVERIFY(CallKeys::keep(archive.database(), archive.dialect(), more));
         QVERIFY(!CallKeys::current(archive.database(), m_categories));
@@ -552,9 +560,7 @@ private slots:
         QVERIFY(CallKeys::keep(db, archive.dialect(), m_categories));
         QVERIFY(CallSummary::keepBy(db, archive.dialect(), categoryPrefixes(m_categories)));
 
-        QList<CategoryRule> rules = m_categories.rules();
-        rules.append({ QStringLiteral("0612"), QStringLiteral("City") });
-        const CallCategories more(rules, QStringLiteral("Other"));
+        const CallCategories more = withCity();
         const QList<FixtureCall> later
             = { { 2, "2026-04-01 10:00", "0612999" }, { 3, "2026-04-02 11:00", "3470000000" } };
         int steps = 0;

@@ -326,9 +326,6 @@ void ArchiveWindow::openArchive()
         showError(m_archive.lastError().message);
         return;
     }
-    // SQLite groups the totals in a temporary table: in memory, not in a file.
-    if (m_archive.dialect().engine == ArchiveDialect::Engine::Sqlite)
-        QSqlQuery(m_archive.database()).exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     prepareArchive();
 }
 
