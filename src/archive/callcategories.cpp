@@ -1,9 +1,9 @@
 #include "archive/callcategories.h"
 
+#include "base/outputfile.h"
 #include "lang/extratexts.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 
@@ -81,17 +81,14 @@ QString CallCategories::format(const QList<CategoryRule> &rules)
     return text;
 }
 
-bool CallCategories::save(const QString &path, const QList<CategoryRule> &rules)
+bool CallCategories::save(const QString &path, const QList<CategoryRule> &rules, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = format(rules).toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    OutputFile file(path);
+    if (file.open() && file.write(format(rules).toUtf8()) && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 CallCategories CallCategories::loadOrCreate(

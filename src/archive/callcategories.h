@@ -46,7 +46,8 @@ public:
     // defaults. An unreadable file gives the defaults and *error says why.
     static CallCategories loadOrCreate(
         const QString &path, const ExtraTexts &texts, QString *error = nullptr);
-    static bool save(const QString &path, const QList<CategoryRule> &rules);
+    static bool save(
+        const QString &path, const QList<CategoryRule> &rules, QString *error = nullptr);
 
     const QList<CategoryRule> &rules() const { return m_rules; }
     // Every category name by number; the last is "other".

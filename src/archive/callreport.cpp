@@ -2,11 +2,11 @@
 
 #include "archive/archivedialect.h"
 #include "archive/csvwriter.h"
+#include "base/outputfile.h"
 #include "lang/extratexts.h"
 
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -163,14 +163,13 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
 std::optional<qint64> writeCallsCsv(QSqlDatabase db, const CallViewQuery &query,
     const CallViewFilter &filter, const QString &path, QString *error)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    OutputFile file(path);
+    if (!file.open()) {
         if (error)
-            *error = shown;
+            *error = file.errorString();
         return std::nullopt;
     }
-    CsvWriter csv(file);
+    CsvWriter csv(file.device());
     // The archive export's columns, with the name and the category added.
     QStringList header = CallCsv::header();
     header.insert(4, QStringLiteral("Name"));
@@ -189,10 +188,14 @@ std::optional<qint64> writeCallsCsv(QSqlDatabase db, const CallViewQuery &query,
             ++n;
             return csv.ok();
         });
-    if (!read || !csv.ok() || !file.commit()) {
-        file.cancelWriting();
-        if (error && (read || error->isEmpty()))
-            *error = shown;
+    if (!read) {
+        file.abandon();
+        return std::nullopt;
+    }
+    // A row that could not be written fails the commit with its reason.
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
         return std::nullopt;
     }
     return n;

@@ -2,8 +2,9 @@
 
 #include "archive/callarchive.h"
 
+#include "base/outputfile.h"
+
 #include <QDir>
-#include <QSaveFile>
 
 CsvWriter::CsvWriter(QIODevice &out)
     : m_out(out)
@@ -58,14 +59,16 @@ std::optional<qint64> exportTo(
     CallArchive &archive, const CallFilter &filter, const QString &path, QString *error)
 {
     const QString name = QDir::toNativeSeparators(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto cannotWrite = [&](const OutputFile &file) {
         if (error)
             *error = QStringLiteral("The file %1 cannot be written (%2)")
                          .arg(name, file.errorString());
         return std::nullopt;
-    }
-    CsvWriter csv(file);
+    };
+    OutputFile file(path);
+    if (!file.open())
+        return cannotWrite(file);
+    CsvWriter csv(file.device());
     csv.writeRow(header());
     qint64 n = 0;
     const bool read = archive.forEachCall(filter, [&](const ArchivedCall &c) {
@@ -77,18 +80,14 @@ std::optional<qint64> exportTo(
         return csv.ok();
     });
     if (!read) {
-        file.cancelWriting();
+        file.abandon();
         if (error)
             *error = archive.lastError().message;
         return std::nullopt;
     }
-    if (!csv.ok() || !file.commit()) {
-        file.cancelWriting();
-        if (error)
-            *error = QStringLiteral("The file %1 cannot be written (%2)")
-                         .arg(name, file.errorString());
-        return std::nullopt;
-    }
+    // A row that could not be written fails the commit with its reason.
+    if (!file.commit())
+        return cannotWrite(file);
     return n;
 }
 

@@ -1,6 +1,6 @@
 #include "textfile.h"
 
-#include <QSaveFile>
+#include "base/outputfile.h"
 
 namespace Cp1252 {
 
@@ -108,21 +108,19 @@ std::optional<QStringList> readLines(const QString &path)
     return lines;
 }
 
-bool writeLinesAtomic(const QString &path, const QStringList &lines)
+bool writeLinesAtomic(const QString &path, const QStringList &lines, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    OutputFile f(path);
     QByteArray data;
     for (const QString &line : lines) {
         data += Cp1252::encode(line);
         data += "\r\n";
     }
-    if (f.write(data) != data.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    if (f.open() && f.write(data) && f.commit())
+        return true;
+    if (error)
+        *error = f.errorString();
+    return false;
 }
 
 } // namespace TextFile

@@ -22,10 +22,11 @@ namespace TextFile {
 // line after it. Nothing when the file cannot be opened or read.
 std::optional<QStringList> readLines(const QString &path);
 
-// Writes every line followed by CR LF. The file is first written in full to a
-// temporary file in the same folder and then put in place of the old one, so a
-// failure never destroys what was there. False when anything fails.
-bool writeLinesAtomic(const QString &path, const QStringList &lines);
+// Writes every line followed by CR LF, through OutputFile: a regular file is
+// first written in full beside the old one and then put in its place, so a
+// failure never destroys what was there; a device or a pipe is written in
+// place. False when anything fails, with why in *error.
+bool writeLinesAtomic(const QString &path, const QStringList &lines, QString *error = nullptr);
 
 } // namespace TextFile
 

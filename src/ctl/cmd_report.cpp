@@ -123,9 +123,9 @@ CtlExit archiveReport(CtlRun &run)
         return CtlExit::ArchiveFailed;
     }
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
-    if (!writeCallReportPdf(out, *data)) {
-        CtlConsole::error(QStringLiteral("vocardctl: the file %1 cannot be written.")
-                              .arg(QDir::toNativeSeparators(out)));
+    if (!writeCallReportPdf(out, *data, &error)) {
+        CtlConsole::error(QStringLiteral("vocardctl: the file %1 cannot be written (%2).")
+                              .arg(QDir::toNativeSeparators(out), error));
         return CtlExit::FileError;
     }
     CtlConsole::error(QStringLiteral("%1 calls, report written to %2")

@@ -3,8 +3,6 @@
 #include "lang/stringhe.h"
 
 #include <QFileInfo>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -15,15 +13,6 @@ qsizetype extensionDot(const QString &path)
         = qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))) + 1;
     const qsizetype dot = path.size() - 4;
     return dot >= nameStart && path.at(dot) == QLatin1Char('.') ? dot : -1;
-}
-
-// Puts from in place of to in one step, replacing it.
-bool replaceFile(const QString &from, const QString &to)
-{
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
-        std::filesystem::path(to.toStdU16String()), error);
-    return !error;
 }
 
 } // namespace
@@ -70,40 +59,54 @@ bool ExportWriter::begin(const QString &exportPath, const QStringList &titles)
     m_exportPath = exportPath;
     m_dumpPath = CallExport::dumpPathFor(exportPath);
     m_failedPath.clear();
+    m_error.clear();
+    m_noRoomOn.clear();
     m_records = 0;
     // A folder in the way of a chosen name would only show at the end.
     for (const QString &target : { m_dumpPath, m_exportPath }) {
-        if (QFileInfo(target).isDir()) {
+        QString why;
+        if (OutputFile::targetOf(target, &why) == OutputFile::Target::Refused) {
             m_failedPath = target;
+            m_error = why;
             return false;
         }
     }
     // The dump comes first, as the export names it.
-    m_dump.setFileName(partialDumpPath());
-    if (!m_dump.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_failedPath = partialDumpPath();
+    m_dump = std::make_unique<OutputFile>(m_dumpPath, partialDumpPath());
+    m_export = std::make_unique<OutputFile>(m_exportPath, partialExportPath());
+    if (!m_dump->open()) {
+        failed(*m_dump, partialDumpPath());
         return false;
     }
-    bool written = m_export.open(partialExportPath());
+    QByteArray header;
     for (const QString &line : CallExport::headerLines(titles))
-        written = written && m_export.writeLine(line);
-    if (!written) {
-        m_failedPath = partialExportPath();
+        header += Cp1252::encode(line) + "\r\n";
+    if (!m_export->open() || !m_export->write(header) || !m_export->flush()) {
+        failed(*m_export, partialExportPath());
         abandon();
         return false;
     }
     return true;
 }
 
+void ExportWriter::failed(const OutputFile &file, const QString &where)
+{
+    m_failedPath = file.isStream() ? file.path() : where;
+    m_error = file.errorString();
+    m_noRoomOn.clear();
+    if (file.noRoom())
+        m_noRoomOn = file.isStream() ? file.path() : QFileInfo(where).absolutePath();
+}
+
 bool ExportWriter::writeRecord(const QByteArray &frame, const QString *line)
 {
-    if (m_dump.write(frame) != frame.size() || !m_dump.flush()) {
-        m_failedPath = partialDumpPath();
+    if (!m_dump->write(frame) || !m_dump->flush()) {
+        failed(*m_dump, partialDumpPath());
         return false;
     }
     ++m_records;
-    if (line && !m_export.writeLine(*line)) {
-        m_failedPath = partialExportPath();
+    if (line && (!m_export->write(Cp1252::encode(*line) + "\r\n") || !m_export->flush())) {
+        failed(*m_export, partialExportPath());
         return false;
     }
     return true;
@@ -111,30 +114,35 @@ bool ExportWriter::writeRecord(const QByteArray &frame, const QString *line)
 
 bool ExportWriter::commit()
 {
-    close();
-    if (!replaceFile(partialDumpPath(), m_dumpPath)) {
-        m_failedPath = m_dumpPath;
+    if (!m_dump || !m_export)
+        return false;
+    // Each is put in place (a device or a pipe was written where it is).
+    if (!m_dump->commit()) {
+        failed(*m_dump, m_dumpPath);
         return false;
     }
-    if (!replaceFile(partialExportPath(), m_exportPath)) {
-        m_failedPath = m_exportPath;
+    if (!m_export->commit()) {
+        failed(*m_export, m_exportPath);
         return false;
     }
+    m_dump.reset();
+    m_export.reset();
     return true;
 }
 
 void ExportWriter::abandon()
 {
-    close();
-    if (m_records > 0 || m_exportPath.isEmpty())
-        return;
-    QFile::remove(partialDumpPath());
-    QFile::remove(partialExportPath());
+    // Kept when records were written: they hold what came.
+    const bool keep = m_records > 0;
+    if (m_dump)
+        m_dump->abandon(keep);
+    if (m_export)
+        m_export->abandon(keep);
+    m_dump.reset();
+    m_export.reset();
 }
 
 void ExportWriter::close()
 {
-    if (m_dump.isOpen())
-        m_dump.close();
-    m_export.close();
+    abandon();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/outputfile.h"
 #include "base/textfile.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class Stringhe;
 
@@ -32,7 +34,8 @@ QString partialPathFor(const QString &path);
 // The export and dump files of one download. Both are written under their
 // partial names beside the chosen ones, every record flushed as it comes; only
 // a completed download puts them in place of the chosen files, so a download
-// that fails never touches last month's export.
+// that fails never touches last month's export. A device or a pipe chosen as a
+// target is written in place as the records come (OutputFile).
 class ExportWriter {
 public:
     ExportWriter() = default;
@@ -49,25 +52,32 @@ public:
     // False, with failedPath() set, when a file cannot be replaced: the partial
     // files are then kept.
     bool commit();
-    // Closes both files where they are: kept when records were written (they
-    // hold what came), removed otherwise.
+    // Closes both files where they are: the partial files kept when records
+    // were written (they hold what came), removed otherwise.
     void abandon();
 
-    bool isOpen() const { return m_dump.isOpen(); }
+    bool isOpen() const { return m_dump && m_dump->isOpen(); }
     int recordsWritten() const { return m_records; }
     QString exportPath() const { return m_exportPath; }
     QString dumpPath() const { return m_dumpPath; }
     QString partialExportPath() const { return CallExport::partialPathFor(m_exportPath); }
     QString partialDumpPath() const { return CallExport::partialPathFor(m_dumpPath); }
     QString failedPath() const { return m_failedPath; }
+    // Why the last step failed.
+    QString errorString() const { return m_error; }
+    // The folder (or the device) that was full when that was why; else empty.
+    QString noRoomOn() const { return m_noRoomOn; }
 
 private:
     void close();
+    void failed(const OutputFile &file, const QString &where);
 
     QString m_exportPath;
     QString m_dumpPath;
     QString m_failedPath;
-    QFile m_dump;
-    TextFileWriter m_export;
+    QString m_error;
+    QString m_noRoomOn;
+    std::unique_ptr<OutputFile> m_dump;
+    std::unique_ptr<OutputFile> m_export;
     int m_records = 0;
 };

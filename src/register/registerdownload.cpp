@@ -34,6 +34,21 @@ QString cannotWriteText(const QString &path)
         .arg(shownPath(path));
 }
 
+QString noRoomText(const QString &place, const QString &path)
+{
+    return QStringLiteral(
+        "Non c'\u00e8 pi\u00f9 spazio su '%1' per il file '%2': acquisizione interrotta.\r\n"
+        "No room left on '%1' for the file '%2': download stopped.")
+        .arg(shownPath(place), shownPath(path));
+}
+
+// Why the export or the dump could not be written: a full disk said as such.
+QString writeFailedText(const ExportWriter &writer)
+{
+    return writer.noRoomOn().isEmpty() ? cannotWriteText(writer.failedPath())
+                                       : noRoomText(writer.noRoomOn(), writer.failedPath());
+}
+
 QString noRecordText(int seconds)
 {
     return QStringLiteral(
@@ -241,8 +256,7 @@ void RegisterDownload::handleAnswer()
     if (m_recordAttesi == 0) {
         Q_EMIT logLine(m_stringhe.MessRegVuoto());
         if (!m_writer.commit()) {
-            fail(Ending::Failed, OperationOutcome::FileError,
-                cannotWriteText(m_writer.failedPath()), false);
+            fail(Ending::Failed, OperationOutcome::FileError, writeFailedText(m_writer), false);
             return;
         }
         port().close();
@@ -337,8 +351,7 @@ RegisterDownload::Verdict RegisterDownload::judge(const QByteArray &frame)
     }
     const std::optional<QString> line = m_decoder.decode(frame);
     if (!m_writer.writeRecord(frame, line ? &*line : nullptr)) {
-        fail(Ending::Failed, OperationOutcome::FileError, cannotWriteText(m_writer.failedPath()),
-            true);
+        fail(Ending::Failed, OperationOutcome::FileError, writeFailedText(m_writer), true);
         return Verdict::Rejected;
     }
     ++m_recordRicevuti;
@@ -417,8 +430,7 @@ void RegisterDownload::complete()
         return;
     stopTimers();
     if (!m_writer.commit()) {
-        fail(Ending::Failed, OperationOutcome::FileError, cannotWriteText(m_writer.failedPath()),
-            true);
+        fail(Ending::Failed, OperationOutcome::FileError, writeFailedText(m_writer), true);
         return;
     }
     port().close();

@@ -551,14 +551,17 @@ std::optional<QString> ArchiveWindow::askSavePath(
     return m_env.dialogs->saveFile(r);
 }
 
-void ArchiveWindow::tellWritten(const QString &path, bool written)
+void ArchiveWindow::tellWritten(const QString &path, bool written, const QString &why)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    if (written)
+    if (written) {
         m_status->setText(m_texts.text(K::MessFileScritto).arg(shown));
-    else
-        m_env.dialogs->message(
-            m_texts.text(K::MessErrFile).arg(shown), windowTitle(), Dialogs::Icon::Exclamation);
+        return;
+    }
+    QString text = m_texts.text(K::MessErrFile).arg(shown);
+    if (!why.isEmpty())
+        text += QStringLiteral("\r\n(") + why + QLatin1Char(')');
+    m_env.dialogs->message(text, windowTitle(), Dialogs::Icon::Exclamation);
 }
 
 void ArchiveWindow::exportCsv()
@@ -568,8 +571,9 @@ void ArchiveWindow::exportCsv()
     if (!path)
         return;
     QString error;
-    tellWritten(*path,
-        writeCallsCsv(m_archive.database(), *m_query, currentFilter(), *path, &error).has_value());
+    const bool written
+        = writeCallsCsv(m_archive.database(), *m_query, currentFilter(), *path, &error).has_value();
+    tellWritten(*path, written, error);
 }
 
 void ArchiveWindow::saveReportPdf()
@@ -579,8 +583,11 @@ void ArchiveWindow::saveReportPdf()
     if (!path)
         return;
     const std::optional<CallReportData> data = reportData(m_itemised->isChecked());
-    if (data)
-        tellWritten(*path, writeCallReportPdf(*path, *data));
+    QString error;
+    if (data) {
+        const bool written = writeCallReportPdf(*path, *data, &error);
+        tellWritten(*path, written, error);
+    }
 }
 
 void ArchiveWindow::printReport()
@@ -620,9 +627,9 @@ void ArchiveWindow::editCategories()
     dialog.resize(420, 360);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!CallCategories::save(path, CallCategories::parse(edit->toPlainText()))) {
-        m_env.dialogs->message(m_texts.text(K::MessErrFile).arg(QDir::toNativeSeparators(path)),
-            windowTitle(), Dialogs::Icon::Exclamation);
+    QString error;
+    if (!CallCategories::save(path, CallCategories::parse(edit->toPlainText()), &error)) {
+        tellWritten(path, false, error);
         return;
     }
     loadCategories();

@@ -115,7 +115,7 @@ private:
     void showError(const QString &text);
     // The save dialog for an export (texts by ExtraTexts key); nothing when cancelled.
     std::optional<QString> askSavePath(int description, int title, const QString &pattern);
-    void tellWritten(const QString &path, bool written);
+    void tellWritten(const QString &path, bool written, const QString &why = QString());
 
     Environment m_env;
     ExtraTexts m_texts;

@@ -1,6 +1,7 @@
 #include "archive/widgets/reportpainter.h"
 
 #include "archive/widgets/callcharts.h"
+#include "base/outputfile.h"
 
 #include <QChart>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <memory>
 
 namespace {
@@ -242,15 +242,15 @@ bool paintCallReport(QPagedPaintDevice &device, const CallReportData &data)
 
 bool writeCallReportPdf(const QString &path, const CallReportData &data, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    OutputFile file(path);
+    if (!file.open()) {
         if (error)
-            *error = QDir::toNativeSeparators(path);
+            *error = file.errorString();
         return false;
     }
     bool ok = false;
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&file.device());
         pdf.setTitle(data.title);
         pdf.setCreator(QStringLiteral("Vocard"));
         pdf.setResolution(300);
@@ -258,11 +258,12 @@ bool writeCallReportPdf(const QString &path, const CallReportData &data, QString
             QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
         ok = paintCallReport(pdf, data);
     }
-    if (!ok || !file.commit()) {
-        file.cancelWriting();
-        if (error)
-            *error = QDir::toNativeSeparators(path);
-        return false;
-    }
-    return true;
+    // A page that could not be written fails the commit with its reason.
+    if (ok && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString().isEmpty() ? QStringLiteral("the report could not be drawn")
+                                              : file.errorString();
+    file.abandon();
+    return false;
 }
