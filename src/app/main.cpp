@@ -6,9 +6,15 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QTimer>
+#include <csignal>
 
 int main(int argc, char *argv[])
 {
+#ifdef SIGPIPE
+    // A pipe chosen as an output whose reader went away fails that write
+    // (EPIPE, reported), instead of ending the window.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vocard"));
     QApplication::setApplicationVersion(QStringLiteral(VOCARD_VERSION));

@@ -95,6 +95,15 @@ bool OutputFile::fail(const QString &why)
     return false;
 }
 
+bool OutputFile::failWrite(QFileDevice &file)
+{
+    // A write into the buffer that failed says only "Unknown error"; the
+    // flush behind it says what the system said (ENOSPC: no room).
+    if (!m_failed)
+        file.flush();
+    return fail(file);
+}
+
 bool OutputFile::fail(const QFileDevice &file)
 {
     if (m_failed) // the first failure is the one that says why
@@ -163,7 +172,7 @@ bool OutputFile::write(const QByteArray &bytes)
     QFileDevice *file = active();
     if (!file || m_failed)
         return false;
-    return file->write(bytes) == bytes.size() || fail(*file);
+    return file->write(bytes) == bytes.size() || failWrite(*file);
 }
 
 bool OutputFile::flush()
@@ -183,7 +192,7 @@ bool OutputFile::commit()
     // before QSaveFile's commit or a cancel could hide the reason.
     // What went wrong while a writer wrote through device() is on the device.
     if (!m_failed && file->error() != QFileDevice::NoError)
-        fail(*file);
+        failWrite(*file);
     if (m_failed || !flush()) {
         abandon(true);
         return false;

@@ -62,6 +62,7 @@ public:
 
 private:
     bool fail(const QFileDevice &file);
+    bool failWrite(QFileDevice &file);
     bool fail(const QString &why);
     QFileDevice *active();
     // The folder a full disk is named by: where the file is written.

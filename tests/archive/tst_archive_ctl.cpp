@@ -1,6 +1,7 @@
 #include "archive/callarchive.h"
 #include "archivefixtures.h"
 #include "support/files.h"
+#include "support/nodes.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -46,6 +47,24 @@ private:
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // vocardctl in a mount namespace of its own where mountCommand ran first
+    // (as root; nothing when namespaces cannot be made here).
+    std::optional<Run> ctlMounted(const QString &mountCommand, const QStringList &args)
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), { "-m", "true" });
+        if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+            return std::nullopt;
+        QProcess p;
+        p.start(QStringLiteral("unshare"),
+            QStringList {
+                "-m", "sh", "-c", mountCommand + " && exec \"$0\" \"$@\"", VOCARD_CTL_PROGRAM }
+                + args + QStringList { "--app-dir", m_dir.path() });
+        if (!p.waitForFinished(120000))
+            return Run { -1, QStringLiteral("did not finish") };
+        return Run { p.exitCode(), QString::fromUtf8(p.readAllStandardError()) };
+    }
 
     QTemporaryDir m_dir;
 
@@ -138,6 +157,54 @@ private slots:
             QCOMPARE(r.code, 9);
             QVERIFY2(r.err.contains("127.0.0.1"), qPrintable(r.err));
             QVERIFY2(!r.err.contains("s3cr"), qPrintable(r.err));
+        }
+    }
+
+    // A device or a pipe given as the output is written in place, never
+    // renamed over; a folder is refused; a full disk is said as such.
+    void outputsThatAreNoFiles()
+    {
+        const QString archive = path("outputs.sqlite");
+        QVERIFY(writeBytes(path("o.bin"), dumpOf(0, 3000)));
+        QCOMPARE(ctl({ "archive", "import", path("o.bin"), "--year", "2023", "--archive", archive })
+                     .code,
+            0);
+        for (const char *action : { "export", "report" }) {
+            const QString pipe = path(QStringLiteral("pipe-%1").arg(action));
+            QVERIFY(makeFifo(pipe));
+            FifoReader reader(pipe);
+            const Run r = ctl({ "archive", action, pipe, "--archive", archive });
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QVERIFY(reader.finish().startsWith(qstrcmp(action, "export") == 0
+                    ? QByteArray("\xEF\xBB\xBF"
+                                 "Device,Date")
+                    : QByteArray("%PDF")));
+            QCOMPARE(nodeType(pipe), QStringLiteral("fifo"));
+
+            QVERIFY(QDir().mkdir(path(QStringLiteral("folder-%1").arg(action))));
+            Run refused = ctl({ "archive", action, path(QStringLiteral("folder-%1").arg(action)),
+                "--archive", archive });
+            QCOMPARE(refused.code, 6);
+            QVERIFY2(refused.err.contains("is a folder"), qPrintable(refused.err));
+
+            if (nodeType(QStringLiteral("/dev/full")) == QLatin1String("char")) {
+                const Run full = ctl({ "archive", action, "/dev/full", "--archive", archive });
+                QCOMPARE(full.code, 6);
+                QVERIFY2(full.err.contains("no room left on /dev/full"), qPrintable(full.err));
+                QCOMPARE(nodeType(QStringLiteral("/dev/full")), QStringLiteral("char"));
+            }
+
+            // A disk that fills up under the temporary file.
+            const QString small = path(QStringLiteral("small-%1").arg(action));
+            QVERIFY(QDir().mkdir(small));
+            const std::optional<Run> onFull
+                = ctlMounted(QStringLiteral("mount -t tmpfs -o size=12k tmpfs '%1'").arg(small),
+                    { "archive", action, small + "/out", "--archive", archive });
+            if (!onFull)
+                continue; // no namespaces here: the device above stood in
+            QCOMPARE(onFull->code, 6);
+            QVERIFY2(onFull->err.contains("no room left on " + small), qPrintable(onFull->err));
+            QVERIFY2(!onFull->err.contains("canceled"), qPrintable(onFull->err));
         }
     }
 

@@ -10,6 +10,7 @@
 #include "registerfixtures.h"
 #include "support/fakeserialport.h"
 #include "support/files.h"
+#include "support/nodes.h"
 #include "support/scripteddialogs.h"
 
 #include <QFile>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void filesCannotBeCreated_data();
     void filesCannotBeCreated();
     void dumpWriteFails();
+    void pipeAndDeviceTargets();
     void deviceStopsMidway();
     void lineFailsMidway();
     void refusedWhileAnotherOperationRuns();
@@ -326,6 +328,23 @@ void TestRegisterDownload::dumpWriteFails()
     QVERIFY(!QFileInfo::exists(dir->filePath("reg.txt")));
     QVERIFY(!QFileInfo::exists(dir->filePath("reg.bin")));
     QVERIFY(!comm1->isOpen());
+}
+
+// A pipe chosen as the export and a device in place of the dump get the
+// records as they come; neither is renamed over.
+void TestRegisterDownload::pipeAndDeviceTargets()
+{
+    QVERIFY(makeFifo(dir->filePath("reg.txt")));
+    if (!makeNullDevice(dir->filePath("reg.bin")))
+        QSKIP("device nodes cannot be made here");
+    FifoReader reader(dir->filePath("reg.txt"));
+    device.records = { record(1, 3), record(2, 3), record(3, 4) };
+    QCOMPARE(runDownload(request()), OperationOutcome::Success);
+    QCOMPARE(reader.finish(), expectedExport(device.records, 2007, *stringhe));
+    QCOMPARE(nodeType(dir->filePath("reg.txt")), QStringLiteral("fifo"));
+    QCOMPARE(nodeType(dir->filePath("reg.bin")), QStringLiteral("char"));
+    QVERIFY(!QFileInfo::exists(dir->filePath("reg.partial.txt")));
+    QVERIFY(!QFileInfo::exists(dir->filePath("reg.partial.bin")));
 }
 
 // No record for the deadline: what came is kept under the partial names and

@@ -1,6 +1,7 @@
 #include "register/widgets/registerpanel.h"
 
 #include "base/activitylog.h"
+#include "base/outputfile.h"
 #include "base/textfile.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
@@ -80,7 +81,9 @@ void RegisterPanel::onFinished(OperationOutcome outcome, const QString &detail)
     if (outcome != OperationOutcome::Superseded || !m_download->isRunning())
         ui.Progresso1->hide();
     const QString shown = m_download->shownExportPath();
-    if (!shown.isEmpty() && m_download->RecordAttesi() > 0) {
+    // Read back only from a file: a pipe would wait for a writer for ever.
+    if (!shown.isEmpty() && m_download->RecordAttesi() > 0
+        && OutputFile::targetOf(shown) == OutputFile::Target::Regular) {
         if (const std::optional<QString> text = exportText(m_textTab, shown))
             setTextTab(*text);
     }
