@@ -106,6 +106,9 @@ CtlExit readExportFilter(const CtlRun &run, CallFilter &filter)
                 QStringLiteral("--%1: a date YYYY-MM-DD or YYYY-MM-DDThh:mm").arg(option));
         (option == QLatin1String("to") ? filter.to : filter.from) = *at;
     }
+    // As the report says: an empty period is a mistake, not an empty file.
+    if (filter.from && filter.to && *filter.from > *filter.to)
+        return badArguments(QStringLiteral("--from comes after --to"));
     if (p.isSet(QStringLiteral("user"))) {
         const auto user = wholeNumber(p.value(QStringLiteral("user")).trimmed(), 3);
         if (!user || *user > 254)

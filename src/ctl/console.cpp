@@ -2,18 +2,27 @@
 
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-void put(FILE *to, QString text)
+// Why standard output could not be written, once it could not.
+QString outputFailure;
+
+bool put(FILE *to, QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
+    errno = 0;
+    const bool ok = std::fputs(text.toLocal8Bit().constData(), to) >= 0
+        && std::fputc('\n', to) != EOF && std::fflush(to) == 0;
+    if (!ok && to == stdout && outputFailure.isEmpty())
+        outputFailure = errno == ENOSPC ? QStringLiteral("no room left on the device")
+                                        : QString::fromLocal8Bit(std::strerror(errno));
+    return ok;
 }
 
 // Message texts come wrapped for a message box: keep the line breaks, drop the
@@ -38,6 +47,11 @@ void CtlConsole::error(const QString &text)
 void CtlConsole::output(const QString &text)
 {
     put(stdout, text);
+}
+
+QString CtlConsole::outputFailure()
+{
+    return ::outputFailure;
 }
 
 void CtlDialogs::message(const QString &text, const QString &title, Icon)

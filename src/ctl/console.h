@@ -10,6 +10,8 @@
 namespace CtlConsole {
 void error(const QString &text); // one or more lines to standard error
 void output(const QString &text); // one or more lines to standard output
+// Why something could not be written to standard output; empty while all was.
+QString outputFailure();
 } // namespace CtlConsole
 
 // The dialogs of the tool: a message is printed, a question is never asked. The

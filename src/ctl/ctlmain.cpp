@@ -1,4 +1,5 @@
 #include "ctl/commands.h"
+#include "ctl/console.h"
 #include "ctl/session.h"
 
 #include <QSet>
@@ -72,7 +73,25 @@ QString helpText(const QList<CtlCommand> &commands)
 
 } // namespace
 
+namespace {
+int runCtl(const QStringList &arguments, const CtlEnvironment &environment);
+} // namespace
+
 int vocardCtlMain(const QStringList &arguments, const CtlEnvironment &environment)
+{
+    const int code = runCtl(arguments, environment);
+    // Output that did not arrive (a full disk, a closed pipe) is no success.
+    const QString failure = CtlConsole::outputFailure();
+    if (code != int(CtlExit::Success) || failure.isEmpty())
+        return code;
+    CtlConsole::error(
+        QStringLiteral("vocardctl: standard output cannot be written (%1)").arg(failure));
+    return int(CtlExit::FileError);
+}
+
+namespace {
+
+int runCtl(const QStringList &arguments, const CtlEnvironment &environment)
 {
     const QList<CtlCommand> &commands = environment.commands;
     QCommandLineParser parser;
@@ -141,3 +160,5 @@ int vocardCtlMain(const QStringList &arguments, const CtlEnvironment &environmen
         return int(CtlExit::Success);
     return int(command->run(run));
 }
+
+} // namespace

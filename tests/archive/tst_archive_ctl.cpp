@@ -81,6 +81,26 @@ private slots:
             QVERIFY2(out.contains(QLatin1String(word)), word);
     }
 
+    // Output that cannot be written is no success; an empty period is a mistake.
+    void outputErrorsAndBackwardPeriods()
+    {
+        if (nodeType(QStringLiteral("/dev/full")) == QLatin1String("char")) {
+            QProcess p;
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+            p.start(QStringLiteral(VOCARD_CTL_PROGRAM), { "--help" });
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitCode(), 6);
+            QVERIFY(
+                p.readAllStandardError().contains("standard output cannot be written (no room"));
+        }
+        for (const char *action : { "export", "report" }) {
+            const Run r = ctl({ "archive", action, path("back.out"), "--from", "2023-02-01", "--to",
+                "2023-01-31" });
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains("--from comes after --to"), qPrintable(r.err));
+        }
+    }
+
     void importAndExport()
     {
         QVERIFY(writeBytes(path("one.bin"), dumpOf(0, 5)));

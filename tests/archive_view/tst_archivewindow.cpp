@@ -220,6 +220,30 @@ private slots:
         QCOMPARE(w->statusLabel()->text().startsWith(QStringLiteral("Written")), true);
     }
 
+    // A long name is cut short in the report's tables; the user number and
+    // the count keep their room.
+    void reportColumnsFitThePage_data()
+    {
+        QTest::addColumn<QList<qreal>>("natural");
+        QTest::addColumn<qreal>("page");
+        QTest::addColumn<QList<qreal>>("fitted");
+        QTest::newRow("fits") << QList<qreal> { 50, 300, 60 } << qreal(1000)
+                              << QList<qreal> { 50, 300, 60 };
+        QTest::newRow("one long name")
+            << QList<qreal> { 50, 90000, 60 } << qreal(1000) << QList<qreal> { 50, 890, 60 };
+        QTest::newRow("two long") << QList<qreal> { 50, 5000, 60, 3000 } << qreal(1000)
+                                  << QList<qreal> { 50, 445, 60, 445 };
+        QTest::newRow("all too wide")
+            << QList<qreal> { 400, 500, 600 } << qreal(900) << QList<qreal> { 300, 300, 300 };
+    }
+    void reportColumnsFitThePage()
+    {
+        QFETCH(QList<qreal>, natural);
+        QFETCH(qreal, page);
+        QFETCH(QList<qreal>, fitted);
+        QCOMPARE(fitColumnWidths(natural, page), fitted);
+    }
+
     void reportToAFolderThatIsNotThere()
     {
         auto w = makeWindow();

@@ -12,6 +12,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -131,14 +132,8 @@ private:
             for (int c = 0; c < row.size() && c < w.size(); ++c)
                 w[c] = std::max(
                     w[c], body.horizontalAdvance(row.at(c)) + body.averageCharWidth() * 3);
-        qreal sum = 0;
-        for (qreal x : w)
-            sum += x;
-        const bool shrunk = sum > m_page.width();
-        if (shrunk)
-            for (qreal &x : w)
-                x *= m_page.width() / sum;
-        return *m_widths.insert(&t, { w, shrunk });
+        const QList<qreal> fitted = fitColumnWidths(w, m_page.width());
+        return *m_widths.insert(&t, { fitted, fitted != w });
     }
 
     void row(const QStringList &cells, const ColumnWidths &cw, const ReportTable &t, bool heading,
@@ -227,6 +222,34 @@ private:
 };
 
 } // namespace
+
+QList<qreal> fitColumnWidths(const QList<qreal> &natural, qreal available)
+{
+    qreal sum = 0;
+    for (qreal x : natural)
+        sum += x;
+    if (sum <= available || natural.isEmpty())
+        return natural;
+    // Narrowest first: a column that fits its share of what is left keeps its
+    // width; the ones left over share the rest equally.
+    QList<int> order(natural.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(
+        order.begin(), order.end(), [&](int a, int b) { return natural.at(a) < natural.at(b); });
+    QList<qreal> out = natural;
+    qreal left = available;
+    for (int k = 0; k < order.size(); ++k) {
+        const qreal share = left / qreal(order.size() - k);
+        if (natural.at(order.at(k)) > share) {
+            for (int j = k; j < order.size(); ++j)
+                out[order.at(j)] = share;
+            break;
+        }
+        left -= natural.at(order.at(k));
+    }
+    return out;
+}
 
 bool paintCallReport(QPagedPaintDevice &device, const CallReportData &data)
 {
