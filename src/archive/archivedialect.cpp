@@ -2,14 +2,13 @@
 
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "archive/serverlocation.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace {
 
@@ -197,12 +196,7 @@ const ArchiveDialect &ArchiveDialect::postgres()
 
 const ArchiveDialect &ArchiveDialect::forLocation(const QString &location)
 {
-    const QString l = location.trimmed();
-    if (l.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
-        || l.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)
-        || l.startsWith(QLatin1String("service="), Qt::CaseInsensitive))
-        return postgres();
-    return sqlite();
+    return ServerLocation::isServer(location) ? postgres() : sqlite();
 }
 
 const ArchiveDialect &ArchiveDialect::of(const QSqlDatabase &db)
@@ -221,25 +215,20 @@ void ArchiveDialect::configure(
         db.setConnectOptions(options);
         return;
     }
-    // libpq keywords go through the driver's connect options; a password stays
-    // in the URI or the service file and is never shown (see displayName).
+    // The location reaches libpq meaning what it means to psql: the URI read
+    // by libpq's rules, every option quoted. A password stays in the URI or
+    // the service file and is never shown (see displayName).
     const QString l = location.trimmed();
-    QStringList options;
-    if (l.startsWith(QLatin1String("service="), Qt::CaseInsensitive)) {
-        options << l;
-    } else {
-        const QUrl url(l);
-        db.setHostName(url.host());
-        if (url.port() > 0)
-            db.setPort(url.port());
-        db.setDatabaseName(url.path().mid(1));
-        db.setUserName(url.userName());
-        db.setPassword(url.password());
-        const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-        for (const auto &[key, value] : items)
-            options << key + QLatin1Char('=') + value;
+    if (!l.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive)) {
+        db.setConnectOptions(l); // "service=NAME ...": libpq's own keywords
+        return;
     }
-    db.setConnectOptions(options.join(QLatin1Char(';')));
+    const ServerLocation server = ServerLocation::parse(l);
+    db.setHostName(server.value(QStringLiteral("host")));
+    db.setDatabaseName(server.value(QStringLiteral("dbname")));
+    db.setUserName(server.value(QStringLiteral("user")));
+    db.setPassword(server.value(QStringLiteral("password")));
+    db.setConnectOptions(server.keywordString(ServerLocation::quotedByDriver()));
 }
 
 QStringList ArchiveDialect::sessionStatements(int waitMs, bool readOnly) const
@@ -260,13 +249,7 @@ QString ArchiveDialect::displayName(const QString &location) const
 {
     if (engine == Engine::Sqlite)
         return QDir::toNativeSeparators(QFileInfo(location).absoluteFilePath());
-    const QString l = location.trimmed();
-    if (!l.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive))
-        return l.section(QLatin1Char(' '), 0, 0); // "service=NAME"
-    QUrl url(l);
-    url.setPassword(QString());
-    url.setQuery(QString()); // may carry a password too
-    return url.toString();
+    return ServerLocation::parse(location).shown;
 }
 
 ArchiveError::Kind ArchiveDialect::classify(const QSqlError &error) const

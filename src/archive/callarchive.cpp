@@ -3,6 +3,7 @@
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "archive/serverlocation.h"
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"
 
@@ -280,6 +281,12 @@ bool CallArchive::open(const QString &location)
         if (!m_options.readOnly && file.exists() && !file.isWritable())
             return fail(ArchiveError::Kind::ReadOnly,
                 kindText(ArchiveError::Kind::ReadOnly, m_displayName, {}));
+    } else if (const QString wrong = ServerLocation::parse(location).error; !wrong.isEmpty()) {
+        // Said before connecting: a part the client library would not take
+        // as written must not be dropped for a default (port 99999 was 5432).
+        return fail(ArchiveError::Kind::CannotOpen,
+            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}) + QStringLiteral(": ")
+                + wrong);
     }
 
     m_connection = QStringLiteral("vocard-archive-%1").arg(connectionCounter.fetchAndAddRelaxed(1));

@@ -2,6 +2,7 @@
 
 #include "app/archivesettings.h"
 #include "app/settings.h"
+#include "archive/serverlocation.h"
 #include "base/numericvalue.h"
 #include "ctl/platform/terminal.h"
 #include "device/devicelink.h"
@@ -86,9 +87,10 @@ QList<QCommandLineOption> CtlSession::commonOptions()
         { QStringLiteral("archive"),
             QStringLiteral(
                 "The call archive: an SQLite file, or a PostgreSQL server as "
-                "\"postgresql://HOST/DB?...\" or \"service=NAME\" (its password "
-                "from the libpq password or service file, or PGPASSWORD, so that "
-                "it shows in no command line). By default the archive of Archive.ini, else "
+                "\"postgresql://HOST/DB?...\" or \"service=NAME\", read as libpq reads "
+                "them (its password from the password file ~/.pgpass, a service file or "
+                "PGPASSWORD, so that it shows in no command line; one written here is warned "
+                "about). By default the archive of Archive.ini, else "
                 "VocardArchive.sqlite in the folder of Vocard.ini."),
             QStringLiteral("FILE|SERVER") },
         { QStringLiteral("device"),
@@ -221,6 +223,17 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         const QString archive = parser.value(QStringLiteral("archive"));
         if (archive.trimmed().isEmpty())
             return badArguments(QStringLiteral("--archive: give the archive file"));
+        if (ServerLocation::isServer(archive)) {
+            const ServerLocation server = ServerLocation::parse(archive);
+            if (!server.error.isEmpty())
+                return badArguments(QStringLiteral("--archive: %1").arg(server.error));
+            if (server.hasPassword())
+                CtlConsole::error(QStringLiteral(
+                    "vocardctl: warning: a password given in --archive can be seen by other users "
+                    "of this machine (in the list of running programs); keep it in a service "
+                    "file (--archive service=NAME, ~/.pg_service.conf), in the password file "
+                    "~/.pgpass, or in the environment variable PGPASSWORD"));
+        }
         m_archiveLocation = archive;
     }
     m_deviceName = archiveSettings.device;

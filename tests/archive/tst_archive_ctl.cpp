@@ -228,6 +228,40 @@ private slots:
         }
     }
 
+    // A password written in --archive is warned about, naming the safer
+    // places; a location libpq would not take as written is refused up front.
+    void serverLocationsOnTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("in the address") << "postgresql://clerk:s3cr%40t@127.0.0.1:1/calls" << true;
+        QTest::newRow("as an option") << "postgresql://127.0.0.1:1/calls?password=s3cr%40t" << true;
+        QTest::newRow("keyword string") << "service=nowhere password=s3cr%40t" << true;
+        QTest::newRow("none") << "postgresql://clerk@127.0.0.1:1/calls" << false;
+        QTest::newRow("service") << "service=nowhere" << false;
+    }
+    void serverLocationsOnTheCommandLine()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, warned);
+        qputenv("PGCONNECT_TIMEOUT", "2");
+        const Run r = ctl({ "archive", "export", path("pw.csv"), "--archive", location });
+        QCOMPARE(r.code, 9); // nothing listens there
+        QVERIFY2(!r.err.contains("s3cr"), qPrintable(r.err));
+        for (const char *safer : { "service file", "~/.pgpass", "PGPASSWORD" })
+            QCOMPARE(r.err.contains(QLatin1String(safer)), warned);
+    }
+
+    void badServerLocationsRefused()
+    {
+        for (const char *location : { "postgresql://127.0.0.1:99999/calls",
+                 "postgresql://127.0.0.1/calls?options=-c%20a%3Db%3Bc" }) {
+            const Run r = ctl({ "archive", "export", path("bad.csv"), "--archive", location });
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains("--archive: "), qPrintable(r.err));
+        }
+    }
+
     // Copied twice, an archive adds its calls once; the second copy says so.
     void copyCommand()
     {

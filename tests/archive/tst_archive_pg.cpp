@@ -135,6 +135,24 @@ private slots:
             asServerUser("pg_ctl", { "-D", m_dir.filePath("data"), "-m", "immediate", "stop" });
     }
 
+    // The location reaches libpq as written: an option with blanks in it is
+    // one option; a port no server can have is refused, not replaced by 5432.
+    void locationReachesTheServerAsWritten()
+    {
+        CallArchive archive;
+        QVERIFY2(archive.open(location() + "&options=-c%20statement_timeout%3D1234"),
+            qPrintable(archive.lastError().message));
+        QSqlQuery q(archive.database());
+        QVERIFY(q.exec("SHOW statement_timeout") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("1234ms"));
+        archive.close();
+        QVERIFY(
+            !archive.open(QStringLiteral("postgresql:///postgres?host=%1&port=99999&user=vocard")
+                              .arg(m_dir.path())));
+        QVERIFY2(archive.lastError().message.contains("port 99999"),
+            qPrintable(archive.lastError().message));
+    }
+
     void seriesAndYears()
     {
         CallArchive archive;
