@@ -40,7 +40,8 @@ bool CommandExchange::openPort()
     m_link.closeBoth();
     port.setReceiveThreshold(0);
     if (!port.open()) {
-        finish(OperationOutcome::PortError, m_texts.MessErrSer());
+        finish(OperationOutcome::PortError,
+            DeviceMessages::portUnavailable(m_texts.MessErrSer(), port.errorString()));
         return false;
     }
     port.discardInput();

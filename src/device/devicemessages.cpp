@@ -50,6 +50,11 @@ QString clockOutOfRange(int year)
         .arg(year);
 }
 
+QString portUnavailable(const QString &messErrSer, const QString &portError)
+{
+    return portError.isEmpty() ? messErrSer : messErrSer + QStringLiteral("\r\n") + portError;
+}
+
 QString lineFailed(const QString &detail)
 {
     return QStringLiteral("La linea seriale si è interrotta (%1).\r\n"

@@ -18,6 +18,10 @@ QString uploadGivenUp(int seconds);
 // The PC clock reads a year the device cannot hold.
 QString clockOutOfRange(int year);
 
+// The port could not be opened: the message of the language file (MessErrSer,
+// ErrorePortaSer's text) and the port's own reason, which names the port.
+QString portUnavailable(const QString &messErrSer, const QString &portError);
+
 // The serial line failed in the middle of an operation.
 QString lineFailed(const QString &detail);
 

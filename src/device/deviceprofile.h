@@ -11,10 +11,9 @@
 //   line 2: the default access code, four decimal digits
 // A missing file, or a line that does not hold a valid value, gives the
 // built-in value of that line.
-struct DeviceProfile
-{
-    QByteArray preamble;   // always 16 bytes
-    QString defaultCode;   // always 4 decimal digits
+struct DeviceProfile {
+    QByteArray preamble; // always 16 bytes
+    QString defaultCode; // always 4 decimal digits
 
     static DeviceProfile builtIn();
     static DeviceProfile load(const QString &path);

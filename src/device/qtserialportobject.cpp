@@ -55,8 +55,7 @@ bool QtSerialPortObject::open()
     m_recheck = false;
     ++m_openCount;
 
-    const QString name
-        = m_path.isEmpty() ? QStringLiteral("COM") + QString::number(m_number) : m_path;
+    const QString name = portName();
     if (m_path.isEmpty() && m_number < 1) {
         m_error = name + QStringLiteral(": no such port");
         return false;
@@ -85,6 +84,11 @@ bool QtSerialPortObject::open()
     return true;
 }
 
+QString QtSerialPortObject::portName() const
+{
+    return m_path.isEmpty() ? QStringLiteral("COM") + QString::number(m_number) : m_path;
+}
+
 void QtSerialPortObject::close()
 {
     m_port.close();
@@ -101,8 +105,7 @@ bool QtSerialPortObject::isOpen() const
 bool QtSerialPortObject::write(const QByteArray &bytes)
 {
     if (!isOpen()) {
-        m_error
-            = QStringLiteral("COM") + QString::number(m_number) + QStringLiteral(": port not open");
+        m_error = portName() + QStringLiteral(": port not open");
         return false;
     }
     if (bytes.isEmpty())
@@ -111,7 +114,7 @@ bool QtSerialPortObject::write(const QByteArray &bytes)
     const auto done = qScopeGuard([this] { m_inWrite = false; });
 
     if (m_port.write(bytes) != bytes.size()) {
-        m_error = m_port.errorString();
+        m_error = portName() + QStringLiteral(": ") + m_port.errorString();
         return false;
     }
     // QSerialPort only queues the bytes until the event loop runs again, and the
@@ -124,8 +127,7 @@ bool QtSerialPortObject::write(const QByteArray &bytes)
     if (m_lineFailed)
         return false;
     if (m_port.bytesToWrite() > 0) {
-        m_error = QStringLiteral("COM") + QString::number(m_number)
-            + QStringLiteral(": the line did not take the bytes in time");
+        m_error = portName() + QStringLiteral(": the line did not take the bytes in time");
         return false;
     }
     return true;
@@ -222,8 +224,7 @@ void QtSerialPortObject::onErrorOccurred(QSerialPort::SerialPortError error)
     // stays open. Close it, but not from inside QSerialPort's own notification
     // handler, which still uses its buffers after this signal returns.
     m_lineFailed = true;
-    m_error = QStringLiteral("COM") + QString::number(m_number) + QStringLiteral(": ")
-        + m_port.errorString();
+    m_error = portName() + QStringLiteral(": ") + m_port.errorString();
     const QString message = m_error;
     const quint64 openCount = m_openCount;
     QMetaObject::invokeMethod(

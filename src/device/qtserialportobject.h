@@ -49,6 +49,8 @@ public:
     // given on the command line); empty goes back to the port number.
     void setPortPath(const QString &path) { m_path = path; }
     QString portPath() const { return m_path; }
+    // COMn, or the device path given: every message of the port starts with it.
+    QString portName() const;
 
     // Whether the driver took the low-latency request at the last open (a
     // pseudo-terminal does not; the port works either way).

@@ -7,8 +7,7 @@
 // One serial port object of the system (MSComm1, MSComm2): what the register
 // download, the rights upload, the clock setting and the register reset rely on.
 // The real one sits on QSerialPort; tests use a scriptable fake or a pseudo-terminal.
-class SerialPort : public QObject
-{
+class SerialPort : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -28,6 +27,8 @@ public:
     // PortOpen = False. Harmless when the port is not open.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Why the last step failed, beginning with the port's name ("COM3: ..."),
+    // so every message that passes it on names the port.
     virtual QString errorString() const = 0;
 
     // Output: sends the bytes in order and does not return before they have been

@@ -3,6 +3,7 @@
 #include "base/texthelpers.h"
 #include "device/chiave.h"
 #include "device/devicelink.h"
+#include "device/devicemessages.h"
 #include "device/serialport.h"
 #include "lang/stringhe.h"
 #include "register/recorddecoder.h"
@@ -201,7 +202,9 @@ void RegisterDownload::start(const Request &request)
     comm.setReceiveThreshold(0);
     if (!comm.open()) {
         fail(Ending::PortUnavailable, OperationOutcome::PortError,
-            FormattaStringa(m_stringhe.MessErrSer(), 55), false);
+            DeviceMessages::portUnavailable(
+                FormattaStringa(m_stringhe.MessErrSer(), 55), comm.errorString()),
+            false);
         return;
     }
     m_state = State::WaitingForAnswer;

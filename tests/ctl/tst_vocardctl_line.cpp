@@ -491,6 +491,7 @@ void TestVocardCtlLine::portCannotBeOpened()
         QStringLiteral("/dev/vocard-no-such-port") }));
     QCOMPARE(r.code, 3);
     QVERIFY2(r.err.simplified().contains(Stringhe().MessErrSer()), qPrintable(r.err));
+    QVERIFY2(r.err.contains("/dev/vocard-no-such-port: "), qPrintable(r.err));
 }
 
 void TestVocardCtlLine::messagesInTheChosenLanguage()

@@ -212,7 +212,10 @@ void TestClockReset::clockEndings()
 
     QCOMPARE(f.setClock(true, 0), outcome);
     QCOMPARE(f.clockSeen.endings.size(), 1);
-    QCOMPARE(f.clockSeen.detail(), timeoutMessage ? f.texts.ErrCod() : f.texts.MessErrSer());
+    QCOMPARE(f.clockSeen.detail(),
+        timeoutMessage
+            ? f.texts.ErrCod()
+            : DeviceMessages::portUnavailable(f.texts.MessErrSer(), f.comm2.errorString()));
     QCOMPARE(f.clock.Annullato(), timeoutMessage);
     if (device == QLatin1String("refuses block"))
         QVERIFY(f.device.frames.isEmpty());
@@ -253,8 +256,9 @@ void TestClockReset::resetEndings()
     QCOMPARE(f.resetSeen.lines,
         outcome == OperationOutcome::Success ? QStringList { f.texts.Finito() } : QStringList());
     const QString expected = message.isEmpty() ? QString()
-        : message == QLatin1String("ErrCod")   ? f.texts.ErrCod()
-                                               : f.texts.MessErrSer();
+        : message == QLatin1String("ErrCod")
+        ? f.texts.ErrCod()
+        : DeviceMessages::portUnavailable(f.texts.MessErrSer(), f.comm2.errorString());
     QCOMPARE(f.resetSeen.endings.size(), 1);
     QCOMPARE(f.resetSeen.detail(), expected);
     QVERIFY(!f.comm2.isOpen());

@@ -218,7 +218,8 @@ void TestDeviceOperationsBinder::messages()
         text = w.texts.ErrCod();
     } else if (what == QLatin1String("no port")) {
         w.comm2.failOpen = true;
-        text = w.texts.MessErrSer();
+        text = DeviceMessages::portUnavailable(w.texts.MessErrSer(),
+            QStringLiteral("COM%1: cannot open the port").arg(w.comm2.commPort()));
     } else if (what == QLatin1String("2240")) {
         w.binder->clockSetting().setNow([] { return QDateTime(QDate(2240, 1, 1), QTime()); });
         text = DeviceMessages::clockOutOfRange(2240);

@@ -307,8 +307,11 @@ void TestDeviceOpsLine::portInUse()
 
     QCOMPARE(dialogs.count(QStringLiteral("message")), 3);
     for (const ScriptedDialogs::Shown &s : dialogs.shown)
-        if (s.kind == QLatin1String("message"))
-            QCOMPARE(s.text, expected);
+        if (s.kind == QLatin1String("message")) {
+            // MessErrSer, then the port's reason, naming it.
+            QVERIFY2(s.text.simplified().startsWith(expected.simplified()), qPrintable(s.text));
+            QVERIFY2(s.text.contains(QRegularExpression("COM[0-9]+ \\(/")), qPrintable(s.text));
+        }
     QVERIFY(ui().Progresso0->isHidden());
     QVERIFY(idleAndClosed());
     QCOMPARE(app->sim->bytesHandled(), 0);

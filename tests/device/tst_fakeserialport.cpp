@@ -93,7 +93,7 @@ void TestFakeSerialPort::openRules()
     b.setCommPort(2);
     b.failOpen = true;
     QVERIFY(!b.open());
-    QCOMPARE(b.errorString(), b.openError);
+    QCOMPARE(b.errorString(), "COM2: " + b.openError);
     QCOMPARE(b.openAttempts, QList<int>({ 2, 2, 3, 2 }));
     QCOMPARE(b.opens, 1);
 }

@@ -328,7 +328,9 @@ void TestRightsUpload::portThatDoesNotOpen()
     QSignalSpy finished(&f.upload, &DeviceOperation::finished);
     QVERIFY(!f.upload.start(f.code));
     QCOMPARE(f.feedback.outcome(), OperationOutcome::PortError);
-    QCOMPARE(f.feedback.detail(), f.texts.MessErrSer());
+    QCOMPARE(f.feedback.detail(),
+        DeviceMessages::portUnavailable(f.texts.MessErrSer(), f.comm2.errorString()));
+    QVERIFY(f.comm2.errorString().startsWith("COM"));
     QCOMPARE(f.feedback.endings.size(), 1);
     QVERIFY(!f.feedback.visible);
     QVERIFY(!f.link.isBusy());

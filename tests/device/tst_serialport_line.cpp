@@ -162,7 +162,13 @@ void TestSerialPortLine::writeGivesUpWhenLineDoesNotTake()
     port->setWriteTimeout(50);
     // The peer reads nothing, so the terminal's buffer fills up.
     QVERIFY(!port->write(QByteArray(1 << 20, 'x')));
-    QVERIFY(!port->errorString().isEmpty());
+    QVERIFY2(
+        port->errorString().startsWith(QStringLiteral("COM3: ")), qPrintable(port->errorString()));
+    // Closed, and named by the path it was given.
+    port->close();
+    port->setPortPath(QStringLiteral("/dev/ttyVocard"));
+    QVERIFY(!port->write("x"));
+    QCOMPARE(port->errorString(), QStringLiteral("/dev/ttyVocard: port not open"));
 }
 
 void TestSerialPortLine::receiveThreshold_data()
@@ -319,7 +325,7 @@ void TestSerialPortLine::missingPortFails()
     // No link and no built-in port of that number.
     port.setCommPort(200);
     QVERIFY(!port.open());
-    QVERIFY(!port.errorString().isEmpty());
+    QVERIFY(port.errorString().startsWith(QStringLiteral("COM200")));
 }
 
 QTEST_GUILESS_MAIN(TestSerialPortLine)

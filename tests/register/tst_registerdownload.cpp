@@ -276,7 +276,10 @@ void TestRegisterDownload::portCannotOpen()
     download->start(request());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(outcomeOf(finished), OperationOutcome::PortError);
-    QCOMPARE(detailOf(finished), FormattaStringa(stringhe->MessErrSer(), 55));
+    // MessErrSer, and the port's reason naming it.
+    QCOMPARE(detailOf(finished),
+        FormattaStringa(stringhe->MessErrSer(), 55) + "\r\n" + comm1->errorString());
+    QVERIFY(comm1->errorString().startsWith("COM"));
     QCOMPARE(download->ending(), RegisterDownload::Ending::PortUnavailable);
     QVERIFY(!link->isBusy());
     QVERIFY(QDir(dir->path()).entryList(QDir::Files).isEmpty());

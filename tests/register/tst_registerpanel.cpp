@@ -149,7 +149,8 @@ void TestRegisterPanel::portInUseShowsErrorePortaSer()
     dialogs.fileAnswers.enqueue(dir->filePath(QStringLiteral("reg.txt")));
     QTest::mouseClick(ui.Acquisisci, Qt::LeftButton);
     QCOMPARE(dialogs.count(QStringLiteral("message")), 1);
-    QCOMPARE(dialogs.shown.back().text, FormattaStringa(stringhe.MessErrSer(), 55));
+    QCOMPARE(
+        dialogs.shown.back().text, FormattaStringa(stringhe.MessErrSer(), 55) + "\r\nCOM1: in use");
     QCOMPARE(dialogs.shown.back().title, QString());
     QVERIFY(ui.Progresso1->isHidden());
 }

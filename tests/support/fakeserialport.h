@@ -47,7 +47,7 @@ public:
     ~FakeSerialPort() override { close(); }
 
     // --- script ---------------------------------------------------------------
-    bool failOpen = false; // every open fails (error text openError)
+    bool failOpen = false; // every open fails (error text "COMn: " + openError)
     QString openError = QStringLiteral("cannot open the port");
     // Bytes already waiting when the port opens (noise, a reply meant for another
     // program): the receive buffer holds them right after open().
@@ -108,7 +108,7 @@ public:
             return true;
         const World &w = world();
         if (failOpen) {
-            m_error = openError;
+            m_error = QStringLiteral("COM%1: ").arg(m_number) + openError;
             return false;
         }
         if (m_number < 1 || (w.existing && !w.existing->contains(m_number))) {

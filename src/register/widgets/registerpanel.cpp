@@ -5,7 +5,6 @@
 #include "base/textfile.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
-#include "device/portscan.h"
 #include "lang/stringhe.h"
 
 #include <QPlainTextEdit>
@@ -92,7 +91,8 @@ void RegisterPanel::onFinished(OperationOutcome outcome, const QString &detail)
         m_dialogs.message(detail, QStringLiteral("Errore"), Dialogs::Icon::Critical);
         break;
     case RegisterDownload::Ending::PortUnavailable:
-        ErrorePortaSer(m_dialogs, m_stringhe.MessErrSer());
+        // ErrorePortaSer's message, with the port's reason that names it.
+        m_dialogs.message(detail, QString(), Dialogs::Icon::None);
         break;
     case RegisterDownload::Ending::Failed:
         if (!detail.isEmpty())
