@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 namespace {
 
@@ -205,13 +206,20 @@ const ArchiveDialect &ArchiveDialect::of(const QSqlDatabase &db)
 }
 
 void ArchiveDialect::configure(
-    QSqlDatabase &db, const QString &location, int waitMs, bool readOnly) const
+    QSqlDatabase &db, const QString &location, int waitMs, bool readOnly, bool immutable) const
 {
     if (engine == Engine::Sqlite) {
         db.setDatabaseName(location);
         QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs);
         if (readOnly)
             options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        if (immutable) {
+            // A URI, every character of the path escaped as SQLite wants.
+            db.setDatabaseName(QUrl::fromLocalFile(QFileInfo(location).absoluteFilePath())
+                                   .toString(QUrl::FullyEncoded)
+                + QStringLiteral("?immutable=1"));
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+        }
         db.setConnectOptions(options);
         return;
     }

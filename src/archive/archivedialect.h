@@ -99,8 +99,11 @@ struct ArchiveDialect {
     int oldestReadable = 1;
     // Points a fresh connection at the location: the file, or the server with
     // its options. waitMs is how long a statement waits for another program's
-    // lock before it fails as Locked; readOnly opens the file for reading only.
-    void configure(QSqlDatabase &db, const QString &location, int waitMs, bool readOnly) const;
+    // lock before it fails as Locked; readOnly opens the file for reading only,
+    // immutable as a file no one changes meanwhile (SQLite reads it without
+    // making its shared index, which a folder it may not write has no room for).
+    void configure(QSqlDatabase &db, const QString &location, int waitMs, bool readOnly,
+        bool immutable = false) const;
     // Statements run after configure's connection opens, with its wait.
     QStringList sessionStatements(int waitMs, bool readOnly) const;
     // The location as messages name it: the file's full path, or the server

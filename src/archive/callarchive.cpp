@@ -266,21 +266,37 @@ bool CallArchive::open(const QString &location)
     m_dialect = &ArchiveDialect::forLocation(location);
     m_displayName = m_dialect->displayName(location);
 
+    m_readOnly = m_options.readOnly;
+    bool immutable = false;
     if (m_dialect->engine == ArchiveDialect::Engine::Sqlite) {
         const QFileInfo file(location);
         if (!file.dir().exists())
             return fail(ArchiveError::Kind::CannotOpen,
                 kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
                     + QStringLiteral(": its folder does not exist"));
-        if (m_options.readOnly && !file.exists())
+        // SQLite writes its log and its shared index beside the file: a file
+        // it may write in a folder it may not is no more writable.
+        const auto canWrite = [this](const QString &path) {
+            return m_options.canWrite ? m_options.canWrite(path) : QFileInfo(path).isWritable();
+        };
+        const bool folderWritable = canWrite(file.absolutePath());
+        const bool writable = folderWritable && (!file.exists() || canWrite(file.filePath()));
+        if (!m_readOnly && !writable && file.exists() && m_options.readOnlyIfUnwritable)
+            m_readOnly = true;
+        if (m_readOnly && !file.exists())
             return fail(ArchiveError::Kind::CannotOpen,
                 kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
                     + QStringLiteral(": there is no such file"));
         // SQLite would quietly open such a file for reading and fail only at the
         // first write: say so up front.
-        if (!m_options.readOnly && file.exists() && !file.isWritable())
+        if (!m_readOnly && !writable)
             return fail(ArchiveError::Kind::ReadOnly,
                 kindText(ArchiveError::Kind::ReadOnly, m_displayName, {}));
+        // A reader of a file whose log is gone needs the folder to make the
+        // shared index in; where it cannot, the file is read as it stands (no
+        // program can be writing it through a log that is not there).
+        immutable = m_readOnly && !folderWritable
+            && !QFileInfo::exists(file.filePath() + QStringLiteral("-wal"));
     } else if (const QString wrong = ServerLocation::parse(location).error; !wrong.isEmpty()) {
         // Said before connecting: a part the client library would not take
         // as written must not be dropped for a default (port 99999 was 5432).
@@ -298,7 +314,7 @@ bool CallArchive::open(const QString &location)
                     + QStringLiteral(": the Qt SQL driver %1 is not installed")
                           .arg(m_dialect->driver));
         } else {
-            m_dialect->configure(db, location, m_options.waitMs, m_options.readOnly);
+            m_dialect->configure(db, location, m_options.waitMs, m_readOnly, immutable);
             if (!db.open())
                 fail(db.lastError(), QStringLiteral("opening"));
         }
@@ -307,7 +323,7 @@ bool CallArchive::open(const QString &location)
         close();
         return false;
     }
-    const QStringList session = m_dialect->sessionStatements(m_options.waitMs, m_options.readOnly);
+    const QStringList session = m_dialect->sessionStatements(m_options.waitMs, m_readOnly);
     for (const QString &statement : session)
         if (!run(statement, QStringLiteral("opening"))) {
             close();
@@ -341,7 +357,7 @@ bool CallArchive::upgradeSchema()
         if (q.lastError().isValid() && kind != ArchiveError::Kind::Failed)
             return fail(q.lastError(), QStringLiteral("reading its version"));
     }
-    if (m_options.readOnly) {
+    if (m_readOnly) {
         const std::optional<int> version = readVersion();
         if (version && *version >= m_dialect->oldestReadable && *version < current)
             return true;

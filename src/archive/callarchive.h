@@ -31,6 +31,14 @@ public:
         int waitMs = 10000;
         // Opens for reading only (an export); nothing is created or upgraded.
         bool readOnly = false;
+        // A SQLite file that cannot be written here (a read-only disk, a folder
+        // the user may not write) is opened for reading only, not refused
+        // (the window); isReadOnly() then says so.
+        bool readOnlyIfUnwritable = false;
+        // Whether a file or folder may be written; unset: as the system says.
+        // Tests stand in for a read-only disk with it (root may write any
+        // folder whatever its permissions).
+        std::function<bool(const QString &path)> canWrite;
     };
 
     static QString fileName() { return QStringLiteral("VocardArchive.sqlite"); }
@@ -50,6 +58,9 @@ public:
     bool open(const QString &location);
     void close();
     bool isOpen() const;
+
+    // Open for reading only: asked for, or the file could not be written.
+    bool isReadOnly() const { return m_readOnly; }
 
     // The archive as messages name it (the file's full path).
     QString displayName() const { return m_displayName; }
@@ -120,4 +131,5 @@ private:
     QString m_displayName;
     ArchiveError m_error;
     bool m_inWrite = false; // a transaction of ours is open
+    bool m_readOnly = false; // this opening reads only
 };

@@ -70,6 +70,7 @@
     X(MessFileScritto, "Written: %1")                                                              \
     X(MessErrArchivio, "The call archive cannot be read: %1")                                      \
     X(MessErrFile, "The file %1 cannot be written.")                                               \
+    X(MessSolaLettura, "Read only: this archive cannot be written from here.")                     \
     X(DescrCategorieFile,                                                                          \
         "One prefix per line: the prefix, a TAB, the category. The longest prefix that a number "  \
         "starts with gives its category.")                                                         \

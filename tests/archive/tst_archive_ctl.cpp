@@ -262,6 +262,34 @@ private slots:
         }
     }
 
+    // An archive on a read-only disk, or in a folder the user may not write,
+    // is read as it is: exported and reported, and left unchanged.
+    void readOnlyArchive()
+    {
+        QTemporaryDir folder;
+        const QString archive = folder.filePath("ro.sqlite");
+        QVERIFY(writeBytes(path("ro.bin"), dumpOf(0, 40)));
+        QCOMPARE(
+            ctl({ "archive", "import", path("ro.bin"), "--year", "2023", "--archive", archive })
+                .code,
+            0);
+        const QByteArray before = readBytes(archive);
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        for (const char *action : { "export", "report" }) {
+            const QString out = path(QStringLiteral("ro-%1.out").arg(action));
+            const std::optional<Run> r
+                = ctlMounted(QStringLiteral("mount --bind -o ro '%1' '%1'").arg(folder.path()),
+                    { "archive", action, out, "--archive", archive });
+            if (!r)
+                QSKIP("no mount namespace here; the window's test covers the choice");
+            QVERIFY2(r->code == 0, qPrintable(r->err));
+            QVERIFY2(r->err.contains(QLatin1String("40 calls")), qPrintable(r->err));
+            QVERIFY(QFileInfo(out).size() > 0);
+        }
+        QCOMPARE(readBytes(archive), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
+    }
+
     // Copied twice, an archive adds its calls once; the second copy says so.
     void copyCommand()
     {

@@ -234,6 +234,35 @@ private slots:
         QCOMPARE(archive.addRegister(batchOf("A", registerOf("ab") + big)).added, qint64(5000));
     }
 
+    // A file that cannot be written here: a writer is told so before it
+    // starts; one that may read instead reads it as it stands and writes
+    // nothing, not even SQLite's log beside it.
+    void unwritableArchive()
+    {
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(m_path));
+            QVERIFY(archive.addRegister(batchOf("A", registerOf("abc"))).complete);
+        }
+        const QByteArray before = readBytes(m_path);
+        CallArchive::Options readOnlyDisk;
+        readOnlyDisk.canWrite = [](const QString &) { return false; };
+        CallArchive writer(readOnlyDisk);
+        QVERIFY(!writer.open(m_path));
+        QCOMPARE(writer.lastError().kind, ArchiveError::Kind::ReadOnly);
+
+        readOnlyDisk.readOnlyIfUnwritable = true;
+        CallArchive reader(readOnlyDisk);
+        QVERIFY2(reader.open(m_path), qPrintable(reader.lastError().message));
+        QVERIFY(reader.isReadOnly());
+        QCOMPARE(reader.callCount(), qint64(3));
+        QVERIFY(!reader.addRegister(batchOf("A", registerOf("abcd"))).complete);
+        reader.close();
+        QCOMPARE(readBytes(m_path), before);
+        QVERIFY(!QFileInfo::exists(m_path + "-wal"));
+        QVERIFY(!QFileInfo::exists(m_path + "-shm"));
+    }
+
     void lockedArchive()
     {
         CallArchive::Options quick;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -218,6 +219,48 @@ private slots:
         w->saveReportPdf();
         QVERIFY(readBytes(pdf).startsWith("%PDF"));
         QCOMPARE(w->statusLabel()->text().startsWith(QStringLiteral("Written")), true);
+    }
+
+    // An archive that cannot be written here is read as it is: the window
+    // says so, starts no preparation, offers no category edits, and leaves
+    // the file and its folder unchanged.
+    void readOnlyArchive()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        const QString file = CallArchive::defaultLocation(dir.path());
+        const QByteArray before = readBytes(file);
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        ArchiveWindow::Environment env;
+        env.settingsFolder = m_dir.path();
+        env.archiveLocation = file;
+        env.dialogs = &m_dialogs;
+        env.today = [] { return QDate(2026, 3, 20); };
+        const QString folder = QFileInfo(file).absolutePath();
+        env.canWrite = [folder](const QString &path) {
+            return !path.startsWith(folder); // a read-only disk
+        };
+        {
+            ArchiveWindow w(env);
+            QVERIFY(w.isReadOnly());
+            QVERIFY(!w.isPreparing());
+            QVERIFY(!w.categoriesEditButton()->isEnabled());
+            QCOMPARE(w.model().rowCount(), 9);
+            w.updateTotals();
+            QCOMPARE(w.statusLabel()->text(),
+                QStringLiteral("9 calls  Read only: this archive cannot be written from here."));
+            const QString csv = m_dir.filePath(QStringLiteral("ro.csv"));
+            m_dialogs.fileAnswers.enqueue(csv);
+            w.exportCsv();
+            QVERIFY(readBytes(csv).startsWith("\xEF\xBB\xBF"));
+        }
+        QCOMPARE(readBytes(file), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+        // Writable, the same archive is prepared as always.
+        env.canWrite = {};
+        ArchiveWindow w(env);
+        QVERIFY(!w.isReadOnly());
+        QVERIFY(w.categoriesEditButton()->isEnabled());
     }
 
     // A long name is cut short in the report's tables; the user number and

@@ -68,11 +68,22 @@ void fillTable(QTableWidget *w, const ReportTable &t)
     w->resizeColumnsToContents();
 }
 
+// A file on a read-only disk, or in a folder the user may not write, is shown
+// as it is rather than refused.
+CallArchive::Options readingOptions(const std::function<bool(const QString &)> &canWrite)
+{
+    CallArchive::Options o;
+    o.readOnlyIfUnwritable = true;
+    o.canWrite = canWrite;
+    return o;
+}
+
 } // namespace
 
 ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_env(std::move(env))
+    , m_archive(readingOptions(m_env.canWrite))
 {
     Q_ASSERT(m_env.dialogs);
     if (!m_env.today)
@@ -326,6 +337,10 @@ void ArchiveWindow::openArchive()
         showError(m_archive.lastError().message);
         return;
     }
+    // Nothing that would write: the preparation, and the categories whose
+    // keys it would write into the archive.
+    m_editCategories->setEnabled(!m_archive.isReadOnly());
+    showStatus(QString());
     prepareArchive();
 }
 
@@ -334,7 +349,7 @@ void ArchiveWindow::prepareArchive()
     // Until the counts, the keys and the indexes are there the window shows
     // the same rows and totals, worked out from the calls, only slower; where
     // the archive cannot be written it stays so.
-    if (!m_archiveOpen)
+    if (!m_archiveOpen || m_archive.isReadOnly())
         return;
     if (!m_preparation->isRunning()
         && ArchivePreparation::isPrepared(m_archive.database(), m_archive.dialect(), m_categories))
@@ -368,7 +383,9 @@ void ArchiveWindow::preparationEnded(bool ok, const QString &error)
 void ArchiveWindow::showStatus(const QString &text)
 {
     QString note;
-    if (m_preparing)
+    if (isReadOnly())
+        note = m_texts.text(K::MessSolaLettura);
+    else if (m_preparing)
         note = m_texts.text(K::MessPreparaArchivio);
     else if (m_preparationError)
         note = m_texts.text(K::MessArchivioNonPreparato).arg(*m_preparationError);
@@ -606,6 +623,8 @@ void ArchiveWindow::printReport()
 
 void ArchiveWindow::editCategories()
 {
+    if (isReadOnly())
+        return;
     const QString path = QDir(m_env.settingsFolder).filePath(CallCategories::fileName());
     QDialog dialog(this);
     dialog.setWindowTitle(m_texts.text(K::PulsCategorie).remove(QStringLiteral("...")));

@@ -46,6 +46,9 @@ public:
         // How long the preparation of the archive waits for another program
         // that is writing to it before it gives up (ms).
         int preparationWaitMs = CallArchive::Options().waitMs;
+        // Whether a path may be written (unset: as the system says); an
+        // archive that may not be is shown read-only.
+        std::function<bool(const QString &path)> canWrite;
     };
 
     explicit ArchiveWindow(Environment env, QWidget *parent = nullptr);
@@ -76,6 +79,9 @@ public:
     const std::optional<CallReportData> &shownTotals() const { return m_shown; }
     // Whether the archive is being prepared for faster sorts and totals.
     bool isPreparing() const { return m_preparing; }
+    // The archive could not be written here and is only read.
+    bool isReadOnly() const { return m_archiveOpen && m_archive.isReadOnly(); }
+    QPushButton *categoriesEditButton() const { return m_editCategories; }
 
     CallViewFilter currentFilter() const;
 
