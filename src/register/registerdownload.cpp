@@ -194,8 +194,11 @@ void RegisterDownload::start(const Request &request)
     m_link.closeBoth();
 
     if (!m_writer.begin(request.exportPath, CallExport::titles(m_stringhe))) {
-        fail(Ending::Failed, OperationOutcome::FileError, cannotCreateText(m_writer.failedPath()),
-            false);
+        // The system's reason, or why the target was refused ("... is a folder").
+        QString text = cannotCreateText(m_writer.failedPath());
+        if (!m_writer.errorString().isEmpty())
+            text += QStringLiteral("\r\n(") + m_writer.errorString() + QLatin1Char(')');
+        fail(Ending::Failed, OperationOutcome::FileError, text, false);
         return;
     }
     SerialPort &comm = port();

@@ -97,9 +97,9 @@ QStringList linee(const RightsTables &tabelle)
     return out;
 }
 
-bool SalvaNumeri(const QString &path, const RightsTables &tabelle)
+bool SalvaNumeri(const QString &path, const RightsTables &tabelle, QString *error)
 {
-    return TextFile::writeLinesAtomic(path, linee(tabelle));
+    return TextFile::writeLinesAtomic(path, linee(tabelle), error);
 }
 
 bool CaricaNumeri(const QStringList &righe, RightsTables &tabelle, const Stringhe &oggetto)

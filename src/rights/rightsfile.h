@@ -29,8 +29,8 @@ NameProblem checkNome(const QString &nome);
 QStringList linee(const RightsTables &tabelle);
 
 // Writes the whole file; the old file is replaced only once the new one is
-// complete, so a failure leaves it as it was.
-bool SalvaNumeri(const QString &path, const RightsTables &tabelle);
+// complete, so a failure leaves it as it was (why in *error).
+bool SalvaNumeri(const QString &path, const RightsTables &tabelle, QString *error = nullptr);
 
 // Whether the lines can be a rights file for N users at all: at least one line;
 // no control character (tab, stray CR or LF, binary bytes) outside the header

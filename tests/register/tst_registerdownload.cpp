@@ -305,6 +305,10 @@ void TestRegisterDownload::filesCannotBeCreated()
     QCOMPARE(outcomeOf(finished), OperationOutcome::FileError);
     QVERIFY2(detailOf(finished).contains(QDir::toNativeSeparators(dir->filePath(named))),
         qPrintable(detailOf(finished)));
+    // A chosen name that is a folder is refused as such.
+    if (!named.contains(QLatin1String("partial")))
+        QVERIFY2(detailOf(finished).contains(QStringLiteral(" is a folder)")),
+            qPrintable(detailOf(finished)));
     QCOMPARE(download->ending(), RegisterDownload::Ending::Failed);
     QVERIFY(comm1->written.isEmpty());
     QCOMPARE(comm1->opens, 0);

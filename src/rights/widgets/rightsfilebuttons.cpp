@@ -74,12 +74,15 @@ void RightsFileButtons::SalvaComeClick()
 
 bool RightsFileButtons::salva(const QString &path)
 {
-    if (RightsFile::SalvaNumeri(path, m_tabelle)) {
+    QString why;
+    if (RightsFile::SalvaNumeri(path, m_tabelle, &why)) {
         m_editor.segnaSalvato();
         return true;
     }
     // The old file is still there: the new one replaces it only once complete.
-    m_dialogs.message(
-        QStringLiteral("Impossibile lavorare con ") + path, QString(), Dialogs::Icon::Exclamation);
+    // The reason says a full disk ("no room left on ...") or a folder.
+    m_dialogs.message(QStringLiteral("Impossibile lavorare con ") + path
+            + (why.isEmpty() ? QString() : QStringLiteral("\r\n(") + why + QLatin1Char(')')),
+        QString(), Dialogs::Icon::Exclamation);
     return false;
 }
