@@ -94,8 +94,17 @@ ServerLocation ServerLocation::parse(const QString &location)
     }
     const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
     const QString userText = colon >= 0 ? userInfo.left(colon) : userInfo;
-    s.shown = l.left(prefix) + (userText.isEmpty() ? QString() : userText + QLatin1Char('@'))
-        + authority + (slash >= 0 ? QLatin1Char('/') + dbname : QString());
+    // Shown from the last "@" on, with the user before it: even a password
+    // with a bare "@" or "/" in it (which libpq would cut short) never shows.
+    if (const qsizetype lastAt = rest.lastIndexOf(QLatin1Char('@')); lastAt >= 0) {
+        const QString user = rest.left(rest.indexOf(QLatin1Char('@')))
+                                 .section(QLatin1Char(':'), 0, 0)
+                                 .section(QLatin1Char('/'), 0, 0);
+        s.shown = l.left(prefix) + (user.isEmpty() ? QString() : user + QLatin1Char('@'))
+            + rest.mid(lastAt + 1);
+    } else {
+        s.shown = l.left(prefix) + rest;
+    }
 
     const auto add = [&s](const QString &keyword, const QString &text) {
         const std::optional<QString> value = decode(text);

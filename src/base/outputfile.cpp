@@ -210,8 +210,10 @@ bool OutputFile::commit()
 
 void OutputFile::abandon(bool keepWorking)
 {
-    if (m_save.isOpen())
-        m_save.cancelWriting(), m_save.commit(); // removes the temporary file
+    if (m_save.isOpen()) {
+        m_save.cancelWriting();
+        m_save.commit(); // removes the temporary file
+    }
     if (m_file.isOpen()) {
         m_file.close();
         if (m_target != Target::Stream && !keepWorking)

@@ -56,11 +56,11 @@ public:
     // target was refused.
     QString errorString() const { return m_error; }
 
-    // Renames from over to, unless to is not a regular file (then nothing is
-    // done and *error says why). For writers that keep their working file.
-    static bool replace(const QString &from, const QString &to, QString *error = nullptr);
-
 private:
+    // Renames from over to, unless to is not a regular file (then nothing is
+    // done and *error says why).
+    static bool replace(const QString &from, const QString &to, QString *error);
+
     bool fail(const QFileDevice &file);
     bool failWrite(QFileDevice &file);
     bool fail(const QString &why);

@@ -144,7 +144,8 @@ CtlExit exportCalls(CtlRun &run)
 }
 
 // One archive into another: a branch's file to the shared server, or back.
-CtlExit readCopyLocations(const CtlRun &run, QString &fromLocation, QString &toLocation)
+CtlExit readCopyLocations(
+    const CtlRun &run, QString &fromLocation, QString &toLocation, bool warn = false)
 {
     const QCommandLineParser &p = run.parser;
     if (run.arguments.size() != 1)
@@ -158,6 +159,11 @@ CtlExit readCopyLocations(const CtlRun &run, QString &fromLocation, QString &toL
     if (fromLocation.isEmpty() || toLocation.isEmpty())
         return badArguments(QStringLiteral("archive copy needs --from and --to: a SQLite file, "
                                            "postgresql://... or service=NAME"));
+    for (const auto &[option, location] : { std::pair { QStringLiteral("from"), fromLocation },
+             { QStringLiteral("to"), toLocation } })
+        if (const CtlExit bad = checkLocationOption(option, location, warn);
+            bad != CtlExit::Success)
+            return bad;
     return CtlExit::Success;
 }
 
@@ -165,7 +171,7 @@ CtlExit copyArchive(CtlRun &run)
 {
     QString fromLocation;
     QString toLocation;
-    if (const CtlExit bad = readCopyLocations(run, fromLocation, toLocation);
+    if (const CtlExit bad = readCopyLocations(run, fromLocation, toLocation, true);
         bad != CtlExit::Success)
         return bad;
 

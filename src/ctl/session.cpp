@@ -43,6 +43,23 @@ CtlExit badArguments(const QString &why)
     return CtlExit::BadArguments;
 }
 
+CtlExit checkLocationOption(const QString &option, const QString &location, bool warn)
+{
+    if (!ServerLocation::isServer(location))
+        return CtlExit::Success;
+    const ServerLocation server = ServerLocation::parse(location);
+    if (!server.error.isEmpty())
+        return badArguments(QStringLiteral("--%1: %2").arg(option, server.error));
+    if (warn && server.hasPassword())
+        CtlConsole::error(
+            QStringLiteral("vocardctl: warning: a password given in --%1 can be seen by other "
+                           "users of this machine (in the list of running programs); keep it in a "
+                           "service file (service=NAME, ~/.pg_service.conf), in the password file "
+                           "~/.pgpass, or in the environment variable PGPASSWORD")
+                .arg(option));
+    return CtlExit::Success;
+}
+
 CtlSession::CtlSession()
     : m_paths(AppPaths::forRunningApplication())
     , m_profile(DeviceProfile::builtIn())
@@ -223,17 +240,9 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         const QString archive = parser.value(QStringLiteral("archive"));
         if (archive.trimmed().isEmpty())
             return badArguments(QStringLiteral("--archive: give the archive file"));
-        if (ServerLocation::isServer(archive)) {
-            const ServerLocation server = ServerLocation::parse(archive);
-            if (!server.error.isEmpty())
-                return badArguments(QStringLiteral("--archive: %1").arg(server.error));
-            if (server.hasPassword())
-                CtlConsole::error(QStringLiteral(
-                    "vocardctl: warning: a password given in --archive can be seen by other users "
-                    "of this machine (in the list of running programs); keep it in a service "
-                    "file (--archive service=NAME, ~/.pg_service.conf), in the password file "
-                    "~/.pgpass, or in the environment variable PGPASSWORD"));
-        }
+        if (const CtlExit bad = checkLocationOption(QStringLiteral("archive"), archive, true);
+            bad != CtlExit::Success)
+            return bad;
         m_archiveLocation = archive;
     }
     m_deviceName = archiveSettings.device;

@@ -25,6 +25,9 @@ class RightsUpload;
 std::optional<int> wholeNumber(const QString &text, int maxDigits = 9);
 // Prints why the arguments are wrong (pointing to --help) and returns the code for it.
 CtlExit badArguments(const QString &why);
+// An archive location given as --option: a server location libpq would not
+// take as written is bad arguments; a password in it is warned about (warn).
+CtlExit checkLocationOption(const QString &option, const QString &location, bool warn);
 
 class CtlSession;
 // Clears the device's call register (reset, and download --then-clear once the

@@ -260,6 +260,16 @@ private slots:
             QCOMPARE(r.code, 2);
             QVERIFY2(r.err.contains("--archive: "), qPrintable(r.err));
         }
+        // The copy's two locations are command-line locations too.
+        Run r = ctl({ "archive", "copy", "--from", path("none.sqlite"), "--to",
+            "postgresql://127.0.0.1:99999/calls" });
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("--to: the port 99999"), qPrintable(r.err));
+        r = ctl({ "archive", "copy", "--from", path("none.sqlite"), "--to",
+            "postgresql://clerk:s3cr%40t@127.0.0.1:1/calls" });
+        QCOMPARE(r.code, 9);
+        QCOMPARE(r.err.count("a password given in --to"), 1);
+        QVERIFY(!r.err.contains("s3cr"));
     }
 
     // An archive on a read-only disk, or in a folder the user may not write,

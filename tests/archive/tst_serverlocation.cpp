@@ -83,6 +83,17 @@ private slots:
         QVERIFY2(error.contains(why), qPrintable(error));
     }
 
+    // However the password is written, no part of it shows.
+    void shownWithoutPassword()
+    {
+        for (const char *location : { "postgresql://u:p@ss@host/db?x=1",
+                 "postgresql://u:p/ss@host/db", "postgresql://u:pss@host:5432/db?password=pss" }) {
+            const QString shown = ServerLocation::parse(location).shown;
+            QVERIFY2(!shown.contains("ss") && shown.startsWith("postgresql://u@host"),
+                qPrintable(shown));
+        }
+    }
+
     void keywordStrings()
     {
         QVERIFY(ServerLocation::isServer(" service=vocard"));
