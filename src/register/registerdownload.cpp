@@ -170,8 +170,10 @@ void RegisterDownload::start(const Request &request)
     m_rx.clear();
     m_lastStored.clear();
     m_position = Position::OnStored;
-    m_outstanding = 0;
-    m_turnaroundMs = 0;
+    m_unanswered.clear();
+    m_repeatedSinceReply = false;
+    m_cleanTurnaroundMs = -1;
+    m_roughTurnaroundMs = 0;
     m_ending = Ending::None;
     const QByteArray block
         = m_link.chiave().GenChiave(DeviceCommand::DownloadRegister, request.accessCode);
@@ -258,11 +260,8 @@ void RegisterDownload::handleAnswer()
 void RegisterDownload::takeFrameBytes(const QByteArray &bytes)
 {
     const qint64 now = m_clock.elapsed();
-    // How long the device takes to answer a reply: a slow device must not be
-    // taken for a silent one, nor its late copy for a new record.
-    if (m_rx.isEmpty() && !m_eventAfterReply)
-        m_turnaroundMs
-            = qMax(m_turnaroundMs, qMin(now - m_lastReplyMs, 3 * qint64(m_replyRepeatMs)));
+    if (m_rx.isEmpty())
+        noteFrameStart(now);
     m_lastByteMs = now;
     m_settleTimer.stop();
     m_rx += bytes;
@@ -291,7 +290,7 @@ void RegisterDownload::onStale()
 void RegisterDownload::frameEvent(const QByteArray *frame)
 {
     m_staleTimer.stop();
-    m_outstanding = qMax(0, m_outstanding - 1);
+    answerOldestReply();
     m_eventAfterReply = true;
     // Something answered our 170 alone: the device heard it and went on.
     if (m_position == Position::AcceptOut)
@@ -304,12 +303,11 @@ void RegisterDownload::frameEvent(const QByteArray *frame)
         complete();
         return;
     }
-    if (m_outstanding > 0) {
+    if (!m_unanswered.empty()) {
         // The device heard a later reply too and owes us its frame: answering
         // now would have it act on two replies for one frame.
         m_repeatTimer.stop();
-        m_settleTimer.start(
-            int(qMax<qint64>(m_staleAfterMs, m_turnaroundMs * 3 / 2 + m_staleAfterMs)));
+        m_settleTimer.start(int(turnaround() * 3 / 2 + m_staleAfterMs));
         return;
     }
     replyFor(verdict);
@@ -376,17 +374,62 @@ bool RegisterDownload::sendReply(quint8 code, bool blind)
         fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()), true);
         return false;
     }
+    const qint64 now = m_clock.elapsed();
     if (blind) {
-        ++m_outstanding;
+        m_repeatedSinceReply = true;
         if (m_position == Position::AcceptOut)
             m_position = Position::Unknown;
     } else {
-        m_outstanding = 1;
+        m_unanswered.clear();
         m_eventAfterReply = false;
-        m_lastReplyMs = m_clock.elapsed();
+        m_repeatedSinceReply = false;
+        m_lastReplyMs = now;
     }
-    m_repeatTimer.start(int(qMax<qint64>(m_replyRepeatMs, 2 * m_turnaroundMs)));
+    m_unanswered.push_back(now);
+    m_repeatTimer.start(repeatInterval());
     return true;
+}
+
+void RegisterDownload::noteFrameStart(qint64 now)
+{
+    m_frameStartMs = now;
+    if (m_eventAfterReply)
+        return;
+    // How long the device takes to answer a reply: a slow device must not be
+    // taken for a silent one, nor its late copy for a new record. A frame that
+    // came after a repeat may answer either reply, and taking the time from the
+    // first would count our own waiting as the device's: such a time only
+    // stands in until a reply is answered without a repeat.
+    const qint64 took = now - m_lastReplyMs;
+    if (!m_repeatedSinceReply)
+        m_cleanTurnaroundMs = qMax(m_cleanTurnaroundMs, took);
+    else if (m_cleanTurnaroundMs < 0)
+        m_roughTurnaroundMs = qMax(m_roughTurnaroundMs, qMin(took, 3 * qint64(m_replyRepeatMs)));
+}
+
+void RegisterDownload::answerOldestReply()
+{
+    // A reply the device would have answered long before this frame began got
+    // no frame (it or its frame was lost): waiting for its frame would only
+    // cost time. Without a clean turnaround a slow device cannot be told from
+    // a lost frame, so every reply is still owed.
+    if (m_cleanTurnaroundMs >= 0) {
+        const qint64 window = m_cleanTurnaroundMs * 3 / 2 + m_staleAfterMs;
+        while (m_unanswered.size() > 1 && m_frameStartMs - m_unanswered.front() > window)
+            m_unanswered.pop_front();
+    }
+    if (!m_unanswered.empty())
+        m_unanswered.pop_front();
+}
+
+qint64 RegisterDownload::turnaround() const
+{
+    return m_cleanTurnaroundMs >= 0 ? m_cleanTurnaroundMs : m_roughTurnaroundMs;
+}
+
+int RegisterDownload::repeatInterval() const
+{
+    return int(qMax<qint64>(m_replyRepeatMs, 2 * turnaround()));
 }
 
 void RegisterDownload::onRepeatTick()
@@ -395,7 +438,7 @@ void RegisterDownload::onRepeatTick()
         return;
     if (!m_rx.isEmpty()) {
         // A frame is coming in: the stale timer decides about it.
-        m_repeatTimer.start(int(qMax<qint64>(m_replyRepeatMs, 2 * m_turnaroundMs)));
+        m_repeatTimer.start(repeatInterval());
         return;
     }
     sendReply(Repeat, true);
@@ -406,7 +449,7 @@ void RegisterDownload::onSettled()
     if (m_state != State::Fetching)
         return;
     // The frame of the later reply never came (lost, or the reply was).
-    m_outstanding = 0;
+    m_unanswered.clear();
     replyFor(m_lastVerdict);
 }
 

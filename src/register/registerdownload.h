@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
+
 class DeviceLink;
 class RecordDecoder;
 class SerialPort;
@@ -143,6 +145,10 @@ private:
     void fail(Ending ending, OperationOutcome outcome, const QString &message, bool keepRecords);
     void end(Ending ending, OperationOutcome outcome, const QString &detail);
     void stopTimers();
+    void noteFrameStart(qint64 now);
+    void answerOldestReply();
+    qint64 turnaround() const;
+    int repeatInterval() const;
     QString countLine() const;
 
     DeviceLink &m_link;
@@ -164,13 +170,19 @@ private:
     QByteArray m_lastStored; // the last stored frame
     Position m_position = Position::OnStored;
     bool m_eventAfterReply = false; // a frame event came since the last in-step reply
-    int m_outstanding = 0; // replies whose frame has not come yet
+    bool m_repeatedSinceReply = false; // a repeat went out since the last in-step reply
+    std::deque<qint64> m_unanswered; // when each reply whose frame has not come went out
     Verdict m_lastVerdict = Verdict::Rejected;
 
     QElapsedTimer m_clock;
     qint64 m_lastReplyMs = 0; // when the last reply went out
     qint64 m_lastByteMs = 0; // when the last byte came
-    qint64 m_turnaroundMs = 0; // the device's longest reply-to-frame time seen
+    qint64 m_frameStartMs = 0; // when the first byte of the frame being received came
+    // The device's longest reply-to-frame time on replies answered without a
+    // repeat in between (-1: none yet), and before the first of those the time
+    // from a reply to a frame that came after repeats, an upper bound.
+    qint64 m_cleanTurnaroundMs = -1;
+    qint64 m_roughTurnaroundMs = 0;
 
     int m_replyRepeatMs = DefaultReplyRepeatMs;
     int m_staleAfterMs = DefaultStaleAfterMs;

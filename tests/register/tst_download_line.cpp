@@ -256,12 +256,21 @@ void TestDownloadLine::slowAndLossyDevices_data()
     QTest::addColumn<int>("splitGapMs");
     QTest::addColumn<int>("loseEvery");
     QTest::addColumn<int>("dropByteEvery");
+    QTest::addColumn<int>("loseReplyEvery");
+    QTest::addColumn<int>("giveUpAfterMs");
     // A frame in two pieces that starts just before the repeat, or just after.
-    QTest::newRow("split, starts before the repeat") << 370 << 40 << 0 << 0;
-    QTest::newRow("split, starts after the repeat") << 430 << 40 << 0 << 0;
-    QTest::newRow("slower than the repeat") << 600 << 0 << 0 << 0;
-    QTest::newRow("frames lost whole") << 0 << 0 << 3 << 0;
-    QTest::newRow("bytes lost") << 0 << 20 << 0 << 2;
+    QTest::newRow("split, starts before the repeat") << 370 << 40 << 0 << 0 << 0 << 0;
+    QTest::newRow("split, starts after the repeat") << 430 << 40 << 0 << 0 << 0 << 0;
+    QTest::newRow("slower than the repeat") << 600 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("frames lost whole") << 0 << 0 << 3 << 0 << 0 << 0;
+    QTest::newRow("bytes lost") << 0 << 20 << 0 << 2 << 0 << 0;
+    QTest::newRow("replies lost") << 0 << 0 << 0 << 0 << 3 << 0;
+    // A device that drops the download after a second without a byte from the
+    // PC: every loss must be repeated within one repeat interval, however
+    // many came before.
+    QTest::newRow("frames lost, impatient device") << 0 << 0 << 2 << 0 << 0 << 1000;
+    QTest::newRow("replies lost, impatient device") << 0 << 0 << 0 << 0 << 3 << 1000;
+    QTest::newRow("frames and replies lost, impatient device") << 0 << 0 << 3 << 0 << 4 << 1000;
 }
 
 void TestDownloadLine::slowAndLossyDevices()
@@ -270,12 +279,16 @@ void TestDownloadLine::slowAndLossyDevices()
     QFETCH(int, splitGapMs);
     QFETCH(int, loseEvery);
     QFETCH(int, dropByteEvery);
+    QFETCH(int, loseReplyEvery);
+    QFETCH(int, giveUpAfterMs);
     SimulatorConfig config;
     config.records = CallRecords::generate(6, config.users, QDate(2023, 12, 20), 9);
     config.frameDelayMs = frameDelayMs;
     config.splitGapMs = splitGapMs;
     config.loseEvery = loseEvery;
     config.dropByteEvery = dropByteEvery;
+    config.loseReplyEvery = loseReplyEvery;
+    config.giveUpAfterMs = giveUpAfterMs;
     QVERIFY(line->create(config, appDir->path()));
     openWindow();
     RegisterDownload &download = form->registerPanel().download();
@@ -288,7 +301,12 @@ void TestDownloadLine::slowAndLossyDevices()
     QCOMPARE(
         readBytes(appDir->filePath(QStringLiteral("calls.bin"))), expectedDump(config.records));
     QCOMPARE(download.acceptedRecords(), config.records.join());
-    QTRY_COMPARE_WITH_TIMEOUT(line->sim->completed(VocardSimulator::Download), 1, 5000);
+    // The 170 to the last frame is the only reply never repeated: when it is
+    // lost the device is left waiting, with every record already on the PC.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        line->sim->completed(VocardSimulator::Download) == 1 || line->sim->lastReplyLost(), 5000);
+    QCOMPARE(line->sim->downloadsGivenUp(), 0);
+    QCOMPARE(line->sim->repliesLost() > 0, loseReplyEvery > 0);
 }
 
 // The window and vocardctl fetch the same register again and again: every
