@@ -7,6 +7,7 @@
 #include "lang/extratexts.h"
 
 #include "register/recorddecoder.h"
+#include "register/registeryears.h"
 #include "rights/rightsfile.h"
 
 #include <QAtomicInt>
@@ -68,7 +69,9 @@ DecodedRecord decodeRecord(RecordDecoder &decoder, const qint16 &anno, const QBy
     f[6] = rest;
     d.user = f[0].toInt();
     d.digits = f[6].mid(1, f[6].size() - 2).toString();
-    if (f[3] == QLatin1String("---"))
+    // A register that cycles through the months for long enough runs the year
+    // far beyond any real call: such a call keeps no date rather than a false one.
+    if (f[3] == QLatin1String("---") || !RegisterYears::isStorable(anno))
         return d;
     d.year = int(anno);
     const QDate date(anno, f[3].toInt(), f[2].toInt());

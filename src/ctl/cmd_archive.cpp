@@ -6,6 +6,8 @@
 #include "ctl/commands.h"
 #include "ctl/console.h"
 #include "ctl/session.h"
+#include "lang/extratexts.h"
+#include "register/registeryears.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -46,8 +48,10 @@ CtlExit readImportYear(const CtlRun &run, int &year)
         return badArguments(
             QStringLiteral("archive import needs --year: the year of the dump's first record"));
     const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
-    if (!y || *y < 1)
-        return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
+    if (!y || !RegisterYears::isStorable(*y))
+        return badArguments(QStringLiteral("--year: a year from %1 to %2")
+                                .arg(RegisterYears::FirstYear)
+                                .arg(RegisterYears::LastYear));
     for (const char *other : { "from", "to", "user" })
         if (p.isSet(QLatin1String(other)))
             return badArguments(QStringLiteral("archive import does not take --%1").arg(other));
@@ -75,7 +79,12 @@ CtlExit importDump(CtlRun &run)
 
     RegisterBatch &batch = dump->batch;
     batch.device = run.session.deviceName();
-    batch.year = year;
+    // As a download does: a year that would date calls after today is moved back.
+    batch.year = RegisterYears::fittingStartYear(
+        batch.records, year, 0, RegisterYears::latestCallDay(QDate::currentDate()));
+    if (batch.year != year)
+        CtlConsole::error(
+            ExtraTexts::builtInText(ExtraTexts::Key::MessAnnoSpostato).arg(batch.year));
     QString read = QStringLiteral("%1: %2 frames").arg(batch.sourceName).arg(dump->frames);
     if (batch.framesSkipped > 0)
         read += QStringLiteral(", %1 skipped for a wrong check byte").arg(batch.framesSkipped);

@@ -3,8 +3,10 @@
 #include "ctl/console.h"
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
+#include "lang/extratexts.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
+#include "register/registeryears.h"
 
 #include <QDate>
 #include <QDir>
@@ -44,8 +46,10 @@ CtlExit readDownloadOptions(const QCommandLineParser &p, DownloadOptions &o)
 {
     if (p.isSet(QStringLiteral("year"))) {
         const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
-        if (!y || *y < 1)
-            return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
+        if (!y || !RegisterYears::isStorable(*y))
+            return badArguments(QStringLiteral("--year: a year from %1 to %2")
+                                    .arg(RegisterYears::FirstYear)
+                                    .arg(RegisterYears::LastYear));
         o.year = *y;
     }
     for (auto [name, ms] : { std::pair { "repeat-interval", &o.repeatMs },
@@ -83,7 +87,9 @@ CtlCommand downloadCommand()
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("Year of the first record; a record whose month comes before the\n"
-                           "previous record's starts the next year (default: the current year)."),
+                           "previous record's starts the next year (default: the current year).\n"
+                           "When that would date a call after today, the latest year that\n"
+                           "dates none after today is taken instead, and said."),
             QStringLiteral("YEAR") },
         { QStringLiteral("repeat-interval"),
             QStringLiteral(
@@ -111,8 +117,11 @@ CtlCommand downloadCommand()
         RegisterDownload download(session.link(), decoder, session.stringhe());
         download.setReplyRepeat(o.repeatMs);
         download.setRecordDeadline(o.recordTimeoutMs);
+        QObject::connect(&download, &RegisterDownload::startYearMoved, [](int year) {
+            CtlConsole::error(ExtraTexts::builtInText(ExtraTexts::Key::MessAnnoSpostato).arg(year));
+        });
         const RegisterDownload::Request request { QFileInfo(run.arguments.at(0)).absoluteFilePath(),
-            session.accessCode(), session.numUtenti() + 1 };
+            session.accessCode(), session.numUtenti() + 1, QDate::currentDate() };
         const OperationOutcome outcome
             = runToEnd(download, session.feedback(), [&] { download.start(request); });
         if (outcome != OperationOutcome::Success) {
@@ -122,7 +131,8 @@ CtlCommand downloadCommand()
                                      : QString()));
             return exitFor(outcome);
         }
-        const CtlExit archived = archiveDownload(session, download.acceptedRecords(), o.year);
+        const CtlExit archived
+            = archiveDownload(session, download.acceptedRecords(), download.firstYear());
         if (!o.thenClear)
             return archived;
         if (archived != CtlExit::Success) {

@@ -115,7 +115,8 @@
     X(MessPendNulla, "Nothing was archived: %1; nor could the records be kept in %2: %3.")         \
     X(MessPreparaArchivio, "Preparing the call archive for faster sorting and totals...")          \
     X(MessArchivioNonPreparato,                                                                    \
-        "The call archive could not be prepared for faster sorting and totals (%1).")
+        "The call archive could not be prepared for faster sorting and totals (%1).")                   \
+    X(MessAnnoSpostato, "Year of the first call taken as %1, so that no call falls after today")
 
 class ExtraTexts {
 public:

@@ -123,6 +123,16 @@ bool ExportWriter::commit()
     return true;
 }
 
+bool ExportWriter::rewriteExport(const QStringList &titles, const QStringList &lines)
+{
+    m_export.close();
+    if (!TextFile::writeLinesAtomic(partialExportPath(), CallExport::headerLines(titles) + lines)) {
+        m_failedPath = partialExportPath();
+        return false;
+    }
+    return true;
+}
+
 void ExportWriter::abandon()
 {
     close();

@@ -7,6 +7,7 @@
 #include "lang/stringhe.h"
 #include "register/recorddecoder.h"
 #include "register/recordframe.h"
+#include "register/registeryears.h"
 
 #include <QDir>
 #include <QPointer>
@@ -162,6 +163,9 @@ void RegisterDownload::start(const Request &request)
     }
 
     m_numVoci = request.numVoci;
+    m_today = request.today;
+    m_startYear = m_firstYear = m_decoder.AnnoDati();
+    m_startMese = m_decoder.MesePrec();
     m_recordAttesi = 0;
     m_recordRicevuti = 0;
     m_accepted.clear();
@@ -459,7 +463,7 @@ void RegisterDownload::complete()
     if (!sendReply(Accept, false))
         return;
     stopTimers();
-    if (!m_writer.commit()) {
+    if (!fitYears() || !m_writer.commit()) {
         fail(Ending::Failed, OperationOutcome::FileError, cannotWriteText(m_writer.failedPath()),
             true);
         return;
@@ -468,6 +472,29 @@ void RegisterDownload::complete()
     m_shownExport = m_writer.exportPath();
     Q_EMIT logLine(m_stringhe.Finito());
     end(Ending::Completed, OperationOutcome::Success, QString());
+}
+
+bool RegisterDownload::fitYears()
+{
+    if (!m_today.isValid())
+        return true;
+    const int fitted = RegisterYears::fittingStartYear(
+        m_accepted, m_startYear, m_startMese, RegisterYears::latestCallDay(m_today));
+    if (fitted == m_startYear)
+        return true;
+    qint16 anno = qint16(fitted);
+    RecordDecoder decoder(anno);
+    decoder.setMesePrec(m_startMese);
+    QStringList lines;
+    for (qsizetype at = 0; at < m_accepted.size(); at += RecordFrame::RecordSize)
+        if (const auto line = decoder.decode(m_accepted.mid(at, RecordFrame::RecordSize)))
+            lines.append(*line);
+    if (!m_writer.rewriteExport(CallExport::titles(m_stringhe), lines))
+        return false;
+    m_firstYear = qint16(fitted);
+    m_decoder.setAnnoDati(anno);
+    Q_EMIT startYearMoved(fitted);
+    return true;
 }
 
 void RegisterDownload::onAnswerTimeout()

@@ -5,6 +5,7 @@
 #include "register/exportwriter.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
@@ -67,6 +68,10 @@ public:
         QString exportPath; // PercorsoTesto
         QString accessCode; // the text of TextPass
         int numVoci = 9; // rights entries ahead of the register in the device memory
+        // The PC's date: when the starting year would put a call after it (a
+        // day's grace), the download takes the latest year that puts none
+        // there. Invalid: the year is taken as it is.
+        QDate today;
     };
 
     // The decoder is kept by the owner for the whole run, so that a second
@@ -100,6 +105,9 @@ public:
     qint32 RecordAttesi() const { return m_recordAttesi; }
     qint32 RecordRicevuti() const { return m_recordRicevuti; }
     quint8 CodiceRisposta() const { return m_codiceRisposta; }
+    // The year of the first call of the last download: the decoder's year when
+    // it started, or the one taken instead so that no call falls after today.
+    qint16 firstYear() const { return m_firstYear; }
     // The export holding what this download wrote: the chosen file after a
     // completed download, the partial one after a failure that kept records,
     // empty otherwise.
@@ -116,6 +124,9 @@ Q_SIGNALS:
     void answerReceived(qint32 recordAttesi);
     // A record was stored (16 bytes); emitted after it is on disk.
     void recordAccepted(const QByteArray &record);
+    // The year chosen would have put calls after today: the first call was
+    // given this year instead, in the export and for the archive.
+    void startYearMoved(int year);
 
 private:
     enum class Position {
@@ -142,6 +153,7 @@ private:
     void replyFor(Verdict verdict);
     bool sendReply(quint8 code, bool blind);
     void complete();
+    bool fitYears();
     void fail(Ending ending, OperationOutcome outcome, const QString &message, bool keepRecords);
     void end(Ending ending, OperationOutcome outcome, const QString &detail);
     void stopTimers();
@@ -158,6 +170,10 @@ private:
     State m_state = State::Idle;
     Ending m_ending = Ending::None;
     int m_numVoci = 9;
+    QDate m_today;
+    qint16 m_startYear = 0; // the decoder's year and month when the download started
+    quint8 m_startMese = 0;
+    qint16 m_firstYear = 0;
     ExportWriter m_writer;
     QString m_shownExport;
     QByteArray m_accepted;

@@ -99,6 +99,31 @@ private slots:
         QCOMPARE(ctl({ "archive", "import", path("none.bin"), "--year", "2023" }).code, 6);
     }
 
+    // --year is checked as a download's year is: calls after today move it back,
+    // and a year outside 1980..2100 is refused.
+    void importYearKeepsCallsBeforeToday()
+    {
+        const int y = QDate::currentDate().year();
+        QVERIFY(
+            writeBytes(path("turn.bin"), frame(call(1, 11, 1, 2, y)) + frame(call(2, 1, 2, 2, y))));
+        const Run r = ctl({ "archive", "import", path("turn.bin"), "--year", QString::number(y),
+            "--archive", path("turn.sqlite") });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains(QStringLiteral(
+                     "Year of the first call taken as %1, so that no call falls after today")
+                                    .arg(y - 1)),
+            qPrintable(r.err));
+        CallArchive archive;
+        QVERIFY(archive.open(path("turn.sqlite")));
+        QList<QDate> days;
+        QVERIFY(archive.forEachCall(
+            {}, [&](const ArchivedCall &c) { return days << c.calledAt.date(), true; }));
+        QCOMPARE(days, (QList<QDate> { QDate(y - 1, 11, 2), QDate(y, 1, 2) }));
+
+        for (const char *year : { "1979", "2101" })
+            QCOMPARE(ctl({ "archive", "import", path("turn.bin"), "--year", year }).code, 2);
+    }
+
     // Without --archive and --device, the archive and device the window keeps in
     // Archive.ini, so a scheduled run files its calls where the window shows them.
     void windowArchiveSettingsAreTheDefaults()

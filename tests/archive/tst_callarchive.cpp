@@ -161,6 +161,33 @@ private slots:
         QCOMPARE(calls[4].device, QStringLiteral("B"));
     }
 
+    // A register that cycles through the months runs its years past any real
+    // call: only years from 1980 to 2100 are stored, the rest keep no date.
+    void yearsOutsideTheRangeAreNotStored()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(m_path));
+        QByteArray cycling;
+        for (int i = 0; i < 100; ++i)
+            cycling += call(1, 12, i, 2) + call(2, 1, i, 2);
+        QVERIFY(archive.addRegister(batchOf("A", cycling, 2050)).complete);
+        QList<ArchivedCall> calls;
+        QVERIFY(archive.forEachCall({}, [&](const ArchivedCall &c) { return calls << c, true; }));
+        QCOMPARE(calls.size(), 200);
+        int dated = 0;
+        for (const ArchivedCall &c : calls) {
+            if (!c.year) {
+                QVERIFY(!c.calledAt.isValid());
+                continue;
+            }
+            ++dated;
+            QVERIFY2(*c.year >= 2050 && *c.year <= 2100, qPrintable(QString::number(*c.year)));
+            QCOMPARE(c.calledAt.date().year(), *c.year);
+        }
+        QCOMPARE(dated, 1 + 2 * 50); // December 2050, then each year's January and December to 2100
+        QCOMPARE(scalar(archive, "SELECT COUNT(*) FROM records WHERE call_year > 2100"), qint64(0));
+    }
+
     void emptyAndUndatedRecords()
     {
         CallArchive archive;

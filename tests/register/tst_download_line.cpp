@@ -28,7 +28,9 @@
 
 namespace {
 
-const QDate kToday(2023, 11, 20);
+// The window's year list starts at this year: the registers below, from
+// November or December 2023 into 2024, must be put back a year.
+const QDate kToday(2024, 6, 20);
 
 // What the records decode to from year, as export and as dump.
 QByteArray expectedExport(const QList<QByteArray> &records, qint16 year, const Stringhe &s)
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void slowAndLossyDevices();
     void downloadsArchiveEachCallOnce();
     void archiveFailureKeepsTheExport();
+    void toolDatesNoCallAfterToday();
     void thenClear_data();
     void thenClear();
 
@@ -178,6 +181,8 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
     QCOMPARE(
         readBytes(appDir->filePath(QStringLiteral("window.bin"))), expectedDump(config.records));
     QCOMPARE(form->params().AnnoDati, qint16(2024)); // the records cross a new year
+    QVERIFY(form->log().text().contains(
+        QStringLiteral("Year of the first call taken as 2023, so that no call falls after today")));
     QString shown = QStringLiteral("Log:\t%1\r\n").arg(n) + Cp1252::decode(exported);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.chop(1);
@@ -354,6 +359,46 @@ void TestDownloadLine::downloadsArchiveEachCallOnce()
         4);
     QVERIFY(err.contains(QStringLiteral("nothing archived")));
     QCOMPARE(archivedCalls(archive), 24);
+}
+
+// vocardctl without --year starts at the current year: a register from last
+// November into this year is put back a year, in the export and the archive.
+void TestDownloadLine::toolDatesNoCallAfterToday()
+{
+    const QDate today = QDate::currentDate();
+    const int y = today.year();
+    SimulatorConfig config;
+    config.records
+        = { CallRecords::make(3, QDateTime(QDate(y - 1, 11, 15), QTime(10, 0)), { 1, 2 }),
+              CallRecords::make(4, QDateTime(QDate(y - 1, 12, 15), QTime(11, 0)), { 3 }),
+              CallRecords::make(5, QDateTime(QDate(y, 1, 2), QTime(12, 0)), { 4, 5, 6 }) };
+    QVERIFY(line->create(config, appDir->path()));
+    const QString path = appDir->filePath(QStringLiteral("calls.txt"));
+    QProcess p;
+    QSignalSpy ended(&p, &QProcess::finished); // the simulator answers from this event loop
+    p.start(QStringLiteral(VOCARD_CTL_PROGRAM),
+        { QStringLiteral("download"), path, QStringLiteral("--app-dir"), appDir->path(),
+            QStringLiteral("--port"), QStringLiteral("COM1") });
+    QVERIFY(ended.wait(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("Year of the first call taken as %1, so that no call "
+                                         "falls after today")
+                              .arg(y - 1)),
+        qPrintable(err));
+    QCOMPARE(readBytes(path), expectedExport(config.records, qint16(y - 1), Stringhe()));
+
+    CallArchive archive;
+    QVERIFY(archive.open(CallArchive::defaultLocation(appDir->path())));
+    QList<QDateTime> archived;
+    QVERIFY(archive.forEachCall({}, [&](const ArchivedCall &c) {
+        archived.append(c.calledAt);
+        return true;
+    }));
+    QCOMPARE(archived,
+        (QList<QDateTime> { QDateTime(QDate(y - 1, 11, 15), QTime(10, 0)),
+            QDateTime(QDate(y - 1, 12, 15), QTime(11, 0)),
+            QDateTime(QDate(y, 1, 2), QTime(12, 0)) }));
 }
 
 // An archive that cannot be written: the operator is told which file, the
