@@ -36,8 +36,8 @@ CtlExit archiveDownload(CtlSession &session, const QByteArray &records, int year
 
 struct DownloadOptions {
     int year = QDate::currentDate().year();
-    int repeatMs = RegisterDownload::DefaultReplyRepeatMs;
-    int recordTimeoutMs = RegisterDownload::DefaultRecordDeadlineMs;
+    int repeatMs = DeviceTiming::ReplyRepeat;
+    int recordTimeoutMs = DeviceTiming::RecordDeadline;
     bool thenClear = false;
 };
 
@@ -92,15 +92,16 @@ CtlCommand downloadCommand()
                            "dates none after today is taken instead, and said."),
             QStringLiteral("YEAR") },
         { QStringLiteral("repeat-interval"),
-            QStringLiteral(
-                "How often the reply is sent again while a record is overdue (ms; 1000)."),
+            QStringLiteral("How often the reply is sent again while a record is overdue (ms; %1).")
+                .arg(DeviceTiming::ReplyRepeat),
             QStringLiteral("MS") },
         { QStringLiteral("then-clear"),
             QStringLiteral("Clears the device's register once the download is complete and\n"
                            "archived; after any failure nothing is cleared.") },
         { QStringLiteral("record-timeout"),
             QStringLiteral("How long the device may send no record before the download stops,\n"
-                           "keeping what came (ms; 10000)."),
+                           "keeping what came (ms; %1).")
+                .arg(DeviceTiming::RecordDeadline),
             QStringLiteral("MS") },
     };
     c.check = [](CtlRun &run) {

@@ -96,14 +96,17 @@ QList<QCommandLineOption> CtlSession::commonOptions()
                            "two devices with different names never share calls."),
             QStringLiteral("NAME") },
         { QStringLiteral("answer-timeout"),
-            QStringLiteral("How long the device has to answer a command block (ms; 1500)."),
+            QStringLiteral("How long the device has to answer a command block (ms; %1).")
+                .arg(DeviceTiming::AnswerTimeout),
             QStringLiteral("MS") },
         { QStringLiteral("resend-interval"),
-            QStringLiteral("How often an unanswered upload frame is sent again (ms; 1000)."),
+            QStringLiteral("How often an unanswered upload frame is sent again (ms; %1).")
+                .arg(DeviceTiming::Resend),
             QStringLiteral("MS") },
         { QStringLiteral("give-up"),
             QStringLiteral("How long an upload may go without the device taking a frame before "
-                           "it gives up (ms; 10000)."),
+                           "it gives up (ms; %1).")
+                .arg(DeviceTiming::UploadGiveUp),
             QStringLiteral("MS") },
     };
 }

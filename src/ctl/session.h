@@ -5,6 +5,7 @@
 #include "ctl/console.h"
 #include "ctl/exitcodes.h"
 #include "device/deviceprofile.h"
+#include "device/devicetiming.h"
 #include "lang/stringhe.h"
 
 #include <QCommandLineOption>
@@ -99,9 +100,9 @@ private:
     quint8 m_numUtenti = 8;
     bool m_modello14 = false;
     quint8 m_byteConfig = 0;
-    int m_answerTimeoutMs = 1500;
-    int m_resendMs = 1000;
-    int m_giveUpMs = 10000;
+    int m_answerTimeoutMs = DeviceTiming::AnswerTimeout;
+    int m_resendMs = DeviceTiming::Resend;
+    int m_giveUpMs = DeviceTiming::UploadGiveUp;
     QString m_archiveLocation;
     QString m_deviceName;
     bool m_deviceNameGiven = false;

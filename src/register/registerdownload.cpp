@@ -3,6 +3,7 @@
 #include "base/texthelpers.h"
 #include "device/chiave.h"
 #include "device/devicelink.h"
+#include "device/devicemessages.h"
 #include "device/serialport.h"
 #include "lang/stringhe.h"
 #include "register/recorddecoder.h"
@@ -41,13 +42,6 @@ QString noRecordText(int seconds)
         "Il dispositivo non invia record da %1 secondi: acquisizione interrotta.\r\n"
         "The device has sent no record for %1 seconds: download stopped.")
         .arg(seconds);
-}
-
-QString lineFailedText(const QString &reason)
-{
-    return QStringLiteral("Collegamento seriale interrotto: acquisizione interrotta.\r\n"
-                          "The serial line failed: download stopped.\r\n%1")
-        .arg(reason);
 }
 
 QString belowRegisterText(const QByteArray &answer)
@@ -107,8 +101,8 @@ RegisterDownload::RegisterDownload(
     m_clock.start();
     for (QTimer *t : { &m_answerTimer, &m_repeatTimer, &m_staleTimer, &m_settleTimer, &m_deadline })
         t->setSingleShot(true);
-    m_answerTimer.setInterval(DefaultAnswerTimeoutMs);
-    m_deadline.setInterval(DefaultRecordDeadlineMs);
+    m_answerTimer.setInterval(DeviceTiming::AnswerTimeout);
+    m_deadline.setInterval(DeviceTiming::RecordDeadline);
     connect(&m_answerTimer, &QTimer::timeout, this, &RegisterDownload::onAnswerTimeout);
     connect(&m_repeatTimer, &QTimer::timeout, this, &RegisterDownload::onRepeatTick);
     connect(&m_staleTimer, &QTimer::timeout, this, &RegisterDownload::onStale);
@@ -201,8 +195,8 @@ void RegisterDownload::start(const Request &request)
     comm.setReceiveThreshold(1);
     m_answerTimer.start();
     if (!comm.write(block))
-        fail(
-            Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()), false);
+        fail(Ending::Failed, OperationOutcome::PortError,
+            DeviceMessages::lineFailed(comm.errorString()), false);
 }
 
 void RegisterDownload::stop()
@@ -375,7 +369,8 @@ bool RegisterDownload::sendReply(quint8 code, bool blind)
     m_settleTimer.stop();
     m_codiceRisposta = code;
     if (!comm.write(QByteArray(1, char(code)))) {
-        fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()), true);
+        fail(Ending::Failed, OperationOutcome::PortError,
+            DeviceMessages::lineFailed(comm.errorString()), true);
         return false;
     }
     const qint64 now = m_clock.elapsed();
@@ -517,7 +512,7 @@ void RegisterDownload::onLineError(const QString &message)
 {
     if (m_state == State::Idle)
         return;
-    fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(message),
+    fail(Ending::Failed, OperationOutcome::PortError, DeviceMessages::lineFailed(message),
         m_state == State::Fetching);
 }
 

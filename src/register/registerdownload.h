@@ -2,6 +2,7 @@
 
 #include "device/checkbyte.h"
 #include "device/deviceoperation.h"
+#include "device/devicetiming.h"
 #include "register/exportwriter.h"
 
 #include <QByteArray>
@@ -44,10 +45,6 @@ class RegisterDownload : public DeviceOperation {
 public:
     static constexpr quint8 Accept = DeviceReply::Accept;
     static constexpr quint8 Repeat = DeviceReply::Repeat;
-    static constexpr int DefaultReplyRepeatMs = 1000;
-    static constexpr int DefaultAnswerTimeoutMs = 1500;
-    static constexpr int DefaultRecordDeadlineMs = 10000;
-    static constexpr int DefaultStaleAfterMs = 150;
 
     enum class State {
         Idle,
@@ -200,8 +197,8 @@ private:
     qint64 m_cleanTurnaroundMs = -1;
     qint64 m_roughTurnaroundMs = 0;
 
-    int m_replyRepeatMs = DefaultReplyRepeatMs;
-    int m_staleAfterMs = DefaultStaleAfterMs;
+    int m_replyRepeatMs = DeviceTiming::ReplyRepeat;
+    int m_staleAfterMs = DeviceTiming::StaleAfter;
     QTimer m_answerTimer; // Timer3's meaning: the device did not answer the block
     QTimer m_repeatTimer; // Timer1's meaning: a frame is overdue
     QTimer m_staleTimer; // a part of a frame stopped coming

@@ -4,7 +4,7 @@
 #include "base/textfile.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
-#include "device/portscan.h"
+#include "device/widgets/porterror.h"
 #include "lang/stringhe.h"
 
 #include <QPlainTextEdit>
