@@ -77,8 +77,10 @@ public:
             "INSERT INTO pending_batches(target, target_name, device, year, kind, source, "
             "frames_skipped, kept_at, why, records, set_aside_at, reason) VALUES "
             "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        q.addBindValue(p.target);
-        q.addBindValue(p.targetName);
+        // "" and not NULL: a null QString binds as NULL.
+        const auto text = [](const QString &t) { return t.isEmpty() ? QStringLiteral("") : t; };
+        q.addBindValue(text(p.target));
+        q.addBindValue(text(p.targetName));
         q.addBindValue(p.batch.device);
         q.addBindValue(p.batch.year);
         q.addBindValue(p.batch.source == RegisterBatch::Source::Download
@@ -87,7 +89,7 @@ public:
         q.addBindValue(p.batch.sourceName);
         q.addBindValue(p.batch.framesSkipped);
         q.addBindValue(isoNow());
-        q.addBindValue(p.why);
+        q.addBindValue(text(p.why));
         q.addBindValue(p.batch.records);
         q.addBindValue(p.setAside ? QVariant(isoNow()) : QVariant(QMetaType::fromType<QString>()));
         q.addBindValue(p.setAside ? QVariant(p.reason) : QVariant(QMetaType::fromType<QString>()));
@@ -210,7 +212,7 @@ public:
         q.addBindValue(target);
         q.addBindValue(targetName);
         q.addBindValue(device.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : device);
-        q.addBindValue(why);
+        q.addBindValue(why.isEmpty() ? QStringLiteral("") : why);
         q.addBindValue(id);
         return q.exec() || failed(q.lastError());
     }

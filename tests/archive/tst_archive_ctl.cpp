@@ -65,8 +65,9 @@ private slots:
     void importAndExport()
     {
         QVERIFY(writeBytes(path("one.bin"), dumpOf(0, 5)));
-        QByteArray two = dumpOf(0, 8);
-        two[17 * 6 + 3] = char(two[17 * 6 + 3] ^ 0x40); // one frame fails its check
+        QByteArray two = dumpOf(0, 11);
+        two[17 * 6 + 3]
+            = char(two[17 * 6 + 3] ^ 0x40); // one frame (of more than ten) fails its check
         QVERIFY(writeBytes(path("two.bin"), two));
 
         Run r = ctl({ "archive", "import", path("one.bin"), "--year", "2023" });
@@ -78,7 +79,7 @@ private slots:
         r = ctl({ "archive", "import", path("two.bin"), "--year", "2023" });
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("1 skipped for a wrong check byte"), qPrintable(r.err));
-        QVERIFY2(r.err.contains("5 already in the archive, 2 new calls added"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("5 already in the archive, 5 new calls added"), qPrintable(r.err));
 
         r = ctl({ "archive", "import", path("one.bin"), "--year", "2023", "--device", "Sede 2" });
         QVERIFY2(r.err.contains("5 new calls added"), qPrintable(r.err));
@@ -92,7 +93,7 @@ private slots:
         r = ctl(
             { "archive", "export", path("all.csv"), "--from", "2023-01-01", "--to", "2023-01-01" });
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.err.contains("12 calls exported"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("15 calls exported"), qPrintable(r.err));
 
         QCOMPARE(ctl({ "archive", "import", path("one.bin") }).code, 2); // no --year
         QCOMPARE(ctl({ "archive", "export", path("x.csv"), "--from", "2023-13-01" }).code, 2);
