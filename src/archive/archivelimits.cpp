@@ -34,40 +34,37 @@ QString ArchiveLimits::shown(const QString &text)
     return out;
 }
 
+namespace {
+
+// what: how the message names the value; most: its longest length, 0 for none.
+std::optional<QString> checked(const char *what, const QString &text, int most)
+{
+    if (const auto c = firstControl(text))
+        return QStringLiteral("%1 \"%2\" holds a control character (%3)")
+            .arg(QLatin1String(what), ArchiveLimits::shown(text), code(*c));
+    if (most > 0 && text.size() > most)
+        return QStringLiteral("%1 \"%2\" is %3 characters long; the call archive keeps at most %4")
+            .arg(QLatin1String(what), ArchiveLimits::shown(text))
+            .arg(text.size())
+            .arg(most);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> ArchiveLimits::checkDevice(const QString &name)
 {
     if (name.trimmed().isEmpty())
         return QStringLiteral("a device in the call archive needs a name");
-    if (const auto c = firstControl(name))
-        return QStringLiteral("the device name \"%1\" holds a control character (%2)")
-            .arg(shown(name), code(*c));
-    if (name.size() > DeviceName)
-        return QStringLiteral("the device name \"%1\" is %2 characters long; the call archive "
-                              "takes at most %3")
-            .arg(shown(name))
-            .arg(name.size())
-            .arg(DeviceName);
-    return std::nullopt;
+    return checked("the device name", name, DeviceName);
 }
 
 std::optional<QString> ArchiveLimits::checkLocation(const QString &location)
 {
-    if (const auto c = firstControl(location))
-        return QStringLiteral("the archive location \"%1\" holds a control character (%2)")
-            .arg(shown(location), code(*c));
-    return std::nullopt;
+    return checked("the archive location", location, 0);
 }
 
 std::optional<QString> ArchiveLimits::checkSourcePath(const QString &path)
 {
-    if (const auto c = firstControl(path))
-        return QStringLiteral("the path \"%1\" holds a control character (%2)")
-            .arg(shown(path), code(*c));
-    if (path.size() > SourcePath)
-        return QStringLiteral("the path \"%1\" is %2 characters long; the call archive records "
-                              "at most %3")
-            .arg(shown(path))
-            .arg(path.size())
-            .arg(SourcePath);
-    return std::nullopt;
+    return checked("the path", path, SourcePath);
 }

@@ -398,6 +398,27 @@ ArchiveError busyError()
         QStringLiteral("another program is sending the records kept back for this archive") };
 }
 
+QString noBatch(qint64 id, const QString &path)
+{
+    return QStringLiteral("there is no batch %1 in %2").arg(id).arg(QDir::toNativeSeparators(path));
+}
+
+// A change of one batch, made with the file open under its lock; why it could
+// not be made (empty when it was).
+QString changeUnderLock(const QString &path, const CallArchive::Options &options, qint64 id,
+    const std::function<QString(PendingFile &)> &change)
+{
+    if (!QFile::exists(path))
+        return noBatch(id, path);
+    const SendLock lock(path, options);
+    if (!lock.held())
+        return busyError().message;
+    PendingFile file(options.waitMs);
+    if (!file.open(path))
+        return file.error();
+    return change(file);
+}
+
 } // namespace
 
 QString PendingArchive::targetOf(const QString &location)
@@ -571,58 +592,50 @@ PendingArchiveResult PendingArchive::retry(qint64 id, const QString &device)
 {
     PendingArchiveResult result;
     result.pendingFile = QDir::toNativeSeparators(m_pendingPath);
-    const auto fail = [&result](const QString &why) {
+    const QString why = changeUnderLock(m_pendingPath, m_options, id, [&](PendingFile &file) {
+        const std::optional<QList<PendingBatch>> found = file.batches(false, id);
+        if (!found || found->isEmpty())
+            return noBatch(id, m_pendingPath);
+        const PendingBatch &p = found->first();
+        if (!p.target.isEmpty() && p.target != m_target)
+            return QStringLiteral("batch %1 is meant for the archive %2; give that archive with "
+                                  "--archive")
+                .arg(id)
+                .arg(p.targetName);
+        const QString targetName = ArchiveDialect::forLocation(m_location).displayName(m_location);
+        if (!file.assign(id, m_target, targetName, device, p.why))
+            return file.error();
+
+        // Sent, set aside again, or waiting for the next download.
+        CallArchive server(m_options);
+        if (!server.open(m_location)) {
+            result.archived.error = server.lastError();
+        } else {
+            const std::optional<QList<PendingBatch>> whole = file.batches(true, id);
+            if (!whole || whole->isEmpty())
+                return file.error();
+            result.archived = server.addRegister(whole->first().batch);
+        }
+        if (result.archived.complete) {
+            file.remove(id);
+            result.complete = true;
+        } else {
+            result.serverError = result.archived.error;
+            result.complete = result.keptPending = true;
+            if (result.serverError.kind == ArchiveError::Kind::Refused) {
+                file.setAside(id, result.serverError.message);
+                ++result.setAsideNow;
+                result.setAsideReason = result.serverError.message;
+            } else {
+                file.assign(id, m_target, targetName, {}, result.serverError.message);
+            }
+        }
+        return QString();
+    });
+    if (!why.isEmpty()) {
         result.serverError = { ArchiveError::Kind::Failed, why };
         result.archived.error = result.serverError;
         return result;
-    };
-    if (!QFile::exists(m_pendingPath))
-        return fail(QStringLiteral("there is no batch %1 in %2").arg(id).arg(result.pendingFile));
-    const SendLock lock(m_pendingPath, m_options);
-    if (!lock.held())
-        return fail(busyError().message);
-    PendingFile file(m_options.waitMs);
-    if (!file.open(m_pendingPath))
-        return fail(file.error());
-    const std::optional<QList<PendingBatch>> found = file.batches(false, id);
-    if (!found || found->isEmpty())
-        return fail(QStringLiteral("there is no batch %1 in %2").arg(id).arg(result.pendingFile));
-    const PendingBatch &p = found->first();
-    if (!p.target.isEmpty() && p.target != m_target)
-        return fail(QStringLiteral("batch %1 is meant for the archive %2; give that archive with "
-                                   "--archive")
-                        .arg(id)
-                        .arg(p.targetName));
-    const QString targetName = ArchiveDialect::forLocation(m_location).displayName(m_location);
-    if (!file.assign(id, m_target, targetName, device, p.why))
-        return fail(file.error());
-
-    CallArchive server(m_options);
-    if (!server.open(m_location)) {
-        result.serverError = server.lastError();
-        file.assign(id, m_target, targetName, {}, result.serverError.message);
-        result.archived.error = result.serverError;
-        result.complete = result.keptPending = true;
-        return result;
-    }
-    const std::optional<QList<PendingBatch>> whole = file.batches(true, id);
-    if (!whole || whole->isEmpty())
-        return fail(file.error());
-    result.archived = server.addRegister(whole->first().batch);
-    if (result.archived.complete) {
-        file.remove(id);
-        result.complete = true;
-        countSetAside(result);
-        return result;
-    }
-    result.serverError = result.archived.error;
-    result.complete = result.keptPending = true;
-    if (result.serverError.kind == ArchiveError::Kind::Refused) {
-        file.setAside(id, result.serverError.message);
-        ++result.setAsideNow;
-        result.setAsideReason = result.serverError.message;
-    } else {
-        file.assign(id, m_target, targetName, {}, result.serverError.message);
     }
     countSetAside(result);
     return result;
@@ -630,25 +643,14 @@ PendingArchiveResult PendingArchive::retry(qint64 id, const QString &device)
 
 bool PendingArchive::drop(qint64 id, QString *error)
 {
-    const auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const QString name = QDir::toNativeSeparators(m_pendingPath);
-    if (!QFile::exists(m_pendingPath))
-        return fail(QStringLiteral("there is no batch %1 in %2").arg(id).arg(name));
-    const SendLock lock(m_pendingPath, m_options);
-    if (!lock.held())
-        return fail(busyError().message);
-    PendingFile file(m_options.waitMs);
-    if (!file.open(m_pendingPath))
-        return fail(file.error());
-    if (!file.remove(id))
-        return fail(file.error().isEmpty()
-                ? QStringLiteral("there is no batch %1 in %2").arg(id).arg(name)
-                : file.error());
-    return true;
+    const QString why = changeUnderLock(m_pendingPath, m_options, id, [&](PendingFile &file) {
+        if (file.remove(id))
+            return QString();
+        return file.error().isEmpty() ? noBatch(id, m_pendingPath) : file.error();
+    });
+    if (error)
+        *error = why;
+    return why.isEmpty();
 }
 
 QString PendingArchiveResult::summary(const ExtraTexts &texts) const
