@@ -437,12 +437,7 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     } else if (batch.records.size() % RegisterBatch::RecordSize != 0) {
         fail(ArchiveError::Kind::Failed,
             QStringLiteral("The records for the call archive %1 are cut short").arg(m_displayName));
-    } else if (refuseDevice(device)) {
-    } else if (const auto why = ArchiveLimits::checkSourcePath(batch.sourceName)) {
-        fail(ArchiveError::Kind::Refused,
-            QStringLiteral("The call archive %1 cannot take the batch: %2")
-                .arg(m_displayName, *why));
-    } else {
+    } else if (!refuseDevice(device) && !refuseSource(batch.sourceName)) {
         // Another program's import of the device (on SQLite: any write) is
         // waited for in steps of a few seconds, saying so at each, as long as
         // the options allow.
@@ -494,6 +489,16 @@ bool CallArchive::refuseDevice(const QString &device)
         return false;
     fail(ArchiveError::Kind::Refused,
         QStringLiteral("The call archive %1 cannot take it: %2").arg(m_displayName, *why));
+    return true;
+}
+
+bool CallArchive::refuseSource(const QString &path)
+{
+    const auto why = ArchiveLimits::checkSourcePath(path);
+    if (!why)
+        return false;
+    fail(ArchiveError::Kind::Refused,
+        QStringLiteral("The call archive %1 cannot take the batch: %2").arg(m_displayName, *why));
     return true;
 }
 

@@ -144,7 +144,10 @@ private:
     RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
     bool lockDevice(qint64 device, int lockWaitMs);
     bool removeBatchLocked(qint64 id);
+    // Before anything is written: true (and lastError) when the archive
+    // cannot take the name, or the path of a dump.
     bool refuseDevice(const QString &device);
+    bool refuseSource(const QString &path);
 
     Options m_options;
     const ArchiveDialect *m_dialect;

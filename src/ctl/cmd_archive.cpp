@@ -143,19 +143,20 @@ CtlExit pendingBatches(CtlRun &run)
         const auto id = idOption(option, p.value(option.mid(2)));
         if (!id)
             return CtlExit::BadArguments;
-        std::optional<QList<PendingBatch>> all = pending.list();
-        const auto it = all ? std::find_if(all->cbegin(), all->cend(),
-                            [&](const PendingBatch &b) { return b.id == *id; })
-                            : QList<PendingBatch>::const_iterator();
-        if (!all || it == all->cend()) {
+        const QList<PendingBatch> all = pending.list().value_or(QList<PendingBatch>());
+        const PendingBatch *found = nullptr;
+        for (const PendingBatch &b : all)
+            if (b.id == *id)
+                found = &b;
+        if (!found) {
             CtlConsole::error(
                 QStringLiteral("vocardctl: there is no batch %1 in %2.").arg(*id).arg(file));
             return CtlExit::FileError;
         }
         const QString what = QStringLiteral("batch %1 (%2 records of device \"%3\")")
                                  .arg(*id)
-                                 .arg(it->records)
-                                 .arg(ArchiveLimits::shown(it->batch.device));
+                                 .arg(found->records)
+                                 .arg(ArchiveLimits::shown(found->batch.device));
         if (!retry) {
             if (!confirmed(run, QStringLiteral("--drop deletes %1 for good").arg(what)))
                 return CtlExit::BadArguments;
@@ -171,6 +172,10 @@ CtlExit pendingBatches(CtlRun &run)
             return CtlExit::BadArguments;
         const PendingArchiveResult r = pending.retry(
             *id, run.session.deviceNameGiven() ? run.session.deviceName() : QString());
+        if (!r.complete) { // not tried: another archive's batch, or another program sends
+            CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(r.serverError.message));
+            return CtlExit::ArchiveFailed;
+        }
         CtlConsole::error(r.summary());
         return r.complete && !r.keptPending ? CtlExit::Success : CtlExit::ArchiveFailed;
     }

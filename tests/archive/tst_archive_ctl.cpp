@@ -42,7 +42,7 @@ private:
         // Bounds a hang only: an import of 300,000 records built with the
         // sanitizers on a busy machine has taken two minutes.
         if (!p.waitForFinished(480000))
-            return { -1, QStringLiteral("did not finish") };
+            return { -1, QStringLiteral("did not finish"), {} };
         return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardError()),
             QString::fromUtf8(p.readAllStandardOutput()) };
