@@ -240,8 +240,11 @@ private slots:
         QCOMPARE(r.code, 2);
         QVERIFY2(
             r.err.contains("Archive.ini") && r.err.contains("250 characters"), qPrintable(r.err));
-        r = ctl({ "download", path("names.txt") });
-        QCOMPARE(r.code, 2);
+        for (const char *command : { "download", "upload" }) {
+            r = ctl({ command, path("names.txt") });
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains("Archive.ini"), qPrintable(r.err));
+        }
         r = ctl({ "archive", "import", path("names.bin"), "--year", "2023", "--device", "Nord" });
         QFile::remove(path("Archive.ini"));
         QCOMPARE(r.code, 0);
