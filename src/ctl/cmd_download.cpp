@@ -28,7 +28,8 @@ CtlExit archiveDownload(CtlSession &session, const QByteArray &records, int year
     // first run of an installed program).
     session.paths().makeDataDir();
     PendingArchive archive(session.archiveLocation(),
-        QDir(session.settingsFolder()).filePath(PendingArchive::pendingFileName()));
+        QDir(session.settingsFolder()).filePath(PendingArchive::pendingFileName()),
+        session.archiveOptions());
     const PendingArchiveResult result = archive.store(batch);
     CtlConsole::error(result.summary());
     return result.complete && !result.keptPending ? CtlExit::Success : CtlExit::ArchiveFailed;
@@ -106,7 +107,10 @@ CtlCommand downloadCommand()
     };
     c.check = [](CtlRun &run) {
         DownloadOptions o;
-        return readDownloadOptions(run.parser, o);
+        if (const CtlExit bad = readDownloadOptions(run.parser, o); bad != CtlExit::Success)
+            return bad;
+        // Before the device is asked: its records could not be archived.
+        return run.session.checkArchiveSettings();
     };
     c.run = [](CtlRun &run) {
         DownloadOptions o;
