@@ -13,6 +13,9 @@ struct ArchiveError {
         Corrupt, // not a database, or a damaged one
         Full, // no room left on the disk or the server
         TooNew, // written by a newer Vocard
+        // The archive will never take these values as they are (a name too
+        // long, a constraint): trying again later does not help.
+        Refused,
         Failed, // anything else the database reports
     };
 

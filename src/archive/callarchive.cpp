@@ -1,5 +1,6 @@
 #include "archive/callarchive.h"
 
+#include "archive/archivelimits.h"
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
@@ -7,11 +8,14 @@
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"
 
+#include "device/devicedate.h"
 #include "register/recorddecoder.h"
+#include "register/registeryears.h"
 #include "rights/rightsfile.h"
 
 #include <QAtomicInt>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
@@ -69,7 +73,9 @@ DecodedRecord decodeRecord(RecordDecoder &decoder, const qint16 &anno, const QBy
     f[6] = rest;
     d.user = f[0].toInt();
     d.digits = f[6].mid(1, f[6].size() - 2).toString();
-    if (f[3] == QLatin1String("---"))
+    // A register that cycles through the months for long enough runs the year
+    // far beyond any real call: such a call keeps no date rather than a false one.
+    if (f[3] == QLatin1String("---") || !RegisterYears::isStorable(anno))
         return d;
     d.year = int(anno);
     const QDate date(anno, f[3].toInt(), f[2].toInt());
@@ -113,6 +119,9 @@ QString kindText(ArchiveError::Kind kind, const QString &name, const QString &do
         return QStringLiteral("The call archive %1 cannot be opened").arg(name);
     case Kind::TooNew:
         return QStringLiteral("The call archive %1 was written by a newer Vocard").arg(name);
+    case Kind::Refused:
+        return QStringLiteral("The call archive %1 refuses what was given while %2")
+            .arg(name, doing);
     case Kind::Failed:
     case Kind::None:
         break;
@@ -447,18 +456,48 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     RegisterArchiveResult result;
     result.received = batch.recordCount();
     m_error = {};
+    const QString device = batch.device.isEmpty() ? defaultDevice() : batch.device;
     if (!isOpen()) {
         fail(ArchiveError::Kind::CannotOpen,
             QStringLiteral("The call archive %1 is not open").arg(m_displayName));
     } else if (batch.records.size() % RegisterBatch::RecordSize != 0) {
         fail(ArchiveError::Kind::Failed,
             QStringLiteral("The records for the call archive %1 are cut short").arg(m_displayName));
-    } else if (begin()) {
-        result = addRegisterLocked(batch);
-        if (result.complete && !commit())
-            result.complete = false;
-        if (!result.complete)
-            rollback();
+    } else if (!refuseDevice(device) && !refuseSource(batch.sourceName)) {
+        // Another program's import of the device (on SQLite: any write) is
+        // waited for in steps of a few seconds, saying so at each, as long as
+        // the options allow.
+        const bool turns = m_options.turnWaitMs > 0;
+        const QDeadlineTimer deadline(std::max(0, m_options.turnWaitMs));
+        const int stepMs = turns ? std::min(m_options.waitMs, 5000) : m_options.waitMs;
+        const bool sqlite = m_dialect->engine == ArchiveDialect::Engine::Sqlite;
+        if (turns && sqlite)
+            run(QStringLiteral("PRAGMA busy_timeout = %1").arg(stepMs), QStringLiteral("waiting"));
+        for (;;) {
+            m_error = {};
+            result = {};
+            if (begin()) {
+                result = addRegisterLocked(batch, stepMs);
+                if (result.complete && !commit())
+                    result.complete = false;
+                if (!result.complete)
+                    rollback();
+            }
+            if (result.complete || !turns || m_error.kind != ArchiveError::Kind::Locked
+                || deadline.hasExpired())
+                break;
+            if (m_options.waiting)
+                m_options.waiting(
+                    QStringLiteral("Waiting for another program that writes the records of "
+                                   "device \"%1\" to the call archive %2")
+                        .arg(ArchiveLimits::shown(device), m_displayName));
+        }
+        if (turns && sqlite) {
+            const ArchiveError kept = m_error;
+            run(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.waitMs),
+                QStringLiteral("waiting"));
+            m_error = kept;
+        }
     }
     result.received = batch.recordCount();
     result.error = m_error;
@@ -469,20 +508,52 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     return result;
 }
 
-RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
+bool CallArchive::refuseDevice(const QString &device)
+{
+    const auto why = ArchiveLimits::checkDevice(device);
+    if (!why)
+        return false;
+    fail(ArchiveError::Kind::Refused,
+        QStringLiteral("The call archive %1 cannot take it: %2").arg(m_displayName, *why));
+    return true;
+}
+
+bool CallArchive::refuseSource(const QString &path)
+{
+    const auto why = ArchiveLimits::checkSourcePath(path);
+    if (!why)
+        return false;
+    fail(ArchiveError::Kind::Refused,
+        QStringLiteral("The call archive %1 cannot take the batch: %2").arg(m_displayName, *why));
+    return true;
+}
+
+bool CallArchive::lockDevice(qint64 device, int lockWaitMs)
+{
+    if (m_dialect->lockDevice.isEmpty())
+        return true;
+    const bool shorter = lockWaitMs != m_options.waitMs;
+    if (shorter
+        && !run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWaitMs),
+            QStringLiteral("waiting for the device")))
+        return false;
+    QSqlQuery lock(database());
+    lock.prepare(m_dialect->lockDevice);
+    lock.addBindValue(device);
+    if (!exec(lock, QStringLiteral("waiting for the device")))
+        return false;
+    return !shorter
+        || run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(m_options.waitMs),
+            QStringLiteral("waiting for the device"));
+}
+
+RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch, int lockWaitMs)
 {
     RegisterArchiveResult result;
     const QString device = batch.device.isEmpty() ? defaultDevice() : batch.device;
     const std::optional<qint64> dev = deviceId(device, true);
-    if (!dev)
+    if (!dev || !lockDevice(*dev, lockWaitMs))
         return result;
-    if (!m_dialect->lockDevice.isEmpty()) {
-        QSqlQuery lock(database());
-        lock.prepare(m_dialect->lockDevice);
-        lock.addBindValue(*dev);
-        if (!exec(lock, QStringLiteral("waiting for the device")))
-            return result;
-    }
 
     // The series of this device, newest first.
     QList<SeriesRow> series;
@@ -568,7 +639,8 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
         QSqlQuery q(database());
         q.prepare(QStringLiteral("INSERT INTO downloads(device_id, series_id, kind, source, "
                                  "year_given, archived_at, records_received, records_added, "
-                                 "frames_skipped) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                 "frames_skipped, frames_refused) VALUES "
+                                 "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
             + m_dialect->returningId);
         q.addBindValue(*dev);
         q.addBindValue(seriesId);
@@ -580,10 +652,22 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
         q.addBindValue(count);
         q.addBindValue(count - known);
         q.addBindValue(batch.framesSkipped);
+        q.addBindValue(batch.framesRefused);
         if (!exec(q, QStringLiteral("recording the download")) || !q.next())
             return result;
         result.downloadId = q.value(0).toLongLong();
     }
+    // Its records get ids above every id there is now: a range to take them
+    // out by (other devices' imports may add theirs in between).
+    const auto highestRecord = [this]() -> std::optional<qint64> {
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("SELECT MAX(id) FROM records")) || !q.next())
+            return fail(q.lastError(), QStringLiteral("recording the download")), std::nullopt;
+        return q.value(0).toLongLong();
+    };
+    const std::optional<qint64> before = highestRecord();
+    if (!before)
+        return result;
 
     // The calls are keyed by the categories the viewer keeps; it waits until
     // this import has committed before it keys them again.
@@ -645,6 +729,20 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
     if (QSqlError e; !counts.write(database(), *dev, m_dialect->rowsPerInsert, &e))
         return fail(e, QStringLiteral("counting the calls")), result;
     result.added = count - known;
+    {
+        const std::optional<qint64> after = highestRecord();
+        if (!after)
+            return result;
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("UPDATE downloads SET calls_added = ?, first_record_id = ?, "
+                                 "last_record_id = ? WHERE id = ?"));
+        q.addBindValue(result.callsAdded);
+        q.addBindValue(result.added > 0 ? QVariant(*before + 1) : nullOf<qint64>());
+        q.addBindValue(result.added > 0 ? QVariant(*after) : nullOf<qint64>());
+        q.addBindValue(result.downloadId);
+        if (!exec(q, QStringLiteral("recording the download")))
+            return result;
+    }
 
     if (result.added > 0 || !match) {
         QSqlQuery q(database());
@@ -664,6 +762,196 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch)
     }
     result.complete = true;
     return result;
+}
+
+namespace {
+
+const QString kBatchColumns = QStringLiteral(
+    "SELECT b.id, d.name, b.kind, b.source, b.archived_at, b.records_received, b.records_added, "
+    "b.calls_added, b.frames_skipped + b.frames_refused FROM downloads b JOIN devices d ON d.id "
+    "= b.device_id");
+
+CallArchive::Batch batchOf(const QSqlQuery &q)
+{
+    CallArchive::Batch b;
+    b.id = q.value(0).toLongLong();
+    b.device = q.value(1).toString();
+    b.import = q.value(2).toString() == QLatin1String("import");
+    b.source = q.value(3).toString();
+    b.archivedAt = QDateTime::fromString(q.value(4).toString(), Qt::ISODate);
+    b.recordsReceived = q.value(5).toLongLong();
+    b.recordsAdded = q.value(6).toLongLong();
+    b.callsAdded = q.value(7).toLongLong();
+    b.framesSkipped = q.value(8).toLongLong();
+    return b;
+}
+
+} // namespace
+
+std::optional<QList<CallArchive::Batch>> CallArchive::batches()
+{
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(kBatchColumns + QStringLiteral(" ORDER BY b.id")))
+        return fail(q.lastError(), QStringLiteral("listing the batches")), std::nullopt;
+    QList<Batch> out;
+    while (q.next())
+        out << batchOf(q);
+    return out;
+}
+
+std::optional<CallArchive::Batch> CallArchive::batch(qint64 id)
+{
+    QSqlQuery q(database());
+    q.prepare(kBatchColumns + QStringLiteral(" WHERE b.id = ?"));
+    q.addBindValue(id);
+    if (!exec(q, QStringLiteral("reading the batch")) || !q.next())
+        return std::nullopt;
+    return batchOf(q);
+}
+
+bool CallArchive::removeBatch(qint64 id)
+{
+    m_error = {};
+    if (!isOpen() || !begin())
+        return false;
+    if (!removeBatchLocked(id))
+        return rollback(), false;
+    return commit();
+}
+
+bool CallArchive::removeBatchLocked(qint64 id)
+{
+    const QString doing = QStringLiteral("taking out batch %1").arg(id);
+    qint64 device = 0, series = 0, added = 0;
+    QVariant first, last;
+    {
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("SELECT device_id, series_id, records_added, first_record_id, "
+                                 "last_record_id FROM downloads WHERE id = ?"));
+        q.addBindValue(id);
+        if (!exec(q, doing))
+            return false;
+        if (!q.next())
+            return fail(ArchiveError::Kind::Refused,
+                QStringLiteral("The call archive %1 holds no batch %2").arg(m_displayName).arg(id));
+        device = q.value(0).toLongLong();
+        series = q.value(1).toLongLong();
+        added = q.value(2).toLongLong();
+        first = q.value(3);
+        last = q.value(4);
+    }
+    if (!lockDevice(device, m_options.waitMs))
+        return false;
+    if (!m_dialect->lockKeysShared.isEmpty() && !run(m_dialect->lockKeysShared, doing))
+        return false;
+    {
+        // Records are matched against their series in order: only its last
+        // batch can leave it whole.
+        QSqlQuery q(database());
+        q.prepare(QStringLiteral("SELECT MIN(id) FROM downloads WHERE series_id = ? AND id > ? "
+                                 "AND records_added > 0"));
+        q.addBindValue(series);
+        q.addBindValue(id);
+        if (!exec(q, doing) || !q.next())
+            return false;
+        if (!q.value(0).isNull())
+            return fail(ArchiveError::Kind::Refused,
+                QStringLiteral("Batch %1 is followed by batch %2, which continues the same "
+                               "records of the device; take that out first")
+                    .arg(id)
+                    .arg(q.value(0).toLongLong()));
+    }
+
+    if (added > 0 && !first.isNull()) {
+        QSqlError prefixesError;
+        const std::optional<QStringList> prefixes
+            = CallSummary::prefixes(database(), &prefixesError);
+        if (!prefixes)
+            return fail(prefixesError, doing);
+        CallSummary::DayCounts counts(*prefixes);
+        const QString range
+            = QStringLiteral(" FROM records WHERE id BETWEEN ? AND ? AND download_id = ?");
+        const auto bindRange = [&](QSqlQuery &q) {
+            q.addBindValue(first);
+            q.addBindValue(last);
+            q.addBindValue(id);
+        };
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT called_at, user_no, digits") + range
+            + QStringLiteral(" AND user_no IS NOT NULL"));
+        bindRange(q);
+        if (!exec(q, doing))
+            return false;
+        while (q.next())
+            counts.remove(q.value(0), q.value(1).toInt(), q.value(2).toString());
+        QSqlQuery del(database());
+        del.prepare(QStringLiteral("DELETE") + range);
+        bindRange(del);
+        if (!exec(del, doing))
+            return false;
+        if (QSqlError e; !counts.write(database(), device, m_dialect->rowsPerInsert, &e))
+            return fail(e, doing);
+        QSqlQuery empty(database());
+        empty.prepare(QStringLiteral("DELETE FROM call_days WHERE device_id = ? AND calls <= 0"));
+        empty.addBindValue(device);
+        if (!exec(empty, doing))
+            return false;
+    }
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("DELETE FROM downloads WHERE id = ?"));
+    q.addBindValue(id);
+    if (!exec(q, doing))
+        return false;
+
+    // The series as the records left in it make it.
+    qint64 remaining = 0;
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QByteArray firstRecord;
+    QVariant lastYear = nullOf<int>(), lastMonth = nullOf<int>();
+    {
+        QSqlQuery r(database());
+        r.setForwardOnly(true);
+        r.prepare(QStringLiteral("SELECT raw, call_year FROM records WHERE device_id = ? AND "
+                                 "series_id = ? ORDER BY id"));
+        r.addBindValue(device);
+        r.addBindValue(series);
+        if (!exec(r, doing))
+            return false;
+        while (r.next()) {
+            const QByteArray raw = r.value(0).toByteArray();
+            if (remaining++ == 0)
+                firstRecord = raw;
+            digest.addData(raw);
+            if (!r.value(1).isNull() && raw.size() > 3) {
+                lastYear = r.value(1);
+                lastMonth = decodeMonth(quint8(raw.at(3)));
+            }
+        }
+    }
+    if (remaining == 0) {
+        // Nothing is left of it: the downloads that only repeated it go too.
+        for (const char *sql :
+            { "DELETE FROM downloads WHERE series_id = ?", "DELETE FROM series WHERE id = ?" }) {
+            QSqlQuery d(database());
+            d.prepare(QLatin1String(sql));
+            d.addBindValue(series);
+            if (!exec(d, doing))
+                return false;
+        }
+        return true;
+    }
+    QSqlQuery u(database());
+    u.prepare(QStringLiteral("UPDATE series SET record_count = ?, digest = ?, first_record = ?, "
+                             "last_year = ?, last_month = ? WHERE id = ?"));
+    u.addBindValue(remaining);
+    u.addBindValue(digest.result());
+    u.addBindValue(firstRecord);
+    u.addBindValue(lastYear);
+    u.addBindValue(lastMonth);
+    u.addBindValue(series);
+    return exec(u, doing);
 }
 
 bool CallArchive::replaceEntryNames(qint64 device, const QStringList &names)
@@ -688,7 +976,7 @@ bool CallArchive::replaceEntryNames(qint64 device, const QStringList &names)
 bool CallArchive::setEntryNames(const QString &device, const QStringList &names)
 {
     m_error = {};
-    if (!isOpen() || !begin())
+    if (!isOpen() || refuseDevice(device) || !begin())
         return false;
     const std::optional<qint64> dev = deviceId(device, true);
     if (!dev || !replaceEntryNames(*dev, names))
@@ -712,7 +1000,7 @@ QStringList CallArchive::entryNames(const QString &device)
 bool CallArchive::storeRightsSet(const QString &device, const QString &content, const QDateTime &at)
 {
     m_error = {};
-    if (!isOpen() || !begin())
+    if (!isOpen() || refuseDevice(device) || !begin())
         return false;
     const std::optional<qint64> dev = deviceId(device, true);
     if (!dev)

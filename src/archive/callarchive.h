@@ -39,6 +39,13 @@ public:
         // Tests stand in for a read-only disk with it (root may write any
         // folder whatever its permissions).
         std::function<bool(const QString &path)> canWrite;
+        // How long an import or a download waits, beyond waitMs, for another
+        // program's import of the same device (on SQLite: any write) or its
+        // sending of kept-back records, before it gives up (ms). A window
+        // cannot wait so long without freezing; a command line can.
+        int turnWaitMs = 0;
+        // Told every few seconds while such a wait goes on.
+        std::function<void(const QString &)> waiting;
     };
 
     static QString fileName() { return QStringLiteral("VocardArchive.sqlite"); }
@@ -77,6 +84,28 @@ public:
     // that start a new series take their years from batch.year; a tail takes
     // them from the last archived call it follows.
     RegisterArchiveResult addRegister(const RegisterBatch &batch);
+
+    // ---- batches ------------------------------------------------------------
+    // Every download and import the archive took, as the operator may list and
+    // take out again a mistaken one.
+    struct Batch {
+        qint64 id = 0;
+        QString device;
+        bool import = false; // an import of a dump (else a download)
+        QString source; // the dump file of an import
+        QDateTime archivedAt; // UTC
+        qint64 recordsReceived = 0;
+        qint64 recordsAdded = 0;
+        qint64 callsAdded = 0;
+        qint64 framesSkipped = 0; // a dump's frames refused (check byte, impossible user)
+    };
+    // Oldest first; nothing on a database error.
+    std::optional<QList<Batch>> batches();
+    std::optional<Batch> batch(qint64 id);
+    // Takes a batch out again: its records, their calls and the counts of
+    // those, in one transaction. Refused (Kind::Refused) while a later batch
+    // continues the same records of the device: that one goes first.
+    bool removeBatch(qint64 id);
 
     // ---- rights -------------------------------------------------------------
     struct RightsSetRecord {
@@ -123,7 +152,13 @@ private:
     std::optional<QSqlQuery> prepareCalls(
         const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &tail);
     bool replaceEntryNames(qint64 device, const QStringList &names);
-    RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch);
+    RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
+    bool lockDevice(qint64 device, int lockWaitMs);
+    bool removeBatchLocked(qint64 id);
+    // Before anything is written: true (and lastError) when the archive
+    // cannot take the name, or the path of a dump.
+    bool refuseDevice(const QString &device);
+    bool refuseSource(const QString &path);
 
     Options m_options;
     const ArchiveDialect *m_dialect;

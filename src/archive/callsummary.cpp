@@ -65,6 +65,17 @@ CallSummary::DayCounts::DayCounts(QStringList prefixes)
 
 void CallSummary::DayCounts::add(const QVariant &calledAt, int user, const QString &digits)
 {
+    ++m_counts[keyOf(calledAt, user, digits)];
+}
+
+void CallSummary::DayCounts::remove(const QVariant &calledAt, int user, const QString &digits)
+{
+    --m_counts[keyOf(calledAt, user, digits)];
+}
+
+qint64 CallSummary::DayCounts::keyOf(
+    const QVariant &calledAt, int user, const QString &digits) const
+{
     // As the recount in SQL has it: the day of the packed time (0 without
     // one), and the longest prefix the number starts with ("" for none).
     const int day = calledAt.isNull() ? 0 : int(calledAt.toLongLong() / 10000);
@@ -74,7 +85,7 @@ void CallSummary::DayCounts::add(const QVariant &calledAt, int user, const QStri
             lead = i;
             break;
         }
-    ++m_counts[packKey(day, user, lead)];
+    return packKey(day, user, lead);
 }
 
 bool CallSummary::DayCounts::write(

@@ -29,6 +29,8 @@ public:
     explicit DayCounts(QStringList prefixes);
     // calledAt: the packed time, null without a real date.
     void add(const QVariant &calledAt, int user, const QString &digits);
+    // The same for a call taken out of the archive (its batch removed).
+    void remove(const QVariant &calledAt, int user, const QString &digits);
     // Adds them to the counts of the device, up to rowsPerStatement rows a
     // statement; false (and *error) when the database refuses.
     bool write(QSqlDatabase db, qint64 device, int rowsPerStatement, QSqlError *error) const;
@@ -38,6 +40,7 @@ private:
     // By day, user and lead (its place in m_longestFirst, -1 for none), packed
     // in one number: a million calls go by in one import.
     QHash<qint64, qint64> m_counts;
+    qint64 keyOf(const QVariant &calledAt, int user, const QString &digits) const;
 };
 
 // The prefixes the counts are kept by; none (and *error) when they cannot be read.

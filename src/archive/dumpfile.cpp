@@ -25,14 +25,34 @@ std::optional<Contents> read(const QString &path, QString *error)
     c.frames = bytes.size() / FrameSize;
     c.trailingBytes = int(bytes.size() % FrameSize);
     c.batch.records.reserve(c.frames * RegisterBatch::RecordSize);
+    constexpr qint64 FirstFrames = 3;
+    qint64 badAtStart = 0;
     for (qint64 i = 0; i < c.frames; ++i) {
         const QByteArray frame
             = QByteArray::fromRawData(bytes.constData() + i * FrameSize, FrameSize);
-        if (xorOf(frame) == 0)
-            c.batch.addFrame(frame);
-        else
+        const int user = quint8(frame.at(0));
+        bool good = false;
+        if (xorOf(frame) != 0)
             ++c.batch.framesSkipped;
+        // Any 17 zeros pass the check byte; no device writes them.
+        else if ((user > MaxUser && user != EmptyMark) || frame.count('\0') == FrameSize)
+            ++c.batch.framesRefused;
+        else
+            good = c.batch.addFrame(frame);
+        if (!good && i < FirstFrames)
+            ++badAtStart;
     }
+    const qint64 bad = c.batch.framesSkipped + c.batch.framesRefused;
+    if (c.frames == 0 && c.trailingBytes > 0)
+        c.notADump = QStringLiteral("%1 is not a register dump: its %2 bytes make no frame of 17")
+                         .arg(c.batch.sourceName)
+                         .arg(c.trailingBytes);
+    else if (bad * 10 > c.frames || (c.frames > 0 && badAtStart == std::min(FirstFrames, c.frames)))
+        c.notADump = QStringLiteral("%1 is not a register dump: %2 of its %3 frames of 17 bytes "
+                                    "fail the check byte or name a user no device has")
+                         .arg(c.batch.sourceName)
+                         .arg(bad)
+                         .arg(c.frames);
     return c;
 }
 

@@ -11,10 +11,18 @@
 namespace DumpFile {
 
 struct Contents {
-    RegisterBatch batch; // records, framesSkipped and sourceName filled in
+    RegisterBatch batch; // records, framesSkipped, framesRefused and sourceName filled in
     qint64 frames = 0; // whole frames found
     int trailingBytes = 0; // bytes after the last whole frame
+    // Why the file cannot be a dump at all (empty when it can): more than a
+    // tenth of its frames, or all of its first ones, fail the check byte or
+    // are refused. Such a file is not imported in part.
+    QString notADump;
 };
+
+// The highest user number a device has; the user byte of an empty record.
+constexpr int MaxUser = 32;
+constexpr int EmptyMark = 255;
 
 // Nothing when the file cannot be read.
 std::optional<Contents> read(const QString &path, QString *error = nullptr);

@@ -1,32 +1,522 @@
 #include "archive/pendingarchive.h"
 
-#include "archive/archivecopy.h"
 #include "lang/extratexts.h"
 
+#include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
-bool removePendingFile(const QString &path)
+QAtomicInt connectionCounter;
+
+const char *const kEarlierVersion
+    = "kept by an earlier version of Vocard, which did not note the archive it was meant for; "
+      "send it to its archive with vocardctl archive pending --retry";
+
+// The format of the file: 2 batches that carry their archive. A file without
+// it holds a whole archive of the batches (the format before), which opening
+// turns into batches once.
+constexpr int kFormat = 2;
+
+QString isoNow()
 {
-    bool ok = true;
-    for (const char *suffix : { "", "-wal", "-shm" }) {
-        const QString file = path + QLatin1String(suffix);
-        if (QFile::exists(file))
-            ok = QFile::remove(file) && ok;
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
+// The pending file: a small SQLite database of its own. Every change is one
+// short transaction, so programs that add batches never wait long for another.
+class PendingFile {
+public:
+    explicit PendingFile(int waitMs)
+        : m_waitMs(waitMs)
+    {
     }
-    return ok;
+    ~PendingFile()
+    {
+        if (m_connection.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    bool open(const QString &path)
+    {
+        m_name = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+        m_connection
+            = QStringLiteral("vocard-pending-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_waitMs));
+        if (!db.open())
+            return failed(db.lastError());
+        for (const char *pragma : { "PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL" })
+            if (!run(QString::fromLatin1(pragma)))
+                return false;
+        return upgrade();
+    }
+
+    QString error() const { return m_error; }
+
+    bool append(const PendingBatch &p)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral(
+            "INSERT INTO pending_batches(target, target_name, device, year, kind, source, "
+            "frames_skipped, kept_at, why, records, set_aside_at, reason) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // "" and not NULL: a null QString binds as NULL.
+        const auto text = [](const QString &t) { return t.isEmpty() ? QStringLiteral("") : t; };
+        q.addBindValue(text(p.target));
+        q.addBindValue(text(p.targetName));
+        q.addBindValue(p.batch.device);
+        q.addBindValue(p.batch.year);
+        q.addBindValue(p.batch.source == RegisterBatch::Source::Download
+                ? QStringLiteral("download")
+                : QStringLiteral("import"));
+        q.addBindValue(p.batch.sourceName);
+        q.addBindValue(p.batch.framesSkipped);
+        q.addBindValue(isoNow());
+        q.addBindValue(text(p.why));
+        q.addBindValue(p.batch.records);
+        q.addBindValue(p.setAside ? QVariant(isoNow()) : QVariant(QMetaType::fromType<QString>()));
+        q.addBindValue(p.setAside ? QVariant(p.reason) : QVariant(QMetaType::fromType<QString>()));
+        return q.exec() || failed(q.lastError());
+    }
+
+    // The batches in id order; with records when withRecords, only those of
+    // the id when id > 0.
+    std::optional<QList<PendingBatch>> batches(bool withRecords, qint64 id = 0)
+    {
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
+        q.prepare(
+            QStringLiteral("SELECT id, target, target_name, device, year, kind, source, "
+                           "frames_skipped, kept_at, why, set_aside_at, reason, length(records)%1"
+                           " FROM pending_batches%2 ORDER BY id")
+                .arg(withRecords ? QStringLiteral(", records") : QString(),
+                    id > 0 ? QStringLiteral(" WHERE id = ?") : QString()));
+        if (id > 0)
+            q.addBindValue(id);
+        if (!q.exec())
+            return failed(q.lastError()), std::nullopt;
+        QList<PendingBatch> out;
+        while (q.next()) {
+            PendingBatch p;
+            p.id = q.value(0).toLongLong();
+            p.target = q.value(1).toString();
+            p.targetName = q.value(2).toString();
+            p.batch.device = q.value(3).toString();
+            p.batch.year = q.value(4).toInt();
+            p.batch.source = q.value(5).toString() == QLatin1String("import")
+                ? RegisterBatch::Source::DumpImport
+                : RegisterBatch::Source::Download;
+            p.batch.sourceName = q.value(6).toString();
+            p.batch.framesSkipped = q.value(7).toLongLong();
+            p.keptAt = QDateTime::fromString(q.value(8).toString(), Qt::ISODate);
+            p.why = q.value(9).toString();
+            p.setAside = !q.value(10).isNull();
+            p.reason = q.value(11).toString();
+            p.records = q.value(12).toLongLong() / RegisterBatch::RecordSize;
+            if (withRecords)
+                p.batch.records = q.value(13).toByteArray();
+            out << p;
+        }
+        if (q.lastError().isValid())
+            return failed(q.lastError()), std::nullopt;
+        return out;
+    }
+
+    // The first batch waiting for the target after the id given.
+    std::optional<qint64> nextWaiting(const QString &target, qint64 after)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT MIN(id) FROM pending_batches WHERE target = ? AND id > ? "
+                                 "AND set_aside_at IS NULL"));
+        q.addBindValue(target);
+        q.addBindValue(after);
+        if (!q.exec() || !q.next() || q.value(0).isNull())
+            return std::nullopt;
+        return q.value(0).toLongLong();
+    }
+
+    bool waitingFor(const QString &target, const QString &device)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM pending_batches WHERE target = ? AND "
+                                 "device = ? AND set_aside_at IS NULL"));
+        q.addBindValue(target);
+        q.addBindValue(device);
+        // Unreadable: take it that something waits, so nothing overtakes it.
+        return !q.exec() || !q.next() || q.value(0).toLongLong() > 0;
+    }
+
+    // The batches set aside for the target (or for no known one) and the last reason.
+    QPair<int, QString> setAsideFor(const QString &target)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral(
+            "SELECT id, reason FROM pending_batches WHERE (target = ? OR target = '') AND "
+            "set_aside_at IS NOT NULL ORDER BY id"));
+        q.addBindValue(target);
+        QPair<int, QString> out { 0, QString() };
+        if (q.exec())
+            while (q.next()) {
+                ++out.first;
+                out.second = q.value(1).toString();
+            }
+        return out;
+    }
+
+    bool remove(qint64 id)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("DELETE FROM pending_batches WHERE id = ?"));
+        q.addBindValue(id);
+        if (!q.exec())
+            return failed(q.lastError());
+        return q.numRowsAffected() == 1;
+    }
+
+    bool setAside(qint64 id, const QString &reason)
+    {
+        QSqlQuery q(db());
+        q.prepare(
+            QStringLiteral("UPDATE pending_batches SET set_aside_at = ?, reason = ? WHERE id = ?"));
+        q.addBindValue(isoNow());
+        q.addBindValue(reason);
+        q.addBindValue(id);
+        return q.exec() || failed(q.lastError());
+    }
+
+    // Waiting again, for the target, under the device name (when given).
+    bool assign(qint64 id, const QString &target, const QString &targetName, const QString &device,
+        const QString &why)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("UPDATE pending_batches SET target = ?, target_name = ?, "
+                                 "device = COALESCE(?, device), why = ?, set_aside_at = NULL, "
+                                 "reason = NULL WHERE id = ?"));
+        q.addBindValue(target);
+        q.addBindValue(targetName);
+        q.addBindValue(device.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : device);
+        q.addBindValue(why.isEmpty() ? QStringLiteral("") : why);
+        q.addBindValue(id);
+        return q.exec() || failed(q.lastError());
+    }
+
+private:
+    QSqlDatabase db() const { return QSqlDatabase::database(m_connection, false); }
+
+    bool failed(const QSqlError &e)
+    {
+        QString detail = e.databaseText().trimmed();
+        if (detail.isEmpty())
+            detail = e.driverText().trimmed();
+        m_error = QStringLiteral("the file %1 cannot be used (%2)").arg(m_name, detail);
+        return false;
+    }
+
+    bool run(const QString &sql)
+    {
+        QSqlQuery q(db());
+        return q.exec(sql) || failed(q.lastError());
+    }
+
+    bool rollback()
+    {
+        QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+
+    std::optional<int> format()
+    {
+        QSqlQuery q(db());
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+            return failed(q.lastError()), std::nullopt;
+        return q.value(0).toInt();
+    }
+
+    bool hasTable(const QString &name)
+    {
+        QSqlQuery q(db());
+        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+        q.addBindValue(name);
+        return q.exec() && q.next();
+    }
+
+    bool upgrade()
+    {
+        const std::optional<int> found = format();
+        if (!found)
+            return false;
+        if (*found == kFormat)
+            return true;
+        if (*found > kFormat) {
+            m_error = QStringLiteral("the file %1 was written by a newer Vocard").arg(m_name);
+            return false;
+        }
+        // Several programs may open it at once: the first upgrades, the others
+        // find it done.
+        if (!run(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
+        const std::optional<int> again = format();
+        if (!again)
+            return rollback();
+        if (*again == kFormat)
+            return run(QStringLiteral("COMMIT"));
+        if (!run(QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS pending_batches ("
+                " id INTEGER PRIMARY KEY AUTOINCREMENT," // never reused: an operator names them
+                " target TEXT NOT NULL, target_name TEXT NOT NULL, device TEXT NOT NULL,"
+                " year INTEGER NOT NULL, kind TEXT NOT NULL, source TEXT,"
+                " frames_skipped INTEGER NOT NULL, kept_at TEXT NOT NULL, why TEXT NOT NULL,"
+                " records BLOB NOT NULL, set_aside_at TEXT, reason TEXT)")))
+            return rollback();
+        if (hasTable(QStringLiteral("series")) && !fromArchive())
+            return rollback();
+        if (!run(QStringLiteral("PRAGMA user_version = %1").arg(kFormat)))
+            return rollback();
+        return run(QStringLiteral("COMMIT")) || rollback();
+    }
+
+    // The file as earlier versions kept it: an archive of its own. Each series
+    // becomes a batch; where it was meant for is not known, so it is set aside
+    // for the operator to send on.
+    bool fromArchive()
+    {
+        struct Old {
+            qint64 series;
+            QString device;
+            int year;
+            QString keptAt;
+        };
+        QList<Old> old;
+        {
+            QSqlQuery q(db());
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral(
+                    "SELECT s.id, d.name, (SELECT x.year_given FROM downloads x WHERE "
+                    "x.series_id = s.id ORDER BY x.id LIMIT 1), s.started_at FROM series s "
+                    "JOIN devices d ON d.id = s.device_id ORDER BY s.id")))
+                return failed(q.lastError());
+            while (q.next())
+                old.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
+                    q.value(3).toString() });
+        }
+        for (const Old &o : old) {
+            PendingBatch p;
+            p.batch.device = o.device;
+            p.batch.year = o.year;
+            QSqlQuery q(db());
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
+            q.addBindValue(o.series);
+            if (!q.exec())
+                return failed(q.lastError());
+            while (q.next())
+                p.batch.records += q.value(0).toByteArray();
+            if (p.batch.records.isEmpty())
+                continue;
+            p.why = QLatin1String(kEarlierVersion);
+            p.setAside = true;
+            p.reason = QLatin1String(kEarlierVersion);
+            if (!append(p))
+                return false;
+            QSqlQuery kept(db());
+            kept.prepare(QStringLiteral("UPDATE pending_batches SET kept_at = ? WHERE id = "
+                                        "(SELECT MAX(id) FROM pending_batches)"));
+            kept.addBindValue(o.keptAt);
+            if (!kept.exec())
+                return failed(kept.lastError());
+        }
+        // The old archive's tables go, views first; the batches stay.
+        QStringList drops;
+        {
+            QSqlQuery q(db());
+            if (!q.exec(QStringLiteral(
+                    "SELECT type, name FROM sqlite_master WHERE type IN ('view', 'table') AND "
+                    "name NOT IN ('pending_batches', 'sqlite_sequence') ORDER BY type DESC")))
+                return failed(q.lastError());
+            while (q.next())
+                drops << QStringLiteral("DROP %1 IF EXISTS \"%2\"")
+                             .arg(q.value(0).toString().toUpper(), q.value(1).toString());
+        }
+        for (const QString &drop : drops)
+            if (!run(drop))
+                return false;
+        return true;
+    }
+
+    int m_waitMs;
+    QString m_connection;
+    QString m_name;
+    QString m_error;
+};
+
+// The lock of the pending file: whoever holds it sends and removes batches.
+// A program that dies leaves a lock the next one takes over.
+class SendLock {
+public:
+    SendLock(const QString &pendingPath, const CallArchive::Options &options)
+        : m_lock(pendingPath + QStringLiteral(".lock"))
+    {
+        m_lock.setStaleLockTime(0); // a send may take minutes: only a dead holder is stale
+        QDeadlineTimer deadline(std::max(0, options.turnWaitMs));
+        while (!(m_held = m_lock.tryLock(0)) && !deadline.hasExpired()
+            && m_lock.error() == QLockFile::LockFailedError) {
+            if (options.waiting)
+                options.waiting(QStringLiteral(
+                    "Waiting for another program that sends kept-back records to the archive"));
+            m_held = m_lock.tryLock(int(std::min<qint64>(5000, deadline.remainingTime())));
+            if (m_held)
+                break;
+        }
+    }
+    bool held() const { return m_held; }
+
+private:
+    QLockFile m_lock;
+    bool m_held = false;
+};
+
+ArchiveError busyError()
+{
+    return { ArchiveError::Kind::Locked,
+        QStringLiteral("another program is sending the records kept back for this archive") };
+}
+
+QString noBatch(qint64 id, const QString &path)
+{
+    return QStringLiteral("there is no batch %1 in %2").arg(id).arg(QDir::toNativeSeparators(path));
+}
+
+// A change of one batch, made with the file open under its lock; why it could
+// not be made (empty when it was).
+QString changeUnderLock(const QString &path, const CallArchive::Options &options, qint64 id,
+    const std::function<QString(PendingFile &)> &change)
+{
+    if (!QFile::exists(path))
+        return noBatch(id, path);
+    const SendLock lock(path, options);
+    if (!lock.held())
+        return busyError().message;
+    PendingFile file(options.waitMs);
+    if (!file.open(path))
+        return file.error();
+    return change(file);
 }
 
 } // namespace
 
+QString PendingArchive::targetOf(const QString &location)
+{
+    const QString l = location.trimmed();
+    if (ArchiveDialect::forLocation(l).engine == ArchiveDialect::Engine::Sqlite)
+        return QFileInfo(l).absoluteFilePath();
+    if (l.startsWith(QLatin1String("service="), Qt::CaseInsensitive))
+        return l.section(QLatin1Char(' '), 0, 0);
+    QUrl url(l);
+    url.setPassword(QString());
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("password"));
+    url.setQuery(query);
+    return url.toString();
+}
+
 PendingArchive::PendingArchive(
     const QString &location, const QString &pendingPath, const CallArchive::Options &options)
     : m_location(location)
+    , m_target(targetOf(location))
     , m_pendingPath(pendingPath)
     , m_options(options)
 {
+}
+
+bool PendingArchive::keep(const RegisterBatch &batch, const QString &why,
+    const QString &setAsideReason, PendingArchiveResult &result)
+{
+    result.archived = {};
+    result.archived.received = batch.recordCount();
+    PendingFile file(m_options.waitMs);
+    PendingBatch p;
+    p.target = m_target;
+    p.targetName = ArchiveDialect::forLocation(m_location).displayName(m_location);
+    p.batch = batch;
+    if (p.batch.device.isEmpty())
+        p.batch.device = CallArchive::defaultDevice();
+    p.why = why;
+    p.setAside = !setAsideReason.isEmpty();
+    p.reason = setAsideReason;
+    if (!file.open(m_pendingPath) || !file.append(p)) {
+        result.archived.error = { ArchiveError::Kind::Failed, file.error() };
+        return false;
+    }
+    result.archived.complete = true;
+    result.complete = result.keptPending = true;
+    if (p.setAside) {
+        ++result.setAsideNow;
+        result.setAsideReason = setAsideReason;
+    }
+    countSetAside(result);
+    return true;
+}
+
+void PendingArchive::countSetAside(PendingArchiveResult &result)
+{
+    if (!QFile::exists(m_pendingPath))
+        return;
+    PendingFile file(m_options.waitMs);
+    if (!file.open(m_pendingPath))
+        return;
+    const auto [count, reason] = file.setAsideFor(m_target);
+    result.setAside = count;
+    if (result.setAsideReason.isEmpty())
+        result.setAsideReason = reason;
+}
+
+bool PendingArchive::sendWaiting(CallArchive &server, PendingArchiveResult &result)
+{
+    PendingFile file(m_options.waitMs);
+    if (!file.open(m_pendingPath))
+        return true; // nothing can be sent from it; the new batch need not wait
+    qint64 last = 0;
+    // Batches other programs add meanwhile are sent too.
+    while (const std::optional<qint64> id = file.nextWaiting(m_target, last)) {
+        last = *id;
+        const std::optional<QList<PendingBatch>> one = file.batches(true, *id);
+        if (!one || one->isEmpty())
+            continue;
+        const RegisterArchiveResult r = server.addRegister(one->first().batch);
+        if (r.complete) {
+            // Should this fail, the next send finds the records archived already.
+            file.remove(*id);
+            result.pendingRecordsSent += r.added;
+            ++result.pendingBatchesSent;
+            if (m_afterEachSent)
+                m_afterEachSent();
+        } else if (r.error.kind == ArchiveError::Kind::Refused) {
+            file.setAside(*id, r.error.message);
+            ++result.setAsideNow;
+            result.setAsideReason = r.error.message;
+        } else {
+            result.serverError = r.error;
+            return false;
+        }
+    }
+    return true;
 }
 
 PendingArchiveResult PendingArchive::store(const RegisterBatch &batch)
@@ -34,64 +524,133 @@ PendingArchiveResult PendingArchive::store(const RegisterBatch &batch)
     PendingArchiveResult result;
     result.pendingFile = QDir::toNativeSeparators(m_pendingPath);
     CallArchive server(m_options);
-    const bool local
-        = ArchiveDialect::forLocation(m_location).engine == ArchiveDialect::Engine::Sqlite;
 
-    if (server.open(m_location)) {
-        if (local || !QFile::exists(m_pendingPath)) {
+    if (ArchiveDialect::forLocation(m_location).engine == ArchiveDialect::Engine::Sqlite) {
+        // A file of this PC takes every batch directly: were it away, so would be a pending file.
+        if (server.open(m_location)) {
             result.archived = server.addRegister(batch);
-            result.complete = result.archived.complete;
-            if (local || result.complete)
-                return result;
-            result.serverError = result.archived.error;
         } else {
-            // Earlier batches first, so each device's records reach the server in order.
-            CallArchive::Options reading = m_options;
-            reading.readOnly = true;
-            CallArchive pending(reading);
-            ArchiveCopy::Result sent;
-            if (!pending.open(m_pendingPath)) {
-                sent.error = pending.lastError();
-            } else {
-                sent = ArchiveCopy::copy(pending, server);
-                pending.close();
-            }
-            if (sent.complete) {
-                result.pendingRecordsSent = sent.recordsAdded;
-                // Sent whole: should the file stay behind, the next send adds nothing.
-                removePendingFile(m_pendingPath);
-                result.archived = server.addRegister(batch);
-                result.complete = result.archived.complete;
-                if (result.complete)
-                    return result;
-                result.serverError = result.archived.error;
-            } else {
-                result.serverError = sent.error;
-            }
-        }
-    } else {
-        if (local) {
             result.archived.received = batch.recordCount();
             result.archived.error = server.lastError();
-            return result;
         }
-        result.serverError = server.lastError();
-    }
-
-    // The server is away or refused the batch: it waits here, as safe as in any archive.
-    CallArchive::Options writing = m_options;
-    writing.readOnly = false;
-    CallArchive pending(writing);
-    if (!pending.open(m_pendingPath)) {
-        result.archived = {};
-        result.archived.received = batch.recordCount();
-        result.archived.error = pending.lastError();
+        result.complete = result.archived.complete;
         return result;
     }
-    result.archived = pending.addRegister(batch);
-    result.complete = result.archived.complete;
-    result.keptPending = result.complete;
+
+    if (!server.open(m_location)) {
+        result.serverError = server.lastError();
+        keep(batch, result.serverError.message, {}, result);
+        return result;
+    }
+    std::optional<SendLock> lock;
+    if (QFile::exists(m_pendingPath)) {
+        lock.emplace(m_pendingPath, m_options);
+        if (lock->held()) {
+            // Earlier batches first, so each device's records reach the archive in order.
+            if (!sendWaiting(server, result)) {
+                keep(batch, result.serverError.message, {}, result);
+                return result;
+            }
+        } else {
+            PendingFile file(m_options.waitMs);
+            const QString device
+                = batch.device.isEmpty() ? CallArchive::defaultDevice() : batch.device;
+            if (!file.open(m_pendingPath) || file.waitingFor(m_target, device)) {
+                result.serverError = busyError();
+                keep(batch, result.serverError.message, {}, result);
+                return result;
+            }
+        }
+    }
+    result.archived = server.addRegister(batch);
+    if (result.archived.complete) {
+        result.complete = true;
+        countSetAside(result);
+        return result;
+    }
+    result.serverError = result.archived.error;
+    const bool refused = result.serverError.kind == ArchiveError::Kind::Refused;
+    keep(batch, result.serverError.message, refused ? result.serverError.message : QString(),
+        result);
     return result;
+}
+
+std::optional<QList<PendingBatch>> PendingArchive::list(QString *error)
+{
+    if (!QFile::exists(m_pendingPath))
+        return QList<PendingBatch>();
+    PendingFile file(m_options.waitMs);
+    std::optional<QList<PendingBatch>> out;
+    if (file.open(m_pendingPath))
+        out = file.batches(false);
+    if (!out && error)
+        *error = file.error();
+    return out;
+}
+
+PendingArchiveResult PendingArchive::retry(qint64 id, const QString &device)
+{
+    PendingArchiveResult result;
+    result.pendingFile = QDir::toNativeSeparators(m_pendingPath);
+    const QString why = changeUnderLock(m_pendingPath, m_options, id, [&](PendingFile &file) {
+        const std::optional<QList<PendingBatch>> found = file.batches(false, id);
+        if (!found || found->isEmpty())
+            return noBatch(id, m_pendingPath);
+        const PendingBatch &p = found->first();
+        if (!p.target.isEmpty() && p.target != m_target)
+            return QStringLiteral("batch %1 is meant for the archive %2; give that archive with "
+                                  "--archive")
+                .arg(id)
+                .arg(p.targetName);
+        const QString targetName = ArchiveDialect::forLocation(m_location).displayName(m_location);
+        if (!file.assign(id, m_target, targetName, device, p.why))
+            return file.error();
+
+        // Sent, set aside again, or waiting for the next download.
+        CallArchive server(m_options);
+        if (!server.open(m_location)) {
+            result.archived.error = server.lastError();
+        } else {
+            const std::optional<QList<PendingBatch>> whole = file.batches(true, id);
+            if (!whole || whole->isEmpty())
+                return file.error();
+            result.archived = server.addRegister(whole->first().batch);
+        }
+        if (result.archived.complete) {
+            file.remove(id);
+            result.complete = true;
+        } else {
+            result.serverError = result.archived.error;
+            result.complete = result.keptPending = true;
+            if (result.serverError.kind == ArchiveError::Kind::Refused) {
+                file.setAside(id, result.serverError.message);
+                ++result.setAsideNow;
+                result.setAsideReason = result.serverError.message;
+            } else {
+                file.assign(id, m_target, targetName, {}, result.serverError.message);
+            }
+        }
+        return QString();
+    });
+    if (!why.isEmpty()) {
+        result.serverError = { ArchiveError::Kind::Failed, why };
+        result.archived.error = result.serverError;
+        return result;
+    }
+    countSetAside(result);
+    return result;
+}
+
+bool PendingArchive::drop(qint64 id, QString *error)
+{
+    const QString why = changeUnderLock(m_pendingPath, m_options, id, [&](PendingFile &file) {
+        if (file.remove(id))
+            return QString();
+        return file.error().isEmpty() ? noBatch(id, m_pendingPath) : file.error();
+    });
+    if (error)
+        *error = why;
+    return why.isEmpty();
 }
 
 QString PendingArchiveResult::summary(const ExtraTexts &texts) const
@@ -100,14 +659,19 @@ QString PendingArchiveResult::summary(const ExtraTexts &texts) const
     QString text;
     if (pendingRecordsSent > 0)
         text = texts.text(K::MessPendInviati).arg(pendingRecordsSent) + QLatin1Char(' ');
-    if (keptPending)
-        return text + texts.text(K::MessPendTenuti).arg(serverError.message, pendingFile)
-            + QLatin1Char(' ') + archived.summary(texts);
-    if (!complete && serverError.isError())
-        return text
-            + texts.text(K::MessPendNulla)
-                  .arg(serverError.message, pendingFile, archived.error.message);
-    return text + archived.summary(texts);
+    if (keptPending && setAsideNow > 0 && serverError.kind == ArchiveError::Kind::Refused
+        && !archived.error.isError())
+        text += texts.text(K::MessPendMessoDaParte).arg(serverError.message, pendingFile);
+    else if (keptPending)
+        text += texts.text(K::MessPendTenuti).arg(serverError.message, pendingFile);
+    else if (!complete && serverError.isError())
+        text += texts.text(K::MessPendNulla)
+                    .arg(serverError.message, pendingFile, archived.error.message);
+    else
+        text += archived.summary(texts);
+    if (setAside > 0)
+        text += QLatin1Char(' ') + texts.text(K::MessPendDaParte).arg(setAside).arg(setAsideReason);
+    return text;
 }
 
 QString PendingArchiveResult::summary() const

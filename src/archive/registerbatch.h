@@ -19,6 +19,9 @@ struct RegisterBatch {
     Source source = Source::Download;
     QString sourceName; // the dump file of an import
     qint64 framesSkipped = 0; // frames of a dump whose check byte failed
+    // Frames of a dump whose check byte held by chance but that no device
+    // sends (a user number above 32, a frame of zeros): refused, not stored.
+    qint64 framesRefused = 0;
     QByteArray records; // 16 bytes per record, end to end
 
     // Takes the record of an accepted frame (its first 16 bytes; the check byte

@@ -183,6 +183,23 @@ bool OutputFile::flush()
     return file->flush() || fail(*file);
 }
 
+bool OutputFile::rewrite(const QByteArray &bytes)
+{
+    if (m_target == Target::Stream)
+        return isOpen() && !m_failed;
+    if (m_workingPath.isEmpty() || !m_file.isOpen() || m_failed)
+        return false;
+    m_file.close();
+    QSaveFile save(m_workingPath);
+    if (!save.open(QIODevice::WriteOnly))
+        return fail(save);
+    if (save.write(bytes) != bytes.size() || !save.flush())
+        return failWrite(save);
+    if (!save.commit())
+        return fail(save);
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Append) || fail(m_file);
+}
+
 bool OutputFile::commit()
 {
     QFileDevice *file = active();

@@ -38,6 +38,10 @@ public:
     bool write(const QByteArray &bytes);
     // Hands what was written so far to the system (a download's every record).
     bool flush();
+    // Replaces what was written so far by bytes, whole or not at all, and goes
+    // on writing after them (a working file only). A stream keeps what it
+    // took: what went out cannot be taken back.
+    bool rewrite(const QByteArray &bytes);
     // Puts the file in place (a stream: flushes and closes it). False with
     // errorString() when this or anything written before failed, also through
     // device(); a temporary file is then removed, a working file kept.

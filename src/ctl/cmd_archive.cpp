@@ -2,11 +2,15 @@
 #include "archive/callarchive.h"
 #include "archive/csvwriter.h"
 #include "archive/dumpfile.h"
+#include "archive/pendingarchive.h"
 #include "ctl/cmd_report.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
 #include "ctl/session.h"
+#include "lang/extratexts.h"
+#include "register/registeryears.h"
 
+#include "archive/archivelimits.h"
 #include <QDir>
 #include <QRegularExpression>
 
@@ -46,8 +50,10 @@ CtlExit readImportYear(const CtlRun &run, int &year)
         return badArguments(
             QStringLiteral("archive import needs --year: the year of the dump's first record"));
     const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
-    if (!y || *y < 1)
-        return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
+    if (!y || !RegisterYears::isStorable(*y))
+        return badArguments(QStringLiteral("--year: a year from %1 to %2")
+                                .arg(RegisterYears::FirstYear)
+                                .arg(RegisterYears::LastYear));
     for (const char *other : { "from", "to", "user" })
         if (p.isSet(QLatin1String(other)))
             return badArguments(QStringLiteral("archive import does not take --%1").arg(other));
@@ -68,17 +74,29 @@ CtlExit importDump(CtlRun &run)
         CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
         return CtlExit::FileError;
     }
+    if (!dump->notADump.isEmpty()) {
+        CtlConsole::error(
+            QStringLiteral("vocardctl: %1; nothing was imported.").arg(dump->notADump));
+        return CtlExit::FileError;
+    }
     run.session.paths().makeDataDir(); // the default archive's folder, on a first run
-    CallArchive archive;
+    CallArchive archive(run.session.archiveOptions());
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
 
     RegisterBatch &batch = dump->batch;
     batch.device = run.session.deviceName();
-    batch.year = year;
+    // As a download does: a year that would date calls after today is moved back.
+    batch.year = RegisterYears::fittingStartYear(
+        batch.records, year, 0, RegisterYears::latestCallDay(QDate::currentDate()));
+    if (batch.year != year)
+        CtlConsole::error(
+            ExtraTexts::builtInText(ExtraTexts::Key::MessAnnoSpostato).arg(batch.year));
     QString read = QStringLiteral("%1: %2 frames").arg(batch.sourceName).arg(dump->frames);
     if (batch.framesSkipped > 0)
         read += QStringLiteral(", %1 skipped for a wrong check byte").arg(batch.framesSkipped);
+    if (batch.framesRefused > 0)
+        read += QStringLiteral(", %1 refused as no device sends them").arg(batch.framesRefused);
     if (dump->trailingBytes > 0)
         read += QStringLiteral(", %1 bytes at the end that make no whole frame")
                     .arg(dump->trailingBytes);
@@ -88,7 +106,168 @@ CtlExit importDump(CtlRun &run)
 
     const RegisterArchiveResult result = archive.addRegister(batch);
     CtlConsole::error(result.summary());
+    if (result.complete)
+        CtlConsole::error(QStringLiteral("Archived as batch %1 (vocardctl archive batches lists "
+                                         "them; archive remove-batch %1 takes it out again).")
+                              .arg(result.downloadId));
     return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
+}
+
+// Changes on the operator's word only: without --yes, what would be done is
+// said and nothing happens (as for reset).
+bool confirmed(const CtlRun &run, const QString &what)
+{
+    if (run.parser.isSet(QStringLiteral("yes")))
+        return true;
+    CtlConsole::error(QStringLiteral("vocardctl: %1; confirm it with --yes").arg(what));
+    return false;
+}
+
+std::optional<qint64> idOption(const QString &name, const QString &value)
+{
+    const auto id = wholeNumber(value.trimmed(), 18);
+    if (!id || *id < 1) {
+        badArguments(QStringLiteral("%1: a batch number as listed").arg(name));
+        return std::nullopt;
+    }
+    return *id;
+}
+
+QString pendingFilePath(const CtlRun &run)
+{
+    return QDir(run.session.settingsFolder()).filePath(PendingArchive::pendingFileName());
+}
+
+// The batches kept back for an archive that could not take them: listed, or
+// one of them sent again or dropped.
+CtlExit pendingBatches(CtlRun &run)
+{
+    const QCommandLineParser &p = run.parser;
+    PendingArchive pending(
+        run.session.archiveLocation(), pendingFilePath(run), run.session.archiveOptions());
+    const QString file = QDir::toNativeSeparators(pendingFilePath(run));
+    if (p.isSet(QStringLiteral("retry")) || p.isSet(QStringLiteral("drop"))) {
+        const bool retry = p.isSet(QStringLiteral("retry"));
+        const QString option = retry ? QStringLiteral("--retry") : QStringLiteral("--drop");
+        const auto id = idOption(option, p.value(option.mid(2)));
+        if (!id)
+            return CtlExit::BadArguments;
+        const QList<PendingBatch> all = pending.list().value_or(QList<PendingBatch>());
+        const PendingBatch *found = nullptr;
+        for (const PendingBatch &b : all)
+            if (b.id == *id)
+                found = &b;
+        if (!found) {
+            CtlConsole::error(
+                QStringLiteral("vocardctl: there is no batch %1 in %2.").arg(*id).arg(file));
+            return CtlExit::FileError;
+        }
+        const QString what = QStringLiteral("batch %1 (%2 records of device \"%3\")")
+                                 .arg(*id)
+                                 .arg(found->records)
+                                 .arg(ArchiveLimits::shown(found->batch.device));
+        if (!retry) {
+            if (!confirmed(run, QStringLiteral("--drop deletes %1 for good").arg(what)))
+                return CtlExit::BadArguments;
+            QString error;
+            if (!pending.drop(*id, &error)) {
+                CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
+                return CtlExit::FileError;
+            }
+            CtlConsole::error(QStringLiteral("Dropped %1.").arg(what));
+            return CtlExit::Success;
+        }
+        if (!confirmed(run, QStringLiteral("--retry sends %1 to the call archive now").arg(what)))
+            return CtlExit::BadArguments;
+        const PendingArchiveResult r = pending.retry(
+            *id, run.session.deviceNameGiven() ? run.session.deviceName() : QString());
+        if (!r.complete) { // not tried: another archive's batch, or another program sends
+            CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(r.serverError.message));
+            return CtlExit::ArchiveFailed;
+        }
+        CtlConsole::error(r.summary());
+        return r.complete && !r.keptPending ? CtlExit::Success : CtlExit::ArchiveFailed;
+    }
+    QString error;
+    const std::optional<QList<PendingBatch>> all = pending.list(&error);
+    if (!all) {
+        CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
+        return CtlExit::FileError;
+    }
+    if (all->isEmpty()) {
+        CtlConsole::output(QStringLiteral("No records are kept back (%1).").arg(file));
+        return CtlExit::Success;
+    }
+    QStringList lines { QStringLiteral("Batches kept back in %1:").arg(file) };
+    for (const PendingBatch &b : *all) {
+        lines << QStringLiteral("%1\t%2\t%3 records of device \"%4\" for %5, kept %6")
+                     .arg(b.id)
+                     .arg(b.setAside ? QStringLiteral("set aside") : QStringLiteral("waiting"))
+                     .arg(b.records)
+                     .arg(ArchiveLimits::shown(b.batch.device),
+                         b.targetName.isEmpty() ? QStringLiteral("an archive not noted")
+                                                : b.targetName,
+                         b.keptAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        lines << QStringLiteral("\t%1").arg(b.setAside ? b.reason : b.why);
+    }
+    lines << QStringLiteral("Waiting batches go with the next download to their archive; "
+                            "--retry N sends one now, --drop N deletes it (with --yes).");
+    CtlConsole::output(lines.join(QLatin1Char('\n')));
+    return CtlExit::Success;
+}
+
+// The downloads and imports the archive took, and the removal of a mistaken one.
+CtlExit archiveBatches(CtlRun &run, bool remove)
+{
+    run.session.paths().makeDataDir();
+    CallArchive archive(run.session.archiveOptions());
+    if (!archive.open(run.session.archiveLocation()))
+        return archiveFailed(archive.lastError());
+    if (!remove) {
+        const std::optional<QList<CallArchive::Batch>> all = archive.batches();
+        if (!all)
+            return archiveFailed(archive.lastError());
+        QStringList lines { QStringLiteral("id\tarchived\tdevice\tkind\tcalls added\tframes "
+                                           "refused\tfile") };
+        for (const CallArchive::Batch &b : *all)
+            lines << QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7")
+                         .arg(b.id)
+                         .arg(b.archivedAt.toLocalTime().toString(
+                                  QStringLiteral("yyyy-MM-dd HH:mm")),
+                             ArchiveLimits::shown(b.device),
+                             b.import ? QStringLiteral("import") : QStringLiteral("download"))
+                         .arg(b.callsAdded)
+                         .arg(b.framesSkipped)
+                         .arg(b.source);
+        CtlConsole::output(lines.join(QLatin1Char('\n')));
+        return CtlExit::Success;
+    }
+    const auto id = idOption(QStringLiteral("remove-batch"), run.arguments.at(1));
+    if (!id)
+        return CtlExit::BadArguments;
+    const std::optional<CallArchive::Batch> b = archive.batch(*id);
+    if (!b) {
+        if (archive.lastError().isError())
+            return archiveFailed(archive.lastError());
+        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 holds no batch %2.")
+                              .arg(archive.displayName())
+                              .arg(*id));
+        return CtlExit::BadArguments;
+    }
+    const QString what
+        = QStringLiteral("batch %1 (%2 of device \"%3\", %4 calls added%5)")
+              .arg(*id)
+              .arg(b->import ? QStringLiteral("an import") : QStringLiteral("a download"),
+                  ArchiveLimits::shown(b->device))
+              .arg(b->callsAdded)
+              .arg(b->source.isEmpty() ? QString() : QStringLiteral(", ") + b->source);
+    if (!confirmed(run, QStringLiteral("remove-batch takes %1 out of the archive").arg(what)))
+        return CtlExit::BadArguments;
+    if (!archive.removeBatch(*id))
+        return archiveFailed(archive.lastError());
+    CtlConsole::error(
+        QStringLiteral("Took %1 out of the call archive %2.").arg(what, archive.displayName()));
+    return CtlExit::Success;
 }
 
 CtlExit readExportFilter(const CtlRun &run, CallFilter &filter)
@@ -199,6 +378,17 @@ CtlExit checkArchive(CtlRun &run)
     QString from, to;
     if (action == QLatin1String("copy"))
         return readCopyLocations(run, from, to);
+    if (action == QLatin1String("pending") || action == QLatin1String("batches")) {
+        if (run.arguments.size() != 1)
+            return badArguments(QStringLiteral("archive %1 takes no file").arg(action));
+        if (run.parser.isSet(QStringLiteral("retry")) && run.parser.isSet(QStringLiteral("drop")))
+            return badArguments(QStringLiteral("archive pending: --retry or --drop, not both"));
+        return CtlExit::Success;
+    }
+    if (action == QLatin1String("remove-batch"))
+        return run.arguments.size() == 2
+            ? CtlExit::Success
+            : badArguments(QStringLiteral("archive remove-batch needs the batch's number"));
     if (run.arguments.size() != 2)
         return badArguments(QStringLiteral("archive %1 needs a file").arg(action));
     if (action == QLatin1String("report")) {
@@ -207,14 +397,17 @@ CtlExit checkArchive(CtlRun &run)
     }
     if (action == QLatin1String("import")) {
         int year = 0;
-        return readImportYear(run, year);
+        if (const CtlExit bad = readImportYear(run, year); bad != CtlExit::Success)
+            return bad;
+        return run.session.checkArchiveSettings();
     }
     if (action == QLatin1String("export")) {
         CallFilter filter;
         return readExportFilter(run, filter);
     }
     return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv, "
-                                       "archive report OUT.pdf or archive copy"));
+                                       "archive report OUT.pdf, archive copy, archive pending, "
+                                       "archive batches or archive remove-batch ID"));
 }
 
 } // namespace
@@ -225,7 +418,8 @@ CtlCommand archiveCommand()
     CtlCommand c;
     c.name = QStringLiteral("archive");
     c.synopsis = QStringLiteral(
-        "import DUMP.bin | export OUT.csv | report OUT.pdf | copy --from A --to B");
+        "import DUMP.bin | export OUT.csv | report OUT.pdf | copy --from A --to B | pending "
+        "| batches | remove-batch ID");
     c.minArguments = 1;
     c.maxArguments = 2;
     c.description = QStringLiteral(
@@ -239,7 +433,15 @@ CtlCommand archiveCommand()
         "category and month and the charts, for --from, --to, --user and --device.\n"
         "copy: copies every device's records, rights sets and entry names from the archive\n"
         "--from to the archive --to (a SQLite file, postgresql://... or service=NAME);\n"
-        "what --to holds already is not added again.");
+        "what --to holds already is not added again.\n"
+        "pending: lists the batches of records kept back on this PC for an archive that could\n"
+        "not take them: waiting (sent with the next download to the archive and device they\n"
+        "were meant for) and set aside (the archive refuses them, with the reason);\n"
+        "--retry N sends one now, to the archive of --archive, --drop N deletes it.\n"
+        "batches: lists every download and import the archive took; remove-batch ID takes\n"
+        "a mistaken one out again (its calls and their counts). A file that cannot be a\n"
+        "dump (most frames fail the check byte) is refused by import, with exit code 6.\n"
+        "retry, drop and remove-batch change nothing without --yes.");
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("import (needed): year of the dump's first record, used when the dump\n"
@@ -258,6 +460,16 @@ CtlCommand archiveCommand()
             QStringLiteral("export, report: the calls of this user number only."),
             QStringLiteral("N") },
     };
+    c.options += {
+        { QStringLiteral("retry"),
+            QStringLiteral("pending: sends kept-back batch N to the archive now (with --yes)."),
+            QStringLiteral("N") },
+        { QStringLiteral("drop"),
+            QStringLiteral("pending: deletes kept-back batch N for good (with --yes)."),
+            QStringLiteral("N") },
+        { QStringLiteral("yes"),
+            QStringLiteral("Confirms pending --retry or --drop, or remove-batch.") },
+    };
     c.options += archiveReportOptions();
     c.check = checkArchive;
     c.run = [](CtlRun &run) {
@@ -270,6 +482,10 @@ CtlCommand archiveCommand()
             return archiveReport(run);
         if (action == QLatin1String("import"))
             return importDump(run);
+        if (action == QLatin1String("pending"))
+            return pendingBatches(run);
+        if (action == QLatin1String("batches") || action == QLatin1String("remove-batch"))
+            return archiveBatches(run, action == QLatin1String("remove-batch"));
         return exportCalls(run);
     };
     return c;

@@ -3,8 +3,10 @@
 #include "ctl/console.h"
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
+#include "lang/extratexts.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
+#include "register/registeryears.h"
 
 #include <QDate>
 #include <QDir>
@@ -26,7 +28,8 @@ CtlExit archiveDownload(CtlSession &session, const QByteArray &records, int year
     // first run of an installed program).
     session.paths().makeDataDir();
     PendingArchive archive(session.archiveLocation(),
-        QDir(session.settingsFolder()).filePath(PendingArchive::pendingFileName()));
+        QDir(session.settingsFolder()).filePath(PendingArchive::pendingFileName()),
+        session.archiveOptions());
     const PendingArchiveResult result = archive.store(batch);
     CtlConsole::error(result.summary());
     return result.complete && !result.keptPending ? CtlExit::Success : CtlExit::ArchiveFailed;
@@ -34,8 +37,8 @@ CtlExit archiveDownload(CtlSession &session, const QByteArray &records, int year
 
 struct DownloadOptions {
     int year = QDate::currentDate().year();
-    int repeatMs = RegisterDownload::DefaultReplyRepeatMs;
-    int recordTimeoutMs = RegisterDownload::DefaultRecordDeadlineMs;
+    int repeatMs = DeviceTiming::ReplyRepeat;
+    int recordTimeoutMs = DeviceTiming::RecordDeadline;
     bool thenClear = false;
 };
 
@@ -44,8 +47,10 @@ CtlExit readDownloadOptions(const QCommandLineParser &p, DownloadOptions &o)
 {
     if (p.isSet(QStringLiteral("year"))) {
         const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
-        if (!y || *y < 1)
-            return badArguments(QStringLiteral("--year: a year from 1 to 9999"));
+        if (!y || !RegisterYears::isStorable(*y))
+            return badArguments(QStringLiteral("--year: a year from %1 to %2")
+                                    .arg(RegisterYears::FirstYear)
+                                    .arg(RegisterYears::LastYear));
         o.year = *y;
     }
     for (auto [name, ms] : { std::pair { "repeat-interval", &o.repeatMs },
@@ -83,23 +88,29 @@ CtlCommand downloadCommand()
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("Year of the first record; a record whose month comes before the\n"
-                           "previous record's starts the next year (default: the current year)."),
+                           "previous record's starts the next year (default: the current year).\n"
+                           "When that would date a call after today, the latest year that\n"
+                           "dates none after today is taken instead, and said."),
             QStringLiteral("YEAR") },
         { QStringLiteral("repeat-interval"),
-            QStringLiteral(
-                "How often the reply is sent again while a record is overdue (ms; 1000)."),
+            QStringLiteral("How often the reply is sent again while a record is overdue (ms; %1).")
+                .arg(DeviceTiming::ReplyRepeat),
             QStringLiteral("MS") },
         { QStringLiteral("then-clear"),
             QStringLiteral("Clears the device's register once the download is complete and\n"
                            "archived; after any failure nothing is cleared.") },
         { QStringLiteral("record-timeout"),
             QStringLiteral("How long the device may send no record before the download stops,\n"
-                           "keeping what came (ms; 10000)."),
+                           "keeping what came (ms; %1).")
+                .arg(DeviceTiming::RecordDeadline),
             QStringLiteral("MS") },
     };
     c.check = [](CtlRun &run) {
         DownloadOptions o;
-        return readDownloadOptions(run.parser, o);
+        if (const CtlExit bad = readDownloadOptions(run.parser, o); bad != CtlExit::Success)
+            return bad;
+        // Before the device is asked: its records could not be archived.
+        return run.session.checkArchiveSettings();
     };
     c.run = [](CtlRun &run) {
         DownloadOptions o;
@@ -111,8 +122,11 @@ CtlCommand downloadCommand()
         RegisterDownload download(session.link(), decoder, session.stringhe());
         download.setReplyRepeat(o.repeatMs);
         download.setRecordDeadline(o.recordTimeoutMs);
+        QObject::connect(&download, &RegisterDownload::startYearMoved, [](int year) {
+            CtlConsole::error(ExtraTexts::builtInText(ExtraTexts::Key::MessAnnoSpostato).arg(year));
+        });
         const RegisterDownload::Request request { QFileInfo(run.arguments.at(0)).absoluteFilePath(),
-            session.accessCode(), session.numUtenti() + 1 };
+            session.accessCode(), session.numUtenti() + 1, QDate::currentDate() };
         const OperationOutcome outcome
             = runToEnd(download, session.feedback(), [&] { download.start(request); });
         if (outcome != OperationOutcome::Success) {
@@ -122,7 +136,8 @@ CtlCommand downloadCommand()
                                      : QString()));
             return exitFor(outcome);
         }
-        const CtlExit archived = archiveDownload(session, download.acceptedRecords(), o.year);
+        const CtlExit archived
+            = archiveDownload(session, download.acceptedRecords(), download.firstYear());
         if (!o.thenClear)
             return archived;
         if (archived != CtlExit::Success) {

@@ -93,6 +93,8 @@ CtlCommand uploadCommand()
         QStringLiteral("Prints what the upload would change against the last set uploaded to\n"
                        "the device (numbers added and removed per entry), or that there is\n"
                        "none, and sends nothing: no port is opened.") } };
+    // Before the device is asked: a set that reaches it must reach the archive too.
+    c.check = [](CtlRun &run) { return run.session.checkArchiveSettings(); };
     c.run = [](CtlRun &run) { return uploadRights(run.session, uploadRequest(run)); };
     return c;
 }

@@ -7,7 +7,8 @@ const QList<CtlExitDescription> &ctlExitDescriptions()
         { CtlExit::Failure, QStringLiteral("any other failure") },
         { CtlExit::BadArguments,
             QStringLiteral("bad arguments: unknown command or option, a value out of range, "
-                           "reset without --yes") },
+                           "a name the archive cannot take, reset or an archive change "
+                           "without --yes") },
         { CtlExit::PortError, QStringLiteral("the port cannot be opened, or the line failed") },
         { CtlExit::DeviceSilent, QStringLiteral("the device did not answer in time") },
         { CtlExit::DeviceRefused, QStringLiteral("the device answered but refused") },

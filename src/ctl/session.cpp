@@ -2,6 +2,7 @@
 
 #include "app/archivesettings.h"
 #include "app/settings.h"
+#include "archive/archivelimits.h"
 #include "archive/serverlocation.h"
 #include "base/numericvalue.h"
 #include "ctl/platform/terminal.h"
@@ -114,15 +115,23 @@ QList<QCommandLineOption> CtlSession::commonOptions()
             QStringLiteral("The name of the device in the call archive (default \"Vocard\"); "
                            "two devices with different names never share calls."),
             QStringLiteral("NAME") },
+        { QStringLiteral("archive-wait"),
+            QStringLiteral("How long an import or download waits for another program's import "
+                           "of the same device, or its sending of kept-back records, before it "
+                           "gives up (minutes; 10)."),
+            QStringLiteral("MINUTES") },
         { QStringLiteral("answer-timeout"),
-            QStringLiteral("How long the device has to answer a command block (ms; 1500)."),
+            QStringLiteral("How long the device has to answer a command block (ms; %1).")
+                .arg(DeviceTiming::AnswerTimeout),
             QStringLiteral("MS") },
         { QStringLiteral("resend-interval"),
-            QStringLiteral("How often an unanswered upload frame is sent again (ms; 1000)."),
+            QStringLiteral("How often an unanswered upload frame is sent again (ms; %1).")
+                .arg(DeviceTiming::Resend),
             QStringLiteral("MS") },
         { QStringLiteral("give-up"),
             QStringLiteral("How long an upload may go without the device taking a frame before "
-                           "it gives up (ms; 10000)."),
+                           "it gives up (ms; %1).")
+                .arg(DeviceTiming::UploadGiveUp),
             QStringLiteral("MS") },
     };
 }
@@ -240,18 +249,32 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         const QString archive = parser.value(QStringLiteral("archive"));
         if (archive.trimmed().isEmpty())
             return badArguments(QStringLiteral("--archive: give the archive file"));
+        if (const auto why = ArchiveLimits::checkLocation(archive))
+            return badArguments(QStringLiteral("--archive: ") + *why);
         if (const CtlExit bad = checkLocationOption(QStringLiteral("archive"), archive, true);
             bad != CtlExit::Success)
             return bad;
         m_archiveLocation = archive;
+    } else if (const auto why = ArchiveLimits::checkLocation(m_archiveLocation)) {
+        m_archiveProblem = ArchiveSettings::fileName() + QStringLiteral(": ") + *why;
     }
     m_deviceName = archiveSettings.device;
     if (parser.isSet(QStringLiteral("device"))) {
         const QString name = parser.value(QStringLiteral("device")).trimmed();
-        if (name.isEmpty() || name.size() > 200)
-            return badArguments(QStringLiteral("--device: a name of 1 to 200 characters"));
+        if (const auto why = ArchiveLimits::checkDevice(name))
+            return badArguments(QStringLiteral("--device: ") + *why);
         m_deviceName = name;
         m_deviceNameGiven = true;
+    } else if (const auto why = ArchiveLimits::checkDevice(m_deviceName)) {
+        // Only what uses the archive stops for it: a clock setting need not.
+        m_archiveProblem = ArchiveSettings::fileName() + QStringLiteral(": ") + *why
+            + QStringLiteral(" (or give --device)");
+    }
+    if (parser.isSet(QStringLiteral("archive-wait"))) {
+        const auto minutes = wholeNumber(parser.value(QStringLiteral("archive-wait")).trimmed(), 4);
+        if (!minutes)
+            return badArguments(QStringLiteral("--archive-wait: a whole number of minutes"));
+        m_archiveWaitMs = *minutes * 60000;
     }
 
     // Language: the built-in English texts stay when the stored language cannot
@@ -328,4 +351,19 @@ void CtlSession::setTimes(RightsUpload &upload) const
 QString CtlSession::settingsFolder() const
 {
     return QFileInfo(m_paths.settingsFile()).absolutePath();
+}
+
+CallArchive::Options CtlSession::archiveOptions() const
+{
+    CallArchive::Options o;
+    o.turnWaitMs = m_archiveWaitMs;
+    o.waiting = [](const QString &why) { CtlConsole::error(why + QStringLiteral("...")); };
+    return o;
+}
+
+CtlExit CtlSession::checkArchiveSettings() const
+{
+    if (m_archiveProblem.isEmpty())
+        return CtlExit::Success;
+    return badArguments(m_archiveProblem);
 }

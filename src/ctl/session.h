@@ -1,10 +1,12 @@
 #pragma once
 
+#include "archive/callarchive.h"
 #include "base/activitylog.h"
 #include "base/apppaths.h"
 #include "ctl/console.h"
 #include "ctl/exitcodes.h"
 #include "device/deviceprofile.h"
+#include "device/devicetiming.h"
 #include "lang/stringhe.h"
 
 #include <QCommandLineOption>
@@ -69,6 +71,12 @@ public:
     // The name the operator gives the device in the archive (--device).
     QString deviceName() const { return m_deviceName; }
     bool deviceNameGiven() const { return m_deviceNameGiven; }
+    // How the commands that write to the archive open it: waiting their turn
+    // behind another program (--archive-wait), saying so as they wait.
+    CallArchive::Options archiveOptions() const;
+    // A device name or location from Archive.ini the archive cannot take:
+    // said, with the code of bad arguments, by the commands that archive.
+    CtlExit checkArchiveSettings() const;
 
     // "COM3", or the device path given.
     QString portName() const;
@@ -102,12 +110,14 @@ private:
     quint8 m_numUtenti = 8;
     bool m_modello14 = false;
     quint8 m_byteConfig = 0;
-    int m_answerTimeoutMs = 1500;
-    int m_resendMs = 1000;
-    int m_giveUpMs = 10000;
+    int m_answerTimeoutMs = DeviceTiming::AnswerTimeout;
+    int m_resendMs = DeviceTiming::Resend;
+    int m_giveUpMs = DeviceTiming::UploadGiveUp;
     QString m_archiveLocation;
     QString m_deviceName;
     bool m_deviceNameGiven = false;
+    QString m_archiveProblem;
+    int m_archiveWaitMs = 10 * 60000;
 
     std::function<std::unique_ptr<SerialPort>()> m_portMaker;
     std::unique_ptr<SerialPort> m_comm1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/chiave.h"
+#include "device/devicetiming.h"
 
 #include <QObject>
 
@@ -16,14 +17,6 @@ inline const QString Download = QStringLiteral("download");
 // no operation may start while it runs.
 inline const QString PortScan = QStringLiteral("scan");
 } // namespace OperationName
-
-// The times of the exchanges with the device (ms); each operation owns its timers
-// and lets them be set shorter for tests.
-namespace DeviceTiming {
-constexpr int AnswerTimeout = 1500; // a command block, or a frame, unanswered
-constexpr int Resend = 1000; // an unacknowledged upload frame goes again
-constexpr int UploadGiveUp = 10000; // an upload that moves no further is given up
-} // namespace DeviceTiming
 
 // What every device operation shares: the two port objects (MSComm1 for the
 // register download, MSComm2 for the rest), the command block, and the rule that

@@ -1,7 +1,5 @@
 #include "portscan.h"
 
-#include "base/texthelpers.h"
-
 PortList ScansionePorteEsistenti(SerialPort &OggPorta, quint8 NumPortaPrecedente, bool UsaTutte,
     const std::function<void()> &yield)
 {
@@ -31,9 +29,4 @@ PortList ScansionePorteEsistenti(SerialPort &OggPorta, quint8 NumPortaPrecedente
     // carry the port it had; otherwise the selection gives it its port anyway.
     OggPorta.setCommPort(portBefore);
     return result;
-}
-
-void ErrorePortaSer(Dialogs &dialogs, const QString &MessErrSer)
-{
-    dialogs.message(FormattaStringa(MessErrSer, 55), QString(), Dialogs::Icon::None);
 }

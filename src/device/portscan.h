@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/dialogs.h"
 #include "device/serialport.h"
 
 #include <QList>
@@ -28,7 +27,3 @@ struct PortList {
 // the port number it had before.
 PortList ScansionePorteEsistenti(SerialPort &OggPorta, quint8 NumPortaPrecedente, bool UsaTutte,
     const std::function<void()> &yield);
-
-// The message shown when an operation cannot open its port: MessErrSer wrapped
-// at 55, OK only, no title of its own.
-void ErrorePortaSer(Dialogs &dialogs, const QString &MessErrSer);

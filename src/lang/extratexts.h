@@ -114,9 +114,16 @@
         "Not archived on the server (%1); the records are kept in %2 and will be sent with the "   \
         "next download.")                                                                          \
     X(MessPendNulla, "Nothing was archived: %1; nor could the records be kept in %2: %3.")         \
+    X(MessPendMessoDaParte,                                                                        \
+        "Not archived: %1. The records are set aside in %2 until they are sent again or dropped "  \
+        "(vocardctl archive pending).")                                                            \
+    X(MessPendDaParte,                                                                             \
+        "%1 batches of records for this archive are set aside, as it refuses them (%2); "          \
+        "vocardctl archive pending lists them and sends or drops each.")                           \
     X(MessPreparaArchivio, "Preparing the call archive for faster sorting and totals...")          \
     X(MessArchivioNonPreparato,                                                                    \
-        "The call archive could not be prepared for faster sorting and totals (%1).")
+        "The call archive could not be prepared for faster sorting and totals (%1).")                   \
+    X(MessAnnoSpostato, "Year of the first call taken as %1, so that no call falls after today")
 
 class ExtraTexts {
 public:

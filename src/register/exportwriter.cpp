@@ -130,6 +130,22 @@ bool ExportWriter::commit()
     return true;
 }
 
+bool ExportWriter::rewriteExport(const QStringList &titles, const QStringList &lines)
+{
+    if (!m_export)
+        return false;
+    // A pipe or a device has the lines as they went out; the dump and the
+    // archive carry the records themselves.
+    QByteArray all;
+    for (const QString &line : CallExport::headerLines(titles) + lines)
+        all += Cp1252::encode(line) + "\r\n";
+    if (!m_export->rewrite(all)) {
+        failed(*m_export, partialExportPath());
+        return false;
+    }
+    return true;
+}
+
 void ExportWriter::abandon()
 {
     // Kept when records were written: they hold what came.

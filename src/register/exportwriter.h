@@ -52,6 +52,9 @@ public:
     // False, with failedPath() set, when a file cannot be replaced: the partial
     // files are then kept.
     bool commit();
+    // Writes the export again, header and lines, in place of what the records
+    // wrote so far (their years were changed); the dump stays as it is.
+    bool rewriteExport(const QStringList &titles, const QStringList &lines);
     // Closes both files where they are: the partial files kept when records
     // were written (they hold what came), removed otherwise.
     void abandon();

@@ -19,6 +19,8 @@ public:
     // Month of the last record decoded with a valid month; 0 before the first.
     quint8 MesePrec() const { return m_mesePrec; }
     void setMesePrec(quint8 mese) { m_mesePrec = mese; }
+    qint16 AnnoDati() const { return m_annoDati; }
+    void setAnnoDati(qint16 anno) { m_annoDati = anno; }
 
     // The export line of one frame (without CR LF), or nothing for an empty
     // record. The check byte is not looked at: only accepted frames come here.

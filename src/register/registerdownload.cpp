@@ -8,6 +8,7 @@
 #include "lang/stringhe.h"
 #include "register/recorddecoder.h"
 #include "register/recordframe.h"
+#include "register/registeryears.h"
 
 #include <QDir>
 #include <QPointer>
@@ -56,13 +57,6 @@ QString noRecordText(int seconds)
         "Il dispositivo non invia record da %1 secondi: acquisizione interrotta.\r\n"
         "The device has sent no record for %1 seconds: download stopped.")
         .arg(seconds);
-}
-
-QString lineFailedText(const QString &reason)
-{
-    return QStringLiteral("Collegamento seriale interrotto: acquisizione interrotta.\r\n"
-                          "The serial line failed: download stopped.\r\n%1")
-        .arg(reason);
 }
 
 QString belowRegisterText(const QByteArray &answer)
@@ -122,8 +116,8 @@ RegisterDownload::RegisterDownload(
     m_clock.start();
     for (QTimer *t : { &m_answerTimer, &m_repeatTimer, &m_staleTimer, &m_settleTimer, &m_deadline })
         t->setSingleShot(true);
-    m_answerTimer.setInterval(DefaultAnswerTimeoutMs);
-    m_deadline.setInterval(DefaultRecordDeadlineMs);
+    m_answerTimer.setInterval(DeviceTiming::AnswerTimeout);
+    m_deadline.setInterval(DeviceTiming::RecordDeadline);
     connect(&m_answerTimer, &QTimer::timeout, this, &RegisterDownload::onAnswerTimeout);
     connect(&m_repeatTimer, &QTimer::timeout, this, &RegisterDownload::onRepeatTick);
     connect(&m_staleTimer, &QTimer::timeout, this, &RegisterDownload::onStale);
@@ -178,6 +172,9 @@ void RegisterDownload::start(const Request &request)
     }
 
     m_numVoci = request.numVoci;
+    m_today = request.today;
+    m_startYear = m_firstYear = m_decoder.AnnoDati();
+    m_startMese = m_decoder.MesePrec();
     m_recordAttesi = 0;
     m_recordRicevuti = 0;
     m_accepted.clear();
@@ -186,8 +183,10 @@ void RegisterDownload::start(const Request &request)
     m_rx.clear();
     m_lastStored.clear();
     m_position = Position::OnStored;
-    m_outstanding = 0;
-    m_turnaroundMs = 0;
+    m_unanswered.clear();
+    m_repeatedSinceReply = false;
+    m_cleanTurnaroundMs = -1;
+    m_roughTurnaroundMs = 0;
     m_ending = Ending::None;
     const QByteArray block
         = m_link.chiave().GenChiave(DeviceCommand::DownloadRegister, request.accessCode);
@@ -216,8 +215,8 @@ void RegisterDownload::start(const Request &request)
     comm.setReceiveThreshold(1);
     m_answerTimer.start();
     if (!comm.write(block))
-        fail(
-            Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()), false);
+        fail(Ending::Failed, OperationOutcome::PortError,
+            DeviceMessages::lineFailed(comm.errorString()), false);
 }
 
 void RegisterDownload::stop()
@@ -278,11 +277,8 @@ void RegisterDownload::handleAnswer()
 void RegisterDownload::takeFrameBytes(const QByteArray &bytes)
 {
     const qint64 now = m_clock.elapsed();
-    // How long the device takes to answer a reply: a slow device must not be
-    // taken for a silent one, nor its late copy for a new record.
-    if (m_rx.isEmpty() && !m_eventAfterReply)
-        m_turnaroundMs
-            = qMax(m_turnaroundMs, qMin(now - m_lastReplyMs, 3 * qint64(m_replyRepeatMs)));
+    if (m_rx.isEmpty())
+        noteFrameStart(now);
     m_lastByteMs = now;
     m_settleTimer.stop();
     m_rx += bytes;
@@ -311,7 +307,7 @@ void RegisterDownload::onStale()
 void RegisterDownload::frameEvent(const QByteArray *frame)
 {
     m_staleTimer.stop();
-    m_outstanding = qMax(0, m_outstanding - 1);
+    answerOldestReply();
     m_eventAfterReply = true;
     // Something answered our 170 alone: the device heard it and went on.
     if (m_position == Position::AcceptOut)
@@ -324,12 +320,11 @@ void RegisterDownload::frameEvent(const QByteArray *frame)
         complete();
         return;
     }
-    if (m_outstanding > 0) {
+    if (!m_unanswered.empty()) {
         // The device heard a later reply too and owes us its frame: answering
         // now would have it act on two replies for one frame.
         m_repeatTimer.stop();
-        m_settleTimer.start(
-            int(qMax<qint64>(m_staleAfterMs, m_turnaroundMs * 3 / 2 + m_staleAfterMs)));
+        m_settleTimer.start(int(turnaround() * 3 / 2 + m_staleAfterMs));
         return;
     }
     replyFor(verdict);
@@ -392,20 +387,66 @@ bool RegisterDownload::sendReply(quint8 code, bool blind)
     m_settleTimer.stop();
     m_codiceRisposta = code;
     if (!comm.write(QByteArray(1, char(code)))) {
-        fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(comm.errorString()), true);
+        fail(Ending::Failed, OperationOutcome::PortError,
+            DeviceMessages::lineFailed(comm.errorString()), true);
         return false;
     }
+    const qint64 now = m_clock.elapsed();
     if (blind) {
-        ++m_outstanding;
+        m_repeatedSinceReply = true;
         if (m_position == Position::AcceptOut)
             m_position = Position::Unknown;
     } else {
-        m_outstanding = 1;
+        m_unanswered.clear();
         m_eventAfterReply = false;
-        m_lastReplyMs = m_clock.elapsed();
+        m_repeatedSinceReply = false;
+        m_lastReplyMs = now;
     }
-    m_repeatTimer.start(int(qMax<qint64>(m_replyRepeatMs, 2 * m_turnaroundMs)));
+    m_unanswered.push_back(now);
+    m_repeatTimer.start(repeatInterval());
     return true;
+}
+
+void RegisterDownload::noteFrameStart(qint64 now)
+{
+    m_frameStartMs = now;
+    if (m_eventAfterReply)
+        return;
+    // How long the device takes to answer a reply: a slow device must not be
+    // taken for a silent one, nor its late copy for a new record. A frame that
+    // came after a repeat may answer either reply, and taking the time from the
+    // first would count our own waiting as the device's: such a time only
+    // stands in until a reply is answered without a repeat.
+    const qint64 took = now - m_lastReplyMs;
+    if (!m_repeatedSinceReply)
+        m_cleanTurnaroundMs = qMax(m_cleanTurnaroundMs, took);
+    else if (m_cleanTurnaroundMs < 0)
+        m_roughTurnaroundMs = qMax(m_roughTurnaroundMs, qMin(took, 3 * qint64(m_replyRepeatMs)));
+}
+
+void RegisterDownload::answerOldestReply()
+{
+    // A reply the device would have answered long before this frame began got
+    // no frame (it or its frame was lost): waiting for its frame would only
+    // cost time. Without a clean turnaround a slow device cannot be told from
+    // a lost frame, so every reply is still owed.
+    if (m_cleanTurnaroundMs >= 0) {
+        const qint64 window = m_cleanTurnaroundMs * 3 / 2 + m_staleAfterMs;
+        while (m_unanswered.size() > 1 && m_frameStartMs - m_unanswered.front() > window)
+            m_unanswered.pop_front();
+    }
+    if (!m_unanswered.empty())
+        m_unanswered.pop_front();
+}
+
+qint64 RegisterDownload::turnaround() const
+{
+    return m_cleanTurnaroundMs >= 0 ? m_cleanTurnaroundMs : m_roughTurnaroundMs;
+}
+
+int RegisterDownload::repeatInterval() const
+{
+    return int(qMax<qint64>(m_replyRepeatMs, 2 * turnaround()));
 }
 
 void RegisterDownload::onRepeatTick()
@@ -414,7 +455,7 @@ void RegisterDownload::onRepeatTick()
         return;
     if (!m_rx.isEmpty()) {
         // A frame is coming in: the stale timer decides about it.
-        m_repeatTimer.start(int(qMax<qint64>(m_replyRepeatMs, 2 * m_turnaroundMs)));
+        m_repeatTimer.start(repeatInterval());
         return;
     }
     sendReply(Repeat, true);
@@ -425,7 +466,7 @@ void RegisterDownload::onSettled()
     if (m_state != State::Fetching)
         return;
     // The frame of the later reply never came (lost, or the reply was).
-    m_outstanding = 0;
+    m_unanswered.clear();
     replyFor(m_lastVerdict);
 }
 
@@ -435,7 +476,7 @@ void RegisterDownload::complete()
     if (!sendReply(Accept, false))
         return;
     stopTimers();
-    if (!m_writer.commit()) {
+    if (!fitYears() || !m_writer.commit()) {
         fail(Ending::Failed, OperationOutcome::FileError, writeFailedText(m_writer), true);
         return;
     }
@@ -443,6 +484,29 @@ void RegisterDownload::complete()
     m_shownExport = m_writer.exportPath();
     Q_EMIT logLine(m_stringhe.Finito());
     end(Ending::Completed, OperationOutcome::Success, QString());
+}
+
+bool RegisterDownload::fitYears()
+{
+    if (!m_today.isValid())
+        return true;
+    const int fitted = RegisterYears::fittingStartYear(
+        m_accepted, m_startYear, m_startMese, RegisterYears::latestCallDay(m_today));
+    if (fitted == m_startYear)
+        return true;
+    qint16 anno = qint16(fitted);
+    RecordDecoder decoder(anno);
+    decoder.setMesePrec(m_startMese);
+    QStringList lines;
+    for (qsizetype at = 0; at < m_accepted.size(); at += RecordFrame::RecordSize)
+        if (const auto line = decoder.decode(m_accepted.mid(at, RecordFrame::RecordSize)))
+            lines.append(*line);
+    if (!m_writer.rewriteExport(CallExport::titles(m_stringhe), lines))
+        return false;
+    m_firstYear = qint16(fitted);
+    m_decoder.setAnnoDati(anno);
+    Q_EMIT startYearMoved(fitted);
+    return true;
 }
 
 void RegisterDownload::onAnswerTimeout()
@@ -465,7 +529,7 @@ void RegisterDownload::onLineError(const QString &message)
 {
     if (m_state == State::Idle)
         return;
-    fail(Ending::Failed, OperationOutcome::PortError, lineFailedText(message),
+    fail(Ending::Failed, OperationOutcome::PortError, DeviceMessages::lineFailed(message),
         m_state == State::Fetching);
 }
 

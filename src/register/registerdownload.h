@@ -2,12 +2,16 @@
 
 #include "device/checkbyte.h"
 #include "device/deviceoperation.h"
+#include "device/devicetiming.h"
 #include "register/exportwriter.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
+
+#include <deque>
 
 class DeviceLink;
 class RecordDecoder;
@@ -41,10 +45,6 @@ class RegisterDownload : public DeviceOperation {
 public:
     static constexpr quint8 Accept = DeviceReply::Accept;
     static constexpr quint8 Repeat = DeviceReply::Repeat;
-    static constexpr int DefaultReplyRepeatMs = 1000;
-    static constexpr int DefaultAnswerTimeoutMs = 1500;
-    static constexpr int DefaultRecordDeadlineMs = 10000;
-    static constexpr int DefaultStaleAfterMs = 150;
 
     enum class State {
         Idle,
@@ -65,6 +65,10 @@ public:
         QString exportPath; // PercorsoTesto
         QString accessCode; // the text of TextPass
         int numVoci = 9; // rights entries ahead of the register in the device memory
+        // The PC's date: when the starting year would put a call after it (a
+        // day's grace), the download takes the latest year that puts none
+        // there. Invalid: the year is taken as it is.
+        QDate today;
     };
 
     // The decoder is kept by the owner for the whole run, so that a second
@@ -98,6 +102,9 @@ public:
     qint32 RecordAttesi() const { return m_recordAttesi; }
     qint32 RecordRicevuti() const { return m_recordRicevuti; }
     quint8 CodiceRisposta() const { return m_codiceRisposta; }
+    // The year of the first call of the last download: the decoder's year when
+    // it started, or the one taken instead so that no call falls after today.
+    qint16 firstYear() const { return m_firstYear; }
     // The export holding what this download wrote: the chosen file after a
     // completed download, the partial one after a failure that kept records,
     // empty otherwise.
@@ -114,6 +121,9 @@ Q_SIGNALS:
     void answerReceived(qint32 recordAttesi);
     // A record was stored (16 bytes); emitted after it is on disk.
     void recordAccepted(const QByteArray &record);
+    // The year chosen would have put calls after today: the first call was
+    // given this year instead, in the export and for the archive.
+    void startYearMoved(int year);
 
 private:
     enum class Position {
@@ -140,9 +150,14 @@ private:
     void replyFor(Verdict verdict);
     bool sendReply(quint8 code, bool blind);
     void complete();
+    bool fitYears();
     void fail(Ending ending, OperationOutcome outcome, const QString &message, bool keepRecords);
     void end(Ending ending, OperationOutcome outcome, const QString &detail);
     void stopTimers();
+    void noteFrameStart(qint64 now);
+    void answerOldestReply();
+    qint64 turnaround() const;
+    int repeatInterval() const;
     QString countLine() const;
 
     DeviceLink &m_link;
@@ -152,6 +167,10 @@ private:
     State m_state = State::Idle;
     Ending m_ending = Ending::None;
     int m_numVoci = 9;
+    QDate m_today;
+    qint16 m_startYear = 0; // the decoder's year and month when the download started
+    quint8 m_startMese = 0;
+    qint16 m_firstYear = 0;
     ExportWriter m_writer;
     QString m_shownExport;
     QByteArray m_accepted;
@@ -164,16 +183,22 @@ private:
     QByteArray m_lastStored; // the last stored frame
     Position m_position = Position::OnStored;
     bool m_eventAfterReply = false; // a frame event came since the last in-step reply
-    int m_outstanding = 0; // replies whose frame has not come yet
+    bool m_repeatedSinceReply = false; // a repeat went out since the last in-step reply
+    std::deque<qint64> m_unanswered; // when each reply whose frame has not come went out
     Verdict m_lastVerdict = Verdict::Rejected;
 
     QElapsedTimer m_clock;
     qint64 m_lastReplyMs = 0; // when the last reply went out
     qint64 m_lastByteMs = 0; // when the last byte came
-    qint64 m_turnaroundMs = 0; // the device's longest reply-to-frame time seen
+    qint64 m_frameStartMs = 0; // when the first byte of the frame being received came
+    // The device's longest reply-to-frame time on replies answered without a
+    // repeat in between (-1: none yet), and before the first of those the time
+    // from a reply to a frame that came after repeats, an upper bound.
+    qint64 m_cleanTurnaroundMs = -1;
+    qint64 m_roughTurnaroundMs = 0;
 
-    int m_replyRepeatMs = DefaultReplyRepeatMs;
-    int m_staleAfterMs = DefaultStaleAfterMs;
+    int m_replyRepeatMs = DeviceTiming::ReplyRepeat;
+    int m_staleAfterMs = DeviceTiming::StaleAfter;
     QTimer m_answerTimer; // Timer3's meaning: the device did not answer the block
     QTimer m_repeatTimer; // Timer1's meaning: a frame is overdue
     QTimer m_staleTimer; // a part of a frame stopped coming

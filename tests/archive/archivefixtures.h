@@ -1,11 +1,14 @@
 #pragma once
 
+#include "archive/callarchive.h"
 #include "archive/registerbatch.h"
 #include "device/checkbyte.h"
 #include "device/devicedate.h"
 
 #include <QByteArray>
+#include <QSqlQuery>
 #include <QString>
+#include <QtTest>
 
 // Call records as the device stores them, every date field counted down.
 namespace ArchiveFixtures {
@@ -54,6 +57,121 @@ inline RegisterBatch batchOf(const QString &device, const QByteArray &records, i
     b.year = year;
     b.records = records;
     return b;
+}
+
+// The limits both databases keep alike: what one takes the other takes, and
+// what one refuses the other refuses before anything is written, with a
+// message that names the value and never holds it raw.
+inline void checkLimits(CallArchive &archive)
+{
+    struct Case {
+        QString device;
+        bool taken;
+        const char *said; // in the message of a refusal
+    };
+    const Case cases[] = {
+        { QString(200, QLatin1Char('d')), true, nullptr },
+        { QString(201, QLatin1Char('d')), false, "201 characters" },
+        { QStringLiteral("Sede\x1b[2J"), false, "\\x1B" },
+        { QStringLiteral("Sede\n2"), false, "\\x0A" },
+        { QStringLiteral("Sede \u00e8 2"), true, nullptr },
+    };
+    for (const Case &c : cases) {
+        const RegisterArchiveResult r = archive.addRegister(batchOf(c.device, call(1, 1, 7)));
+        QVERIFY2(r.complete == c.taken, qPrintable(c.device.left(20) + r.error.message));
+        QVERIFY(archive.setEntryNames(c.device, { QStringLiteral("x") }) == c.taken);
+        QVERIFY(archive.storeRightsSet(c.device, QStringLiteral("x\r\n")) == c.taken);
+        if (c.taken)
+            continue;
+        QCOMPARE(archive.lastError().kind, ArchiveError::Kind::Refused);
+        QVERIFY2(archive.lastError().message.contains(QLatin1String(c.said)),
+            qPrintable(archive.lastError().message));
+        QVERIFY(!archive.lastError().message.contains(QLatin1Char('\x1b')));
+        QVERIFY(!archive.lastError().message.contains(QLatin1Char('\n')));
+        QVERIFY(!archive.devices().contains(c.device));
+    }
+    // Entry names as long as a rights file holds them.
+    const QString longName(5000, QLatin1Char('n'));
+    QVERIFY2(archive.setEntryNames(QStringLiteral("L"), { longName }),
+        qPrintable(archive.lastError().message));
+    QCOMPARE(archive.entryNames(QStringLiteral("L")), QStringList { longName });
+    QVERIFY(archive.storeRightsSet(QStringLiteral("L"), longName + QStringLiteral("\r\n")));
+    // The path of a dump.
+    RegisterBatch dump = batchOf(QStringLiteral("P"), call(1, 1, 8));
+    dump.source = RegisterBatch::Source::DumpImport;
+    dump.sourceName = QStringLiteral("/") + QString(1000, QLatin1Char('p'));
+    RegisterArchiveResult r = archive.addRegister(dump);
+    QVERIFY(!r.complete);
+    QCOMPARE(r.error.kind, ArchiveError::Kind::Refused);
+    QVERIFY2(
+        r.error.message.contains(QLatin1String("1001 characters")), qPrintable(r.error.message));
+    dump.sourceName.chop(1);
+    r = archive.addRegister(dump);
+    QVERIFY2(r.complete, qPrintable(r.error.message));
+}
+
+inline qint64 countOf(CallArchive &archive, const QString &sql)
+{
+    QSqlQuery q(archive.database());
+    if (!q.exec(sql) || !q.next())
+        return -1;
+    return q.value(0).toLongLong();
+}
+
+// A mistaken import taken out again: its calls and their counts go, the
+// series it followed is as before it, and the same records can come again.
+inline void checkBatchRemoval(CallArchive &archive)
+{
+    const QString sumR = QStringLiteral("SELECT COALESCE(SUM(calls), 0) FROM call_days c JOIN "
+                                        "devices d ON d.id = c.device_id WHERE d.name = 'R'");
+    CallFilter r;
+    r.device = QStringLiteral("R");
+    QByteArray records;
+    for (int i = 0; i < 12; ++i)
+        records += call(1 + i % 4, 1 + i % 3, 300 + i, 1 + i % 5);
+    const RegisterArchiveResult first = archive.addRegister(batchOf("R", records.left(16 * 8)));
+    QVERIFY(first.complete);
+    RegisterBatch wrong = batchOf("R", records);
+    wrong.source = RegisterBatch::Source::DumpImport;
+    wrong.sourceName = QStringLiteral("/dumps/wrong.bin");
+    const RegisterArchiveResult second = archive.addRegister(wrong);
+    QVERIFY(second.complete);
+    QCOMPARE(second.callsAdded, qint64(4));
+    QCOMPARE(archive.callCount(r), qint64(12));
+    QCOMPARE(countOf(archive, sumR), qint64(12));
+
+    const std::optional<CallArchive::Batch> listed = archive.batch(second.downloadId);
+    QVERIFY(listed);
+    QVERIFY(listed->import);
+    QCOMPARE(listed->source, QStringLiteral("/dumps/wrong.bin"));
+    QCOMPARE(listed->callsAdded, qint64(4));
+    QCOMPARE(listed->device, QStringLiteral("R"));
+    const std::optional<QList<CallArchive::Batch>> all = archive.batches();
+    QVERIFY(all && !all->isEmpty() && all->last().id == second.downloadId);
+
+    // The first cannot go while the second continues its records.
+    QVERIFY(!archive.removeBatch(first.downloadId));
+    QCOMPARE(archive.lastError().kind, ArchiveError::Kind::Refused);
+    QVERIFY(archive.removeBatch(second.downloadId));
+    QCOMPARE(archive.callCount(r), qint64(8));
+    QCOMPARE(countOf(archive, sumR), qint64(8));
+    QVERIFY(!archive.batch(second.downloadId));
+    QVERIFY(!archive.removeBatch(second.downloadId)); // gone
+    // The series is as the first batch left it: the rest follows it again.
+    const RegisterArchiveResult again = archive.addRegister(batchOf("R", records));
+    QVERIFY(again.complete);
+    QCOMPARE(again.alreadyArchived, qint64(8));
+    QVERIFY(!again.newSeries);
+    QCOMPARE(archive.callCount(r), qint64(12));
+    // A batch that began its series takes the series with it.
+    QVERIFY(archive.removeBatch(again.downloadId));
+    QVERIFY(archive.removeBatch(first.downloadId));
+    QCOMPARE(archive.callCount(r), qint64(0));
+    QCOMPARE(countOf(archive, sumR), qint64(0));
+    QCOMPARE(countOf(archive,
+                 QStringLiteral("SELECT COUNT(*) FROM series s JOIN devices d ON d.id = "
+                                "s.device_id WHERE d.name = 'R'")),
+        qint64(0));
 }
 
 } // namespace ArchiveFixtures

@@ -1,4 +1,5 @@
 #include "archive/callarchive.h"
+#include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "support/files.h"
 #include "support/nodes.h"
@@ -30,6 +31,7 @@ private:
     struct Run {
         int code;
         QString err;
+        QString out;
     };
 
     Run ctl(const QStringList &args)
@@ -41,9 +43,10 @@ private:
         // Bounds a hang only: an import of 300,000 records built with the
         // sanitizers on a busy machine has taken two minutes.
         if (!p.waitForFinished(480000))
-            return { -1, QStringLiteral("did not finish") };
+            return { -1, QStringLiteral("did not finish"), {} };
         return { p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardError()) };
+            QString::fromUtf8(p.readAllStandardError()),
+            QString::fromUtf8(p.readAllStandardOutput()) };
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -62,8 +65,8 @@ private:
                 "-m", "sh", "-c", mountCommand + " && exec \"$0\" \"$@\"", VOCARD_CTL_PROGRAM }
                 + args + QStringList { "--app-dir", m_dir.path() });
         if (!p.waitForFinished(120000))
-            return Run { -1, QStringLiteral("did not finish") };
-        return Run { p.exitCode(), QString::fromUtf8(p.readAllStandardError()) };
+            return Run { -1, QStringLiteral("did not finish"), {} };
+        return Run { p.exitCode(), QString::fromUtf8(p.readAllStandardError()), {} };
     }
 
     QTemporaryDir m_dir;
@@ -104,8 +107,9 @@ private slots:
     void importAndExport()
     {
         QVERIFY(writeBytes(path("one.bin"), dumpOf(0, 5)));
-        QByteArray two = dumpOf(0, 8);
-        two[17 * 6 + 3] = char(two[17 * 6 + 3] ^ 0x40); // one frame fails its check
+        QByteArray two = dumpOf(0, 11);
+        two[17 * 6 + 3]
+            = char(two[17 * 6 + 3] ^ 0x40); // one frame (of more than ten) fails its check
         QVERIFY(writeBytes(path("two.bin"), two));
 
         Run r = ctl({ "archive", "import", path("one.bin"), "--year", "2023" });
@@ -117,7 +121,7 @@ private slots:
         r = ctl({ "archive", "import", path("two.bin"), "--year", "2023" });
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("1 skipped for a wrong check byte"), qPrintable(r.err));
-        QVERIFY2(r.err.contains("5 already in the archive, 2 new calls added"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("5 already in the archive, 5 new calls added"), qPrintable(r.err));
 
         r = ctl({ "archive", "import", path("one.bin"), "--year", "2023", "--device", "Sede 2" });
         QVERIFY2(r.err.contains("5 new calls added"), qPrintable(r.err));
@@ -127,15 +131,41 @@ private slots:
         QCOMPARE(readBytes(path("out.csv")),
             QByteArray("\xEF\xBB\xBF"
                        "Device,Date,Time,User,Number\r\n"
-                       "Vocard,2023-01-01,10:01,2,0001\r\n"));
+                       "Vocard,2023-01-01,10:01,2,0001\r\n"
+                       "Vocard,2023-01-01,10:09,2,0009\r\n"));
         r = ctl(
             { "archive", "export", path("all.csv"), "--from", "2023-01-01", "--to", "2023-01-01" });
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.err.contains("12 calls exported"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("15 calls exported"), qPrintable(r.err));
 
         QCOMPARE(ctl({ "archive", "import", path("one.bin") }).code, 2); // no --year
         QCOMPARE(ctl({ "archive", "export", path("x.csv"), "--from", "2023-13-01" }).code, 2);
         QCOMPARE(ctl({ "archive", "import", path("none.bin"), "--year", "2023" }).code, 6);
+    }
+
+    // --year is checked as a download's year is: calls after today move it back,
+    // and a year outside 1980..2100 is refused.
+    void importYearKeepsCallsBeforeToday()
+    {
+        const int y = QDate::currentDate().year();
+        QVERIFY(
+            writeBytes(path("turn.bin"), frame(call(1, 11, 1, 2, y)) + frame(call(2, 1, 2, 2, y))));
+        const Run r = ctl({ "archive", "import", path("turn.bin"), "--year", QString::number(y),
+            "--archive", path("turn.sqlite") });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains(QStringLiteral(
+                     "Year of the first call taken as %1, so that no call falls after today")
+                                    .arg(y - 1)),
+            qPrintable(r.err));
+        CallArchive archive;
+        QVERIFY(archive.open(path("turn.sqlite")));
+        QList<QDate> days;
+        QVERIFY(archive.forEachCall(
+            {}, [&](const ArchivedCall &c) { return days << c.calledAt.date(), true; }));
+        QCOMPARE(days, (QList<QDate> { QDate(y - 1, 11, 2), QDate(y, 1, 2) }));
+
+        for (const char *year : { "1979", "2101" })
+            QCOMPARE(ctl({ "archive", "import", path("turn.bin"), "--year", year }).code, 2);
     }
 
     // Without --archive and --device, the archive and device the window keeps in
@@ -298,6 +328,110 @@ private slots:
         }
         QCOMPARE(readBytes(archive), before);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
+    }
+
+    // A file that cannot be a dump is refused before the archive is touched;
+    // an import that was a mistake is listed and taken out again, on the
+    // operator's word only.
+    void wrongFilesAndMistakenImports()
+    {
+        const QString archive = path("batches.sqlite");
+        QByteArray noise(17 * 300, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + 13) % 251);
+        QVERIFY(writeBytes(path("noise.bin"), noise));
+        Run r = ctl(
+            { "archive", "import", path("noise.bin"), "--year", "2023", "--archive", archive });
+        QCOMPARE(r.code, 6);
+        QVERIFY2(r.err.contains(QDir::toNativeSeparators(path("noise.bin")))
+                && r.err.contains("not a register dump"),
+            qPrintable(r.err));
+        QVERIFY(!QFile::exists(archive));
+
+        QVERIFY(writeBytes(path("mistake.bin"), dumpOf(0, 6)));
+        r = ctl({ "archive", "import", path("mistake.bin"), "--year", "2023", "--archive", archive,
+            "--device", "Nord" });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("batch 1"), qPrintable(r.err));
+        r = ctl({ "archive", "batches", "--archive", archive });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("\tNord\timport\t6\t0\t")
+                     + QDir::toNativeSeparators(path("mistake.bin"))),
+            qPrintable(r.out));
+
+        r = ctl({ "archive", "remove-batch", "1", "--archive", archive });
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("--yes") && r.err.contains("6 calls"), qPrintable(r.err));
+        QCOMPARE(ctl({ "archive", "remove-batch", "7", "--yes", "--archive", archive }).code, 2);
+        QCOMPARE(ctl({ "archive", "remove-batch", "x", "--yes", "--archive", archive }).code, 2);
+        {
+            CallArchive a;
+            QVERIFY(a.open(archive));
+            QCOMPARE(a.callCount(), qint64(6));
+        }
+        r = ctl({ "archive", "remove-batch", "1", "--yes", "--archive", archive });
+        QCOMPARE(r.code, 0);
+        CallArchive a;
+        QVERIFY(a.open(archive));
+        QCOMPARE(a.callCount(), qint64(0));
+        QVERIFY(a.batches()->isEmpty());
+    }
+
+    // What waits in the pending file is listed, and sent again or dropped one
+    // batch at a time, on the operator's word only.
+    void pendingBatches()
+    {
+        const QString away = QStringLiteral("postgresql://127.0.0.1:1/calls?connect_timeout=2");
+        PendingArchive pending(away, path(PendingArchive::pendingFileName()));
+        QVERIFY(pending.store(batchOf("Nord", dumpOf(0, 0) + call(1, 1, 1))).keptPending);
+        const qint64 id = pending.list()->first().id;
+        const QString n = QString::number(id);
+
+        Run r = ctl({ "archive", "pending", "--archive", away });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(n
+                     + "\twaiting\t1 records of device \"Nord\" for postgresql://"
+                       "127.0.0.1:1/calls"),
+            qPrintable(r.out));
+        r = ctl({ "archive", "pending", "--drop", n, "--archive", away });
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("--yes"), qPrintable(r.err));
+        r = ctl({ "archive", "pending", "--retry", n, "--yes", "--archive", away });
+        QCOMPARE(r.code, 9); // still away: it waits on
+        QCOMPARE(pending.list()->size(), 1);
+        QCOMPARE(ctl({ "archive", "pending", "--drop", "99", "--yes" }).code, 6);
+        r = ctl({ "archive", "pending", "--drop", n, "--yes", "--archive", away });
+        QCOMPARE(r.code, 0);
+        QVERIFY(pending.list()->isEmpty());
+        r = ctl({ "archive", "pending" });
+        QVERIFY2(r.out.contains("No records are kept back"), qPrintable(r.out));
+    }
+
+    // Names the archive cannot take are refused before anything is done, by
+    // option and from Archive.ini alike, and never echoed raw.
+    void namesTheArchiveCannotTake()
+    {
+        QVERIFY(writeBytes(path("names.bin"), dumpOf(0, 3)));
+        Run r = ctl({ "archive", "import", path("names.bin"), "--year", "2023", "--device",
+            QStringLiteral("Sede\x1b[2J\n2") });
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("\\x1B"), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QLatin1Char('\x1b')));
+        QVERIFY(writeBytes(path("Archive.ini"),
+            "[General]\r\ndevice=" + QByteArray(250, 'n')
+                + "\r\nlocation=" + path("names.sqlite").toUtf8() + "\r\n"));
+        r = ctl({ "archive", "import", path("names.bin"), "--year", "2023" });
+        QCOMPARE(r.code, 2);
+        QVERIFY2(
+            r.err.contains("Archive.ini") && r.err.contains("250 characters"), qPrintable(r.err));
+        for (const char *command : { "download", "upload" }) {
+            r = ctl({ command, path("names.txt") });
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains("Archive.ini"), qPrintable(r.err));
+        }
+        r = ctl({ "archive", "import", path("names.bin"), "--year", "2023", "--device", "Nord" });
+        QFile::remove(path("Archive.ini"));
+        QCOMPARE(r.code, 0);
     }
 
     // Copied twice, an archive adds its calls once; the second copy says so.

@@ -13,6 +13,7 @@
 #include "lang/extratexts.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -601,7 +602,7 @@ private slots:
         QCOMPARE(r.archived.alreadyArchived, qint64(30));
         QCOMPARE(r.archived.callsAdded, qint64(10));
         QVERIFY2(r.summary().contains("20 records kept back"), qPrintable(r.summary()));
-        QVERIFY(!QFile::exists(pendingPath));
+        QVERIFY(archive.list()->isEmpty()); // the file stays: another program may be adding to it
 
         CallArchive server;
         QVERIFY(server.open(location()));
@@ -683,6 +684,167 @@ private slots:
         QVERIFY(lock.exec("ROLLBACK"));
         const RegisterArchiveResult again = archive.addRegister(batchOf("C", calls(0, 3)));
         QVERIFY2(again.complete, qPrintable(again.summary()));
+    }
+
+    // Kept-back batches go only to the archive and device they were meant for,
+    // and a program that sends them removes only those the archive took: what
+    // another program keeps back meanwhile, or what waits for another archive,
+    // stays where it is.
+    void keptBackBatchesGoOnlyWhereMeant()
+    {
+        QTemporaryDir folder;
+        const QString pendingPath = folder.filePath(PendingArchive::pendingFileName());
+        CallArchive::Options quick;
+        quick.waitMs = 2000;
+        PendingArchive toLater(location("later"), pendingPath, quick); // no such database yet
+        PendingArchive toBranch(location("branch"), pendingPath, quick); // none ever
+        QVERIFY(toLater.store(batchOf("L", calls(0, 10))).keptPending);
+        QVERIFY(toBranch.store(batchOf("Sede8", calls(100, 7))).keptPending);
+        QVERIFY(toLater.store(batchOf("L", calls(0, 20))).keptPending);
+
+        QVERIFY(createDatabase("later"));
+        {
+            // Another program is sending: this one keeps its batch too, behind
+            // those of its device, and takes nothing away.
+            QLockFile sending(pendingPath + ".lock");
+            QVERIFY(sending.tryLock(0));
+            const PendingArchiveResult r = toLater.store(batchOf("L", calls(0, 25)));
+            QVERIFY2(r.complete && r.keptPending, qPrintable(r.summary()));
+            QCOMPARE(r.serverError.kind, ArchiveError::Kind::Locked);
+            QCOMPARE(toLater.list()->size(), 4);
+        }
+        // While this one sends, another keeps a batch for its branch.
+        bool added = false;
+        toLater.setAfterEachSent([&] {
+            if (!added)
+                added = toBranch.store(batchOf("Sede9", calls(200, 3))).keptPending;
+        });
+        const PendingArchiveResult r = toLater.store(batchOf("L", calls(0, 30)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QVERIFY(added);
+        QCOMPARE(r.pendingBatchesSent, 3);
+        QCOMPARE(r.pendingRecordsSent, qint64(25));
+        QCOMPARE(r.archived.callsAdded, qint64(5));
+
+        const std::optional<QList<PendingBatch>> left = toBranch.list();
+        QVERIFY(left);
+        QCOMPARE(left->size(), 2);
+        for (const PendingBatch &b : *left) {
+            QCOMPARE(b.target, PendingArchive::targetOf(location("branch")));
+            QVERIFY(!b.setAside);
+        }
+        QCOMPARE(left->at(0).batch.device, QStringLiteral("Sede8"));
+        QCOMPARE(left->at(1).batch.device, QStringLiteral("Sede9"));
+
+        CallArchive later;
+        QVERIFY(later.open(location("later")));
+        QCOMPARE(later.devices(), QStringList { "L" });
+        QCOMPARE(later.callCount(), qint64(30));
+        CallArchive main;
+        QVERIFY(main.open(location()));
+        QVERIFY(!main.devices().contains("Sede8"));
+    }
+
+    // A batch the archive refuses for good is set aside with the reason and
+    // holds nothing back; once the cause is mended (here: the device's name)
+    // it goes on its way.
+    void refusedBatchSetAside()
+    {
+        QTemporaryDir folder;
+        const QString pendingPath = folder.filePath(PendingArchive::pendingFileName());
+        CallArchive::Options quick;
+        quick.waitMs = 2000;
+        PendingArchive archive(location("refusing"), pendingPath, quick);
+        const QString tooLong(250, QLatin1Char('s'));
+        QVERIFY(archive.store(batchOf(tooLong, calls(0, 4))).keptPending);
+        QVERIFY(archive.store(batchOf("Good", calls(0, 5))).keptPending);
+        QVERIFY(createDatabase("refusing"));
+
+        PendingArchiveResult r = archive.store(batchOf("Good", calls(0, 8)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QCOMPARE(r.pendingBatchesSent, 1);
+        QCOMPARE(r.setAsideNow, 1);
+        QCOMPARE(r.setAside, 1);
+        QVERIFY2(r.summary().contains("set aside") && r.summary().contains("250 characters"),
+            qPrintable(r.summary()));
+        std::optional<QList<PendingBatch>> kept = archive.list();
+        QCOMPARE(kept->size(), 1);
+        QVERIFY(kept->first().setAside);
+        QVERIFY2(kept->first().reason.contains("at most 200"), qPrintable(kept->first().reason));
+
+        // Later downloads are not held back by it.
+        r = archive.store(batchOf("Good", calls(0, 9)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QCOMPARE(r.setAside, 1);
+        // A new batch refused is set aside itself, the run saying so.
+        r = archive.store(batchOf(QString(201, QLatin1Char('t')), calls(0, 2)));
+        QVERIFY(r.complete && r.keptPending);
+        QCOMPARE(r.setAsideNow, 1);
+        QVERIFY2(r.summary().contains("set aside"), qPrintable(r.summary()));
+        QVERIFY(archive.drop(archive.list()->last().id));
+
+        r = archive.retry(kept->first().id, QStringLiteral("Sede lunga"));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QVERIFY(archive.list()->isEmpty());
+        CallArchive server;
+        QVERIFY(server.open(location("refusing")));
+        QCOMPARE(server.devices(), QStringList({ "Good", "Sede lunga" }));
+        QCOMPARE(server.callCount(), qint64(9 + 4));
+    }
+
+    // Imports of one device that find another running wait their turn, as
+    // long as the limit allows, and all succeed.
+    void concurrentImportsWaitTheirTurn()
+    {
+        CallArchive holder;
+        QVERIFY(holder.open(location()));
+        QVERIFY(holder.setEntryNames("T", {}));
+        QSqlQuery lock(holder.database());
+        QVERIFY(lock.exec("BEGIN"));
+        QVERIFY(lock.exec("SELECT id FROM devices WHERE name = 'T' FOR UPDATE"));
+
+        CallArchive::Options turns;
+        turns.waitMs = 300; // far below the time the device is held
+        turns.turnWaitMs = 60000;
+        QAtomicInt said = 0;
+        turns.waiting = [&said](const QString &) { said.fetchAndAddRelaxed(1); };
+        RegisterArchiveResult results[3];
+        QList<QThread *> threads;
+        for (int i = 0; i < 3; ++i)
+            threads << QThread::create([this, turns, i, &results] {
+                CallArchive archive(turns);
+                if (archive.open(location()))
+                    results[i] = archive.addRegister(batchOf("T", calls(0, 300 + 100 * i)));
+            });
+        for (QThread *t : threads)
+            t->start();
+        QTRY_VERIFY_WITH_TIMEOUT(said.loadRelaxed() >= 6, 30000);
+        QVERIFY(lock.exec("COMMIT"));
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(60000));
+            delete t;
+        }
+        for (const RegisterArchiveResult &r : results)
+            QVERIFY2(r.complete, qPrintable(r.summary()));
+        CallFilter t;
+        t.device = QStringLiteral("T");
+        QCOMPARE(holder.callCount(t), qint64(500));
+    }
+
+    void limitsAsInTheFile()
+    {
+        QVERIFY(createDatabase("limits"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("limits")));
+        checkLimits(archive);
+    }
+
+    void mistakenBatchTakenOut()
+    {
+        QVERIFY(createDatabase("removal"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("removal")));
+        checkBatchRemoval(archive);
     }
 
     void unreachableServer()

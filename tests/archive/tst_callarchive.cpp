@@ -1,3 +1,4 @@
+#include "archive/archivedialect.h"
 #include "archive/callarchive.h"
 #include "archive/csvwriter.h"
 #include "archive/dumpfile.h"
@@ -17,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <unistd.h>
@@ -159,6 +161,33 @@ private slots:
         QCOMPARE(calls[2].user, 3);
         QCOMPARE(calls[2].digits, QStringLiteral("0004"));
         QCOMPARE(calls[4].device, QStringLiteral("B"));
+    }
+
+    // A register that cycles through the months runs its years past any real
+    // call: only years from 1980 to 2100 are stored, the rest keep no date.
+    void yearsOutsideTheRangeAreNotStored()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(m_path));
+        QByteArray cycling;
+        for (int i = 0; i < 100; ++i)
+            cycling += call(1, 12, i, 2) + call(2, 1, i, 2);
+        QVERIFY(archive.addRegister(batchOf("A", cycling, 2050)).complete);
+        QList<ArchivedCall> calls;
+        QVERIFY(archive.forEachCall({}, [&](const ArchivedCall &c) { return calls << c, true; }));
+        QCOMPARE(calls.size(), 200);
+        int dated = 0;
+        for (const ArchivedCall &c : calls) {
+            if (!c.year) {
+                QVERIFY(!c.calledAt.isValid());
+                continue;
+            }
+            ++dated;
+            QVERIFY2(*c.year >= 2050 && *c.year <= 2100, qPrintable(QString::number(*c.year)));
+            QCOMPARE(c.calledAt.date().year(), *c.year);
+        }
+        QCOMPARE(dated, 1 + 2 * 50); // December 2050, then each year's January and December to 2100
+        QCOMPARE(scalar(archive, "SELECT COUNT(*) FROM records WHERE call_year > 2100"), qint64(0));
     }
 
     void emptyAndUndatedRecords()
@@ -358,6 +387,9 @@ private slots:
             QSqlQuery q(archive.database());
             QVERIFY(q.exec("DROP INDEX records_view_device"));
             QVERIFY(q.exec("ALTER TABLE records DROP COLUMN category"));
+            for (const char *column :
+                { "calls_added", "frames_refused", "first_record_id", "last_record_id" })
+                QVERIFY(q.exec(QStringLiteral("ALTER TABLE downloads DROP COLUMN ") + column));
             QVERIFY(q.exec("UPDATE schema_version SET version = 1"));
         }
         {
@@ -438,7 +470,8 @@ private slots:
         ExtraTexts texts;
         texts.load({ "MessArchiviato=Archiviati: %1 ricevuti, %2 presenti, %3 nuove",
             "MessArchNuovaSerie=nuova serie", "MessPendInviati=%1 inviati.",
-            "MessPendTenuti=Non sul server (%1), tenuti in %2." });
+            "MessPendTenuti=Non sul server (%1), tenuti in %2.",
+            "MessPendDaParte=%1 da parte (%2)." });
         RegisterArchiveResult r;
         r.complete = true;
         r.received = 5;
@@ -455,8 +488,12 @@ private slots:
         p.pendingFile = "P.pending";
         p.archived = r;
         QCOMPARE(p.summary(texts),
-            QStringLiteral("4 inviati. Non sul server (down), tenuti in P.pending. Archiviati: 5 "
-                           "ricevuti, 2 presenti, 3 nuove (nuova serie)."));
+            QStringLiteral("4 inviati. Non sul server (down), tenuti in P.pending."));
+        p.setAside = 2;
+        p.setAsideReason = "troppo lungo";
+        QCOMPARE(p.summary(texts),
+            QStringLiteral("4 inviati. Non sul server (down), tenuti in P.pending. 2 da parte "
+                           "(troppo lungo)."));
     }
 
     void csvWriter()
@@ -511,6 +548,211 @@ private slots:
                        "\"Sede, 1\",,,4,0003\r\n"));
         QVERIFY(!CallCsv::exportTo(archive, {}, m_dir.filePath("no/such/out.csv"), &error));
         QVERIFY(error.contains("out.csv"));
+    }
+
+    // The same limits as the server keeps, checked before anything is written.
+    void limitsAsOnTheServer()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(m_path));
+        checkLimits(archive);
+    }
+
+    void mistakenBatchTakenOut()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(m_path));
+        checkBatchRemoval(archive);
+    }
+
+    // What the server says of a refused value is a refusal for good; a lock
+    // or a server away is not.
+    void refusalsToldFromPassingFailures_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        const auto row = [](const char *name, bool pg, const char *code, ArchiveError::Kind kind) {
+            QTest::newRow(name) << pg << QString::fromLatin1(code) << int(kind);
+        };
+        using K = ArchiveError::Kind;
+        row("pg value too long", true, "22001", K::Refused);
+        row("pg unique", true, "23505", K::Refused);
+        row("pg check", true, "23514", K::Refused);
+        row("pg lock timeout", true, "55P03", K::Locked);
+        row("pg server away", true, "08006", K::CannotOpen);
+        row("pg disk full", true, "53100", K::Full);
+        row("sqlite constraint", false, "2067", K::Refused);
+        row("sqlite too big", false, "18", K::Refused);
+        row("sqlite busy", false, "5", K::Locked);
+    }
+    void refusalsToldFromPassingFailures()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        const ArchiveDialect &d = postgres ? ArchiveDialect::postgres() : ArchiveDialect::sqlite();
+        QCOMPARE(int(d.classify(QSqlError("driver", "database", QSqlError::StatementError, code))),
+            kind);
+    }
+
+    // Only what can be a register dump is imported: a file whose frames mostly
+    // fail the check byte is refused whole, and frames that pass it by chance
+    // but that no device writes are refused one by one.
+    void whatCanBeADump_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("dump");
+        QTest::addColumn<qint64>("records");
+        QTest::addColumn<qint64>("refused");
+
+        QByteArray eleven;
+        for (int i = 0; i < 11; ++i)
+            eleven += frame(call(1 + i % 8, 1, i));
+        QByteArray oneBad = eleven;
+        oneBad[17 * 6 + 3] = char(oneBad[17 * 6 + 3] ^ 0x40);
+        QByteArray twoBad = oneBad;
+        twoBad[17 * 8 + 3] = char(twoBad[17 * 8 + 3] ^ 0x40);
+        QByteArray startBad = eleven;
+        for (int f = 0; f < 3; ++f)
+            startBad[17 * f + 2] = char(startBad[17 * f + 2] ^ 0x01);
+        QByteArray strangeUser = eleven;
+        strangeUser.replace(17 * 4, 17, frame(call(200, 1, 4))); // passes the check byte
+        QByteArray user32 = eleven;
+        user32.replace(17 * 4, 17, frame(call(32, 1, 4)));
+        QByteArray withEmpty = eleven;
+        withEmpty.replace(17 * 4, 17, frame(emptyRecord(4)));
+        QByteArray random(17 * 600, '\0');
+        quint32 x = 2463534242u;
+        for (char &c : random) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        const QByteArray text = QByteArray("# Vocard\n\nThe configuration application for the "
+                                           "Vocard telephone line controller.\n")
+                                    .repeated(20);
+
+        QTest::newRow("eleven calls") << eleven << true << qint64(11) << qint64(0);
+        QTest::newRow("one in eleven fails") << oneBad << true << qint64(10) << qint64(0);
+        QTest::newRow("two in eleven fail") << twoBad << false << qint64(9) << qint64(0);
+        QTest::newRow("first three fail") << startBad << false << qint64(8) << qint64(0);
+        QTest::newRow("user 200") << strangeUser << true << qint64(10) << qint64(1);
+        QTest::newRow("user 32") << user32 << true << qint64(11) << qint64(0);
+        QTest::newRow("empty record") << withEmpty << true << qint64(11) << qint64(0);
+        QTest::newRow("zeros") << QByteArray(17 * 1000, '\0') << false << qint64(0) << qint64(1000);
+        QTest::newRow("random bytes") << random << false << qint64(-1) << qint64(-1);
+        QTest::newRow("text") << text << false << qint64(-1) << qint64(-1);
+        QTest::newRow("empty file") << QByteArray() << true << qint64(0) << qint64(0);
+        QTest::newRow("five bytes")
+            << QByteArray("\x01\x02\x03\x04\x05") << false << qint64(0) << qint64(0);
+    }
+    void whatCanBeADump()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, dump);
+        QFETCH(qint64, records);
+        QFETCH(qint64, refused);
+        const QString path = m_dir.filePath(QStringLiteral("what.bin"));
+        QVERIFY(writeBytes(path, bytes));
+        const auto read = DumpFile::read(path);
+        QVERIFY(read);
+        QCOMPARE(read->notADump.isEmpty(), dump);
+        if (!dump)
+            QVERIFY2(read->notADump.contains(QDir::toNativeSeparators(path)),
+                qPrintable(read->notADump));
+        if (records >= 0)
+            QCOMPARE(read->batch.recordCount(), records);
+        if (refused >= 0)
+            QCOMPARE(read->batch.framesRefused, refused);
+        for (qint64 i = 0; i < read->batch.recordCount(); ++i) {
+            const int user = quint8(read->batch.record(i).at(0));
+            QVERIFY(user <= DumpFile::MaxUser || user == DumpFile::EmptyMark);
+        }
+    }
+
+    // An import that finds another program writing waits its turn, saying so,
+    // instead of failing after the usual wait.
+    void importWaitsItsTurn()
+    {
+        CallArchive holder;
+        QVERIFY(holder.open(m_path));
+        QSqlQuery q(holder.database());
+        QVERIFY(q.exec("BEGIN IMMEDIATE"));
+        CallArchive::Options turns;
+        turns.waitMs = 200;
+        turns.turnWaitMs = 60000;
+        QStringList said;
+        turns.waiting = [&said](const QString &line) { said << line; };
+        RegisterArchiveResult result;
+        QThread *importer = QThread::create([&] {
+            CallArchive archive(turns);
+            if (archive.open(m_path))
+                result = archive.addRegister(batchOf("W", registerOf("abcdef")));
+        });
+        importer->start();
+        QTRY_VERIFY_WITH_TIMEOUT(said.size() >= 3, 20000);
+        QVERIFY(q.exec("COMMIT"));
+        QVERIFY(importer->wait(60000));
+        delete importer;
+        QVERIFY2(result.complete, qPrintable(result.summary()));
+        QCOMPARE(result.callsAdded, qint64(6));
+        QVERIFY2(said.first().contains("\"W\""), qPrintable(said.first()));
+
+        // A limit that runs out ends it as before.
+        QVERIFY(q.exec("BEGIN IMMEDIATE"));
+        turns.turnWaitMs = 500;
+        CallArchive archive(turns);
+        QVERIFY(archive.open(m_path));
+        const RegisterArchiveResult late = archive.addRegister(batchOf("W", registerOf("abcdefg")));
+        QVERIFY(!late.complete);
+        QCOMPARE(late.error.kind, ArchiveError::Kind::Locked);
+        QVERIFY(q.exec("ROLLBACK"));
+    }
+
+    // A pending file kept by an earlier version (an archive of its own) is
+    // turned into batches without losing one; as it never said which archive
+    // they were for, they are set aside until the operator sends them on.
+    void pendingFileOfTheEarlierFormat()
+    {
+        const QString pendingPath = m_dir.filePath(QStringLiteral("old-pending.sqlite"));
+        {
+            CallArchive old;
+            QVERIFY(old.open(pendingPath));
+            QVERIFY(old.addRegister(batchOf("A", registerOf("abc"), 2023)).complete);
+            QVERIFY(old.addRegister(batchOf("A", registerOf("abcde"), 2023)).complete);
+            QVERIFY(old.addRegister(batchOf("B", registerOf("xy"), 2022)).complete);
+        }
+        PendingArchive pending(m_path, pendingPath);
+        QString error;
+        std::optional<QList<PendingBatch>> kept = pending.list(&error);
+        QVERIFY2(kept, qPrintable(error));
+        QCOMPARE(kept->size(), 2);
+        QCOMPARE(kept->at(0).batch.device, QStringLiteral("A"));
+        QCOMPARE(kept->at(0).records, qint64(5));
+        QCOMPARE(kept->at(0).batch.year, 2023);
+        QCOMPARE(kept->at(1).batch.device, QStringLiteral("B"));
+        QCOMPARE(kept->at(1).records, qint64(2));
+        for (const PendingBatch &b : *kept) {
+            QVERIFY(b.setAside);
+            QVERIFY(b.target.isEmpty());
+            QVERIFY2(b.reason.contains("earlier version"), qPrintable(b.reason));
+        }
+        // Opened again: nothing changes.
+        QCOMPARE(PendingArchive(m_path, pendingPath).list()->size(), 2);
+
+        const PendingArchiveResult sent = pending.retry(kept->at(0).id);
+        QVERIFY2(sent.complete && !sent.keptPending, qPrintable(sent.summary()));
+        CallArchive archive;
+        QVERIFY(archive.open(m_path));
+        CallFilter a;
+        a.device = QStringLiteral("A");
+        QCOMPARE(archive.callCount(a), qint64(5));
+        QVERIFY(!pending.retry(kept->at(0).id).complete); // gone from the file
+        QVERIFY(pending.drop(kept->at(1).id));
+        QVERIFY(!pending.drop(kept->at(1).id));
+        QVERIFY(pending.list()->isEmpty());
     }
 
     void dumpWithBadFrames()

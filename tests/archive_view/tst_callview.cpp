@@ -99,6 +99,9 @@ class TstCallView : public QObject {
             QSqlQuery q(archive.database());
             QStringList statements { "DROP INDEX IF EXISTS records_view_category",
                 "ALTER TABLE records DROP COLUMN category", "DROP TABLE call_categories" };
+            for (const char *column :
+                { "calls_added", "frames_refused", "first_record_id", "last_record_id" })
+                statements << QStringLiteral("ALTER TABLE downloads DROP COLUMN ") + column;
             if (beforeCounts)
                 statements << "DROP TABLE call_days"
                            << "DROP TABLE call_prefixes";

@@ -162,9 +162,13 @@ private slots:
         }
         QCOMPARE(readBytes(target), QByteArray("last month"));
         QCOMPARE(readBytes(path("reg.partial.txt")), QByteArray("half"));
+        // What was written can be written again whole (a download's years
+        // changed), and the writing goes on after it.
         OutputFile f(target, path("reg.partial.txt"));
-        QVERIFY(writeAll(f, "whole"));
-        QCOMPARE(readBytes(target), QByteArray("whole"));
+        QVERIFY(f.open() && f.write("first years "));
+        QVERIFY(f.rewrite("fitted years "));
+        QVERIFY(f.write("and more") && f.commit());
+        QCOMPARE(readBytes(target), QByteArray("fitted years and more"));
         QVERIFY(!QFileInfo::exists(path("reg.partial.txt")));
     }
 

@@ -1,7 +1,5 @@
-#include "base/texthelpers.h"
 #include "device/portscan.h"
 #include "support/fakeserialport.h"
-#include "support/scripteddialogs.h"
 
 #include <QtTest>
 
@@ -15,7 +13,6 @@ private Q_SLOTS:
     void allPortsListedButStillProbed();
     void yieldsAfterEveryPortAction();
     void emptyListKeepsPort();
-    void portErrorMessage();
 };
 
 using Items = QList<PortListItem>;
@@ -94,20 +91,6 @@ void TestPortScan::emptyListKeepsPort()
     QVERIFY(list.items.isEmpty());
     QCOMPARE(list.selected, 0);
     QCOMPARE(port.commPort(), 7);
-}
-
-void TestPortScan::portErrorMessage()
-{
-    ScriptedDialogs dialogs;
-    const QString text = QStringLiteral(
-        "La porta seriale scelta non esiste oppure e' gia' in uso da un altro programma");
-    ErrorePortaSer(dialogs, text);
-    QCOMPARE(dialogs.shown.size(), 1);
-    QCOMPARE(dialogs.shown.at(0).kind, QStringLiteral("message"));
-    QCOMPARE(dialogs.shown.at(0).text, FormattaStringa(text, 55));
-    QVERIFY(dialogs.shown.at(0).text.contains(QStringLiteral("\r\n")));
-    QVERIFY(dialogs.shown.at(0).title.isEmpty());
-    QCOMPARE(dialogs.shown.at(0).icon, Dialogs::Icon::None);
 }
 
 QTEST_GUILESS_MAIN(TestPortScan)

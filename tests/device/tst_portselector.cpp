@@ -1,5 +1,7 @@
+#include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/deviceprofile.h"
+#include "device/widgets/porterror.h"
 #include "device/widgets/portselector.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
@@ -14,6 +16,7 @@
 class TestPortSelector : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void portErrorMessage();
     void init();
     void cleanup();
 
@@ -263,6 +266,20 @@ void TestPortSelector::noOperationStartsDuringAScan()
     QCOMPARE(holders.count(OperationName::PortScan), holders.size());
     QVERIFY(refused);
     QVERIFY(!m_link->isBusy());
+}
+
+void TestPortSelector::portErrorMessage()
+{
+    ScriptedDialogs dialogs;
+    const QString text = QStringLiteral(
+        "La porta seriale scelta non esiste oppure e' gia' in uso da un altro programma");
+    ErrorePortaSer(dialogs, text);
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown.at(0).kind, QStringLiteral("message"));
+    QCOMPARE(dialogs.shown.at(0).text, FormattaStringa(text, 55));
+    QVERIFY(dialogs.shown.at(0).text.contains(QStringLiteral("\r\n")));
+    QVERIFY(dialogs.shown.at(0).title.isEmpty());
+    QCOMPARE(dialogs.shown.at(0).icon, Dialogs::Icon::None);
 }
 
 QTEST_MAIN(TestPortSelector)

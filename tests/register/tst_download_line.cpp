@@ -28,7 +28,9 @@
 
 namespace {
 
-const QDate kToday(2023, 11, 20);
+// The window's year list starts at this year: the registers below, from
+// November or December 2023 into 2024, must be put back a year.
+const QDate kToday(2024, 6, 20);
 
 // What the records decode to from year, as export and as dump.
 QByteArray expectedExport(const QList<QByteArray> &records, qint16 year, const Stringhe &s)
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void slowAndLossyDevices();
     void downloadsArchiveEachCallOnce();
     void archiveFailureKeepsTheExport();
+    void toolDatesNoCallAfterToday();
     void thenClear_data();
     void thenClear();
 
@@ -178,6 +181,8 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
     QCOMPARE(
         readBytes(appDir->filePath(QStringLiteral("window.bin"))), expectedDump(config.records));
     QCOMPARE(form->params().AnnoDati, qint16(2024)); // the records cross a new year
+    QVERIFY(form->log().text().contains(
+        QStringLiteral("Year of the first call taken as 2023, so that no call falls after today")));
     QString shown = QStringLiteral("Log:\t%1\r\n").arg(n) + Cp1252::decode(exported);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.chop(1);
@@ -256,12 +261,21 @@ void TestDownloadLine::slowAndLossyDevices_data()
     QTest::addColumn<int>("splitGapMs");
     QTest::addColumn<int>("loseEvery");
     QTest::addColumn<int>("dropByteEvery");
+    QTest::addColumn<int>("loseReplyEvery");
+    QTest::addColumn<int>("giveUpAfterMs");
     // A frame in two pieces that starts just before the repeat, or just after.
-    QTest::newRow("split, starts before the repeat") << 370 << 40 << 0 << 0;
-    QTest::newRow("split, starts after the repeat") << 430 << 40 << 0 << 0;
-    QTest::newRow("slower than the repeat") << 600 << 0 << 0 << 0;
-    QTest::newRow("frames lost whole") << 0 << 0 << 3 << 0;
-    QTest::newRow("bytes lost") << 0 << 20 << 0 << 2;
+    QTest::newRow("split, starts before the repeat") << 370 << 40 << 0 << 0 << 0 << 0;
+    QTest::newRow("split, starts after the repeat") << 430 << 40 << 0 << 0 << 0 << 0;
+    QTest::newRow("slower than the repeat") << 600 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("frames lost whole") << 0 << 0 << 3 << 0 << 0 << 0;
+    QTest::newRow("bytes lost") << 0 << 20 << 0 << 2 << 0 << 0;
+    QTest::newRow("replies lost") << 0 << 0 << 0 << 0 << 3 << 0;
+    // A device that drops the download after a second without a byte from the
+    // PC: every loss must be repeated within one repeat interval, however
+    // many came before.
+    QTest::newRow("frames lost, impatient device") << 0 << 0 << 2 << 0 << 0 << 1000;
+    QTest::newRow("replies lost, impatient device") << 0 << 0 << 0 << 0 << 3 << 1000;
+    QTest::newRow("frames and replies lost, impatient device") << 0 << 0 << 3 << 0 << 4 << 1000;
 }
 
 void TestDownloadLine::slowAndLossyDevices()
@@ -270,12 +284,16 @@ void TestDownloadLine::slowAndLossyDevices()
     QFETCH(int, splitGapMs);
     QFETCH(int, loseEvery);
     QFETCH(int, dropByteEvery);
+    QFETCH(int, loseReplyEvery);
+    QFETCH(int, giveUpAfterMs);
     SimulatorConfig config;
     config.records = CallRecords::generate(6, config.users, QDate(2023, 12, 20), 9);
     config.frameDelayMs = frameDelayMs;
     config.splitGapMs = splitGapMs;
     config.loseEvery = loseEvery;
     config.dropByteEvery = dropByteEvery;
+    config.loseReplyEvery = loseReplyEvery;
+    config.giveUpAfterMs = giveUpAfterMs;
     QVERIFY(line->create(config, appDir->path()));
     openWindow();
     RegisterDownload &download = form->registerPanel().download();
@@ -288,7 +306,12 @@ void TestDownloadLine::slowAndLossyDevices()
     QCOMPARE(
         readBytes(appDir->filePath(QStringLiteral("calls.bin"))), expectedDump(config.records));
     QCOMPARE(download.acceptedRecords(), config.records.join());
-    QTRY_COMPARE_WITH_TIMEOUT(line->sim->completed(VocardSimulator::Download), 1, 5000);
+    // The 170 to the last frame is the only reply never repeated: when it is
+    // lost the device is left waiting, with every record already on the PC.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        line->sim->completed(VocardSimulator::Download) == 1 || line->sim->lastReplyLost(), 5000);
+    QCOMPARE(line->sim->downloadsGivenUp(), 0);
+    QCOMPARE(line->sim->repliesLost() > 0, loseReplyEvery > 0);
 }
 
 // The window and vocardctl fetch the same register again and again: every
@@ -336,6 +359,46 @@ void TestDownloadLine::downloadsArchiveEachCallOnce()
         4);
     QVERIFY(err.contains(QStringLiteral("nothing archived")));
     QCOMPARE(archivedCalls(archive), 24);
+}
+
+// vocardctl without --year starts at the current year: a register from last
+// November into this year is put back a year, in the export and the archive.
+void TestDownloadLine::toolDatesNoCallAfterToday()
+{
+    const QDate today = QDate::currentDate();
+    const int y = today.year();
+    SimulatorConfig config;
+    config.records
+        = { CallRecords::make(3, QDateTime(QDate(y - 1, 11, 15), QTime(10, 0)), { 1, 2 }),
+              CallRecords::make(4, QDateTime(QDate(y - 1, 12, 15), QTime(11, 0)), { 3 }),
+              CallRecords::make(5, QDateTime(QDate(y, 1, 2), QTime(12, 0)), { 4, 5, 6 }) };
+    QVERIFY(line->create(config, appDir->path()));
+    const QString path = appDir->filePath(QStringLiteral("calls.txt"));
+    QProcess p;
+    QSignalSpy ended(&p, &QProcess::finished); // the simulator answers from this event loop
+    p.start(QStringLiteral(VOCARD_CTL_PROGRAM),
+        { QStringLiteral("download"), path, QStringLiteral("--app-dir"), appDir->path(),
+            QStringLiteral("--port"), QStringLiteral("COM1") });
+    QVERIFY(ended.wait(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("Year of the first call taken as %1, so that no call "
+                                         "falls after today")
+                              .arg(y - 1)),
+        qPrintable(err));
+    QCOMPARE(readBytes(path), expectedExport(config.records, qint16(y - 1), Stringhe()));
+
+    CallArchive archive;
+    QVERIFY(archive.open(CallArchive::defaultLocation(appDir->path())));
+    QList<QDateTime> archived;
+    QVERIFY(archive.forEachCall({}, [&](const ArchivedCall &c) {
+        archived.append(c.calledAt);
+        return true;
+    }));
+    QCOMPARE(archived,
+        (QList<QDateTime> { QDateTime(QDate(y - 1, 11, 15), QTime(10, 0)),
+            QDateTime(QDate(y - 1, 12, 15), QTime(11, 0)),
+            QDateTime(QDate(y, 1, 2), QTime(12, 0)) }));
 }
 
 // An archive that cannot be written: the operator is told which file, the

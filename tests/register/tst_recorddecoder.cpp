@@ -2,6 +2,7 @@
 #include "lang/stringhe.h"
 #include "register/exportwriter.h"
 #include "register/recorddecoder.h"
+#include "register/registeryears.h"
 
 #include <QTest>
 
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void headerFromStringhe();
     void dumpPath_data();
     void dumpPath();
+    void fittingStartYear_data();
+    void fittingStartYear();
 };
 
 void TestRecordDecoder::workedExample_data()
@@ -277,6 +280,59 @@ void TestRecordDecoder::dumpPath()
     QFETCH(QString, partialPath);
     QCOMPARE(CallExport::dumpPathFor(exportPath), dumpPath);
     QCOMPARE(CallExport::partialPathFor(exportPath), partialPath);
+}
+
+// The year of the first call is moved back until no call falls after the
+// last allowed day; a register that fits keeps its year.
+void TestRecordDecoder::fittingStartYear_data()
+{
+    QTest::addColumn<QList<QDate>>("calls"); // each the day of a call, month and day only used
+    QTest::addColumn<int>("startYear");
+    QTest::addColumn<int>("mesePrec");
+    QTest::addColumn<QDate>("latest");
+    QTest::addColumn<int>("expected");
+    const QList<QDate> overNewYear
+        = { QDate(2000, 11, 13), QDate(2000, 12, 30), QDate(2000, 1, 2), QDate(2000, 4, 12) };
+    QTest::newRow("over the new year, current year")
+        << overNewYear << 2026 << 0 << QDate(2026, 12, 15) << 2025;
+    QTest::newRow("over the new year, year already right")
+        << overNewYear << 2025 << 0 << QDate(2026, 12, 15) << 2025;
+    QTest::newRow("this year only") << QList<QDate> { QDate(2000, 1, 5), QDate(2000, 12, 14) }
+                                    << 2026 << 0 << QDate(2026, 12, 15) << 2026;
+    QTest::newRow("on the day of grace")
+        << QList<QDate> { QDate(2000, 12, 15) } << 2026 << 0 << QDate(2026, 12, 15) << 2026;
+    QTest::newRow("after the day of grace")
+        << QList<QDate> { QDate(2000, 12, 16) } << 2026 << 0 << QDate(2026, 12, 15) << 2025;
+    QTest::newRow("two years of calls")
+        << QList<QDate> { QDate(2000, 6, 1), QDate(2000, 3, 1), QDate(2000, 2, 1) } << 2026 << 0
+        << QDate(2026, 12, 15) << 2024;
+    // A download that goes on from December: its January starts the next year.
+    QTest::newRow("continues from December")
+        << QList<QDate> { QDate(2000, 1, 3) } << 2026 << 12 << QDate(2026, 12, 15) << 2025;
+    QTest::newRow("no calls") << QList<QDate>() << 2026 << 0 << QDate(2026, 12, 15) << 2026;
+    QTest::newRow("never below 1980")
+        << QList<QDate> { QDate(2000, 12, 31) } << 1980 << 0 << QDate(1979, 1, 1) << 1980;
+}
+
+void TestRecordDecoder::fittingStartYear()
+{
+    QFETCH(QList<QDate>, calls);
+    QFETCH(int, startYear);
+    QFETCH(int, mesePrec);
+    QFETCH(QDate, latest);
+    QFETCH(int, expected);
+    QByteArray records;
+    for (const QDate &d : calls) {
+        // Day counted down from a 31-day month; February and the 30-day months
+        // only in rows where the year does not change the day.
+        const int length = GiorniMese(quint8(d.month()), 2001);
+        records += frame(1, 0, length - d.day() + 1, 13 - d.month(), 14, 30).left(16);
+        // An empty record and a record without a month are no calls.
+        records += QByteArray(16, char(0xFF));
+        records += frame(2, 0, 1, 0, 1, 1).left(16);
+    }
+    QCOMPARE(
+        RegisterYears::fittingStartYear(records, startYear, quint8(mesePrec), latest), expected);
 }
 
 QTEST_MAIN(TestRecordDecoder)

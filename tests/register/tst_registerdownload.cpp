@@ -46,6 +46,7 @@ private Q_SLOTS:
     void restartDuringAnswerWait();
     void stopKeepsWhatCame();
     void secondDownloadContinuesTheYear();
+    void noCallAfterToday();
     void strayByteBeforeTheBlock();
     void failedDownloadKeepsLastExport_data();
     void failedDownloadKeepsLastExport();
@@ -481,6 +482,34 @@ void TestRegisterDownload::secondDownloadContinuesTheYear()
     QCOMPARE(runDownload(request(QStringLiteral("two.txt"))), OperationOutcome::Success);
     QCOMPARE(anno, qint16(2008));
     QVERIFY(readBytes(dir->filePath("two.txt")).contains("3\t2\t1\t1\t10\t30\t\"12\""));
+}
+
+// Downloaded on 20 December 2007 with the year 2007, a register from November
+// into February would end in 2008: the first call is put in 2006 instead, in
+// the export and for the archive, and the run goes on from there.
+void TestRegisterDownload::noCallAfterToday()
+{
+    device.records = { record(1, 11), record(2, 12), record(3, 1), record(4, 2) };
+    QSignalSpy moved(download.get(), &RegisterDownload::startYearMoved);
+    RegisterDownload::Request r = request();
+    r.today = QDate(2007, 12, 20);
+    QCOMPARE(runDownload(r), OperationOutcome::Success);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.at(0).at(0).toInt(), 2006);
+    QCOMPARE(download->firstYear(), qint16(2006));
+    QCOMPARE(anno, qint16(2007));
+    QCOMPARE(readBytes(dir->filePath("reg.txt")), expectedExport(device.records, 2006, *stringhe));
+    QCOMPARE(readBytes(dir->filePath("reg.bin")), expectedDump(device.records));
+
+    // A register that fits keeps the year given.
+    anno = 2006;
+    decoder->setMesePrec(0);
+    device.records = { record(1, 3), record(2, 4) };
+    r.today = QDate(2006, 4, 1);
+    QCOMPARE(runDownload(r), OperationOutcome::Success);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(download->firstYear(), qint16(2006));
+    QCOMPARE(readBytes(dir->filePath("reg.txt")), expectedExport(device.records, 2006, *stringhe));
 }
 
 // A byte already waiting when the block goes out is not part of the answer.

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void downloadFaults();
     void lossyDownload();
     void slowDeviceKeepsReplies();
+    void lostRepliesAndGivingUp();
     void emptyRegisterNeedsNoStartByte();
     void newBlockEndsWaitingDownload();
     void upload_data();
@@ -195,6 +196,36 @@ void TestVocardSim::slowDeviceKeepsReplies()
     QCOMPARE(line.take(17), RecordFrame::frameFor(records.at(1)));
     line.send(VocardSimulator::Accept);
     QTRY_COMPARE(line.sim->completed(VocardSimulator::Download), 1);
+}
+
+// Every second reply to a frame never reaches the device, which waits for it;
+// a device left without a byte for the give-up time drops the download and
+// waits for a new command block.
+void TestVocardSim::lostRepliesAndGivingUp()
+{
+    const QList<QByteArray> records = { QByteArray(16, '\x41'), QByteArray(16, '\x42') };
+    SimulatorConfig config = configWith(records);
+    config.loseReplyEvery = 2;
+    config.giveUpAfterMs = 200;
+    SimLine line(config);
+    QVERIFY(line.isOpen());
+    line.send(line.block(VocardSimulator::Download));
+    line.take(4);
+    line.send(VocardSimulator::Accept);
+    QCOMPARE(line.take(17), RecordFrame::frameFor(records.at(0)));
+    line.send(VocardSimulator::Accept); // heard
+    QCOMPARE(line.take(17), RecordFrame::frameFor(records.at(1)));
+    line.send(VocardSimulator::Accept); // lost
+    QVERIFY(line.quiet(100));
+    QCOMPARE(line.sim->repliesLost(), 1);
+    QVERIFY(line.sim->lastReplyLost());
+    QCOMPARE(line.sim->completed(VocardSimulator::Download), 0);
+    QTRY_COMPARE(line.sim->downloadsGivenUp(), 1);
+    QCOMPARE(line.sim->state(), VocardSimulator::State::Hunting);
+    line.send(VocardSimulator::Repeat); // too late: nothing comes
+    QVERIFY(line.quiet(100));
+    line.send(line.block(VocardSimulator::Download));
+    QCOMPARE(line.take(4).size(), 4);
 }
 
 void TestVocardSim::emptyRegisterNeedsNoStartByte()

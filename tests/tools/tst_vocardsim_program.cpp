@@ -46,8 +46,9 @@ void TestVocardSimProgram::helpNamesEveryOption()
     const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
     for (const char *option : { "--app-dir", "--com", "--code", "--users", "--model14", "--older",
              "--records", "--records-file", "--refuse-every", "--partial-every", "--frame-delay",
-             "--split-gap", "--lose-every", "--drop-byte-every", "--silent-after", "--silent",
-             "--pace", "--state-file", "--exit-with-pid", "--verbose", "--profile" })
+             "--split-gap", "--lose-every", "--drop-byte-every", "--lose-reply-every",
+             "--give-up-after", "--silent-after", "--silent", "--pace", "--state-file",
+             "--exit-with-pid", "--verbose", "--profile" })
         QVERIFY2(help.contains(QLatin1String(option)), option);
 }
 
@@ -62,6 +63,8 @@ void TestVocardSimProgram::badOptionsAreRefused_data()
     QTest::newRow("missing records file")
         << QStringList { "--records-file", "/nonexistent/records.txt" };
     QTest::newRow("lose every 0") << QStringList { "--lose-every", "0" };
+    QTest::newRow("lose reply every 0") << QStringList { "--lose-reply-every", "0" };
+    QTest::newRow("give up after nothing") << QStringList { "--give-up-after", "0" };
     QTest::newRow("negative delay") << QStringList { "--frame-delay", "-5" };
     QTest::newRow("unknown option") << QStringList { "--fast" };
 }

@@ -102,6 +102,12 @@ SimOptionsResult parseSimOptions(
         QStringLiteral("Lose one byte of the first sending of every K-th download frame on its "
                        "way to the PC."),
         QStringLiteral("K"));
+    const QCommandLineOption loseReplyEvery(QStringLiteral("lose-reply-every"),
+        QStringLiteral("Lose every K-th reply to a download frame on its way to the device."),
+        QStringLiteral("K"));
+    const QCommandLineOption giveUpAfter(QStringLiteral("give-up-after"),
+        QStringLiteral("Give a download up after MS without a byte from the PC (off by default)."),
+        QStringLiteral("MS"));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
     const QCommandLineOption pace(QStringLiteral("pace"),
         QStringLiteral("Move bytes no faster than BAUD bit/s at 10 bits a byte, both ways "
@@ -118,7 +124,7 @@ SimOptionsResult parseSimOptions(
         QStringLiteral("verbose"), QStringLiteral("Log every exchange on the standard error."));
     parser.addOptions({ help, appDir, com, profile, code, users, model14, older, records,
         recordsFile, refuseEvery, partialEvery, frameDelay, splitGap, loseEvery, dropByteEvery,
-        silentAfter, silent, pace, stateFile, exitWithPid, verbose });
+        loseReplyEvery, giveUpAfter, silentAfter, silent, pace, stateFile, exitWithPid, verbose });
 
     SimOptionsResult result;
     const auto fail = [&](const QString &text) {
@@ -228,6 +234,14 @@ SimOptionsResult parseSimOptions(
     if (!number(dropByteEvery, 1, 1'000'000, &v))
         return fail(range(dropByteEvery, 1, 1'000'000));
     c.dropByteEvery = int(v);
+    v = 0;
+    if (!number(loseReplyEvery, 1, 1'000'000, &v))
+        return fail(range(loseReplyEvery, 1, 1'000'000));
+    c.loseReplyEvery = int(v);
+    v = 0;
+    if (!number(giveUpAfter, 1, 3'600'000, &v))
+        return fail(range(giveUpAfter, 1, 3'600'000));
+    c.giveUpAfterMs = int(v);
     v = -1;
     if (!number(silentAfter, 0, 1'000'000'000, &v))
         return fail(range(silentAfter, 0, 1'000'000'000));

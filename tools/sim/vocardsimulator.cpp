@@ -50,6 +50,8 @@ VocardSimulator::VocardSimulator(QIODevice *line, const SimulatorConfig &config,
 
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, &VocardSimulator::onIdle);
+    m_giveUpTimer.setSingleShot(true);
+    connect(&m_giveUpTimer, &QTimer::timeout, this, &VocardSimulator::onDownloadGivenUp);
 
     connect(m_line, &QIODevice::readyRead, this, &VocardSimulator::onReadyRead);
     // Bytes may already be waiting when the line was opened before us.
@@ -117,6 +119,7 @@ void VocardSimulator::consume(quint8 byte)
     case State::DownloadWaitStart:
     case State::DownloadWaitReply:
         onDownloadByte(byte);
+        armGiveUpTimer();
         break;
     case State::Uploading:
         onUploadByte(byte);
@@ -192,11 +195,13 @@ void VocardSimulator::startCommand(quint8 command)
         m_frameBusy = false;
         m_heldReplies.clear();
         ++m_frameRun;
+        m_repliesHeard = 0;
         if (m_config.records.isEmpty()) {
             finishCommand(Download); // the PC sends no start byte for an empty register
             return;
         }
         m_state = State::DownloadWaitStart;
+        armGiveUpTimer();
         break;
     }
     case Upload:
@@ -294,6 +299,14 @@ void VocardSimulator::onDownloadByte(quint8 byte)
         abandonCommand(byte);
         return;
     }
+    ++m_repliesHeard;
+    m_lastReplyLost = m_config.loseReplyEvery > 0 && m_repliesHeard % m_config.loseReplyEvery == 0;
+    if (m_lastReplyLost) {
+        ++m_repliesLost;
+        if (logging())
+            log(QStringLiteral("<- %1 lost on the way").arg(byte));
+        return;
+    }
     if (m_frameBusy) {
         if (logging())
             log(QStringLiteral("<- %1 while preparing or sending the frame: kept").arg(byte));
@@ -323,6 +336,34 @@ void VocardSimulator::onDownloadByte(quint8 byte)
         return;
     }
     sendRecordFrame();
+}
+
+void VocardSimulator::armGiveUpTimer()
+{
+    const bool downloading
+        = m_state == State::DownloadWaitStart || m_state == State::DownloadWaitReply;
+    if (downloading && m_config.giveUpAfterMs > 0)
+        m_giveUpTimer.start(m_config.giveUpAfterMs);
+    else
+        m_giveUpTimer.stop();
+}
+
+void VocardSimulator::onDownloadGivenUp()
+{
+    if (m_state != State::DownloadWaitStart && m_state != State::DownloadWaitReply)
+        return;
+    // Bytes still waiting for their pacing time are not silence.
+    if (!m_rxBytes.isEmpty()) {
+        armGiveUpTimer();
+        return;
+    }
+    if (logging())
+        log(QStringLiteral("   no byte for %1 ms: download given up").arg(m_config.giveUpAfterMs));
+    ++m_downloadsGivenUp;
+    ++m_frameRun;
+    m_frameBusy = false;
+    m_heldReplies.clear();
+    m_state = State::Hunting;
 }
 
 void VocardSimulator::sendRecordFrame()

@@ -38,6 +38,10 @@ struct SimulatorConfig {
     int splitGapMs = 0; // > 0: every frame goes out in two pieces (8 + 9 bytes) this far apart
     int loseEvery = 0; // K > 0: the first sending of every K-th frame is lost on the way to the PC
     int dropByteEvery = 0; // K > 0: the first sending of every K-th frame loses one byte on the way
+    int loseReplyEvery = 0; // K > 0: every K-th reply to a frame is lost on its way to the device
+    // > 0: a download that gets no byte from the PC for this long is given up,
+    // and the device waits for a new command block. 0: never.
+    int giveUpAfterMs = 0;
 
     QString stateFile; // written after every completed command, when set
 
@@ -98,6 +102,10 @@ public:
     int completed(Command command) const { return m_completed[command]; }
     int ignoredBlocks() const { return m_ignoredBlocks; }
     bool isSilenced() const { return m_silenced; }
+    int downloadsGivenUp() const { return m_downloadsGivenUp; }
+    int repliesLost() const { return m_repliesLost; }
+    // The last reply of a download was lost (the device still waits for it).
+    bool lastReplyLost() const { return m_lastReplyLost; }
 
     // Bytes that went through the protocol (after pacing), and bytes handed to the line.
     qint64 bytesHandled() const { return m_bytesHandled; }
@@ -130,6 +138,8 @@ private:
     void onIdle();
 
     void onDownloadByte(quint8 byte);
+    void armGiveUpTimer();
+    void onDownloadGivenUp();
     void sendRecordFrame();
     void sendFramePiece(const QByteArray &piece, bool last);
     void frameOut();
@@ -159,6 +169,11 @@ private:
     bool m_frameBusy = false; // download: a frame is being prepared or sent
     QByteArray m_heldReplies; // download: replies that came meanwhile
     quint64 m_frameRun = 0; // a frame scheduled before a new command is dropped
+    int m_repliesHeard = 0; // download: replies to frames that reached the device or were lost
+    int m_repliesLost = 0;
+    bool m_lastReplyLost = false;
+    int m_downloadsGivenUp = 0;
+    QTimer m_giveUpTimer;
 
     QByteArray m_images;
     QByteArray m_frame; // upload or clock frame being received

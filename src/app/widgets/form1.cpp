@@ -117,6 +117,11 @@ Form1::Form1(Environment env, QWidget *parent)
         RegisterPanelControls { ui.Acquisisci, ui.TextTab, ui.Progresso1 }, *m_deviceLink, dialogs,
         m_params.AnnoDati, m_stringhe, m_log, m_env.paths.documentsDir(),
         [this] { return m_accessCode->code(); }, [this] { return int(m_tables.NumVoci()); }, this);
+    m_registerPanel->setToday(m_env.today);
+    connect(
+        &m_registerPanel->download(), &RegisterDownload::startYearMoved, this, [this](int year) {
+            m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessAnnoSpostato).arg(year));
+        });
     connect(&m_registerPanel->download(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
     m_deviceOps->setClearHandler([this] { svuotaRegistro(); });

@@ -24,7 +24,6 @@ RegisterPanel::RegisterPanel(const RegisterPanelControls &controls, DeviceLink &
     , m_appDir(appDir)
     , m_accessCode(std::move(accessCode))
     , m_numVoci(std::move(numVoci))
-    , m_annoDati(AnnoDati)
     , m_decoder(AnnoDati)
 {
     m_download = new RegisterDownload(link, m_decoder, stringhe, this);
@@ -66,11 +65,10 @@ bool RegisterPanel::Acquisisci()
     const std::optional<QString> path = m_dialogs.saveFile(exportFileRequest(m_stringhe, m_appDir));
     if (!path)
         return false;
-    m_yearAtStart = m_annoDati;
     ui.Progresso1->setValue(ui.Progresso1->minimum());
     ui.Progresso1->show();
-    m_download->start(
-        { *path, m_accessCode ? m_accessCode() : QString(), m_numVoci ? m_numVoci() : 9 });
+    m_download->start({ *path, m_accessCode ? m_accessCode() : QString(),
+        m_numVoci ? m_numVoci() : 9, m_today ? m_today() : QDate::currentDate() });
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/dialogs.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -42,9 +43,10 @@ public:
 
     RegisterDownload &download() { return *m_download; }
     RecordDecoder &decoder() { return m_decoder; }
-    // AnnoDati as it was when the last download started: the year its first
-    // record belongs to.
-    qint16 yearAtStart() const { return m_yearAtStart; }
+    // The year the first record of the last download belongs to.
+    qint16 yearAtStart() const { return m_download->firstYear(); }
+    // The PC's date, which no downloaded call may come after (the clock of the window).
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
     // What TextTab holds, with CR LF line ends.
     const QString &TextTab() const { return m_textTab; }
 
@@ -73,8 +75,7 @@ private:
     QString m_appDir;
     std::function<QString()> m_accessCode;
     std::function<int()> m_numVoci;
-    qint16 &m_annoDati;
-    qint16 m_yearAtStart = 0;
+    std::function<QDate()> m_today;
     RecordDecoder m_decoder;
     RegisterDownload *m_download = nullptr;
     QString m_textTab;

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -91,9 +92,25 @@ struct Run {
     bool ok = false;
     double seconds = 0; // from the accepted block to the completed download
     std::vector<qint64> delaysNs;
+    QByteArray exported; // the export and the dump as written
+    QByteArray dump;
+    int repliesLost = 0;
 };
 
-Run download(const QList<QByteArray> &records, int baud)
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Faults of the line and the device for one run.
+struct Faults {
+    int loseEvery = 0;
+    int loseReplyEvery = 0;
+    int giveUpAfterMs = 0;
+};
+
+Run download(const QList<QByteArray> &records, int baud, const Faults &faults = {})
 {
     Run run;
     QTemporaryDir appDir;
@@ -108,6 +125,9 @@ Run download(const QList<QByteArray> &records, int baud)
     SimulatorConfig config;
     config.records = records;
     config.paceBaud = baud;
+    config.loseEvery = faults.loseEvery;
+    config.loseReplyEvery = faults.loseReplyEvery;
+    config.giveUpAfterMs = faults.giveUpAfterMs;
     VocardSimulator sim(&line, config);
 
     QElapsedTimer clock;
@@ -130,10 +150,17 @@ Run download(const QList<QByteArray> &records, int baud)
         SimHost::unlinkPort(link, pty.slavePath());
         return run;
     }
-    const bool completed = QTest::qWaitFor([&] { return endNs > 0; }, 5000);
+    // The device completes when it hears the last 170; when that one is lost
+    // (the only reply never repeated) the PC's own end stands for it.
+    const bool completed = QTest::qWaitFor([&] { return endNs > 0 || sim.lastReplyLost(); }, 5000);
+    if (endNs == 0)
+        endNs = clock.nsecsElapsed();
     SimHost::unlinkPort(link, pty.slavePath());
-    run.ok = completed && sim.completed(VocardSimulator::Download) == 1;
+    run.ok = completed && sim.downloadsGivenUp() == 0;
     run.seconds = (endNs - startNs) / 1e9;
+    run.exported = fileBytes(appDir.filePath(QStringLiteral("bench.txt")));
+    run.dump = fileBytes(appDir.filePath(QStringLiteral("bench.bin")));
+    run.repliesLost = sim.repliesLost();
     run.delaysNs = line.delaysNs;
     return run;
 }
@@ -233,6 +260,40 @@ int main(int argc, char *argv[])
         std::printf("  unpaced               FAILED\n");
     }
     std::printf("\n");
+
+    // A lossy line: each lost frame or reply should cost one repeat interval
+    // (1 s) and the device's turnaround, however many came before.
+    const int lossy = 300;
+    const QList<QByteArray> few = records.mid(0, qMin<qsizetype>(lossy, records.size()));
+    const Run clean = download(few, 0);
+    bool allOk = paced.ok && free.ok && clean.ok;
+    std::printf("Lossy line, %lld records unpaced (lossless %.2f s; ideal = lossless + 1 s per "
+                "fault)\n",
+        static_cast<long long>(few.size()), clean.seconds);
+    const struct {
+        const char *name;
+        Faults faults;
+    } cases[] = {
+        { "every 20th frame lost               ", { 20, 0, 0 } },
+        { "every 20th reply lost               ", { 0, 20, 0 } },
+        { "every 20th frame lost, give-up 3 s  ", { 20, 0, 3000 } },
+        { "every 20th reply lost, give-up 3 s  ", { 0, 20, 3000 } },
+    };
+    for (const auto &c : cases) {
+        const Run r = download(few, 0, c.faults);
+        const int faults
+            = (c.faults.loseEvery > 0 ? int(few.size()) / c.faults.loseEvery : 0) + r.repliesLost;
+        const double ideal = clean.seconds + faults;
+        const bool exact = r.exported == clean.exported && r.dump == clean.dump;
+        allOk = allOk && r.ok && exact;
+        if (!r.ok) {
+            std::printf("  %s FAILED\n", c.name);
+            continue;
+        }
+        std::printf("  %s %7.2f s   ideal %6.2f s (%2d faults)   %.2fx   files %s\n", c.name,
+            r.seconds, ideal, faults, r.seconds / ideal, exact ? "byte-exact" : "DIFFER");
+    }
+    std::printf("\n");
     showExport(100000);
-    return paced.ok && free.ok ? 0 : 1;
+    return allOk ? 0 : 1;
 }
