@@ -1,5 +1,7 @@
 #include "device/devicemessages.h"
 
+#include "base/texthelpers.h"
+
 namespace DeviceMessages {
 
 QString badRights(const RightsTables::ImageProblem &problem, const QString &name, int riga)
@@ -52,7 +54,8 @@ QString clockOutOfRange(int year)
 
 QString portUnavailable(const QString &messErrSer, const QString &portError)
 {
-    return portError.isEmpty() ? messErrSer : messErrSer + QStringLiteral("\r\n") + portError;
+    const QString wrapped = FormattaStringa(messErrSer, 55);
+    return portError.isEmpty() ? wrapped : wrapped + QStringLiteral("\r\n") + portError;
 }
 
 QString lineFailed(const QString &detail)

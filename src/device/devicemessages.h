@@ -19,7 +19,7 @@ QString uploadGivenUp(int seconds);
 QString clockOutOfRange(int year);
 
 // The port could not be opened: the message of the language file (MessErrSer,
-// ErrorePortaSer's text) and the port's own reason, which names the port.
+// wrapped at 55) and the port's own reason, which names the port.
 QString portUnavailable(const QString &messErrSer, const QString &portError);
 
 // The serial line failed in the middle of an operation.

@@ -204,9 +204,7 @@ void RegisterDownload::start(const Request &request)
     comm.setReceiveThreshold(0);
     if (!comm.open()) {
         fail(Ending::PortUnavailable, OperationOutcome::PortError,
-            DeviceMessages::portUnavailable(
-                FormattaStringa(m_stringhe.MessErrSer(), 55), comm.errorString()),
-            false);
+            DeviceMessages::portUnavailable(m_stringhe.MessErrSer(), comm.errorString()), false);
         return;
     }
     m_state = State::WaitingForAnswer;

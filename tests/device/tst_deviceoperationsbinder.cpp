@@ -242,7 +242,9 @@ void TestDeviceOperationsBinder::messages()
     QVERIFY(!finished.isEmpty() || finished.wait(5000));
     QCOMPARE(shownAtTheEnd, 0);
     QCOMPARE(w.dialogs.shown.size(), 1);
-    QCOMPARE(w.dialogs.shown.at(0).text, FormattaStringa(text, 55));
+    // The port's message comes wrapped already: MessErrSer at 55, then the port's reason.
+    QCOMPARE(w.dialogs.shown.at(0).text,
+        what == QLatin1String("no port") ? text : FormattaStringa(text, 55));
     QCOMPARE(w.dialogs.shown.at(0).title, title);
     QCOMPARE(int(w.dialogs.shown.at(0).icon), icon);
     QVERIFY(!w.link.isBusy());

@@ -1,5 +1,6 @@
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
+#include "device/devicemessages.h"
 #include "device/deviceprofile.h"
 #include "device/widgets/porterror.h"
 #include "device/widgets/portselector.h"
@@ -273,7 +274,7 @@ void TestPortSelector::portErrorMessage()
     ScriptedDialogs dialogs;
     const QString text = QStringLiteral(
         "La porta seriale scelta non esiste oppure e' gia' in uso da un altro programma");
-    ErrorePortaSer(dialogs, text);
+    ErrorePortaSer(dialogs, DeviceMessages::portUnavailable(text, QString()));
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.shown.at(0).kind, QStringLiteral("message"));
     QCOMPARE(dialogs.shown.at(0).text, FormattaStringa(text, 55));

@@ -76,7 +76,7 @@ private:
     }
     RegisterDownload::Request request(const QString &name = QStringLiteral("reg.txt")) const
     {
-        return { dir->filePath(name), QStringLiteral("1234"), 9 };
+        return { dir->filePath(name), QStringLiteral("1234"), 9, QDate() };
     }
     // Export lines and dump the records give, decoded from a year.
     static QByteArray expectedExport(

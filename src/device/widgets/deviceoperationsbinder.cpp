@@ -1,4 +1,5 @@
 #include "device/widgets/deviceoperationsbinder.h"
+#include "device/widgets/porterror.h"
 
 #include "base/activitylog.h"
 #include "base/texthelpers.h"
@@ -125,8 +126,7 @@ void DeviceOperationsBinder::showOutcome(OperationOutcome outcome, const QString
         return;
     switch (outcome) {
     case OperationOutcome::PortError:
-        // ErrorePortaSer: MessErrSer with no title of its own.
-        showMessage(detail, QString(), Dialogs::Icon::None);
+        ErrorePortaSer(m_dialogs, detail);
         return;
     case OperationOutcome::BadRights:
     case OperationOutcome::BadClock:

@@ -1,8 +1,6 @@
 #include "device/widgets/porterror.h"
 
-#include "base/texthelpers.h"
-
-void ErrorePortaSer(Dialogs &dialogs, const QString &MessErrSer)
+void ErrorePortaSer(Dialogs &dialogs, const QString &message)
 {
-    dialogs.message(FormattaStringa(MessErrSer, 55), QString(), Dialogs::Icon::None);
+    dialogs.message(message, QString(), Dialogs::Icon::None);
 }

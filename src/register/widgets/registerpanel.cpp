@@ -5,6 +5,7 @@
 #include "base/textfile.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
+#include "device/widgets/porterror.h"
 #include "lang/stringhe.h"
 
 #include <QPlainTextEdit>
@@ -89,8 +90,7 @@ void RegisterPanel::onFinished(OperationOutcome outcome, const QString &detail)
         m_dialogs.message(detail, QStringLiteral("Errore"), Dialogs::Icon::Critical);
         break;
     case RegisterDownload::Ending::PortUnavailable:
-        // ErrorePortaSer's message, with the port's reason that names it.
-        m_dialogs.message(detail, QString(), Dialogs::Icon::None);
+        ErrorePortaSer(m_dialogs, detail);
         break;
     case RegisterDownload::Ending::Failed:
         if (!detail.isEmpty())
