@@ -38,7 +38,7 @@ QMap<int, Entry> entriesOf(const QString &text)
         e.name = tables.NomiUtenti(voce);
         for (int lista = 1; lista <= 2; ++lista)
             for (int riga = 1; riga <= RightsTables::NumRighe; ++riga) {
-                const QString number = tables.DirittiUtente(lista, riga, voce);
+                const QString number = tables.DirittiUtente(voce, lista, riga);
                 if (!number.isEmpty())
                     e.lists[lista - 1] << number;
             }

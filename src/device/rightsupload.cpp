@@ -12,7 +12,7 @@ int firstRowBeyond(const RightsTables &tables, int voce, int lista)
 {
     int used = 0;
     for (int r = 1; r <= RightsTables::NumRighe; ++r) {
-        const QString s = tables.DirittiUtente(lista, r, voce);
+        const QString s = tables.DirittiUtente(voce, lista, r);
         used += s.isEmpty() ? 1 : int(s.size()) + 1;
         if (!s.isEmpty() && used > RightsTables::DimImmagine)
             return r;

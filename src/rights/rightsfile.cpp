@@ -87,7 +87,7 @@ QStringList linee(const RightsTables &tabelle)
             out.append(Separatore + tab + (l == 1 ? kPrefissi : kPreselezione) + tab
                 + tabelle.NomiUtenti(e));
             for (int r = 1; r <= RightsTables::NumRighe; ++r) {
-                const QString s = tabelle.DirittiUtente(l, r, e);
+                const QString s = tabelle.DirittiUtente(e, l, r);
                 if (s.isEmpty())
                     break;
                 out.append(s);
@@ -147,10 +147,10 @@ bool CaricaNumeri(const QStringList &righe, RightsTables &tabelle, const Stringh
                 continue;
             ++k;
             if (k <= RightsTables::NumRighe)
-                t.setDirittiUtente(lista, k, voce, righe[pos]);
+                t.setDirittiUtente(voce, lista, k, righe[pos]);
         }
         for (int r = k + 1; r <= RightsTables::NumRighe; ++r)
-            t.setDirittiUtente(lista, r, voce, QString());
+            t.setDirittiUtente(voce, lista, r, QString());
     }
 
     return true;

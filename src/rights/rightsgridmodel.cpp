@@ -47,7 +47,7 @@ QVariant RightsGridModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return QVariant();
-    const QString numero = m_tabelle.DirittiUtente(index.column() + 1, index.row() + 1, m_voce);
+    const QString numero = m_tabelle.DirittiUtente(m_voce, index.column() + 1, index.row() + 1);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -79,7 +79,7 @@ bool RightsGridModel::setData(const QModelIndex &index, const QVariant &value, i
 {
     if (role != Qt::EditRole || m_voce < 0 || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return false;
-    m_tabelle.setDirittiUtente(index.column() + 1, index.row() + 1, m_voce, value.toString());
+    m_tabelle.setDirittiUtente(m_voce, index.column() + 1, index.row() + 1, value.toString());
     Q_EMIT dataChanged(index, index);
     return true;
 }

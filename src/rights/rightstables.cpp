@@ -50,9 +50,9 @@ void RightsTables::crea(quint8 N)
 void RightsTables::ImpostaNumUtenti(quint8 N, const Stringhe &oggetto)
 {
     crea(N);
-    setDirittiUtente(1, 1, N, QStringLiteral("11"));
-    setDirittiUtente(1, 2, N, QStringLiteral("800"));
-    setDirittiUtente(1, 3, N, QStringLiteral("803"));
+    setDirittiUtente(N, 1, 1, QStringLiteral("11"));
+    setDirittiUtente(N, 1, 2, QStringLiteral("800"));
+    setDirittiUtente(N, 1, 3, QStringLiteral("803"));
     RigeneraNomi(oggetto);
     m_nomiDaFile = false;
 }
@@ -85,14 +85,14 @@ void RightsTables::setNomeUtente(int voce, const QString &nome)
         m_voci[size_t(voce)].nome = nome;
 }
 
-QString RightsTables::DirittiUtente(int lista, int riga, int voce) const
+QString RightsTables::DirittiUtente(int voce, int lista, int riga) const
 {
     if (!valida(voce) || !valida(lista, riga))
         return QString();
     return m_voci[size_t(voce)].liste[size_t(lista - 1)][size_t(riga - 1)];
 }
 
-void RightsTables::setDirittiUtente(int lista, int riga, int voce, const QString &numero)
+void RightsTables::setDirittiUtente(int voce, int lista, int riga, const QString &numero)
 {
     if (valida(voce) && valida(lista, riga))
         m_voci[size_t(voce)].liste[size_t(lista - 1)][size_t(riga - 1)] = numero;
@@ -127,7 +127,7 @@ int RightsTables::spazioLibero(int voce, int lista) const
 {
     int usati = 0;
     for (int r = 1; r <= NumRighe; ++r) {
-        const QString s = DirittiUtente(lista, r, voce);
+        const QString s = DirittiUtente(voce, lista, r);
         if (!s.isEmpty())
             usati += int(s.size()) + 1;
     }
@@ -149,7 +149,7 @@ int RightsTables::nibbleNecessari(int voce, int lista) const
     return fineUltimo;
 }
 
-void RightsTables::EliminaElemento(int voce, int riga, int lista)
+void RightsTables::EliminaElemento(int voce, int lista, int riga)
 {
     if (!valida(voce) || !valida(lista, riga))
         return;

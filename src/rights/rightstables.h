@@ -48,11 +48,13 @@ public:
     quint8 NumVoci() const { return quint8(m_numUtenti + 1); }
     Ruolo ruolo(int voce) const;
 
+    // Every index comes in one order: the entry (voce), the list (1 prefixes, 2
+    // preselection codes), the row (1..64).
     // Out-of-range indexes read as empty and are ignored when written.
     QString NomiUtenti(int voce) const;
     void setNomeUtente(int voce, const QString &nome);
-    QString DirittiUtente(int lista, int riga, int voce) const;
-    void setDirittiUtente(int lista, int riga, int voce, const QString &numero);
+    QString DirittiUtente(int voce, int lista, int riga) const;
+    void setDirittiUtente(int voce, int lista, int riga, const QString &numero);
 
     bool NomiDaFile() const { return m_nomiDaFile; }
     void setNomiDaFile(bool v) { m_nomiDaFile = v; }
@@ -71,7 +73,7 @@ public:
     int nibbleNecessari(int voce, int lista) const;
 
     // Removes the number of one row; the rows below move up and close the gap.
-    void EliminaElemento(int voce, int riga, int lista);
+    void EliminaElemento(int voce, int lista, int riga);
 
     // Same number of users, names and lists (the images are not compared).
     bool stessoContenuto(const RightsTables &altre) const;

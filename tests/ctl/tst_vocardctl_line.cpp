@@ -58,8 +58,8 @@ RightsTables rightsFor(int users)
     t.ImpostaNumUtenti(quint8(users), texts);
     for (int v = 0; v <= users; ++v)
         for (int r = 1; r <= 8; ++r) {
-            t.setDirittiUtente(1, r, v, QString::number(v * 977 + r));
-            t.setDirittiUtente(2, r, v, QStringLiteral("*%1").arg(v * 31 + r));
+            t.setDirittiUtente(v, 1, r, QString::number(v * 977 + r));
+            t.setDirittiUtente(v, 2, r, QStringLiteral("*%1").arg(v * 31 + r));
         }
     return t;
 }
@@ -198,7 +198,7 @@ void TestVocardCtlLine::uploadRefusesAWrongImage()
 {
     QVERIFY(start());
     RightsTables t = rightsFor(8);
-    t.setDirittiUtente(2, 1, 4, QStringLiteral("0123456789*#ABC0")); // 16 symbols
+    t.setDirittiUtente(4, 2, 1, QStringLiteral("0123456789*#ABC0")); // 16 symbols
     QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("long.tel")), t));
     const Run r
         = vocardctl(withApp({ QStringLiteral("upload"), file(QStringLiteral("long.tel")) }));
@@ -219,8 +219,8 @@ void TestVocardCtlLine::uploadDryRunShowsTheChanges()
         QStringLiteral("--device"), device, QStringLiteral("--port"),
         QStringLiteral("/dev/vocard-no-such-port") };
     RightsTables newer = rightsFor(8);
-    newer.setDirittiUtente(1, 9, 3, QStringLiteral("0039"));
-    newer.setDirittiUtente(2, 8, 0, QString());
+    newer.setDirittiUtente(3, 1, 9, QStringLiteral("0039"));
+    newer.setDirittiUtente(0, 2, 8, QString());
     QVERIFY(RightsFile::SalvaNumeri(file(QStringLiteral("new.tel")), newer));
 
     // An archive that is not there yet holds no earlier upload, and stays not there.

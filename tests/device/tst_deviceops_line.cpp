@@ -162,8 +162,8 @@ void TestDeviceOpsLine::upload()
     QCOMPARE(int(tables.NumUtenti()), users);
     for (int v = 0; v < tables.NumVoci(); ++v)
         for (int r = 1; r <= 40; r += 3) {
-            tables.setDirittiUtente(1, r, v, QString::number(v * 1000 + r * 37));
-            tables.setDirittiUtente(2, r + 1, v, QStringLiteral("*%1#").arg(r + v));
+            tables.setDirittiUtente(v, 1, r, QString::number(v * 1000 + r * 37));
+            tables.setDirittiUtente(v, 2, r + 1, QStringLiteral("*%1#").arg(r + v));
         }
 
     QList<bool> during;
@@ -408,7 +408,7 @@ void TestDeviceOpsLine::uploadShowsTheChangesAndIsArchived()
 {
     QVERIFY(start(SimulatorConfig()));
     RightsTables &tables = form->tables();
-    tables.setDirittiUtente(1, 1, 2, QStringLiteral("0039"));
+    tables.setDirittiUtente(2, 1, 1, QStringLiteral("0039"));
     tables.setNomeUtente(2, QStringLiteral("Rossi"));
     const QString first = UploadedRights::fileText(tables);
 
@@ -428,7 +428,7 @@ void TestDeviceOpsLine::uploadShowsTheChangesAndIsArchived()
     }
 
     // Cancelled: the changes were shown, nothing is sent or archived.
-    tables.setDirittiUtente(1, 1, 2, QStringLiteral("0049"));
+    tables.setDirittiUtente(2, 1, 1, QStringLiteral("0049"));
     const qint64 heard = app->sim->bytesHandled();
     dialogs.choiceAnswers.enqueue(1);
     ui().InvNum->click();

@@ -27,13 +27,13 @@ struct Fixture {
     {
         tables.ImpostaNumUtenti(users, texts);
         // Something in every kind of entry, so no two images are alike.
-        tables.setDirittiUtente(1, 1, 0, QStringLiteral("02"));
-        tables.setDirittiUtente(1, 2, 0, QStringLiteral("#21"));
-        tables.setDirittiUtente(2, 1, 0, QStringLiteral("1055"));
-        tables.setDirittiUtente(2, 3, 1, QStringLiteral("*7ABC"));
+        tables.setDirittiUtente(0, 1, 1, QStringLiteral("02"));
+        tables.setDirittiUtente(0, 1, 2, QStringLiteral("#21"));
+        tables.setDirittiUtente(0, 2, 1, QStringLiteral("1055"));
+        tables.setDirittiUtente(1, 2, 3, QStringLiteral("*7ABC"));
         // Entry 2's prefixes fill its first 20 frames, no two alike.
         for (int r = 1; r <= 60; ++r)
-            tables.setDirittiUtente(1, r, 2, QString::number(1000 + 7 * r));
+            tables.setDirittiUtente(2, 1, r, QString::number(1000 + 7 * r));
         upload.setResendInterval(40);
         upload.setAnswerTimeout(5000);
         upload.setGiveUpAfter(5000);
@@ -298,7 +298,7 @@ void TestRightsUpload::wrongImageIsRefused()
     QFETCH(QString, why);
     Fixture f;
     for (int r = 0; r < numbers.size(); ++r)
-        f.tables.setDirittiUtente(lista, r + 1, voce, numbers.at(r));
+        f.tables.setDirittiUtente(voce, lista, r + 1, numbers.at(r));
     QSignalSpy finished(&f.upload, &DeviceOperation::finished);
 
     QVERIFY(!f.upload.start(f.code));

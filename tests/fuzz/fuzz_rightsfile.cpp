@@ -74,7 +74,7 @@ void checkFor(quint8 N, const QStringList &lines, const Stringhe &s)
         for (int l = 1; l <= 2; ++l) {
             const Rows rows = decodeList(image, l == 2);
             for (int r = 1; r <= RightsTables::NumRighe; ++r)
-                FUZZ_CHECK(rows[size_t(r - 1)] == t.DirittiUtente(l, r, e));
+                FUZZ_CHECK(rows[size_t(r - 1)] == t.DirittiUtente(e, l, r));
             FUZZ_CHECK(t.spazioLibero(e, l) >= 0);
         }
     }

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Different numbers in every entry, so a frame sent from the wrong place shows.
         for (int v = 0; v < t.NumVoci(); ++v)
             for (int r = 1; r <= 3; ++r) {
-                t.setDirittiUtente(1, r, v, QString::number(1000 + 64 * v + r));
-                t.setDirittiUtente(2, r, v, QString::number(500000 + 97 * v + r));
+                t.setDirittiUtente(v, 1, r, QString::number(1000 + 64 * v + r));
+                t.setDirittiUtente(v, 2, r, QString::number(500000 + 97 * v + r));
             }
         return t;
     }();

@@ -190,7 +190,7 @@ void TestRightsEditor::cellEditUnderTheSymbolCheck()
             + FormattaStringa(f.s.MessPremAnnulla(), 55));
     QCOMPARE(shown.title, f.s.TitoloPremAnnulla());
     QCOMPARE(shown.extra, QString());
-    QCOMPARE(f.tables.DirittiUtente(1, 1, 3), QStringLiteral("0039"));
+    QCOMPARE(f.tables.DirittiUtente(3, 1, 1), QStringLiteral("0039"));
     QCOMPARE(f.Grid1->model()->index(0, 0).data().toString(), QStringLiteral("0039"));
     QCOMPARE(f.editor->currentRow(), 2);
     QCOMPARE(f.editor->currentColumn(), 1);
@@ -202,7 +202,7 @@ void TestRightsEditor::cellEditUnderTheSymbolCheck()
                            << QString();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(f.Grid1, Qt::Key_Return);
-    QVERIFY(f.tables.DirittiUtente(1, 2, 3).isEmpty());
+    QVERIFY(f.tables.DirittiUtente(3, 1, 2).isEmpty());
     QCOMPARE(f.editor->currentRow(), 2);
     QCOMPARE(f.dialogs.count(QStringLiteral("message")), 1);
     QVERIFY(f.dialogs.shown[f.dialogs.shown.size() - 2].text.contains(QStringLiteral("15")));
@@ -214,25 +214,25 @@ void TestRightsEditor::cellEditUnderTheSymbolCheck()
     f.dialogs.inputAnswers << QStringLiteral("*#ABC");
     QTest::keyClick(f.Grid1, Qt::Key_Return);
     QCOMPARE(f.dialogs.shown.last().extra, QStringLiteral("0039"));
-    QCOMPARE(f.tables.DirittiUtente(1, 1, 3), QStringLiteral("*#ABC"));
+    QCOMPARE(f.tables.DirittiUtente(3, 1, 1), QStringLiteral("*#ABC"));
     QCOMPARE(f.Label1->text(), QStringLiteral("506"));
 }
 
 void TestRightsEditor::cellBelowAGapAndHeadingsDoNothing()
 {
     Fixture f;
-    f.tables.setDirittiUtente(1, 1, 2, QStringLiteral("1"));
+    f.tables.setDirittiUtente(2, 1, 1, QStringLiteral("1"));
     f.activate(2, 3, 1); // row 2 of list 1 is empty
     f.activate(2, 2, 2); // row 1 of list 2 is empty
     f.editor->setCurrentCell(0, 0);
     QTest::keyClick(f.Grid1, Qt::Key_Return);
     f.ElimElem->click();
     QCOMPARE(f.dialogs.shown.size(), 0);
-    QCOMPARE(f.tables.DirittiUtente(1, 1, 2), QStringLiteral("1"));
+    QCOMPARE(f.tables.DirittiUtente(2, 1, 1), QStringLiteral("1"));
 
     f.dialogs.inputAnswers << QStringLiteral("2");
     f.activate(2, 2, 1);
-    QCOMPARE(f.tables.DirittiUtente(1, 2, 2), QStringLiteral("2"));
+    QCOMPARE(f.tables.DirittiUtente(2, 1, 2), QStringLiteral("2"));
 }
 
 void TestRightsEditor::enterAndDoubleClickActivateOtherKeysDoNot()
@@ -250,7 +250,7 @@ void TestRightsEditor::enterAndDoubleClickActivateOtherKeysDoNot()
 
     f.dialogs.inputAnswers << QStringLiteral("12");
     QTest::keyClick(f.Grid1, Qt::Key_Enter); // the keypad's Enter as well
-    QCOMPARE(f.tables.DirittiUtente(2, 1, 4), QStringLiteral("12"));
+    QCOMPARE(f.tables.DirittiUtente(4, 2, 1), QStringLiteral("12"));
 
     f.dialogs.inputAnswers << QStringLiteral("34");
     const QRect cell = f.Grid1->visualRect(f.Grid1->model()->index(1, 1));
@@ -259,7 +259,7 @@ void TestRightsEditor::enterAndDoubleClickActivateOtherKeysDoNot()
     QCOMPARE(f.dialogs.count(QStringLiteral("input")), 1);
     QTest::mouseDClick(f.Grid1->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(f.dialogs.count(QStringLiteral("input")), 2);
-    QCOMPARE(f.tables.DirittiUtente(2, 2, 4), QStringLiteral("34"));
+    QCOMPARE(f.tables.DirittiUtente(4, 2, 2), QStringLiteral("34"));
     QCOMPARE(f.editor->currentRow(), 3);
 }
 
@@ -270,14 +270,14 @@ void TestRightsEditor::freeNumbersFirstCellOpensEmergencyDialog()
     f.activate(8, 1, 1);
     QCOMPARE(f.emergencyCalls, QStringList { QStringLiteral("11") });
     QCOMPARE(f.dialogs.shown.size(), 0);
-    QCOMPARE(f.tables.DirittiUtente(1, 1, 8), QStringLiteral("112"));
+    QCOMPARE(f.tables.DirittiUtente(8, 1, 1), QStringLiteral("112"));
     QCOMPARE(f.editor->currentRow(), 2);
     QCOMPARE(f.Label1->text(), QStringLiteral("500"));
 
     // The dialog's answer goes through the same check.
     f.emergencyAnswer = QStringLiteral("-5");
     f.activate(8, 1, 1);
-    QCOMPARE(f.tables.DirittiUtente(1, 1, 8), QStringLiteral("112"));
+    QCOMPARE(f.tables.DirittiUtente(8, 1, 1), QStringLiteral("112"));
 
     // Every other cell asks for a typed number.
     f.activate(8, 1, 2);
@@ -291,10 +291,10 @@ void TestRightsEditor::lastRowStaysCurrent()
 {
     Fixture f;
     for (int r = 1; r <= 63; ++r)
-        f.tables.setDirittiUtente(2, r, 1, QStringLiteral("1"));
+        f.tables.setDirittiUtente(1, 2, r, QStringLiteral("1"));
     f.dialogs.inputAnswers << QStringLiteral("64");
     f.activate(1, 64, 2);
-    QCOMPARE(f.tables.DirittiUtente(2, 64, 1), QStringLiteral("64"));
+    QCOMPARE(f.tables.DirittiUtente(1, 2, 64), QStringLiteral("64"));
     QCOMPARE(f.editor->currentRow(), 64);
     QCOMPARE(f.Label2->text(), QString::number(512 - 63 * 2 - 3));
 }
@@ -302,16 +302,16 @@ void TestRightsEditor::lastRowStaysCurrent()
 void TestRightsEditor::deleteClosesTheGap()
 {
     Fixture f;
-    f.tables.setDirittiUtente(1, 1, 2, QStringLiteral("1"));
-    f.tables.setDirittiUtente(1, 2, 2, QStringLiteral("22"));
-    f.tables.setDirittiUtente(1, 3, 2, QStringLiteral("333"));
+    f.tables.setDirittiUtente(2, 1, 1, QStringLiteral("1"));
+    f.tables.setDirittiUtente(2, 1, 2, QStringLiteral("22"));
+    f.tables.setDirittiUtente(2, 1, 3, QStringLiteral("333"));
     f.editor->selectEntry(2);
     QCOMPARE(f.Label1->text(), QString::number(512 - 9));
     f.editor->setCurrentCell(2, 1);
     f.ElimElem->click();
-    QCOMPARE(f.tables.DirittiUtente(1, 1, 2), QStringLiteral("1"));
-    QCOMPARE(f.tables.DirittiUtente(1, 2, 2), QStringLiteral("333"));
-    QVERIFY(f.tables.DirittiUtente(1, 3, 2).isEmpty());
+    QCOMPARE(f.tables.DirittiUtente(2, 1, 1), QStringLiteral("1"));
+    QCOMPARE(f.tables.DirittiUtente(2, 1, 2), QStringLiteral("333"));
+    QVERIFY(f.tables.DirittiUtente(2, 1, 3).isEmpty());
     QCOMPARE(f.Grid1->model()->index(1, 0).data().toString(), QStringLiteral("333"));
     QVERIFY(f.Grid1->model()->index(2, 0).data().toString().isEmpty());
     QCOMPARE(f.Label1->text(), QString::number(512 - 6));
@@ -436,9 +436,9 @@ void TestRightsEditor::countersAndCellsTurnRed()
     // 56 numbers of 7 symbols and 8 of 8: 8 nibbles too many.
     for (int r = 1; r <= 64; ++r)
         f.tables.setDirittiUtente(
-            1, r, 3, r <= 56 ? QStringLiteral("1234567") : QStringLiteral("12345678"));
-    f.tables.setDirittiUtente(2, 1, 3, QStringLiteral("0123456789012345"));
-    f.tables.setDirittiUtente(2, 2, 3, QStringLiteral("12a"));
+            3, 1, r, r <= 56 ? QStringLiteral("1234567") : QStringLiteral("12345678"));
+    f.tables.setDirittiUtente(3, 2, 1, QStringLiteral("0123456789012345"));
+    f.tables.setDirittiUtente(3, 2, 2, QStringLiteral("12a"));
     f.editor->selectEntry(3);
     QCOMPARE(f.Label1->text(), QStringLiteral("-8"));
     QCOMPARE(f.Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));

@@ -1,8 +1,8 @@
 #include "base/textfile.h"
-#include "support/files.h"
 #include "lang/stringhe.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
+#include "support/files.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,7 +25,7 @@ QStringList listOf(const RightsTables &t, int voce, int lista)
 {
     QStringList out;
     for (int r = 1; r <= RightsTables::NumRighe; ++r)
-        out.append(t.DirittiUtente(lista, r, voce));
+        out.append(t.DirittiUtente(voce, lista, r));
     return out;
 }
 
@@ -39,7 +39,7 @@ QStringList padded(QStringList rows)
 void fillList(RightsTables &t, int voce, int lista, const QStringList &rows)
 {
     for (int r = 1; r <= RightsTables::NumRighe; ++r)
-        t.setDirittiUtente(lista, r, voce, r <= rows.size() ? rows[r - 1] : QString());
+        t.setDirittiUtente(voce, lista, r, r <= rows.size() ? rows[r - 1] : QString());
 }
 
 // Every entry gets its own name and numbers, so a misplaced list shows.
@@ -55,7 +55,6 @@ RightsTables marked(quint8 N, const QString &tag)
     }
     return t;
 }
-
 
 } // namespace
 

@@ -101,7 +101,7 @@ void TestRightsFileButtons::saveAsThenSaveThenLoad()
 {
     Fixture f(m_dir.path());
     f.tables.setNomeUtente(2, QStringLiteral("Rossi, \"Mario\""));
-    f.tables.setDirittiUtente(1, 1, 2, QStringLiteral("0039"));
+    f.tables.setDirittiUtente(2, 1, 1, QStringLiteral("0039"));
     const QString file = path(QStringLiteral("rights.tel"));
     f.dialogs.fileAnswers << file;
     f.SalvaCome->click();
@@ -111,7 +111,7 @@ void TestRightsFileButtons::saveAsThenSaveThenLoad()
         Cp1252::encode(
             RightsFile::linee(f.tables).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 
-    f.tables.setDirittiUtente(2, 1, 2, QStringLiteral("1055"));
+    f.tables.setDirittiUtente(2, 2, 1, QStringLiteral("1055"));
     f.SalvNum->click();
     QVERIFY(readBytes(file).contains("\r\n1055\r\n"));
 
@@ -138,7 +138,7 @@ void TestRightsFileButtons::failedLoadChangesNothing()
 {
     Fixture f(m_dir.path());
     f.tables.setNomeUtente(1, QStringLiteral("Kept"));
-    f.tables.setDirittiUtente(2, 1, 1, QStringLiteral("77"));
+    f.tables.setDirittiUtente(1, 2, 1, QStringLiteral("77"));
     f.editor->RiempiListaUtenti();
     const QStringList before = RightsFile::linee(f.tables);
 
@@ -168,13 +168,13 @@ void TestRightsFileButtons::saveAfterAFailedLoadKeepsTheLoadedFile()
 {
     Fixture f(m_dir.path());
     const QString a = path(QStringLiteral("A.tel"));
-    f.tables.setDirittiUtente(1, 1, 3, QStringLiteral("02"));
+    f.tables.setDirittiUtente(3, 1, 1, QStringLiteral("02"));
     QVERIFY(RightsFile::SalvaNumeri(a, f.tables));
     f.dialogs.fileAnswers << a;
     f.CarNum->click();
     QCOMPARE(f.buttons->FileNumeri(), a);
 
-    f.tables.setDirittiUtente(1, 2, 3, QStringLiteral("06"));
+    f.tables.setDirittiUtente(3, 1, 2, QStringLiteral("06"));
     const QString b = path(QStringLiteral("B.tel"));
     f.dialogs.fileAnswers << b;
     f.CarNum->click();

@@ -27,14 +27,14 @@ Stringhe italianNames()
 void fillList(RightsTables &t, int voce, int lista, const QStringList &rows)
 {
     for (int r = 1; r <= RightsTables::NumRighe; ++r)
-        t.setDirittiUtente(lista, r, voce, r <= rows.size() ? rows[r - 1] : QString());
+        t.setDirittiUtente(voce, lista, r, r <= rows.size() ? rows[r - 1] : QString());
 }
 
 QStringList listOf(const RightsTables &t, int voce, int lista)
 {
     QStringList out;
     for (int r = 1; r <= RightsTables::NumRighe; ++r)
-        out.append(t.DirittiUtente(lista, r, voce));
+        out.append(t.DirittiUtente(voce, lista, r));
     return out;
 }
 
@@ -102,8 +102,8 @@ void TestRightsTables::impostaNumUtentiDropsEverything()
     RightsTables t;
     t.ImpostaNumUtenti(8, italianNames());
     t.setNomeUtente(3, QStringLiteral("Mario"));
-    t.setDirittiUtente(2, 1, 3, QStringLiteral("1055"));
-    t.setDirittiUtente(1, 4, 8, QStringLiteral("112"));
+    t.setDirittiUtente(3, 2, 1, QStringLiteral("1055"));
+    t.setDirittiUtente(8, 1, 4, QStringLiteral("112"));
     t.setNomiDaFile(true);
 
     t.ImpostaNumUtenti(16, italianNames());
@@ -111,16 +111,16 @@ void TestRightsTables::impostaNumUtentiDropsEverything()
     QCOMPARE(t.NomiUtenti(3), QStringLiteral("Utente 3"));
     QCOMPARE(t.NomiUtenti(8), QStringLiteral("Utente 8"));
     QCOMPARE(t.NomiUtenti(16), QStringLiteral("Liberi"));
-    QVERIFY(t.DirittiUtente(2, 1, 3).isEmpty());
-    QVERIFY(t.DirittiUtente(1, 1, 8).isEmpty());
-    QCOMPARE(t.DirittiUtente(1, 3, 16), QStringLiteral("803"));
-    QVERIFY(t.DirittiUtente(1, 4, 16).isEmpty());
+    QVERIFY(t.DirittiUtente(3, 2, 1).isEmpty());
+    QVERIFY(t.DirittiUtente(8, 1, 1).isEmpty());
+    QCOMPARE(t.DirittiUtente(16, 1, 3), QStringLiteral("803"));
+    QVERIFY(t.DirittiUtente(16, 1, 4).isEmpty());
     QVERIFY(!t.NomiDaFile());
     // Out of range reads as empty and writes nothing.
-    t.setDirittiUtente(1, 65, 3, QStringLiteral("1"));
-    t.setDirittiUtente(3, 1, 3, QStringLiteral("1"));
+    t.setDirittiUtente(3, 1, 65, QStringLiteral("1"));
+    t.setDirittiUtente(3, 3, 1, QStringLiteral("1"));
     t.setNomeUtente(17, QStringLiteral("x"));
-    QVERIFY(t.DirittiUtente(1, 65, 3).isEmpty());
+    QVERIFY(t.DirittiUtente(3, 1, 65).isEmpty());
     QVERIFY(t.NomiUtenti(17).isEmpty());
 }
 
@@ -319,7 +319,7 @@ void TestRightsTables::eliminaElemento()
     RightsTables t;
     fillList(t, 1, 2, before);
     fillList(t, 1, 1, { QStringLiteral("99") });
-    t.EliminaElemento(1, row, 2);
+    t.EliminaElemento(1, 2, row);
     QStringList expected = after;
     while (expected.size() < 64)
         expected.append(QString());
@@ -333,8 +333,8 @@ void TestRightsTables::imageProblems()
     t.ImpostaNumUtenti(8, Stringhe());
     QVERIFY(!t.findImageProblem());
 
-    t.setDirittiUtente(2, 1, 2, QStringLiteral("12a"));
-    t.setDirittiUtente(1, 3, 1, QStringLiteral("0123456789012345"));
+    t.setDirittiUtente(2, 2, 1, QStringLiteral("12a"));
+    t.setDirittiUtente(1, 1, 3, QStringLiteral("0123456789012345"));
     auto p = t.findImageProblem();
     QVERIFY(p);
     QCOMPARE(p->kind, RightsTables::ImageProblem::Kind::TooLong);
@@ -342,7 +342,7 @@ void TestRightsTables::imageProblems()
     QCOMPARE(p->lista, 1);
     QCOMPARE(p->riga, 3);
 
-    t.setDirittiUtente(1, 3, 1, QString());
+    t.setDirittiUtente(1, 1, 3, QString());
     p = t.findImageProblem();
     QVERIFY(p);
     QCOMPARE(p->kind, RightsTables::ImageProblem::Kind::NotADialSymbol);

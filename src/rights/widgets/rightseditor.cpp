@@ -234,10 +234,10 @@ void RightsEditor::modificaCella()
     if (r == 0 || col == 0 || e < 0)
         return;
     // A number goes only right after the last one of its list, never past a gap.
-    if (r > 1 && m_tabelle.DirittiUtente(col, r - 1, e).isEmpty())
+    if (r > 1 && m_tabelle.DirittiUtente(e, col, r - 1).isEmpty())
         return;
 
-    const QString attuale = m_tabelle.DirittiUtente(col, r, e);
+    const QString attuale = m_tabelle.DirittiUtente(e, col, r);
     QString nuovo;
     if (e == m_tabelle.NumUtenti() && r == 1 && col == 1)
         nuovo = m_emergency(attuale);
@@ -296,7 +296,7 @@ void RightsEditor::ElimElemClick()
     const int e = selectedEntry();
     if (r == 0 || col == 0 || e < 0)
         return;
-    m_tabelle.EliminaElemento(e, r, col);
+    m_tabelle.EliminaElemento(e, col, r);
     AggTabella();
 }
 

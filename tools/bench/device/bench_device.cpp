@@ -107,7 +107,7 @@ void upload(int paceBaud, int runs)
     tables.ImpostaNumUtenti(32, line.texts);
     for (int v = 0; v < tables.NumVoci(); ++v)
         for (int r = 1; r <= 40; ++r)
-            tables.setDirittiUtente(1 + r % 2, (r + 1) / 2, v, QString::number(v * 1000 + r));
+            tables.setDirittiUtente(v, 1 + r % 2, (r + 1) / 2, QString::number(v * 1000 + r));
     RightsUpload up(*line.link, tables, line.texts);
 
     const int frames = tables.NumVoci() * 32;
