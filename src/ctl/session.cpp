@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "archive/archivelimits.h"
 #include "archive/serverlocation.h"
+#include "base/logging.h"
 #include "base/numericvalue.h"
 #include "ctl/platform/terminal.h"
 #include "device/devicelink.h"
@@ -128,6 +129,9 @@ QList<QCommandLineOption> CtlSession::commonOptions()
             QStringLiteral("How often an unanswered upload frame is sent again (ms; %1).")
                 .arg(DeviceTiming::Resend),
             QStringLiteral("MS") },
+        { QStringLiteral("verbose"),
+            QStringLiteral("Traces what the program does on standard error, every byte on the "
+                           "serial line included.") },
         { QStringLiteral("give-up"),
             QStringLiteral("How long an upload may go without the device taking a frame before "
                            "it gives up (ms; %1).")
@@ -138,6 +142,10 @@ QList<QCommandLineOption> CtlSession::commonOptions()
 
 CtlExit CtlSession::configure(const QCommandLineParser &parser)
 {
+    if (parser.isSet(QStringLiteral("verbose"))) {
+        VocardLogging::enableAll();
+        qSetMessagePattern(QStringLiteral("%{category}: %{message}"));
+    }
     if (parser.isSet(QStringLiteral("app-dir"))) {
         const QString dir = parser.value(QStringLiteral("app-dir"));
         if (!QFileInfo(dir).isDir())

@@ -1,5 +1,6 @@
 #include "qtserialportobject.h"
 
+#include "base/logging.h"
 #include "device/platform/lowlatency.h"
 #include "device/platform/portlocation.h"
 
@@ -71,6 +72,7 @@ bool QtSerialPortObject::open()
             = location == name ? name : name + QStringLiteral(" (") + location + QLatin1Char(')');
         m_error = where + QStringLiteral(": ") + m_port.errorString();
         m_port.clearError();
+        qCDebug(lcDevice) << "open failed:" << m_error;
         return false;
     }
     // DTR on, RTS off, as the classic serial port objects leave them after an open.
@@ -81,6 +83,8 @@ bool QtSerialPortObject::open()
     m_port.clearError();
     // Replies of one byte would otherwise wait for the driver's own timer.
     m_lowLatency = requestLowLatency(qintptr(m_port.handle()));
+    qCDebug(lcDevice).noquote() << name << "opened as" << location
+                                << (m_lowLatency ? "(low latency)" : "");
     return true;
 }
 
@@ -91,6 +95,8 @@ QString QtSerialPortObject::portName() const
 
 void QtSerialPortObject::close()
 {
+    if (m_port.isOpen())
+        qCDebug(lcDevice).noquote() << portName() << "closed";
     m_port.close();
     m_port.clearError();
     m_lineFailed = false;
@@ -110,6 +116,7 @@ bool QtSerialPortObject::write(const QByteArray &bytes)
     }
     if (bytes.isEmpty())
         return true;
+    qCDebug(lcLine).noquote() << portName() << "->" << VocardLogging::hexBytes(bytes);
     m_inWrite = true;
     const auto done = qScopeGuard([this] { m_inWrite = false; });
 
@@ -139,6 +146,8 @@ QByteArray QtSerialPortObject::read(int maxBytes)
         return {};
     const QByteArray bytes = maxBytes > 0 ? m_port.read(maxBytes) : m_port.readAll();
     m_bytesTaken += quint64(bytes.size());
+    if (!bytes.isEmpty())
+        qCDebug(lcLine).noquote() << portName() << "<-" << VocardLogging::hexBytes(bytes);
     return bytes;
 }
 
@@ -153,7 +162,10 @@ void QtSerialPortObject::discardInput()
         return;
     m_bytesTaken += quint64(m_port.bytesAvailable());
     m_port.clear(QSerialPort::Input);
-    m_port.readAll(); // whatever the buffer still held
+    const QByteArray dropped = m_port.readAll(); // whatever the buffer still held
+    if (!dropped.isEmpty())
+        qCDebug(lcLine).noquote() << portName() << "<- (discarded)"
+                                  << VocardLogging::hexBytes(dropped);
 }
 
 void QtSerialPortObject::setReceiveThreshold(int bytes)

@@ -1,5 +1,6 @@
 #include "register/registerdownload.h"
 
+#include "base/logging.h"
 #include "base/texthelpers.h"
 #include "device/chiave.h"
 #include "device/devicelink.h"
@@ -298,6 +299,7 @@ void RegisterDownload::onStale()
     if (m_state != State::Fetching || m_rx.isEmpty())
         return;
     // No byte for a while: the rest of this frame was lost on the line.
+    qCDebug(lcRegister) << "a frame cut short after" << m_rx.size() << "bytes";
     m_rx.clear();
     frameEvent(nullptr);
 }
@@ -456,6 +458,8 @@ void RegisterDownload::onRepeatTick()
         m_repeatTimer.start(repeatInterval());
         return;
     }
+    qCDebug(lcRegister) << "record" << m_recordRicevuti + 1 << "overdue after" << repeatInterval()
+                        << "ms: asked again";
     sendReply(Repeat, true);
 }
 
@@ -501,6 +505,7 @@ bool RegisterDownload::fitYears()
             lines.append(*line);
     if (!m_writer.rewriteExport(CallExport::titles(m_stringhe), lines))
         return false;
+    qCDebug(lcRegister) << "starting year" << m_startYear << "moved to" << fitted;
     m_firstYear = qint16(fitted);
     m_decoder.setAnnoDati(anno);
     Q_EMIT startYearMoved(fitted);

@@ -79,6 +79,7 @@ private Q_SLOTS:
     void downloadsArchiveEachCallOnce();
     void archiveFailureKeepsTheExport();
     void toolDatesNoCallAfterToday();
+    void verboseTracesTheWire();
     void thenClear_data();
     void thenClear();
 
@@ -399,6 +400,25 @@ void TestDownloadLine::toolDatesNoCallAfterToday()
         (QList<QDateTime> { QDateTime(QDate(y - 1, 11, 15), QTime(10, 0)),
             QDateTime(QDate(y - 1, 12, 15), QTime(11, 0)),
             QDateTime(QDate(y, 1, 2), QTime(12, 0)) }));
+}
+
+// --verbose traces every byte on the line; without it nothing is traced.
+void TestDownloadLine::verboseTracesTheWire()
+{
+    SimulatorConfig config;
+    config.records = CallRecords::generate(2, config.users, QDate(2023, 11, 2), 3);
+    QVERIFY(line->create(config, appDir->path()));
+    QString err;
+    QCOMPARE(tool({ appDir->filePath(QStringLiteral("quiet.txt")) }, &err), 0);
+    QVERIFY2(!err.contains(QStringLiteral("vocard.line")), qPrintable(err));
+    QCOMPARE(
+        tool({ appDir->filePath(QStringLiteral("traced.txt")), QStringLiteral("--verbose") }, &err),
+        0);
+    const QString answer = QString::fromLatin1(
+        RecordFrame::encodeAnswer(2, line->sim->numVoci()).toHex(' ').toUpper());
+    QVERIFY2(err.contains(QStringLiteral("vocard.line: COM1 <- ") + answer), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("vocard.line: COM1 -> AA")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("vocard.device: COM1 opened")), qPrintable(err));
 }
 
 // An archive that cannot be written: the operator is told which file, the
