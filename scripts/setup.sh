@@ -13,6 +13,7 @@ packages=(
     qt6-charts-dev libqt6opengl6-dev
     libgl-dev
     xvfb xauth imagemagick fonts-dejavu-core
+    python3 clang-format
     "$@"
 )
 
