@@ -38,6 +38,9 @@ struct AppPaths {
     // there, else the user's documents folder.
     QString documentsDir() const;
 
-    QString settingsFile() const { return dataFile(QStringLiteral("Vocard.ini")); }
+    // The settings file's name, where the program writes it, and the copy it reads.
+    static QString settingsName() { return QStringLiteral("Vocard.ini"); }
+    QString settingsFile() const { return dataFile(settingsName()); }
+    QString settingsToRead() const { return readFile(settingsName()); }
     QString languagesDir() const;
 };

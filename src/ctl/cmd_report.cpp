@@ -31,7 +31,7 @@ QString languageFile(CtlRun &run)
     const QString folder = run.session.paths().languagesDir();
     if (run.parser.isSet(QStringLiteral("lang")))
         return QDir(folder).filePath(run.parser.value(QStringLiteral("lang")));
-    const SettingsLoad stored = readSettings(run.session.paths().settingsFile());
+    const SettingsLoad stored = readSettings(run.session.paths().settingsToRead());
     return stored.values.fileLingua.isEmpty() ? QString()
                                               : QDir(folder).filePath(stored.values.fileLingua);
 }

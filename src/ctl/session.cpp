@@ -8,6 +8,7 @@
 #include "base/numericvalue.h"
 #include "ctl/platform/terminal.h"
 #include "device/devicelink.h"
+#include "device/linesettings.h"
 #include "device/qtserialportobject.h"
 #include "device/rightsupload.h"
 #include "lang/languagefile.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-const QString kLineSettings = QStringLiteral("115200,N,8,1");
 
 bool matches(const QString &pattern, const QString &text)
 {
@@ -155,7 +155,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         m_paths = AppPaths::forApplicationDir(QDir(dir).absolutePath(), AppPaths::userConfigDir());
     }
 
-    const SettingsLoad settings = readSettings(m_paths.readFile(QStringLiteral("Vocard.ini")));
+    const SettingsLoad settings = readSettings(m_paths.settingsToRead());
     const VocardSettings &stored = settings.values;
     m_profile = DeviceProfile::load(m_paths.readFile(DeviceProfile::fileName()));
 
@@ -315,7 +315,7 @@ std::unique_ptr<SerialPort> CtlSession::makePort()
 {
     std::unique_ptr<SerialPort> port
         = m_portMaker ? m_portMaker() : std::make_unique<QtSerialPortObject>(m_paths);
-    port->setSettings(kLineSettings);
+    port->setSettings(LineSettings::deviceLine());
     return port;
 }
 
@@ -331,7 +331,7 @@ DeviceLink &CtlSession::link()
             if (m_portMaker)
                 return makePort();
             auto port = std::make_unique<QtSerialPortObject>(m_paths);
-            port->setSettings(kLineSettings);
+            port->setSettings(LineSettings::deviceLine());
             port->setPortPath(m_portPath);
             return port;
         };

@@ -16,6 +16,9 @@ struct LineSettings {
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
 
+    // What both port objects are set to: the device speaks 115200 8N1 only.
+    static QString deviceLine() { return QStringLiteral("115200,N,8,1"); }
+
     static std::optional<LineSettings> parse(const QString &text);
     // The canonical text, e.g. "115200,N,8,1".
     QString toString() const;

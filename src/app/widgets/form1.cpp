@@ -7,6 +7,7 @@
 #include "base/dialogs.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
+#include "device/linesettings.h"
 #include "device/qtserialportobject.h"
 #include "device/rightsupload.h"
 #include "device/widgets/accesscodebox.h"
@@ -35,7 +36,6 @@
 #include <utility>
 
 namespace {
-const QString kLineSettings = QStringLiteral("115200,N,8,1");
 
 // A wheel turned while the pointer merely passes over a drop-down list would
 // change its choice (the number of users, and with it every right); only a
@@ -388,8 +388,8 @@ void Form1::avvio()
     const bool languagesFound = m_languageList->showFolder(m_env.paths.languagesDir());
 
     // 10.-11. Settings file.
-    const QString settingsName = QStringLiteral("Vocard.ini");
-    const SettingsLoad settings = readSettings(m_env.paths.readFile(settingsName));
+    const QString settingsName = AppPaths::settingsName();
+    const SettingsLoad settings = readSettings(m_env.paths.settingsToRead());
     if (!settings.found) {
         m_log.AggRegistro(settingsNotFoundItalian(settingsName));
         m_log.AggRegistro(settingsNotFoundEnglish(settingsName));
@@ -424,8 +424,8 @@ void Form1::avvio()
     ui.TextPass->setText(m_profile.defaultCode);
     // 23.-24.
     ui.Progresso0->setValue(0);
-    m_comm1->setSettings(kLineSettings);
-    m_comm2->setSettings(kLineSettings);
+    m_comm1->setSettings(LineSettings::deviceLine());
+    m_comm2->setSettings(LineSettings::deviceLine());
 }
 
 void Form1::salvaImpostazioni()
