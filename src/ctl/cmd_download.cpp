@@ -1,4 +1,4 @@
-#include "archive/pendingarchive.h"
+#include "archive/downloadfollowup.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
 #include "ctl/operationrunner.h"
@@ -9,31 +9,9 @@
 #include "register/registeryears.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
-
-// Adds the records of a completed download to the call archive, saying what
-// was added or why nothing was. A server that cannot be reached leaves them in
-// the local pending file, sent first by the next download; the run still ends
-// with the archive's code, so a scheduled task shows it.
-CtlExit archiveDownload(CtlSession &session, const QByteArray &records, int year)
-{
-    RegisterBatch batch;
-    batch.device = session.deviceName();
-    batch.year = year;
-    batch.records = records;
-    // The user's folder that keeps the default archive may not exist yet (a
-    // first run of an installed program).
-    session.paths().makeDataDir();
-    PendingArchive archive(session.archiveLocation(),
-        QDir(session.settingsFolder()).filePath(PendingArchive::pendingFileName()),
-        session.archiveOptions());
-    const PendingArchiveResult result = archive.store(batch);
-    CtlConsole::error(result.summary());
-    return result.complete && !result.keptPending ? CtlExit::Success : CtlExit::ArchiveFailed;
-}
 
 struct DownloadOptions {
     int year = QDate::currentDate().year();
@@ -129,22 +107,32 @@ CtlCommand downloadCommand()
             session.accessCode(), session.numUtenti() + 1, QDate::currentDate() };
         const OperationOutcome outcome
             = runToEnd(download, session.feedback(), [&] { download.start(request); });
-        if (outcome != OperationOutcome::Success) {
+        // A server that cannot be reached leaves the records in the local
+        // pending file, sent first by the next download; the run still ends
+        // with the archive's code, so a scheduled task shows it.
+        const DownloadFollowUp f
+            = DownloadFollowUp::run(outcome == OperationOutcome::Success, session.deviceName(),
+                download.firstYear(), download.acceptedRecords(), session.archiveLocation(),
+                session.settingsFolder(), session.archiveOptions(), o.thenClear);
+        if (!f.completed) {
             CtlConsole::error(
                 QStringLiteral("The download did not complete: nothing archived%1.")
                     .arg(o.thenClear ? QStringLiteral(", the register was not cleared")
                                      : QString()));
             return exitFor(outcome);
         }
-        const CtlExit archived
-            = archiveDownload(session, download.acceptedRecords(), download.firstYear());
-        if (!o.thenClear)
-            return archived;
-        if (archived != CtlExit::Success) {
+        CtlConsole::error(f.archived->summary());
+        switch (f.clear) {
+        case DownloadFollowUp::Clear::Go:
+            return clearRegister(session);
+        case DownloadFollowUp::Clear::NotArchived:
             CtlConsole::error(QStringLiteral("The register was not cleared."));
-            return archived;
+            break;
+        case DownloadFollowUp::Clear::NotAsked:
+        case DownloadFollowUp::Clear::NotCompleted:
+            break;
         }
-        return clearRegister(session);
+        return f.inArchive() ? CtlExit::Success : CtlExit::ArchiveFailed;
     };
     return c;
 }

@@ -1,6 +1,7 @@
 #include "app/widgets/form1.h"
 
 #include "app/settings.h"
+#include "archive/downloadfollowup.h"
 #include "archive/pendingarchive.h"
 #include "archive/uploadedrights.h"
 #include "archive/widgets/archivewindow.h"
@@ -223,27 +224,36 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
             m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessNonSvuotatoAcq));
         return;
     }
-    const bool completed
-        = m_registerPanel->download().ending() == RegisterDownload::Ending::Completed;
-    bool archived = false;
-    if (completed)
-        archived = archiveDownload();
+    const RegisterDownload &download = m_registerPanel->download();
+    // The user's folder that keeps the default archive may not exist yet (a
+    // first run of an installed program).
+    m_env.paths.makeDataDir();
+    const DownloadFollowUp f
+        = DownloadFollowUp::run(download.ending() == RegisterDownload::Ending::Completed,
+            m_archiveSettings.device, download.firstYear(), download.acceptedRecords(),
+            archiveLocation(), settingsFolder(), {}, clear);
+    if (f.archived)
+        showArchived(*f.archived);
     else
         m_log.AggRegistro(QStringLiteral("Niente archiviato: acquisizione non completata - "
                                          "Nothing was archived: the download did not complete."));
-    if (!clear)
-        return;
-    // The device cannot tell the archived calls from newer ones: only a
-    // download that is complete and in the archive makes the clear safe.
-    if (!completed || !archived) {
-        const QString why = m_extraTexts.text(
-            completed ? ExtraTexts::Key::MessNonSvuotatoArch : ExtraTexts::Key::MessNonSvuotatoAcq);
+    switch (f.clear) {
+    case DownloadFollowUp::Clear::NotAsked:
+        break;
+    case DownloadFollowUp::Clear::Go:
+        m_deviceOps->startRegisterReset();
+        break;
+    case DownloadFollowUp::Clear::NotCompleted:
+    case DownloadFollowUp::Clear::NotArchived: {
+        const QString why = m_extraTexts.text(f.clear == DownloadFollowUp::Clear::NotArchived
+                ? ExtraTexts::Key::MessNonSvuotatoArch
+                : ExtraTexts::Key::MessNonSvuotatoAcq);
         m_log.AggRegistro(why);
         m_env.dialogs->message(
             FormattaStringa(why, 55), m_stringhe.TitoloAttenz(), Dialogs::Icon::Exclamation);
-        return;
+        break;
     }
-    m_deviceOps->startRegisterReset();
+    }
 }
 
 void Form1::svuotaRegistro()
@@ -348,28 +358,16 @@ void Form1::archiveEntryNames()
         archiveChanged();
 }
 
-bool Form1::archiveDownload()
+void Form1::showArchived(const PendingArchiveResult &result)
 {
-    RegisterBatch batch;
-    batch.device = m_archiveSettings.device;
-    batch.year = m_registerPanel->yearAtStart();
-    batch.records = m_registerPanel->download().acceptedRecords();
     // A server that cannot be reached leaves the records in the local pending
     // file; the next download sends them first.
-    // The user's folder that keeps the default archive may not exist yet (a
-    // first run of an installed program).
-    m_env.paths.makeDataDir();
-    PendingArchive archive(
-        archiveLocation(), QDir(settingsFolder()).filePath(PendingArchive::pendingFileName()));
-    const PendingArchiveResult result = archive.store(batch);
     m_log.AggRegistro(result.summary(m_extraTexts));
-    const bool inArchive = result.complete && !result.keptPending;
-    if (inArchive)
+    if (result.complete && !result.keptPending)
         archiveChanged();
     else
         m_env.dialogs->message(FormattaStringa(result.summary(m_extraTexts), 55),
             m_extraTexts.text(ExtraTexts::Key::TitoloArchivio), Dialogs::Icon::Exclamation);
-    return inArchive;
 }
 
 void Form1::avvio()

@@ -25,6 +25,7 @@ class DeviceOperationsBinder;
 class Dialogs;
 class LanguageListBinder;
 class ParamsPanel;
+struct PendingArchiveResult;
 class PortSelector;
 class RegisterPanel;
 class RightsEditor;
@@ -96,7 +97,7 @@ private:
     // Adds the records of the completed download to the archive; false (and
     // the operator told why) when they are not all in it (kept nowhere, or
     // waiting in the pending file for a server).
-    bool archiveDownload();
+    void showArchived(const PendingArchiveResult &result);
     // PulsAzzReg: download to the archive then clear, clear alone, or nothing.
     void svuotaRegistro();
     // InvNum: the changes against the last upload to the device, go on or not.
