@@ -9,8 +9,7 @@
 namespace {
 
 // A conversion that fails leaves the target as it was.
-template<typename T>
-void convertInto(T &target, const QString &text)
+template<typename T> void convertInto(T &target, const QString &text)
 {
     if (const auto v = NumericValue::to<T>(text))
         target = *v;
@@ -66,12 +65,13 @@ bool writeSettings(const QString &path, const VocardSettings &values)
     // line free of a sign.
     const int port = values.previousPort < 1 ? 1 : values.previousPort;
     const int line4 = values.modello14 ? values.byteConfig : values.byteConfig + 256;
-    return TextFile::writeLinesAtomic(path, {
-        values.fileLingua,
-        QStringLiteral("COM") + QString::number(port),
-        QString::number(values.numUtenti),
-        QString::number(line4),
-    });
+    return TextFile::writeLinesAtomic(path,
+        {
+            values.fileLingua,
+            QStringLiteral("COM") + QString::number(port),
+            QString::number(values.numUtenti),
+            QString::number(line4),
+        });
 }
 
 QString settingsNotSavedText(const QString &path)

@@ -5,8 +5,7 @@
 
 // The five values the settings file Vocard.ini carries from one run to the next.
 // The member initialisers are the values used when the file is missing.
-struct VocardSettings
-{
+struct VocardSettings {
     QString fileLingua = QStringLiteral("English.lan");
     int previousPort = 1;
     quint8 numUtenti = 8;
@@ -14,9 +13,8 @@ struct VocardSettings
     bool modello14 = false;
 };
 
-struct SettingsLoad
-{
-    bool found = false;     // false: the file could not be opened, values are the defaults
+struct SettingsLoad {
+    bool found = false; // false: the file could not be opened, values are the defaults
     VocardSettings values;
 };
 

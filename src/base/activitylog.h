@@ -8,8 +8,7 @@
 
 // The activity log shown at the bottom of the main window: newest line first,
 // each line "time> text" ended by CR LF. It lives only in memory.
-class ActivityLog : public QObject
-{
+class ActivityLog : public QObject {
     Q_OBJECT
 public:
     explicit ActivityLog(QObject *parent = nullptr);

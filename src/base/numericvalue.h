@@ -19,8 +19,7 @@ double parse(const QString &text);
 
 // Rounds half to the even neighbour; nothing when the value does not fit T
 // (a conversion failure, which each caller handles as its own rules say).
-template<typename T>
-std::optional<T> roundTo(double value)
+template<typename T> std::optional<T> roundTo(double value)
 {
     static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>, "integer targets only");
     if (!std::isfinite(value))
@@ -34,8 +33,7 @@ std::optional<T> roundTo(double value)
     return static_cast<T>(r);
 }
 
-template<typename T>
-std::optional<T> to(const QString &text)
+template<typename T> std::optional<T> to(const QString &text)
 {
     return roundTo<T>(parse(text));
 }

@@ -3,7 +3,7 @@
 #include "base/texthelpers.h"
 
 namespace {
-constexpr std::array<quint8, 3> kUserCounts = {8, 16, 32};
+constexpr std::array<quint8, 3> kUserCounts = { 8, 16, 32 };
 constexpr int kYearsOffered = 16;
 } // namespace
 
@@ -11,7 +11,7 @@ QList<DeviceParams::ListItem> DeviceParams::numUtentiItems(const QString &utenti
 {
     QList<ListItem> items;
     for (const quint8 n : kUserCounts)
-        items.append({QString::number(n) + QLatin1Char(' ') + utenti, n});
+        items.append({ QString::number(n) + QLatin1Char(' ') + utenti, n });
     return items;
 }
 
@@ -29,7 +29,7 @@ QList<DeviceParams::ListItem> DeviceParams::yearItems(qint16 Primo)
     QList<ListItem> items;
     for (int i = 0; i < kYearsOffered; ++i) {
         const int year = Primo - i;
-        items.append({QString::number(year), year});
+        items.append({ QString::number(year), year });
     }
     return items;
 }

@@ -7,12 +7,10 @@
 // What the operator tells the system about the device on the parameters tab.
 // The main window owns one of these for the whole run; the settings file loads
 // and stores everything but AnnoDati.
-class DeviceParams
-{
+class DeviceParams {
 public:
     // One item of a drop-down list: the text shown and the number it stands for.
-    struct ListItem
-    {
+    struct ListItem {
         QString text;
         int data = 0;
     };

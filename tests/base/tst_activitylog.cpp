@@ -3,8 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-class TestActivityLog : public QObject
-{
+class TestActivityLog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void lineLayout();
@@ -41,8 +40,9 @@ void TestActivityLog::newestLineFirst()
     log.setClock([&second] { return QTime(9, 0, second++); });
     log.AggRegistro(QStringLiteral("A"));
     log.AggRegistro(QStringLiteral("B"));
-    QCOMPARE(log.text(), ActivityLog::formatTime(QTime(9, 0, 1)) + QStringLiteral("> B\r\n")
-                             + ActivityLog::formatTime(QTime(9, 0, 0)) + QStringLiteral("> A\r\n"));
+    QCOMPARE(log.text(),
+        ActivityLog::formatTime(QTime(9, 0, 1)) + QStringLiteral("> B\r\n")
+            + ActivityLog::formatTime(QTime(9, 0, 0)) + QStringLiteral("> A\r\n"));
 }
 
 void TestActivityLog::setTextReplacesEverything()
@@ -53,7 +53,8 @@ void TestActivityLog::setTextReplacesEverything()
     const QString saved = QStringLiteral("kept\r\n");
     log.setText(saved);
     log.AggRegistro(QStringLiteral("Benvenuto"));
-    QCOMPARE(log.text(), ActivityLog::formatTime(QTime(8, 5, 3)) + QStringLiteral("> Benvenuto\r\n") + saved);
+    QCOMPARE(log.text(),
+        ActivityLog::formatTime(QTime(8, 5, 3)) + QStringLiteral("> Benvenuto\r\n") + saved);
 }
 
 void TestActivityLog::formatTime_data()
@@ -61,9 +62,12 @@ void TestActivityLog::formatTime_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("expected");
     // Regional formats, with the seconds and without the time zone some carry.
-    QTest::newRow("C") << "C" << "13:07:09";
-    QTest::newRow("Italian") << "it_IT" << "13:07:09";
-    QTest::newRow("US English") << "en_US" << "1:07:09\u202FPM";
+    QTest::newRow("C") << "C"
+                       << "13:07:09";
+    QTest::newRow("Italian") << "it_IT"
+                             << "13:07:09";
+    QTest::newRow("US English") << "en_US"
+                                << "1:07:09\u202FPM";
 }
 
 void TestActivityLog::formatTime()

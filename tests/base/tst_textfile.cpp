@@ -17,8 +17,7 @@ QByteArray allBytes()
 }
 } // namespace
 
-class TestTextFile : public QObject
-{
+class TestTextFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -112,18 +111,21 @@ void TestTextFile::readLines_data()
     QTest::addColumn<QStringList>("lines");
 
     QTest::newRow("empty file") << QByteArray() << QStringList();
-    QTest::newRow("two lines") << QByteArray("ab\r\ncd\r\n") << QStringList{"ab", "cd"};
-    QTest::newRow("last line without CR LF") << QByteArray("ab\r\ncd") << QStringList{"ab", "cd"};
-    QTest::newRow("one empty line") << QByteArray("\r\n") << QStringList{""};
-    QTest::newRow("empty lines kept") << QByteArray("a\r\n\r\nb\r\n") << QStringList{"a", "", "b"};
-    QTest::newRow("lone CR and LF stay") << QByteArray("a\rb\nc\r\nd")
-                                         << QStringList{"a\rb\nc", "d"};
-    QTest::newRow("LF before CR LF") << QByteArray("a\n\r\nb") << QStringList{"a\n", "b"};
-    QTest::newRow("CR before CR LF") << QByteArray("a\r\r\nb") << QStringList{"a\r", "b"};
-    QTest::newRow("LF CR is no line end") << QByteArray("a\n\rb") << QStringList{"a\n\rb"};
-    QTest::newRow("ends in lone CR") << QByteArray("a\r") << QStringList{"a\r"};
-    QTest::newRow("8-bit text") << QByteArray("Fran\xE7" "ais \x80 5\r\n")
-                                << QStringList{QStringLiteral("Fran\u00E7ais \u20AC 5")};
+    QTest::newRow("two lines") << QByteArray("ab\r\ncd\r\n") << QStringList { "ab", "cd" };
+    QTest::newRow("last line without CR LF")
+        << QByteArray("ab\r\ncd") << QStringList { "ab", "cd" };
+    QTest::newRow("one empty line") << QByteArray("\r\n") << QStringList { "" };
+    QTest::newRow("empty lines kept")
+        << QByteArray("a\r\n\r\nb\r\n") << QStringList { "a", "", "b" };
+    QTest::newRow("lone CR and LF stay")
+        << QByteArray("a\rb\nc\r\nd") << QStringList { "a\rb\nc", "d" };
+    QTest::newRow("LF before CR LF") << QByteArray("a\n\r\nb") << QStringList { "a\n", "b" };
+    QTest::newRow("CR before CR LF") << QByteArray("a\r\r\nb") << QStringList { "a\r", "b" };
+    QTest::newRow("LF CR is no line end") << QByteArray("a\n\rb") << QStringList { "a\n\rb" };
+    QTest::newRow("ends in lone CR") << QByteArray("a\r") << QStringList { "a\r" };
+    QTest::newRow("8-bit text") << QByteArray("Fran\xE7"
+                                              "ais \x80 5\r\n")
+                                << QStringList { QStringLiteral("Fran\u00E7ais \u20AC 5") };
 }
 
 void TestTextFile::readLines()
@@ -148,20 +150,20 @@ void TestTextFile::writeReplacesInFull()
 {
     const QString file = path(QStringLiteral("out.txt"));
     QVERIFY(writeBytes(file, "a much longer old content\r\nline 2\r\nline 3\r\n"));
-    QVERIFY(TextFile::writeLinesAtomic(file, {QStringLiteral("x"), QString(),
-                                              QStringLiteral("\u20AC\u00E9")}));
+    QVERIFY(TextFile::writeLinesAtomic(
+        file, { QStringLiteral("x"), QString(), QStringLiteral("\u20AC\u00E9") }));
     QCOMPARE(readBytes(file), QByteArray("x\r\n\r\n\x80\xE9\r\n"));
 
     QVERIFY(TextFile::writeLinesAtomic(file, {}));
     QCOMPARE(readBytes(file), QByteArray());
     // No temporary file is left behind.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"out.txt"});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList { "out.txt" });
 }
 
 void TestTextFile::writeIntoMissingFolderFails()
 {
     const QString file = path(QStringLiteral("nowhere/out.txt"));
-    QVERIFY(!TextFile::writeLinesAtomic(file, {QStringLiteral("x")}));
+    QVERIFY(!TextFile::writeLinesAtomic(file, { QStringLiteral("x") }));
     QVERIFY(!QFile::exists(file));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("nowhere"))));
 }
@@ -171,7 +173,7 @@ void TestTextFile::writeOntoFolderFails()
     const QString folder = path(QStringLiteral("sub"));
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(writeBytes(folder + QStringLiteral("/keep.txt"), "keep"));
-    QVERIFY(!TextFile::writeLinesAtomic(folder, {QStringLiteral("x")}));
+    QVERIFY(!TextFile::writeLinesAtomic(folder, { QStringLiteral("x") }));
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(readBytes(folder + QStringLiteral("/keep.txt")), QByteArray("keep"));
 }
@@ -186,7 +188,7 @@ void TestTextFile::failedWriteKeepsOldFile()
     // A user allowed to write anyway (root) cannot show this failure.
     const bool canStillWrite = writeBytes(folder + QStringLiteral("/probe"), "p");
     if (!canStillWrite)
-        QVERIFY(!TextFile::writeLinesAtomic(file, {QStringLiteral("new")}));
+        QVERIFY(!TextFile::writeLinesAtomic(file, { QStringLiteral("new") }));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (canStillWrite)
         QSKIP("the folder stays writable for this user");

@@ -2,8 +2,7 @@
 
 #include <QtTest>
 
-class TestTextHelpers : public QObject
-{
+class TestTextHelpers : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void formattaStringa_data();
@@ -37,13 +36,11 @@ void TestTextHelpers::formattaStringa_data()
         << QStringLiteral("S\u00EC? No!") << 55 << QStringLiteral("S\u00EC?\r\n No!");
     QTest::newRow("sentence word moves with its mark")
         << "aaaa bbbbbb. cc" << 8 << "aaaa \r\nbbbbbb.\r\n cc";
-    QTest::newRow("input line break copied once")
-        << "ab\r\ncd ef" << 4 << "ab\r\ncd \r\nef";
+    QTest::newRow("input line break copied once") << "ab\r\ncd ef" << 4 << "ab\r\ncd \r\nef";
     QTest::newRow("length counts from zero after a line break")
         << "aaa bb\r\ncc dd" << 6 << "aaa bb\r\ncc dd";
     QTest::newRow("line break at the end") << "ab\r\n" << 55 << "ab\r\n";
-    QTest::newRow("point then line break") << "Fine.\r\nAltro" << 55
-                                           << "Fine.\r\n\r\nAltro";
+    QTest::newRow("point then line break") << "Fine.\r\nAltro" << 55 << "Fine.\r\n\r\nAltro";
     QTest::newRow("lone CR is a word character") << "ab\rcd ef" << 5 << "ab\rcd \r\nef";
     QTest::newRow("lone LF is a word character") << "ab\ncd ef" << 5 << "ab\ncd \r\nef";
     QTest::newRow("tab is a word character") << "ab\tcd ef" << 5 << "ab\tcd \r\nef";

@@ -1,13 +1,13 @@
 // Start-up and shut-down of the main window, with and without a settings file,
 // and the language change from the language list.
 
-#include "base/textfile.h"
-#include "support/files.h"
 #include "app/widgets/form1.h"
-#include "support/fakeserialport.h"
+#include "base/textfile.h"
+#include "device/widgets/portselector.h"
 #include "lang/languagefile.h"
 #include "rights/widgets/rightseditor.h"
-#include "device/widgets/portselector.h"
+#include "support/fakeserialport.h"
+#include "support/files.h"
 #include "support/scripteddialogs.h"
 
 #include <QApplication>
@@ -38,11 +38,9 @@ QStringList logLines(Form1 &w)
     return out;
 }
 
-
 } // namespace
 
-class TestForm1Startup : public QObject
-{
+class TestForm1Startup : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -53,9 +51,10 @@ class TestForm1Startup : public QObject
     void copyLanguages()
     {
         QDir().mkpath(appDir() + QStringLiteral("/Languages"));
-        for (const QString &name : {QStringLiteral("English.lan"), QStringLiteral("Italiano.lan")})
+        for (const QString &name :
+            { QStringLiteral("English.lan"), QStringLiteral("Italiano.lan") })
             QVERIFY(QFile::copy(QStringLiteral(VOCARD_LANGUAGES_DIR "/") + name,
-                                appDir() + QStringLiteral("/Languages/") + name));
+                appDir() + QStringLiteral("/Languages/") + name));
     }
 
     void writeSettings(const QStringList &lines)
@@ -66,7 +65,7 @@ class TestForm1Startup : public QObject
     std::unique_ptr<Form1> open()
     {
         Form1::Environment env;
-        env.paths = AppPaths{appDir()};
+        env.paths = AppPaths { appDir() };
         env.dialogs = &m_dialogs;
         env.makePort = [](QObject *parent) { return new FakeSerialPort(parent); };
         env.today = [] { return QDate(2009, 6, 15); };
@@ -81,7 +80,7 @@ private Q_SLOTS:
         QVERIFY(m_dir->isValid());
         m_dialogs = ScriptedDialogs();
         FakeSerialPort::resetWorld();
-        FakeSerialPort::setExistingPorts({3, 5});
+        FakeSerialPort::setExistingPorts({ 3, 5 });
     }
 
     void noSettingsFile()
@@ -113,15 +112,20 @@ private Q_SLOTS:
         const QStringList log = logLines(*w);
         QCOMPARE(log.size(), 4);
         QCOMPARE(log.at(0), w->windowTitle());
-        QVERIFY(w->windowTitle().startsWith(QStringLiteral("Orvessa - Software controllo Vocard v2.0  (8 ")));
+        QVERIFY(w->windowTitle().startsWith(
+            QStringLiteral("Orvessa - Software controllo Vocard v2.0  (8 ")));
         QCOMPARE(log.at(1), w->stringhe().MessBenvenuto());
-        QCOMPARE(log.at(2), QStringLiteral("File 'Vocard.ini' not found: restoring default values."));
-        QCOMPARE(log.at(3), QStringLiteral("Impossibile trovare il file 'Vocard.ini': ripristino valori predefiniti."));
+        QCOMPARE(
+            log.at(2), QStringLiteral("File 'Vocard.ini' not found: restoring default values."));
+        QCOMPARE(log.at(3),
+            QStringLiteral(
+                "Impossibile trovare il file 'Vocard.ini': ripristino valori predefiniti."));
 
         // Entry 0 selected, grid headings, access code, progress bar.
         QCOMPARE(ui.ListUte->count(), 9);
         QCOMPARE(ui.ListUte->currentIndex(), 0);
-        QCOMPARE(ui.Grid1->model()->headerData(0, Qt::Horizontal).toString(), w->stringhe().NomePrefisso());
+        QCOMPARE(ui.Grid1->model()->headerData(0, Qt::Horizontal).toString(),
+            w->stringhe().NomePrefisso());
         QCOMPARE(ui.TextPass->text(), w->deviceProfile().defaultCode);
         QCOMPARE(ui.LungPa->text(), QStringLiteral("[4]"));
         QVERIFY(!ui.SalvNum->isEnabled());
@@ -131,8 +135,8 @@ private Q_SLOTS:
     void storedSettingsAreRestored()
     {
         copyLanguages();
-        writeSettings({QStringLiteral("Italiano.lan"), QStringLiteral("COM5"), QStringLiteral("16"),
-                       QStringLiteral("300")});
+        writeSettings({ QStringLiteral("Italiano.lan"), QStringLiteral("COM5"),
+            QStringLiteral("16"), QStringLiteral("300") });
         auto w = open();
         const Form1Controls &ui = w->controls();
 
@@ -146,7 +150,8 @@ private Q_SLOTS:
         QCOMPARE(ui.ScegliPorta->currentText(), QStringLiteral("COM5"));
         QCOMPARE(w->MSComm2().commPort(), 5);
         // The bit boxes show 44 and are greyed out for the older model.
-        QVERIFY(ui.ByteConfig1[2]->isChecked() && ui.ByteConfig1[3]->isChecked() && ui.ByteConfig1[5]->isChecked());
+        QVERIFY(ui.ByteConfig1[2]->isChecked() && ui.ByteConfig1[3]->isChecked()
+            && ui.ByteConfig1[5]->isChecked());
         QVERIFY(!ui.ByteConfig1[0]->isChecked());
         QVERIFY(!ui.ByteConfig1[0]->isEnabled());
         QCOMPARE(ui.ChecVocardMagUg14->checkState(), Qt::Unchecked);
@@ -159,7 +164,7 @@ private Q_SLOTS:
         // Shut-down writes back what was read.
         w->close();
         QCOMPARE(readBytes(appDir() + QStringLiteral("/Vocard.ini")),
-                 QByteArray("Italiano.lan\r\nCOM5\r\n16\r\n300\r\n"));
+            QByteArray("Italiano.lan\r\nCOM5\r\n16\r\n300\r\n"));
     }
 
     void shutDownWritesTheSettings_data()
@@ -167,15 +172,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QByteArray>("written");
         // 24 passes the reader but the users list offers 8, 16, 32 only.
-        QTest::newRow("24 users") << QStringList{"English.lan", "COM3", "24", "0"}
+        QTest::newRow("24 users") << QStringList { "English.lan", "COM3", "24", "0" }
                                   << QByteArray("English.lan\r\nCOM3\r\n8\r\n0\r\n");
         // A port that is not listed: the first listed one is selected and written.
-        QTest::newRow("COM20") << QStringList{"English.lan", "COM20", "32", "44"}
+        QTest::newRow("COM20") << QStringList { "English.lan", "COM20", "32", "44" }
                                << QByteArray("English.lan\r\nCOM3\r\n32\r\n44\r\n");
-        QTest::newRow("model 1.4, byte 255") << QStringList{"English.lan", "COM5", "8", "255"}
+        QTest::newRow("model 1.4, byte 255") << QStringList { "English.lan", "COM5", "8", "255" }
                                              << QByteArray("English.lan\r\nCOM5\r\n8\r\n255\r\n");
         // Three lines: the fourth value is read from the third line's text.
-        QTest::newRow("three lines") << QStringList{"English.lan", "COM5", "16"}
+        QTest::newRow("three lines") << QStringList { "English.lan", "COM5", "16" }
                                      << QByteArray("English.lan\r\nCOM5\r\n16\r\n16\r\n");
     }
 
@@ -209,20 +214,21 @@ private Q_SLOTS:
         auto w = open();
         QCOMPARE(w->controls().EleFileLingua->count(), 0);
         QCOMPARE(w->controls().SSTab1->tabText(0), Stringhe().NomeTab1());
-        QVERIFY(logLines(*w).contains(languagesFolderMissingLine(appDir() + QStringLiteral("/Languages"))));
+        QVERIFY(logLines(*w).contains(
+            languagesFolderMissingLine(appDir() + QStringLiteral("/Languages"))));
     }
 
     void noPortListedKeepsThePreviousPort()
     {
         copyLanguages();
         FakeSerialPort::setExistingPorts({});
-        writeSettings({QStringLiteral("English.lan"), QStringLiteral("COM7"), QStringLiteral("8"),
-                       QStringLiteral("0")});
+        writeSettings({ QStringLiteral("English.lan"), QStringLiteral("COM7"), QStringLiteral("8"),
+            QStringLiteral("0") });
         auto w = open();
         QCOMPARE(w->controls().ScegliPorta->count(), 0);
         w->close();
         QCOMPARE(readBytes(appDir() + QStringLiteral("/Vocard.ini")),
-                 QByteArray("English.lan\r\nCOM7\r\n8\r\n0\r\n"));
+            QByteArray("English.lan\r\nCOM7\r\n8\r\n0\r\n"));
     }
 
     void settingsThatCannotBeWrittenAreReported()
@@ -248,7 +254,8 @@ private Q_SLOTS:
         const QString englishUser = w->tables().NomiUtenti(1);
         const QString englishWelcome = w->stringhe().MessBenvenuto();
 
-        QList<QListWidgetItem *> items = ui.EleFileLingua->findItems(QStringLiteral("Italiano.lan"), Qt::MatchExactly);
+        QList<QListWidgetItem *> items
+            = ui.EleFileLingua->findItems(QStringLiteral("Italiano.lan"), Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
         ui.EleFileLingua->setCurrentItem(items.first());
 
@@ -259,8 +266,10 @@ private Q_SLOTS:
         // Default names follow the language; the grid headings do not.
         QVERIFY(w->tables().NomiUtenti(1) != englishUser);
         QCOMPARE(w->tables().NomiUtenti(1), w->stringhe().NomeUtente() + QStringLiteral(" 1"));
-        QCOMPARE(ui.Grid1->model()->headerData(0, Qt::Horizontal).toString(), Stringhe().NomePrefisso());
-        QCOMPARE(logLines(*w).first(), w->stringhe().SelezLingua() + QStringLiteral("'Italiano.lan'"));
+        QCOMPARE(
+            ui.Grid1->model()->headerData(0, Qt::Horizontal).toString(), Stringhe().NomePrefisso());
+        QCOMPARE(
+            logLines(*w).first(), w->stringhe().SelezLingua() + QStringLiteral("'Italiano.lan'"));
 
         // Choosing the same file again changes nothing and logs nothing.
         const QString log = w->log().text();

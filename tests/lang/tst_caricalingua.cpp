@@ -91,10 +91,9 @@ private Q_SLOTS:
         QTest::newRow("71 lines: none") << linesFile(71) << QString();
         QTest::newRow("short file: none") << linesFile(10) << QString();
         QTest::newRow("other lines after the keys: none") << linesFile(74) << QString();
-        QTest::newRow("its lines among other texts, empty lines kept")
-            << linesFile(71) + "PulsSalva=Save\r\nTestoInfo=A\r\nTestoInfo=\r\nPulsChiudi=Close\r\n"
-                               "TestoInfo=B=C"
-            << QStringLiteral("A\n\nB=C");
+        QTest::newRow("its lines among other texts, empty lines kept") << linesFile(71)
+                + "PulsSalva=Save\r\nTestoInfo=A\r\nTestoInfo=\r\nPulsChiudi=Close\r\n"
+                  "TestoInfo=B=C" << QStringLiteral("A\n\nB=C");
         QTest::newRow("a key line before the 72nd is a key")
             << QByteArray("TestoInfo=X\r\n") + linesFile(70) << QString();
     }

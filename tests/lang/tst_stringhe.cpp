@@ -109,7 +109,8 @@ private Q_SLOTS:
             QVERIFY(lines->at(Stringhe::KeyCount + i).startsWith(ExtraTexts::keyName(key) + '='));
             QCOMPARE(english.text(key), ExtraTexts::builtInText(key));
         }
-        QCOMPARE(italian.text(ExtraTexts::Key::TitoloArchivio), QStringLiteral("Archivio chiamate"));
+        QCOMPARE(
+            italian.text(ExtraTexts::Key::TitoloArchivio), QStringLiteral("Archivio chiamate"));
         QCOMPARE(italian.text(ExtraTexts::Key::DescrCategorieFile).count(QChar(0xE8)), 1);
 
         // A file of the earlier 71 lines keeps the built-in texts, and an

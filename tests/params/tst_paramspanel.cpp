@@ -13,8 +13,7 @@
 namespace {
 
 // The parameter controls as the window lays them out, and the panel bound to them.
-struct Panel
-{
+struct Panel {
     QWidget root;
     QComboBox *numUtenti = new QComboBox(&root);
     QCheckBox *modello14 = new QCheckBox(&root);
@@ -36,8 +35,8 @@ struct Panel
         }
         anno->setObjectName(QStringLiteral("ComboAnno"));
         log.setClock([] { return QTime(12, 0, 0); });
-        panel = std::make_unique<ParamsPanel>(&root, params, log,
-                                              [] { return QStringLiteral("Utenti"); });
+        panel = std::make_unique<ParamsPanel>(
+            &root, params, log, [] { return QStringLiteral("Utenti"); });
     }
 
     // Log texts, oldest first, without the time stamp.
@@ -47,15 +46,15 @@ struct Panel
         QStringList lines;
         const QStringList raw = log.text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         for (const QString &line : raw)
-            lines.prepend(line.startsWith(prefix) ? line.mid(prefix.size()) : QStringLiteral("?") + line);
+            lines.prepend(
+                line.startsWith(prefix) ? line.mid(prefix.size()) : QStringLiteral("?") + line);
         return lines;
     }
 };
 
 } // namespace
 
-class TestParamsPanel : public QObject
-{
+class TestParamsPanel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -137,15 +136,15 @@ void TestParamsPanel::riempiAnnoOffersSixteenYearsAndLogsOnce()
     }
     QVERIFY(p.anno->isEnabled());
     QCOMPARE(p.params.AnnoDati, qint16(2009));
-    QCOMPARE(p.logLines(), QStringList {QStringLiteral("2009")});
+    QCOMPARE(p.logLines(), QStringList { QStringLiteral("2009") });
 
     // The year already held changes nothing and logs nothing.
     QCOMPARE(p.panel->RiempiAnno(2009), qint16(2009));
-    QCOMPARE(p.logLines(), QStringList {QStringLiteral("2009")});
+    QCOMPARE(p.logLines(), QStringList { QStringLiteral("2009") });
 
     p.anno->setCurrentIndex(4);
     QCOMPARE(p.params.AnnoDati, qint16(2005));
-    QCOMPARE(p.logLines(), (QStringList {QStringLiteral("2009"), QStringLiteral("2005")}));
+    QCOMPARE(p.logLines(), (QStringList { QStringLiteral("2009"), QStringLiteral("2005") }));
 }
 
 void TestParamsPanel::yearPickedAgainAfterDecoderMovedIt()
@@ -160,7 +159,7 @@ void TestParamsPanel::yearPickedAgainAfterDecoderMovedIt()
     Q_EMIT p.anno->activated(1);
     QCOMPARE(p.params.AnnoDati, qint16(2008));
     QCOMPARE(p.logLines(),
-             (QStringList {QStringLiteral("2009"), QStringLiteral("2008"), QStringLiteral("2008")}));
+        (QStringList { QStringLiteral("2009"), QStringLiteral("2008"), QStringLiteral("2008") }));
 }
 
 void TestParamsPanel::impostaBitConfig_data()
@@ -170,11 +169,14 @@ void TestParamsPanel::impostaBitConfig_data()
     QTest::addColumn<QList<int>>("steps");
     QTest::addColumn<QString>("caption");
 
-    QTest::newRow("129 from 0") << 0 << 129 << QList<int> {1, 129} << QStringLiteral(" Config1 = 81h ");
-    QTest::newRow("165 from 0") << 0 << 165 << QList<int> {1, 5, 37, 165} << QStringLiteral(" Config1 = A5h ");
+    QTest::newRow("129 from 0") << 0 << 129 << QList<int> { 1, 129 }
+                                << QStringLiteral(" Config1 = 81h ");
+    QTest::newRow("165 from 0") << 0 << 165 << QList<int> { 1, 5, 37, 165 }
+                                << QStringLiteral(" Config1 = A5h ");
     // Only the boxes whose state changes report.
-    QTest::newRow("0x0F from 0xF0") << 0xF0 << 0x0F << QList<int> {0xF1, 0xF3, 0xF7, 0xFF, 0xEF, 0xCF, 0x8F, 0x0F}
-                                   << QStringLiteral(" Config1 = 0Fh ");
+    QTest::newRow("0x0F from 0xF0")
+        << 0xF0 << 0x0F << QList<int> { 0xF1, 0xF3, 0xF7, 0xFF, 0xEF, 0xCF, 0x8F, 0x0F }
+        << QStringLiteral(" Config1 = 0Fh ");
     QTest::newRow("same value") << 0x5A << 0x5A << QList<int> {} << QString();
 }
 

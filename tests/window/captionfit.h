@@ -22,7 +22,10 @@ inline QString tooBig(const QSize &need, const QSize &room)
     if (need.width() <= room.width() && need.height() <= room.height())
         return {};
     return QStringLiteral("needs %1x%2, has %3x%4")
-        .arg(need.width()).arg(need.height()).arg(room.width()).arg(room.height());
+        .arg(need.width())
+        .arg(need.height())
+        .arg(room.width())
+        .arg(room.height());
 }
 
 inline QString check(const QWidget *w, const QString &text)
@@ -39,16 +42,19 @@ inline QString check(const QWidget *w, const QString &text)
         QStyleOptionButton option;
         option.initFrom(check);
         option.text = text;
-        const QRect room = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
-        const int margin = 2 * check->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, check);
+        const QRect room
+            = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+        const int margin
+            = 2 * check->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, check);
         return tooBig(QSize(fm.horizontalAdvance(text) + margin, fm.height()),
-                      QSize(room.width(), check->height()));
+            QSize(room.width(), check->height()));
     }
     if (auto *button = qobject_cast<const QPushButton *>(w)) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = text;
-        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect room
+            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
         // The caption may run onto the bevel's inner edge, never past the outline;
         // its height must stay inside the button.
         const QSize space(room.width(), button->height());
@@ -62,10 +68,11 @@ inline QString check(const QWidget *w, const QString &text)
         // The title sits on the frame's top line, 8 pixels in, with 2 pixels of
         // clearance each side, and must end 8 pixels before the right edge; it must
         // clear the first row of contents, 16 pixels down.
-        return tooBig(QSize(8 + 2 + fm.horizontalAdvance(text) + 2 + 8, fm.height()),
-                      QSize(w->width(), 16));
+        return tooBig(
+            QSize(8 + 2 + fm.horizontalAdvance(text) + 2 + 8, fm.height()), QSize(w->width(), 16));
     }
-    return QStringLiteral("no caption check for %1").arg(QLatin1String(w->metaObject()->className()));
+    return QStringLiteral("no caption check for %1")
+        .arg(QLatin1String(w->metaObject()->className()));
 }
 
 // The tabs of a tab control must all show without scroll buttons.

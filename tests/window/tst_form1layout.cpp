@@ -27,102 +27,130 @@ QHash<QString, QWidget *> byName(const Form1Controls &c)
 {
     QHash<QString, QWidget *> m;
     auto add = [&](const char *name, QWidget *w) { m.insert(QString::fromLatin1(name), w); };
-    add("SSTab1", c.SSTab1); add("Registro", c.Registro);
-    add("Frame1", c.Frame1); add("ListUte", c.ListUte); add("RinomUte", c.RinomUte);
-    add("Progresso0", c.Progresso0); add("Grid1", c.Grid1); add("ElimElem", c.ElimElem);
-    add("InvNum", c.InvNum); add("InfoTab", c.InfoTab); add("Label3", c.Label3);
-    add("Label1", c.Label1); add("Label2", c.Label2); add("VediTab", c.VediTab);
-    add("CarNum", c.CarNum); add("SalvNum", c.SalvNum); add("SalvaCome", c.SalvaCome);
-    add("Frame2", c.Frame2); add("TextTab", c.TextTab); add("Acquisisci", c.Acquisisci);
-    add("PulsAzzReg", c.PulsAzzReg); add("Progresso1", c.Progresso1);
+    add("SSTab1", c.SSTab1);
+    add("Registro", c.Registro);
+    add("Frame1", c.Frame1);
+    add("ListUte", c.ListUte);
+    add("RinomUte", c.RinomUte);
+    add("Progresso0", c.Progresso0);
+    add("Grid1", c.Grid1);
+    add("ElimElem", c.ElimElem);
+    add("InvNum", c.InvNum);
+    add("InfoTab", c.InfoTab);
+    add("Label3", c.Label3);
+    add("Label1", c.Label1);
+    add("Label2", c.Label2);
+    add("VediTab", c.VediTab);
+    add("CarNum", c.CarNum);
+    add("SalvNum", c.SalvNum);
+    add("SalvaCome", c.SalvaCome);
+    add("Frame2", c.Frame2);
+    add("TextTab", c.TextTab);
+    add("Acquisisci", c.Acquisisci);
+    add("PulsAzzReg", c.PulsAzzReg);
+    add("Progresso1", c.Progresso1);
     add("PulsArchivio", c.PulsArchivio);
-    add("Frame3", c.Frame3); add("FrameModello", c.FrameModello); add("Label4", c.Label4);
-    add("ScegliNumUtenti", c.ScegliNumUtenti); add("ChecVocardMagUg14", c.ChecVocardMagUg14);
-    add("Frame4", c.Frame4); add("FrameBitPrimoByteConfig", c.FrameBitPrimoByteConfig);
+    add("Frame3", c.Frame3);
+    add("FrameModello", c.FrameModello);
+    add("Label4", c.Label4);
+    add("ScegliNumUtenti", c.ScegliNumUtenti);
+    add("ChecVocardMagUg14", c.ChecVocardMagUg14);
+    add("Frame4", c.Frame4);
+    add("FrameBitPrimoByteConfig", c.FrameBitPrimoByteConfig);
     for (int i = 0; i < 8; ++i)
         m.insert(QStringLiteral("ByteConfig1_%1").arg(i), c.ByteConfig1[size_t(i)]);
-    add("Label7", c.Label7); add("TrasmORA", c.TrasmORA); add("FramePassAdmin", c.FramePassAdmin);
-    add("TextPass", c.TextPass); add("LungPa", c.LungPa); add("FramePorte", c.FramePorte);
-    add("UsaTutteLePorte", c.UsaTutteLePorte); add("AggiornaPorte", c.AggiornaPorte);
-    add("ScegliPorta", c.ScegliPorta); add("FrameParamTemp", c.FrameParamTemp);
-    add("Label6", c.Label6); add("ComboAnno", c.ComboAnno); add("FrameLingua", c.FrameLingua);
-    add("EleFileLingua", c.EleFileLingua); add("Text1", c.Text1);
-    add("Text2", c.Text2); add("Text3", c.Text3); add("TextHexCod", c.TextHexCod);
+    add("Label7", c.Label7);
+    add("TrasmORA", c.TrasmORA);
+    add("FramePassAdmin", c.FramePassAdmin);
+    add("TextPass", c.TextPass);
+    add("LungPa", c.LungPa);
+    add("FramePorte", c.FramePorte);
+    add("UsaTutteLePorte", c.UsaTutteLePorte);
+    add("AggiornaPorte", c.AggiornaPorte);
+    add("ScegliPorta", c.ScegliPorta);
+    add("FrameParamTemp", c.FrameParamTemp);
+    add("Label6", c.Label6);
+    add("ComboAnno", c.ComboAnno);
+    add("FrameLingua", c.FrameLingua);
+    add("EleFileLingua", c.EleFileLingua);
+    add("Text1", c.Text1);
+    add("Text2", c.Text2);
+    add("Text3", c.Text3);
+    add("TextHexCod", c.TextHexCod);
     add("Command1", c.Command1);
     return m;
 }
 
-struct Place
-{
+struct Place {
     const char *name;
     const char *kind;
-    const char *container;  // "form", "tabN" (on page N of SSTab1) or the frame's name
-    int x, y, w, h;         // twips, relative to the frame, to SSTab1 for page controls
+    const char *container; // "form", "tabN" (on page N of SSTab1) or the frame's name
+    int x, y, w, h; // twips, relative to the frame, to SSTab1 for page controls
 };
 
 // The reference layout, in twips.
 const Place places[] = {
-    {"SSTab1", "QTabWidget", "form", 120, 120, 8655, 6615},
-    {"Registro", "QPlainTextEdit", "form", 120, 6840, 8655, 1215},
-    {"Text2", "QPlainTextEdit", "form", 1440, 10680, 3375, 1095},
-    {"Text3", "QLineEdit", "form", 1440, 10080, 855, 495},
-    {"TextHexCod", "QPlainTextEdit", "form", 4800, 8640, 3855, 3135},
-    {"Command1", "QPushButton", "form", 2760, 10080, 1575, 495},
+    { "SSTab1", "QTabWidget", "form", 120, 120, 8655, 6615 },
+    { "Registro", "QPlainTextEdit", "form", 120, 6840, 8655, 1215 },
+    { "Text2", "QPlainTextEdit", "form", 1440, 10680, 3375, 1095 },
+    { "Text3", "QLineEdit", "form", 1440, 10080, 855, 495 },
+    { "TextHexCod", "QPlainTextEdit", "form", 4800, 8640, 3855, 3135 },
+    { "Command1", "QPushButton", "form", 2760, 10080, 1575, 495 },
     // tab 0
-    {"Frame1", "QGroupBox", "tab0", 240, 600, 8175, 5775},
-    {"ListUte", "QComboBox", "Frame1", 240, 360, 2175, 315},
-    {"RinomUte", "QPushButton", "Frame1", 2640, 360, 975, 255},
-    {"Progresso0", "QProgressBar", "Frame1", 4560, 360, 3495, 255},
-    {"Grid1", "QTableView", "Frame1", 240, 840, 4215, 3855},
-    {"ElimElem", "QPushButton", "Frame1", 4680, 840, 975, 255},
-    {"InvNum", "QPushButton", "Frame1", 6960, 840, 975, 255},
-    {"InfoTab", "QPlainTextEdit", "Frame1", 4560, 1200, 3495, 3495},
-    {"Label3", "QLabel", "Frame1", 240, 4800, 1215, 255},
-    {"Label1", "QLabel", "Frame1", 1680, 4800, 615, 255},
-    {"Label2", "QLabel", "Frame1", 3480, 4800, 615, 255},
-    {"VediTab", "QPushButton", "Frame1", 6960, 5280, 975, 255},
-    {"CarNum", "QPushButton", "tab0", 480, 5760, 1095, 375},
-    {"SalvNum", "QPushButton", "tab0", 2040, 5760, 1095, 375},
-    {"SalvaCome", "QPushButton", "tab0", 3600, 5760, 1095, 375},
+    { "Frame1", "QGroupBox", "tab0", 240, 600, 8175, 5775 },
+    { "ListUte", "QComboBox", "Frame1", 240, 360, 2175, 315 },
+    { "RinomUte", "QPushButton", "Frame1", 2640, 360, 975, 255 },
+    { "Progresso0", "QProgressBar", "Frame1", 4560, 360, 3495, 255 },
+    { "Grid1", "QTableView", "Frame1", 240, 840, 4215, 3855 },
+    { "ElimElem", "QPushButton", "Frame1", 4680, 840, 975, 255 },
+    { "InvNum", "QPushButton", "Frame1", 6960, 840, 975, 255 },
+    { "InfoTab", "QPlainTextEdit", "Frame1", 4560, 1200, 3495, 3495 },
+    { "Label3", "QLabel", "Frame1", 240, 4800, 1215, 255 },
+    { "Label1", "QLabel", "Frame1", 1680, 4800, 615, 255 },
+    { "Label2", "QLabel", "Frame1", 3480, 4800, 615, 255 },
+    { "VediTab", "QPushButton", "Frame1", 6960, 5280, 975, 255 },
+    { "CarNum", "QPushButton", "tab0", 480, 5760, 1095, 375 },
+    { "SalvNum", "QPushButton", "tab0", 2040, 5760, 1095, 375 },
+    { "SalvaCome", "QPushButton", "tab0", 3600, 5760, 1095, 375 },
     // tab 1
-    {"Frame2", "QGroupBox", "tab1", 240, 600, 8175, 5775},
-    {"TextTab", "QPlainTextEdit", "Frame2", 240, 360, 7695, 4695},
-    {"Acquisisci", "QPushButton", "Frame2", 360, 5280, 975, 255},
-    {"PulsAzzReg", "QPushButton", "Frame2", 1560, 5280, 975, 255},
-    {"PulsArchivio", "QPushButton", "Frame2", 2760, 5280, 1695, 255},
-    {"Progresso1", "QProgressBar", "Frame2", 4560, 5280, 3375, 255},
+    { "Frame2", "QGroupBox", "tab1", 240, 600, 8175, 5775 },
+    { "TextTab", "QPlainTextEdit", "Frame2", 240, 360, 7695, 4695 },
+    { "Acquisisci", "QPushButton", "Frame2", 360, 5280, 975, 255 },
+    { "PulsAzzReg", "QPushButton", "Frame2", 1560, 5280, 975, 255 },
+    { "PulsArchivio", "QPushButton", "Frame2", 2760, 5280, 1695, 255 },
+    { "Progresso1", "QProgressBar", "Frame2", 4560, 5280, 3375, 255 },
     // tab 2
-    {"Frame3", "QGroupBox", "tab2", 240, 600, 8175, 5775},
-    {"FrameModello", "QGroupBox", "Frame3", 120, 360, 3855, 1335},
-    {"Label4", "QLabel", "FrameModello", 240, 360, 1575, 255},
-    {"ScegliNumUtenti", "QComboBox", "FrameModello", 1920, 360, 1695, 315},
-    {"ChecVocardMagUg14", "QCheckBox", "FrameModello", 240, 840, 2775, 255},
-    {"Frame4", "QGroupBox", "Frame3", 120, 1920, 3855, 3495},
-    {"FrameBitPrimoByteConfig", "QGroupBox", "Frame4", 240, 240, 3375, 1815},
-    {"ByteConfig1_7", "QCheckBox", "FrameBitPrimoByteConfig", 240, 240, 1350, 375},
-    {"ByteConfig1_6", "QCheckBox", "FrameBitPrimoByteConfig", 240, 600, 1350, 375},
-    {"ByteConfig1_5", "QCheckBox", "FrameBitPrimoByteConfig", 240, 960, 1350, 375},
-    {"ByteConfig1_4", "QCheckBox", "FrameBitPrimoByteConfig", 240, 1320, 1350, 375},
-    {"ByteConfig1_3", "QCheckBox", "FrameBitPrimoByteConfig", 1800, 240, 1350, 375},
-    {"ByteConfig1_2", "QCheckBox", "FrameBitPrimoByteConfig", 1800, 600, 1350, 375},
-    {"ByteConfig1_1", "QCheckBox", "FrameBitPrimoByteConfig", 1800, 960, 1350, 375},
-    {"ByteConfig1_0", "QCheckBox", "FrameBitPrimoByteConfig", 1800, 1320, 1350, 375},
-    {"Label7", "QLabel", "Frame4", 240, 2400, 2175, 855},
-    {"TrasmORA", "QPushButton", "Frame4", 2640, 2400, 975, 735},
-    {"FramePassAdmin", "QGroupBox", "Frame3", 4200, 360, 3855, 855},
-    {"TextPass", "QLineEdit", "FramePassAdmin", 240, 360, 3015, 285},
-    {"LungPa", "QLabel", "FramePassAdmin", 3360, 360, 375, 255},
-    {"FramePorte", "QGroupBox", "Frame3", 4200, 1320, 3855, 1215},
-    {"UsaTutteLePorte", "QCheckBox", "FramePorte", 240, 360, 3015, 255},
-    {"AggiornaPorte", "QPushButton", "FramePorte", 240, 720, 1935, 255},
-    {"ScegliPorta", "QComboBox", "FramePorte", 2520, 720, 1095, 315},
-    {"FrameParamTemp", "QGroupBox", "Frame3", 4200, 2640, 3855, 1095},
-    {"Label6", "QLabel", "FrameParamTemp", 240, 360, 2295, 495},
-    {"ComboAnno", "QComboBox", "FrameParamTemp", 2760, 480, 855, 315},
-    {"FrameLingua", "QGroupBox", "Frame3", 4200, 3840, 3855, 1575},
-    {"EleFileLingua", "QListWidget", "FrameLingua", 240, 360, 3375, 1035},
+    { "Frame3", "QGroupBox", "tab2", 240, 600, 8175, 5775 },
+    { "FrameModello", "QGroupBox", "Frame3", 120, 360, 3855, 1335 },
+    { "Label4", "QLabel", "FrameModello", 240, 360, 1575, 255 },
+    { "ScegliNumUtenti", "QComboBox", "FrameModello", 1920, 360, 1695, 315 },
+    { "ChecVocardMagUg14", "QCheckBox", "FrameModello", 240, 840, 2775, 255 },
+    { "Frame4", "QGroupBox", "Frame3", 120, 1920, 3855, 3495 },
+    { "FrameBitPrimoByteConfig", "QGroupBox", "Frame4", 240, 240, 3375, 1815 },
+    { "ByteConfig1_7", "QCheckBox", "FrameBitPrimoByteConfig", 240, 240, 1350, 375 },
+    { "ByteConfig1_6", "QCheckBox", "FrameBitPrimoByteConfig", 240, 600, 1350, 375 },
+    { "ByteConfig1_5", "QCheckBox", "FrameBitPrimoByteConfig", 240, 960, 1350, 375 },
+    { "ByteConfig1_4", "QCheckBox", "FrameBitPrimoByteConfig", 240, 1320, 1350, 375 },
+    { "ByteConfig1_3", "QCheckBox", "FrameBitPrimoByteConfig", 1800, 240, 1350, 375 },
+    { "ByteConfig1_2", "QCheckBox", "FrameBitPrimoByteConfig", 1800, 600, 1350, 375 },
+    { "ByteConfig1_1", "QCheckBox", "FrameBitPrimoByteConfig", 1800, 960, 1350, 375 },
+    { "ByteConfig1_0", "QCheckBox", "FrameBitPrimoByteConfig", 1800, 1320, 1350, 375 },
+    { "Label7", "QLabel", "Frame4", 240, 2400, 2175, 855 },
+    { "TrasmORA", "QPushButton", "Frame4", 2640, 2400, 975, 735 },
+    { "FramePassAdmin", "QGroupBox", "Frame3", 4200, 360, 3855, 855 },
+    { "TextPass", "QLineEdit", "FramePassAdmin", 240, 360, 3015, 285 },
+    { "LungPa", "QLabel", "FramePassAdmin", 3360, 360, 375, 255 },
+    { "FramePorte", "QGroupBox", "Frame3", 4200, 1320, 3855, 1215 },
+    { "UsaTutteLePorte", "QCheckBox", "FramePorte", 240, 360, 3015, 255 },
+    { "AggiornaPorte", "QPushButton", "FramePorte", 240, 720, 1935, 255 },
+    { "ScegliPorta", "QComboBox", "FramePorte", 2520, 720, 1095, 315 },
+    { "FrameParamTemp", "QGroupBox", "Frame3", 4200, 2640, 3855, 1095 },
+    { "Label6", "QLabel", "FrameParamTemp", 240, 360, 2295, 495 },
+    { "ComboAnno", "QComboBox", "FrameParamTemp", 2760, 480, 855, 315 },
+    { "FrameLingua", "QGroupBox", "Frame3", 4200, 3840, 3855, 1575 },
+    { "EleFileLingua", "QListWidget", "FrameLingua", 240, 360, 3375, 1035 },
     // tab 3
-    {"Text1", "QPlainTextEdit", "tab3", 240, 480, 8175, 5895},
+    { "Text1", "QPlainTextEdit", "tab3", 240, 480, 8175, 5895 },
 };
 
 QRect pixels(const Place &p)
@@ -131,56 +159,56 @@ QRect pixels(const Place &p)
 }
 
 // Built-in captions, and the language file line whose text replaces each one.
-struct Caption
-{
+struct Caption {
     const char *name;
-    int line;          // 0: not localised
-    const char *text;  // UTF-8
+    int line; // 0: not localised
+    const char *text; // UTF-8
 };
 
 const Caption captions[] = {
-    {"Frame1", 5, "Assegnazione diritti utente "},
-    {"Label3", 6, "Caratteri inseribili:"},
-    {"RinomUte", 7, "Rinomina"},
-    {"CarNum", 8, "Carica"},
-    {"SalvNum", 9, "Salva"},
-    {"SalvaCome", 10, "Salva come"},
-    {"VediTab", 11, "Vedi"},
-    {"ElimElem", 12, "Elimina"},
-    {"InvNum", 13, "Invia"},
-    {"Frame2", 14, "Acqusizione ed esportazione del registro chiamate "},
-    {"Acquisisci", 15, "Acquisisci"},
-    {"PulsAzzReg", 16, "Azzera"},
-    {"Frame3", 17, "Parametri funzionali e di Comunicazione del dispositivo "},
-    {"FramePorte", 18, "Parame"},
-    {"FramePassAdmin", 19, "Codice di accesso dell'Amministratore"},
-    {"Label6", 20, "Anno a cui si riferisce il prrimo dato memorizzato"},
-    {"Label7", 21, "Regolare l'orologio interno dll Vocard con Data ed Ora correnti "},
-    {"TrasmORA", 22, "Trasmetti Orario"},
-    {"AggiornaPorte", 56, "Agg."},
-    {"UsaTutteLePorte", 57, "1-16"},
-    {"Label4", 58, "Numero di Utenti"},
-    {"FrameModello", 61, "Modello di Vocard"},
-    {"FrameParamTemp", 62, "Frame4"},
-    {"ChecVocardMagUg14", 63, "Vocard ver.1.4 o superiore"},
-    {"ByteConfig1_7", 64, "Bit 7"},
-    {"ByteConfig1_6", 65, "Bit 6"},
-    {"ByteConfig1_5", 66, "Bit 5"},
-    {"ByteConfig1_4", 67, "Bit 4"},
-    {"ByteConfig1_3", 68, "Bit 3"},
-    {"ByteConfig1_2", 69, "Bit 2"},
-    {"ByteConfig1_1", 70, "Bit 1"},
-    {"ByteConfig1_0", 71, "Bit 0"},
-    {"Frame4", 0, "Config."},
-    {"FrameBitPrimoByteConfig", 0, "1° Byte Config."},
-    {"FrameLingua", 0, "File della lingua - language file"},
-    {"Label1", 0, "Label1"},
-    {"Label2", 0, "Label2"},
-    {"LungPa", 0, "-"},
-    {"Command1", 0, "Genera Oggetto"},
+    { "Frame1", 5, "Assegnazione diritti utente " },
+    { "Label3", 6, "Caratteri inseribili:" },
+    { "RinomUte", 7, "Rinomina" },
+    { "CarNum", 8, "Carica" },
+    { "SalvNum", 9, "Salva" },
+    { "SalvaCome", 10, "Salva come" },
+    { "VediTab", 11, "Vedi" },
+    { "ElimElem", 12, "Elimina" },
+    { "InvNum", 13, "Invia" },
+    { "Frame2", 14, "Acqusizione ed esportazione del registro chiamate " },
+    { "Acquisisci", 15, "Acquisisci" },
+    { "PulsAzzReg", 16, "Azzera" },
+    { "Frame3", 17, "Parametri funzionali e di Comunicazione del dispositivo " },
+    { "FramePorte", 18, "Parame" },
+    { "FramePassAdmin", 19, "Codice di accesso dell'Amministratore" },
+    { "Label6", 20, "Anno a cui si riferisce il prrimo dato memorizzato" },
+    { "Label7", 21, "Regolare l'orologio interno dll Vocard con Data ed Ora correnti " },
+    { "TrasmORA", 22, "Trasmetti Orario" },
+    { "AggiornaPorte", 56, "Agg." },
+    { "UsaTutteLePorte", 57, "1-16" },
+    { "Label4", 58, "Numero di Utenti" },
+    { "FrameModello", 61, "Modello di Vocard" },
+    { "FrameParamTemp", 62, "Frame4" },
+    { "ChecVocardMagUg14", 63, "Vocard ver.1.4 o superiore" },
+    { "ByteConfig1_7", 64, "Bit 7" },
+    { "ByteConfig1_6", 65, "Bit 6" },
+    { "ByteConfig1_5", 66, "Bit 5" },
+    { "ByteConfig1_4", 67, "Bit 4" },
+    { "ByteConfig1_3", 68, "Bit 3" },
+    { "ByteConfig1_2", 69, "Bit 2" },
+    { "ByteConfig1_1", 70, "Bit 1" },
+    { "ByteConfig1_0", 71, "Bit 0" },
+    { "Frame4", 0, "Config." },
+    { "FrameBitPrimoByteConfig", 0, "1° Byte Config." },
+    { "FrameLingua", 0, "File della lingua - language file" },
+    { "Label1", 0, "Label1" },
+    { "Label2", 0, "Label2" },
+    { "LungPa", 0, "-" },
+    { "Command1", 0, "Genera Oggetto" },
 };
 
-const char *const builtInTabs[] = {"Prefissi e Preselezioni", "Registro chiamate", "Parametri", "Info"};
+const char *const builtInTabs[]
+    = { "Prefissi e Preselezioni", "Registro chiamate", "Parametri", "Info" };
 
 QString captionOf(const QWidget *w)
 {
@@ -197,20 +225,19 @@ QStringList languageFiles()
 {
     const QDir dir(QStringLiteral(VOCARD_LANGUAGES_DIR));
     QStringList paths;
-    for (const QString &name : dir.entryList({QStringLiteral("*.lan")}, QDir::Files, QDir::Name))
+    for (const QString &name : dir.entryList({ QStringLiteral("*.lan") }, QDir::Files, QDir::Name))
         paths << dir.filePath(name);
     return paths;
 }
 
 } // namespace
 
-class TestForm1Layout : public QObject
-{
+class TestForm1Layout : public QObject {
     Q_OBJECT
 
 private:
     QWidget *m_form = nullptr;
-    Form1Controls m_c{};
+    Form1Controls m_c {};
     QHash<QString, QWidget *> m_byName;
     int m_initialTab = -1;
 
@@ -293,14 +320,14 @@ private Q_SLOTS:
 
     void developerControlsAreOutOfSightAndReach()
     {
-        for (QWidget *w : {static_cast<QWidget *>(m_c.Text2), static_cast<QWidget *>(m_c.Text3),
-                           static_cast<QWidget *>(m_c.TextHexCod),
-                           static_cast<QWidget *>(m_c.Command1)}) {
+        for (QWidget *w : { static_cast<QWidget *>(m_c.Text2), static_cast<QWidget *>(m_c.Text3),
+                 static_cast<QWidget *>(m_c.TextHexCod), static_cast<QWidget *>(m_c.Command1) }) {
             QVERIFY2(!m_form->rect().intersects(w->geometry()), qPrintable(w->objectName()));
             QCOMPARE(w->focusPolicy(), Qt::NoFocus);
         }
         // Nothing else pokes out of the window.
-        for (QWidget *w : {static_cast<QWidget *>(m_c.SSTab1), static_cast<QWidget *>(m_c.Registro)})
+        for (QWidget *w :
+            { static_cast<QWidget *>(m_c.SSTab1), static_cast<QWidget *>(m_c.Registro) })
             QVERIFY(m_form->rect().contains(w->geometry()));
     }
 
@@ -335,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(!m_c.Text1->isEnabled());
         QVERIFY(m_c.Text1->isReadOnly());
         QCOMPARE(m_c.Text1->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask,
-                 Qt::AlignHCenter);
+            Qt::AlignHCenter);
         QCOMPARE(m_c.Text1->palette().color(QPalette::Disabled, QPalette::Base), QColor(Qt::white));
 
         // Fixed pitch by measure: some monospaced fonts do not say so.
@@ -347,7 +374,8 @@ private Q_SLOTS:
         QVERIFY(m_c.Text2->toPlainText().isEmpty());
         QVERIFY(m_c.TextHexCod->toPlainText().isEmpty());
 
-        for (QComboBox *combo : {m_c.ListUte, m_c.ScegliNumUtenti, m_c.ScegliPorta, m_c.ComboAnno}) {
+        for (QComboBox *combo :
+            { m_c.ListUte, m_c.ScegliNumUtenti, m_c.ScegliPorta, m_c.ComboAnno }) {
             QVERIFY(!combo->isEditable());
             QCOMPARE(combo->count(), 0);
         }
@@ -369,7 +397,7 @@ private Q_SLOTS:
         QWidget form;
         const Form1Controls c = buildForm1Layout(&form);
         // As each new selection does: palette, then style sheet, again and again.
-        for (const QColor &colour : {QColor(255, 191, 191), QColor(191, 255, 191)}) {
+        for (const QColor &colour : { QColor(255, 191, 191), QColor(191, 255, 191) }) {
             QPalette p = c.ListUte->palette();
             p.setColor(QPalette::Base, colour);
             c.ListUte->setPalette(p);

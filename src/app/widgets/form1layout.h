@@ -20,8 +20,7 @@ class QWidget;
 // Every control of the main window. The widgets are owned by the form they were
 // built on; the object names are the control names, so the language setter and the
 // tests can also find them by name.
-struct Form1Controls
-{
+struct Form1Controls {
     QTabWidget *SSTab1;
     QPlainTextEdit *Registro;
     // tab 0: rights editor
@@ -46,7 +45,7 @@ struct Form1Controls
     QComboBox *ScegliNumUtenti;
     QCheckBox *ChecVocardMagUg14;
     QGroupBox *Frame4, *FrameBitPrimoByteConfig;
-    std::array<QCheckBox *, 8> ByteConfig1;   // index = bit number
+    std::array<QCheckBox *, 8> ByteConfig1; // index = bit number
     QLabel *Label7;
     QPushButton *TrasmORA;
     QGroupBox *FramePassAdmin;

@@ -11,8 +11,7 @@
 
 namespace {
 
-template<typename T>
-T *control(QWidget *root, const QString &name)
+template<typename T> T *control(QWidget *root, const QString &name)
 {
     T *found = root->findChild<T *>(name);
     if (!found)
@@ -37,7 +36,7 @@ void fillAndSelect(QComboBox *combo, const QList<DeviceParams::ListItem> &items,
 } // namespace
 
 ParamsPanel::ParamsPanel(QWidget *root, DeviceParams &params, ActivityLog &log,
-                         std::function<QString()> utentiWord, QObject *parent)
+    std::function<QString()> utentiWord, QObject *parent)
     : QObject(parent)
     , m_params(params)
     , m_log(log)

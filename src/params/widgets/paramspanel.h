@@ -17,14 +17,13 @@ class QWidget;
 // ChecVocardMagUg14, FrameBitPrimoByteConfig, ByteConfig1_0 .. ByteConfig1_7 and
 // ComboAnno. Setting a selection or a check state from code runs the same handling
 // as an operator's choice, inside the setting call, as start-up relies on.
-class ParamsPanel : public QObject
-{
+class ParamsPanel : public QObject {
     Q_OBJECT
 public:
     // utentiWord gives the current text of the word for users, read each time the
     // users list is filled.
     ParamsPanel(QWidget *root, DeviceParams &params, ActivityLog &log,
-                std::function<QString()> utentiWord, QObject *parent = nullptr);
+        std::function<QString()> utentiWord, QObject *parent = nullptr);
 
     // Offers 8, 16 and 32 users and selects Precedente (or 8 when it is none of
     // them); the selection reports the number through numUtentiChosen.
