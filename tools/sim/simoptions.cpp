@@ -210,38 +210,28 @@ SimOptionsResult parseSimOptions(
         c.records = *read;
     }
 
-    v = 0;
-    if (!number(refuseEvery, 1, 1'000'000, &v))
-        return fail(range(refuseEvery, 1, 1'000'000));
-    c.refuseEvery = int(v);
-    v = 0;
-    if (!number(partialEvery, 1, 1'000'000, &v))
-        return fail(range(partialEvery, 1, 1'000'000));
-    c.partialEvery = int(v);
-    v = 0;
-    if (!number(frameDelay, 0, 60'000, &v))
-        return fail(range(frameDelay, 0, 60'000));
-    c.frameDelayMs = int(v);
-    v = 0;
-    if (!number(splitGap, 0, 10'000, &v))
-        return fail(range(splitGap, 0, 10'000));
-    c.splitGapMs = int(v);
-    v = 0;
-    if (!number(loseEvery, 1, 1'000'000, &v))
-        return fail(range(loseEvery, 1, 1'000'000));
-    c.loseEvery = int(v);
-    v = 0;
-    if (!number(dropByteEvery, 1, 1'000'000, &v))
-        return fail(range(dropByteEvery, 1, 1'000'000));
-    c.dropByteEvery = int(v);
-    v = 0;
-    if (!number(loseReplyEvery, 1, 1'000'000, &v))
-        return fail(range(loseReplyEvery, 1, 1'000'000));
-    c.loseReplyEvery = int(v);
-    v = 0;
-    if (!number(giveUpAfter, 1, 3'600'000, &v))
-        return fail(range(giveUpAfter, 1, 3'600'000));
-    c.giveUpAfterMs = int(v);
+    // The faults of the device: each option a whole number in its range, 0 when not given.
+    const struct {
+        const QCommandLineOption &option;
+        qint64 low;
+        qint64 high;
+        int *value;
+    } faults[] = {
+        { refuseEvery, 1, 1'000'000, &c.refuseEvery },
+        { partialEvery, 1, 1'000'000, &c.partialEvery },
+        { frameDelay, 0, 60'000, &c.frameDelayMs },
+        { splitGap, 0, 10'000, &c.splitGapMs },
+        { loseEvery, 1, 1'000'000, &c.loseEvery },
+        { dropByteEvery, 1, 1'000'000, &c.dropByteEvery },
+        { loseReplyEvery, 1, 1'000'000, &c.loseReplyEvery },
+        { giveUpAfter, 1, 3'600'000, &c.giveUpAfterMs },
+    };
+    for (const auto &f : faults) {
+        v = 0;
+        if (!number(f.option, f.low, f.high, &v))
+            return fail(range(f.option, f.low, f.high));
+        *f.value = int(v);
+    }
     v = -1;
     if (!number(silentAfter, 0, 1'000'000'000, &v))
         return fail(range(silentAfter, 0, 1'000'000'000));
