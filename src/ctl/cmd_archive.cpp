@@ -1,6 +1,6 @@
 #include "archive/archivecopy.h"
 #include "archive/callarchive.h"
-#include "archive/csvwriter.h"
+#include "viewer/csvwriter.h"
 #include "archive/dumpfile.h"
 #include "archive/pendingarchive.h"
 #include "ctl/cmd_report.h"

@@ -2,9 +2,9 @@
 
 #include "app/settings.h"
 #include "archive/callarchive.h"
-#include "archive/callreport.h"
-#include "archive/callview.h"
-#include "archive/widgets/reportpainter.h"
+#include "viewer/callreport.h"
+#include "viewer/callview.h"
+#include "viewer/widgets/reportpainter.h"
 #include "ctl/console.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/callview.h"
+#include "viewer/callview.h"
 #include "ctl/commands.h"
 
 // "vocardctl archive report OUT.pdf": the report of the archive window as a PDF

@@ -3,11 +3,11 @@
 // setup installs it, and a run that tested nothing must not look like a pass.
 #include "../archive_view/archivefixture.h"
 #include "archive/archivecopy.h"
-#include "archive/archivepreparation.h"
+#include "viewer/archivepreparation.h"
 #include "archive/callarchive.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
-#include "archive/csvwriter.h"
+#include "viewer/csvwriter.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"

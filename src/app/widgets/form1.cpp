@@ -3,7 +3,7 @@
 #include "app/settings.h"
 #include "archive/pendingarchive.h"
 #include "archive/uploadedrights.h"
-#include "archive/widgets/archivewindow.h"
+#include "viewer/widgets/archivewindow.h"
 #include "base/dialogs.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"

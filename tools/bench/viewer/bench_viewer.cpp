@@ -18,10 +18,10 @@
 #include "callrecords.h"
 
 #include "archive/callarchive.h"
-#include "archive/callreport.h"
-#include "archive/callrowsmodel.h"
-#include "archive/widgets/archivewindow.h"
-#include "archive/widgets/reportpainter.h"
+#include "viewer/callreport.h"
+#include "viewer/callrowsmodel.h"
+#include "viewer/widgets/archivewindow.h"
+#include "viewer/widgets/reportpainter.h"
 #include "base/dialogs.h"
 
 #include <QAction>

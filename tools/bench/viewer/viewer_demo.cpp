@@ -8,7 +8,7 @@
 #include "callrecords.h"
 
 #include "archive/callarchive.h"
-#include "archive/widgets/archivewindow.h"
+#include "viewer/widgets/archivewindow.h"
 #include "base/activitylog.h"
 #include "base/dialogs.h"
 #include "lang/languagefile.h"

@@ -1,4 +1,4 @@
-#include "archive/widgets/callcharts.h"
+#include "viewer/widgets/callcharts.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>

@@ -2,9 +2,9 @@
 
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
-#include "archive/callreport.h"
-#include "archive/callrowsmodel.h"
-#include "archive/callview.h"
+#include "viewer/callreport.h"
+#include "viewer/callrowsmodel.h"
+#include "viewer/callview.h"
 #include "lang/extratexts.h"
 
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "archive/callview.h"
+#include "viewer/callview.h"
 
 #include "archive/archivedialect.h"
 #include "archive/callkeys.h"

@@ -1,4 +1,4 @@
-#include "archive/callrowsmodel.h"
+#include "viewer/callrowsmodel.h"
 
 #include "archive/archivedialect.h"
 

@@ -1,7 +1,7 @@
-#include "archive/callreport.h"
+#include "viewer/callreport.h"
 
 #include "archive/archivedialect.h"
-#include "archive/csvwriter.h"
+#include "viewer/csvwriter.h"
 #include "base/outputfile.h"
 #include "lang/extratexts.h"
 

@@ -1,12 +1,12 @@
 #include "archivefixture.h"
 
-#include "archive/archivepreparation.h"
+#include "viewer/archivepreparation.h"
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
-#include "archive/callrowsmodel.h"
+#include "viewer/callrowsmodel.h"
 #include "archive/callsummary.h"
-#include "archive/callview.h"
+#include "viewer/callview.h"
 #include "lang/extratexts.h"
 #include "support/files.h"
 

@@ -1,9 +1,9 @@
-#include "archive/widgets/archivewindow.h"
+#include "viewer/widgets/archivewindow.h"
 
-#include "archive/archivepreparation.h"
+#include "viewer/archivepreparation.h"
 
-#include "archive/widgets/callcharts.h"
-#include "archive/widgets/reportpainter.h"
+#include "viewer/widgets/callcharts.h"
+#include "viewer/widgets/reportpainter.h"
 #include "base/dialogs.h"
 #include "lang/stringhe.h"
 

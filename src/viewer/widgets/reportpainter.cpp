@@ -1,6 +1,6 @@
-#include "archive/widgets/reportpainter.h"
+#include "viewer/widgets/reportpainter.h"
 
-#include "archive/widgets/callcharts.h"
+#include "viewer/widgets/callcharts.h"
 #include "base/outputfile.h"
 
 #include <QChart>

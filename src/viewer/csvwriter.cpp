@@ -1,4 +1,4 @@
-#include "archive/csvwriter.h"
+#include "viewer/csvwriter.h"
 
 #include "archive/callarchive.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/callview.h"
+#include "viewer/callview.h"
 
 #include <QAbstractTableModel>
 #include <QSqlDatabase>

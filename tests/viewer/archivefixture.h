@@ -1,8 +1,8 @@
 #pragma once
 
 #include "archive/callarchive.h"
-#include "archive/callrowsmodel.h"
-#include "archive/callview.h"
+#include "viewer/callrowsmodel.h"
+#include "viewer/callview.h"
 
 #include <QDateTime>
 #include <QString>
