@@ -1,8 +1,8 @@
 #include "base/textfile.h"
-#include "support/files.h"
 #include "lang/stringhe.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
+#include "support/files.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,7 +55,6 @@ RightsTables marked(quint8 N, const QString &tag)
     }
     return t;
 }
-
 
 } // namespace
 

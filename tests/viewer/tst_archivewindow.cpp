@@ -1,13 +1,13 @@
 #include "archivefixture.h"
 
-#include "viewer/archivepreparation.h"
 #include "archive/callkeys.h"
-#include "viewer/callreport.h"
-#include "viewer/widgets/archivewindow.h"
-#include "viewer/widgets/reportpainter.h"
 #include "lang/stringhe.h"
 #include "support/files.h"
 #include "support/scripteddialogs.h"
+#include "viewer/archivepreparation.h"
+#include "viewer/callreport.h"
+#include "viewer/widgets/archivewindow.h"
+#include "viewer/widgets/reportpainter.h"
 
 #include <QApplication>
 #include <QCheckBox>

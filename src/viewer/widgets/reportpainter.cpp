@@ -1,7 +1,7 @@
 #include "viewer/widgets/reportpainter.h"
 
-#include "viewer/widgets/callcharts.h"
 #include "base/outputfile.h"
+#include "viewer/widgets/callcharts.h"
 
 #include <QChart>
 #include <QDir>
