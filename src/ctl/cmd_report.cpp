@@ -7,7 +7,7 @@
 #include "lang/extratexts.h"
 #include "viewer/callreport.h"
 #include "viewer/callview.h"
-#include "viewer/widgets/reportpainter.h"
+#include "viewer/report/reportpainter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "base/dialogs.h"
 #include "lang/stringhe.h"
 #include "viewer/widgets/callcharts.h"
-#include "viewer/widgets/reportpainter.h"
+#include "viewer/report/reportpainter.h"
 
 #include <QChart>
 #include <QChartView>

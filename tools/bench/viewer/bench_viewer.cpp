@@ -22,7 +22,7 @@
 #include "viewer/callreport.h"
 #include "viewer/callrowsmodel.h"
 #include "viewer/widgets/archivewindow.h"
-#include "viewer/widgets/reportpainter.h"
+#include "viewer/report/reportpainter.h"
 
 #include <QAction>
 #include <QApplication>

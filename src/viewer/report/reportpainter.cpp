@@ -1,19 +1,16 @@
-#include "viewer/widgets/reportpainter.h"
+#include "viewer/report/reportpainter.h"
 
 #include "base/outputfile.h"
-#include "viewer/widgets/callcharts.h"
+#include "viewer/report/reportcharts.h"
 
-#include <QChart>
 #include <QDir>
 #include <QFontMetricsF>
-#include <QGraphicsScene>
 #include <QHash>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -67,10 +64,9 @@ public:
             table(m_data.perUser);
             table(m_data.perCategory);
             table(m_data.perMonth);
-            // The counting run needs their height only.
-            chart(m_painter ? makePeriodChart(m_data) : nullptr, 0.42);
+            chart(paintPeriodChart, 0.42);
             const qreal userShare = std::min(0.6, 0.1 + 0.025 * m_data.userBars.size());
-            chart(m_painter ? makeUserChart(m_data) : nullptr, userShare);
+            chart(paintUserChart, userShare);
             if (m_data.calls)
                 table(*m_data.calls);
         }
@@ -187,24 +183,14 @@ private:
         m_y += m_line;
     }
 
-    // A chart rendered from its scene into the width of the page; share is its
-    // height as a part of the page's.
-    void chart(QChart *raw, qreal share)
+    // A chart across the width of the page; share is its height as a part of
+    // the page's. The counting run needs its height only.
+    void chart(void (*paint)(QPainter &, const QRectF &, const CallReportData &), qreal share)
     {
-        std::unique_ptr<QChart> owned(raw);
         const qreal h = m_page.height() * share;
         room(h);
-        if (m_painter) {
-            QGraphicsScene scene;
-            scene.addItem(owned.get());
-            // Laid out at a small screen size, then scaled to the page, so
-            // its labels come out about as large as the report's text.
-            const QSizeF size(620, 620 * h / m_page.width());
-            owned->setGeometry(QRectF(QPointF(0, 0), size));
-            const QRectF target(0, m_y, m_page.width(), h);
-            scene.render(m_painter, target, QRectF(QPointF(0, 0), size), Qt::KeepAspectRatio);
-            scene.removeItem(owned.get());
-        }
+        if (m_painter)
+            paint(*m_painter, QRectF(0, m_y, m_page.width(), h), m_data);
         m_y += h + m_line;
     }
 
