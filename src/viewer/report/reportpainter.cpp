@@ -3,6 +3,7 @@
 #include "base/outputfile.h"
 #include "viewer/report/reportcharts.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QHash>
@@ -257,9 +258,13 @@ bool writeCallReportPdf(const QString &path, const CallReportData &data, QString
             *error = file.errorString();
         return false;
     }
+    // Drawn in memory, then written in pieces smaller than the file's buffer:
+    // a write the disk cuts short is then tried again, and says why.
+    QBuffer pdfBytes;
+    pdfBytes.open(QIODevice::WriteOnly);
     bool ok = false;
     {
-        QPdfWriter pdf(&file.device());
+        QPdfWriter pdf(&pdfBytes);
         pdf.setTitle(data.title);
         pdf.setCreator(QStringLiteral("Vocard"));
         pdf.setResolution(300);
@@ -268,6 +273,9 @@ bool writeCallReportPdf(const QString &path, const CallReportData &data, QString
         ok = paintCallReport(pdf, data);
     }
     // A page that could not be written fails the commit with its reason.
+    const QByteArray &bytes = pdfBytes.data();
+    for (qsizetype at = 0; ok && at < bytes.size(); at += 4096)
+        ok = file.write(bytes.mid(at, 4096));
     if (ok && file.commit())
         return true;
     if (error)
