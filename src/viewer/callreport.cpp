@@ -30,6 +30,15 @@ QString reportPeriodText(const CallFilter &filter, const ExtraTexts &texts)
     return from + QStringLiteral(" \u2013 ") + to;
 }
 
+QString chartPeriodLabel(int key, bool byMonth)
+{
+    if (byMonth)
+        return QStringLiteral("%1-%2").arg(key / 100).arg(key % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2")
+        .arg(key / 100 % 100, 2, 10, QLatin1Char('0'))
+        .arg(key % 100, 2, 10, QLatin1Char('0'));
+}
+
 bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals)
 {
     if (filter.from && filter.to)

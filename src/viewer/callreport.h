@@ -52,6 +52,9 @@ struct CallReportRequest {
 // The words of the report's period: "2026-02-01 - 2026-02-28", or "All".
 QString reportPeriodText(const CallFilter &filter, const ExtraTexts &texts);
 
+// A day (YYYYMMDD) or month (YYYYMM) under a chart's bar: "02-28", "2026-02".
+QString chartPeriodLabel(int key, bool byMonth);
+
 // A chart by day for up to two months, by month beyond.
 bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals);
 

@@ -581,16 +581,6 @@ std::optional<CallTotals> readCallTotals(
     return t;
 }
 
-QStringList archiveDevices(QSqlDatabase db)
-{
-    QStringList out;
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT name FROM devices ORDER BY name")))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
-}
-
 QList<int> archiveUsers(QSqlDatabase db)
 {
     QList<int> out;

@@ -166,8 +166,8 @@ std::optional<CallTotals> readDayTotals(
 // The number prefixes of the categories, the counts per day are kept by.
 QStringList categoryPrefixes(const CallCategories &categories);
 
-// The devices of the archive, by name, and the entry names kept for each.
-QStringList archiveDevices(QSqlDatabase db);
-// The user numbers that have calls, in order.
+// The user numbers that have calls, in order (the devices:
+// CallArchive::devices()).
 QList<int> archiveUsers(QSqlDatabase db);
+// The entry names kept for each device.
 void loadEntryNames(QSqlDatabase db, EntryNameBook &book);

@@ -28,15 +28,6 @@ QFont chartFont(int pixels, bool bold = false)
     return f;
 }
 
-QString periodLabel(int key, bool byMonth)
-{
-    if (byMonth)
-        return QStringLiteral("%1-%2").arg(key / 100).arg(key % 100, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1-%2")
-        .arg(key / 100 % 100, 2, 10, QLatin1Char('0'))
-        .arg(key % 100, 2, 10, QLatin1Char('0'));
-}
-
 // Scales the painter so that the chart is drawn in a frame kLayoutWidth wide;
 // the frame's rectangle, title drawn, is what is left for the chart.
 class ChartFrame {
@@ -95,7 +86,7 @@ void paintPeriodChart(QPainter &p, const QRectF &area, const CallReportData &dat
     QStringList labels;
     qint64 largest = 0;
     for (auto it = periods.constBegin(); it != periods.constEnd(); ++it) {
-        labels << periodLabel(it.key(), data.chartByMonth);
+        labels << chartPeriodLabel(it.key(), data.chartByMonth);
         qint64 sum = 0;
         for (qint64 c : it.value())
             sum += c;

@@ -412,7 +412,7 @@ void ArchiveWindow::archiveChanged()
         const QSignalBlocker block(m_device);
         m_device->clear();
         m_device->addItem(m_texts.text(K::NomeTuttiDispositivi));
-        m_device->addItems(archiveDevices(db));
+        m_device->addItems(m_archive.devices());
         m_device->setCurrentIndex(std::max(0, m_device->findText(device)));
     }
     fillUsers(archiveUsers(db));
