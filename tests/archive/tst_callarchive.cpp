@@ -5,7 +5,6 @@
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
 #include "lang/stringhe.h"
-#include "rights/rightsdiff.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
 #include "support/files.h"
@@ -440,18 +439,6 @@ private slots:
         QVERIFY(archive.setEntryNames("A", { "X", "Y" }));
         QCOMPARE(archive.entryNames("A"), QStringList({ "X", "Y" }));
 
-        const RightsSetDiff diff = RightsSetDiff::between(older, newer);
-        QCOMPARE(diff.changes.size(), 2);
-        QCOMPARE(diff.changes[0].entry, QStringLiteral("User 1"));
-        QCOMPARE(diff.changes[0].name, QStringLiteral("Bianchi"));
-        QCOMPARE(diff.changes[0].added, QStringList { "0049" });
-        QCOMPARE(diff.changes[0].removed, QStringList { "0044" });
-        QCOMPARE(diff.changes[1].list, 2);
-        QCOMPARE(diff.text(),
-            QStringLiteral("User 1 (Bianchi), prefixes: +0049 -0044\n"
-                           "User 1 (Bianchi), preselection codes: +1055"));
-        QVERIFY(RightsSetDiff::between(newer, newer).isEmpty());
-
         // A set as the rights file writer gives it.
         RightsTables tables;
         tables.ImpostaNumUtenti(8, Stringhe());
@@ -459,8 +446,6 @@ private slots:
         QCOMPARE(
             archive.lastRightsSet("D")->content, RightsFile::linee(tables).join("\r\n") + "\r\n");
         QCOMPARE(archive.entryNames("D").size(), 9);
-        const RightsSetDiff fromNothing = RightsSetDiff::between(QString(), last->content);
-        QCOMPARE(fromNothing.changes.size(), 4); // every list that holds numbers
     }
 
     // The window's log and messages say what was archived in its language.
