@@ -126,22 +126,21 @@ private slots:
         r = ctl({ "archive", "import", path("one.bin"), "--year", "2023", "--device", "Sede 2" });
         QVERIFY2(r.err.contains("5 new calls added"), qPrintable(r.err));
 
-        r = ctl({ "archive", "export", path("out.csv"), "--device", "Vocard", "--user", "2" });
-        QCOMPARE(r.code, 0);
         // The window's columns, the numbers masked unless asked for whole.
+        const QByteArray header("\xEF\xBB\xBF"
+                                "Device,Date,Time,User,Name,Number,Category\r\n");
+        const QStringList userTwo { "archive", "export", path("out.csv"), "--device", "Vocard",
+            "--user", "2" };
+        QCOMPARE(ctl(userTwo).code, 0);
         QCOMPARE(readBytes(path("out.csv")),
-            QByteArray("\xEF\xBB\xBF"
-                       "Device,Date,Time,User,Name,Number,Category\r\n"
-                       "Vocard,2023-01-01,10:01,2,User 2,0xxx,International\r\n"
-                       "Vocard,2023-01-01,10:09,2,User 2,0xxx,International\r\n"));
-        r = ctl({ "archive", "export", path("out.csv"), "--device", "Vocard", "--user", "2",
-            "--full-numbers" });
-        QCOMPARE(r.code, 0);
+            header
+                + QByteArray("Vocard,2023-01-01,10:01,2,User 2,0xxx,International\r\n"
+                             "Vocard,2023-01-01,10:09,2,User 2,0xxx,International\r\n"));
+        QCOMPARE(ctl(userTwo + QStringList { "--full-numbers" }).code, 0);
         QCOMPARE(readBytes(path("out.csv")),
-            QByteArray("\xEF\xBB\xBF"
-                       "Device,Date,Time,User,Name,Number,Category\r\n"
-                       "Vocard,2023-01-01,10:01,2,User 2,0001,International\r\n"
-                       "Vocard,2023-01-01,10:09,2,User 2,0009,International\r\n"));
+            header
+                + QByteArray("Vocard,2023-01-01,10:01,2,User 2,0001,International\r\n"
+                             "Vocard,2023-01-01,10:09,2,User 2,0009,International\r\n"));
         r = ctl(
             { "archive", "export", path("all.csv"), "--from", "2023-01-01", "--to", "2023-01-01" });
         QCOMPARE(r.code, 0);
