@@ -20,14 +20,3 @@ struct ArchivedCall {
     static qint64 packTime(const QDate &date, int hour, int minute);
     static QDateTime unpackTime(qint64 packed);
 };
-
-// Which calls a listing or an export takes; every part left empty takes all.
-struct CallFilter {
-    std::optional<QDateTime> from; // inclusive
-    std::optional<QDateTime> to; // inclusive, to the minute
-    std::optional<int> user;
-    QString device;
-
-    // A date alone as the end of a range means its whole day.
-    static QDateTime endOfDay(const QDate &date) { return QDateTime(date, QTime(23, 59)); }
-};

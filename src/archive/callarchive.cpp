@@ -1064,89 +1064,43 @@ QStringList CallArchive::devices()
     return out;
 }
 
-std::optional<QSqlQuery> CallArchive::prepareCalls(
-    const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &tail)
+ArchivedCall CallArchive::callOf(const QSqlQuery &q)
 {
-    QStringList where;
-    QVariantList binds;
-    const auto packed = [](const QDateTime &t) {
-        return ArchivedCall::packTime(t.date(), t.time().hour(), t.time().minute());
-    };
-    if (filter.from) {
-        where << QStringLiteral("called_at >= ?");
-        binds << packed(*filter.from);
-    }
-    if (filter.to) {
-        where << QStringLiteral("called_at <= ?");
-        binds << packed(*filter.to);
-    }
-    if (filter.user) {
-        where << QStringLiteral("user_no = ?");
-        binds << *filter.user;
-    }
-    if (!filter.device.isEmpty()) {
-        where << QStringLiteral("device = ?");
-        binds << filter.device;
-    }
-    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM calls");
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += tail;
+    ArchivedCall c;
+    c.id = q.value(0).toLongLong();
+    c.device = q.value(1).toString();
+    c.user = q.value(2).toInt();
+    c.digits = q.value(3).toString();
+    if (!q.value(4).isNull())
+        c.year = q.value(4).toInt();
+    if (!q.value(5).isNull())
+        c.calledAt = ArchivedCall::unpackTime(q.value(5).toLongLong());
+    c.raw = q.value(6).toByteArray();
+    return c;
+}
+
+bool CallArchive::forEachCall(const std::function<bool(const ArchivedCall &)> &visit)
+{
     QSqlQuery q(database());
-    q.setForwardOnly(forwardOnly);
-    q.prepare(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!exec(q, QStringLiteral("reading the calls")))
-        return std::nullopt;
-    return q;
-}
-
-std::optional<QSqlQuery> CallArchive::selectCalls(const CallFilter &filter)
-{
-    return prepareCalls(kCallColumns, filter, false, QStringLiteral(" ORDER BY id"));
-}
-
-bool CallArchive::forEachCall(
-    const CallFilter &filter, const std::function<bool(const ArchivedCall &)> &visit)
-{
-    std::optional<QSqlQuery> q
-        = prepareCalls(kCallColumns, filter, true, QStringLiteral(" ORDER BY id"));
-    if (!q)
-        return false;
-    while (q->next()) {
-        ArchivedCall c;
-        c.id = q->value(0).toLongLong();
-        c.device = q->value(1).toString();
-        c.user = q->value(2).toInt();
-        c.digits = q->value(3).toString();
-        if (!q->value(4).isNull())
-            c.year = q->value(4).toInt();
-        if (!q->value(5).isNull())
-            c.calledAt = ArchivedCall::unpackTime(q->value(5).toLongLong());
-        c.raw = q->value(6).toByteArray();
+    q.setForwardOnly(true);
+    if (!q.exec(
+            QStringLiteral("SELECT ") + kCallColumns + QStringLiteral(" FROM calls ORDER BY id")))
+        return fail(q.lastError(), QStringLiteral("reading the calls"));
+    while (q.next()) {
+        const ArchivedCall c = callOf(q);
         if (!visit(c))
             return true;
     }
-    return !q->lastError().isValid() || fail(q->lastError(), QStringLiteral("reading the calls"));
+    return !q.lastError().isValid() || fail(q.lastError(), QStringLiteral("reading the calls"));
 }
 
-qint64 CallArchive::callCount(const CallFilter &filter)
+qint64 CallArchive::callCount()
 {
-    std::optional<QSqlQuery> q = prepareCalls(QStringLiteral("COUNT(*)"), filter, true, {});
-    if (!q || !q->next())
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM calls")) || !q.next()) {
+        fail(q.lastError(), QStringLiteral("reading the calls"));
         return -1;
-    return q->value(0).toLongLong();
-}
-
-std::optional<QList<QPair<int, qint64>>> CallArchive::callsPerUser(const CallFilter &filter)
-{
-    std::optional<QSqlQuery> q = prepareCalls(QStringLiteral("user_no, COUNT(*)"), filter, true,
-        QStringLiteral(" GROUP BY user_no ORDER BY user_no"));
-    if (!q)
-        return std::nullopt;
-    QList<QPair<int, qint64>> out;
-    while (q->next())
-        out.append({ q->value(0).toInt(), q->value(1).toLongLong() });
-    return out;
+    }
+    return q.value(0).toLongLong();
 }

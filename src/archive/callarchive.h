@@ -127,17 +127,15 @@ public:
 
     // ---- reading ------------------------------------------------------------
     QStringList devices();
-    // Number of calls the filter takes (empty records are no calls); -1 on error.
-    qint64 callCount(const CallFilter &filter = {});
-    // Calls per user number, by user number, counted by the database.
-    std::optional<QList<QPair<int, qint64>>> callsPerUser(const CallFilter &filter = {});
-    // Every call the filter takes, oldest archived first; the visitor returns
-    // false to stop. False on a database error.
-    bool forEachCall(
-        const CallFilter &filter, const std::function<bool(const ArchivedCall &)> &visit);
-    // The calls as an executed query over the columns id, device, user_no,
-    // digits, call_year, called_at, raw (for a lazily fetching model).
-    std::optional<QSqlQuery> selectCalls(const CallFilter &filter);
+    // Number of calls (empty records are no calls); -1 on error. The viewer
+    // reads them by a filter.
+    qint64 callCount();
+    // Every call, oldest archived first; the visitor returns false to stop.
+    // False on a database error.
+    bool forEachCall(const std::function<bool(const ArchivedCall &)> &visit);
+    // The call of a row read with the columns id, device name, user_no,
+    // digits, call_year, called_at, raw.
+    static ArchivedCall callOf(const QSqlQuery &row);
 
 private:
     bool fail(const QSqlError &error, const QString &doing);
@@ -149,8 +147,6 @@ private:
     void rollback();
     bool commit();
     std::optional<qint64> deviceId(const QString &device, bool create);
-    std::optional<QSqlQuery> prepareCalls(
-        const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &tail);
     bool replaceEntryNames(qint64 device, const QStringList &names);
     RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
     bool lockDevice(qint64 device, int lockWaitMs);

@@ -2,7 +2,7 @@
 
 #include "archive/archiveerror.h"
 #include "archive/callarchive.h"
-#include "archive/rightsdiff.h"
+#include "rights/rightsdiff.h"
 
 #include <QDateTime>
 #include <QString>

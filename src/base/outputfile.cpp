@@ -180,7 +180,8 @@ bool OutputFile::flush()
     QFileDevice *file = active();
     if (!file || m_failed)
         return false;
-    return file->flush() || fail(*file);
+    // A flush that wrote part of the buffer sets no error: the next try says why.
+    return file->flush() || failWrite(*file);
 }
 
 bool OutputFile::rewrite(const QByteArray &bytes)

@@ -1,6 +1,5 @@
 #include "archive/archivecopy.h"
 #include "archive/callarchive.h"
-#include "archive/csvwriter.h"
 #include "archive/dumpfile.h"
 #include "archive/pendingarchive.h"
 #include "ctl/cmd_report.h"
@@ -9,33 +8,12 @@
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 #include "register/registeryears.h"
+#include "viewer/csvwriter.h"
 
 #include "archive/archivelimits.h"
 #include <QDir>
-#include <QRegularExpression>
 
 namespace {
-
-// "2024-03-05" or "2024-03-05T17:42"; a date alone at the end of a range is
-// its whole day.
-std::optional<QDateTime> dateOption(const QString &text, bool end)
-{
-    const QString t = text.trimmed();
-    if (QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(t).hasMatch()) {
-        const QDate d = QDate::fromString(t, Qt::ISODate);
-        if (!d.isValid())
-            return std::nullopt;
-        return end ? CallFilter::endOfDay(d) : QDateTime(d, QTime(0, 0));
-    }
-    if (QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}$"))
-            .match(t)
-            .hasMatch()) {
-        const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
-        if (dt.isValid())
-            return dt;
-    }
-    return std::nullopt;
-}
 
 CtlExit archiveFailed(const ArchiveError &error)
 {
@@ -270,39 +248,11 @@ CtlExit archiveBatches(CtlRun &run, bool remove)
     return CtlExit::Success;
 }
 
-CtlExit readExportFilter(const CtlRun &run, CallFilter &filter)
-{
-    const QCommandLineParser &p = run.parser;
-    if (p.isSet(QStringLiteral("year")))
-        return badArguments(QStringLiteral("archive export does not take --year"));
-    for (const char *name : { "from", "to" }) {
-        const QString option = QLatin1String(name);
-        if (!p.isSet(option))
-            continue;
-        const auto at = dateOption(p.value(option), option == QLatin1String("to"));
-        if (!at)
-            return badArguments(
-                QStringLiteral("--%1: a date YYYY-MM-DD or YYYY-MM-DDThh:mm").arg(option));
-        (option == QLatin1String("to") ? filter.to : filter.from) = *at;
-    }
-    // As the report says: an empty period is a mistake, not an empty file.
-    if (filter.from && filter.to && *filter.from > *filter.to)
-        return badArguments(QStringLiteral("--from comes after --to"));
-    if (p.isSet(QStringLiteral("user"))) {
-        const auto user = wholeNumber(p.value(QStringLiteral("user")).trimmed(), 3);
-        if (!user || *user > 254)
-            return badArguments(QStringLiteral("--user: a user number from 0 to 254"));
-        filter.user = *user;
-    }
-    if (run.session.deviceNameGiven())
-        filter.device = run.session.deviceName();
-    return CtlExit::Success;
-}
-
 CtlExit exportCalls(CtlRun &run)
 {
     CallFilter filter;
-    if (const CtlExit bad = readExportFilter(run, filter); bad != CtlExit::Success)
+    if (const CtlExit bad = readCallFilter(run, QStringLiteral("export"), filter);
+        bad != CtlExit::Success)
         return bad;
 
     CallArchive::Options options;
@@ -310,12 +260,20 @@ CtlExit exportCalls(CtlRun &run)
     CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
+    const ArchiveViewSetup view(run, archive);
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
-    QString error;
-    const std::optional<qint64> written = CallCsv::exportTo(archive, filter, out, &error);
+    CallCsv::Failure failure;
+    const std::optional<qint64> written
+        = CallCsv::write(archive.database(), view.query, filter, out, &failure);
+    if (!written && failure.archive) {
+        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 cannot be read: %2.")
+                              .arg(archive.displayName(), failure.text));
+        return CtlExit::ArchiveFailed;
+    }
     if (!written) {
-        CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
-        return archive.lastError().isError() ? CtlExit::ArchiveFailed : CtlExit::FileError;
+        CtlConsole::error(QStringLiteral("vocardctl: the file %1 cannot be written (%2).")
+                              .arg(QDir::toNativeSeparators(out), failure.text));
+        return CtlExit::FileError;
     }
     CtlConsole::error(
         QStringLiteral("%1 calls exported to %2").arg(*written).arg(QDir::toNativeSeparators(out)));
@@ -391,19 +349,15 @@ CtlExit checkArchive(CtlRun &run)
             : badArguments(QStringLiteral("archive remove-batch needs the batch's number"));
     if (run.arguments.size() != 2)
         return badArguments(QStringLiteral("archive %1 needs a file").arg(action));
-    if (action == QLatin1String("report")) {
-        CallViewFilter filter;
-        return readReportFilter(run, filter);
+    if (action == QLatin1String("report") || action == QLatin1String("export")) {
+        CallFilter filter;
+        return readCallFilter(run, action, filter);
     }
     if (action == QLatin1String("import")) {
         int year = 0;
         if (const CtlExit bad = readImportYear(run, year); bad != CtlExit::Success)
             return bad;
         return run.session.checkArchiveSettings();
-    }
-    if (action == QLatin1String("export")) {
-        CallFilter filter;
-        return readExportFilter(run, filter);
     }
     return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv, "
                                        "archive report OUT.pdf, archive copy, archive pending, "
@@ -427,8 +381,10 @@ CtlCommand archiveCommand()
         "to the call archive (--archive) under the device name (--device); frames with a\n"
         "wrong check byte are skipped and counted. Records the archive holds already for\n"
         "that device are recognised and not added twice.\n"
-        "export: writes the archived calls to OUT.csv (CSV, UTF-8, ISO 8601 dates), all of\n"
-        "them or those of --from, --to, --user and --device.\n"
+        "export: writes the archived calls to OUT.csv (CSV, UTF-8, ISO 8601 dates) with the\n"
+        "window's columns (device, date, time, user, name, number, category), all of them\n"
+        "or those of --from, --to, --user and --device; the last three digits of every\n"
+        "number are hidden unless --full-numbers.\n"
         "report: writes the report of the archive window to OUT.pdf: the calls per user,\n"
         "category and month and the charts, for --from, --to, --user and --device.\n"
         "copy: copies every device's records, rights sets and entry names from the archive\n"
@@ -449,7 +405,7 @@ CtlCommand archiveCommand()
                            "before the previous record's starts the next year."),
             QStringLiteral("YEAR") },
         { QStringLiteral("from"),
-            QStringLiteral("export, report: calls from this date (YYYY-MM-DD; for export also\n"
+            QStringLiteral("export, report: calls from this date (YYYY-MM-DD or\n"
                            "YYYY-MM-DDThh:mm) on. copy: the archive to copy from."),
             QStringLiteral("DATE") },
         { QStringLiteral("to"),

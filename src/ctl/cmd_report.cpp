@@ -2,12 +2,12 @@
 
 #include "app/settings.h"
 #include "archive/callarchive.h"
-#include "archive/callreport.h"
-#include "archive/callview.h"
-#include "archive/widgets/reportpainter.h"
 #include "ctl/console.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
+#include "viewer/callreport.h"
+#include "viewer/callview.h"
+#include "viewer/report/reportpainter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,13 +16,25 @@
 
 namespace {
 
-std::optional<QDate> dayOption(const QString &text)
+// "2024-03-05" or "2024-03-05T17:42"; a date alone at the end of a range is
+// its whole day.
+std::optional<QDateTime> dateOption(const QString &text, bool end)
 {
     const QString t = text.trimmed();
-    if (!QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(t).hasMatch())
-        return std::nullopt;
-    const QDate d = QDate::fromString(t, Qt::ISODate);
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    if (QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(t).hasMatch()) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (!d.isValid())
+            return std::nullopt;
+        return end ? CallFilter::endOfDay(d) : CallFilter::startOfDay(d);
+    }
+    if (QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}$"))
+            .match(t)
+            .hasMatch()) {
+        const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+        if (dt.isValid())
+            return dt;
+    }
+    return std::nullopt;
 }
 
 // The language file the messages come from: --lang, else the window's choice.
@@ -44,8 +56,8 @@ QList<QCommandLineOption> archiveReportOptions()
         { QStringLiteral("calls"),
             QStringLiteral("report: list every call, not only the totals.") },
         { QStringLiteral("full-numbers"),
-            QStringLiteral("report: show the dialled numbers in full (by default their last "
-                           "three digits are hidden, and the report says so).") },
+            QStringLiteral("report, export: show the dialled numbers in full (by default their "
+                           "last three digits are hidden, and the report says so).") },
     };
 }
 
@@ -57,20 +69,22 @@ bool reportRequested(int argc, char *argv[])
     return false;
 }
 
-CtlExit readReportFilter(const CtlRun &run, CallViewFilter &filter)
+CtlExit readCallFilter(const CtlRun &run, const QString &action, CallFilter &filter)
 {
     const QCommandLineParser &p = run.parser;
     if (p.isSet(QStringLiteral("year")))
-        return badArguments(QStringLiteral("archive report does not take --year"));
+        return badArguments(QStringLiteral("archive %1 does not take --year").arg(action));
     for (const char *name : { "from", "to" }) {
         const QString option = QLatin1String(name);
         if (!p.isSet(option))
             continue;
-        const std::optional<QDate> day = dayOption(p.value(option));
-        if (!day)
-            return badArguments(QStringLiteral("--%1: a date YYYY-MM-DD").arg(option));
-        (option == QLatin1String("to") ? filter.to : filter.from) = *day;
+        const auto at = dateOption(p.value(option), option == QLatin1String("to"));
+        if (!at)
+            return badArguments(
+                QStringLiteral("--%1: a date YYYY-MM-DD or YYYY-MM-DDThh:mm").arg(option));
+        (option == QLatin1String("to") ? filter.to : filter.from) = *at;
     }
+    // An empty period is a mistake, not an empty file.
     if (filter.from && filter.to && *filter.from > *filter.to)
         return badArguments(QStringLiteral("--from comes after --to"));
     if (p.isSet(QStringLiteral("user"))) {
@@ -85,15 +99,24 @@ CtlExit readReportFilter(const CtlRun &run, CallViewFilter &filter)
     return CtlExit::Success;
 }
 
+ArchiveViewSetup::ArchiveViewSetup(CtlRun &run, CallArchive &archive)
+{
+    texts.loadLanguageFile(languageFile(run));
+    // The window's category table, made with the defaults when there is none yet.
+    const QString settingsFolder = QFileInfo(run.session.paths().settingsFile()).absolutePath();
+    categories = CallCategories::loadOrCreate(
+        QDir(settingsFolder).filePath(CallCategories::fileName()), texts);
+    names.setBuiltIn(run.session.stringhe().NomeChiunque(), run.session.stringhe().NomeUtente());
+    loadEntryNames(archive.database(), names);
+}
+
 CtlExit archiveReport(CtlRun &run)
 {
     const QCommandLineParser &p = run.parser;
-    CallViewFilter filter;
-    if (const CtlExit bad = readReportFilter(run, filter); bad != CtlExit::Success)
+    CallFilter filter;
+    if (const CtlExit bad = readCallFilter(run, QStringLiteral("report"), filter);
+        bad != CtlExit::Success)
         return bad;
-
-    ExtraTexts texts;
-    texts.loadLanguageFile(languageFile(run));
 
     CallArchive::Options options;
     options.readOnly = true;
@@ -102,21 +125,14 @@ CtlExit archiveReport(CtlRun &run)
         CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(archive.lastError().message));
         return CtlExit::ArchiveFailed;
     }
-    // The window's category table, made with the defaults when there is none yet.
-    const QString settingsFolder = QFileInfo(run.session.paths().settingsFile()).absolutePath();
-    const CallCategories categories = CallCategories::loadOrCreate(
-        QDir(settingsFolder).filePath(CallCategories::fileName()), texts);
-    EntryNameBook names;
-    names.setBuiltIn(run.session.stringhe().NomeChiunque(), run.session.stringhe().NomeUtente());
-    loadEntryNames(archive.database(), names);
-    const CallViewQuery query(categories, names);
+    const ArchiveViewSetup view(run, archive);
 
     CallReportRequest request;
     request.filter = filter;
     request.itemised = p.isSet(QStringLiteral("calls"));
     QString error;
     const std::optional<CallReportData> data
-        = buildCallReport(archive.database(), query, request, texts, &error);
+        = buildCallReport(archive.database(), view.query, request, view.texts, &error);
     if (!data) {
         CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 cannot be read: %2.")
                               .arg(archive.displayName(), error));

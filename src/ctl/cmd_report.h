@@ -1,15 +1,33 @@
 #pragma once
 
-#include "archive/callview.h"
 #include "ctl/commands.h"
+#include "lang/extratexts.h"
+#include "viewer/callview.h"
+
+class CallArchive;
 
 // "vocardctl archive report OUT.pdf": the report of the archive window as a PDF
 // file, without a window.
 
-// The options only the report takes.
+// The options only the report and the export take.
 QList<QCommandLineOption> archiveReportOptions();
-// The report's options as a filter, checked before anything is opened.
-CtlExit readReportFilter(const CtlRun &run, CallViewFilter &filter);
+// The options of an export or a report (action) as a filter, checked before
+// anything is opened: --from, --to, --user, the device, --full-numbers.
+CtlExit readCallFilter(const CtlRun &run, const QString &action, CallFilter &filter);
+
+// What an export and a report read an archive with, as the window does: its
+// language, its categories and the entry names the archive keeps.
+struct ArchiveViewSetup {
+    ArchiveViewSetup(CtlRun &run, CallArchive &archive);
+    ArchiveViewSetup(const ArchiveViewSetup &) = delete;
+    ArchiveViewSetup &operator=(const ArchiveViewSetup &) = delete;
+
+    ExtraTexts texts;
+    CallCategories categories;
+    EntryNameBook names;
+    CallViewQuery query { categories, names };
+};
+
 CtlExit archiveReport(CtlRun &run);
 
 // True when the command line asks for the report: it draws text and a chart,

@@ -1,17 +1,18 @@
 #include "ctl/cmd_report.h"
 #include "ctl/commands.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char *argv[])
 {
-    // The report lays out text and draws charts: that takes the GUI classes,
-    // which need a platform. It never shows a window, so it needs no display.
+    // The report lays out text and draws charts: that takes the GUI classes
+    // (fonts, QPdfWriter), which need a platform. It never shows a window, so
+    // it needs no display, nor widgets.
     if (reportRequested(argc, argv)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        QApplication app(argc, argv);
+        QGuiApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("vocardctl"));
         return vocardCtlMain(app.arguments());
     }

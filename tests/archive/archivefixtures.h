@@ -4,6 +4,7 @@
 #include "archive/registerbatch.h"
 #include "device/checkbyte.h"
 #include "device/devicedate.h"
+#include "viewer/archivedcalls.h"
 
 #include <QByteArray>
 #include <QSqlQuery>
@@ -137,7 +138,7 @@ inline void checkBatchRemoval(CallArchive &archive)
     const RegisterArchiveResult second = archive.addRegister(wrong);
     QVERIFY(second.complete);
     QCOMPARE(second.callsAdded, qint64(4));
-    QCOMPARE(archive.callCount(r), qint64(12));
+    QCOMPARE(ArchivedCalls::count(archive, r), qint64(12));
     QCOMPARE(countOf(archive, sumR), qint64(12));
 
     const std::optional<CallArchive::Batch> listed = archive.batch(second.downloadId);
@@ -153,7 +154,7 @@ inline void checkBatchRemoval(CallArchive &archive)
     QVERIFY(!archive.removeBatch(first.downloadId));
     QCOMPARE(archive.lastError().kind, ArchiveError::Kind::Refused);
     QVERIFY(archive.removeBatch(second.downloadId));
-    QCOMPARE(archive.callCount(r), qint64(8));
+    QCOMPARE(ArchivedCalls::count(archive, r), qint64(8));
     QCOMPARE(countOf(archive, sumR), qint64(8));
     QVERIFY(!archive.batch(second.downloadId));
     QVERIFY(!archive.removeBatch(second.downloadId)); // gone
@@ -162,11 +163,11 @@ inline void checkBatchRemoval(CallArchive &archive)
     QVERIFY(again.complete);
     QCOMPARE(again.alreadyArchived, qint64(8));
     QVERIFY(!again.newSeries);
-    QCOMPARE(archive.callCount(r), qint64(12));
+    QCOMPARE(ArchivedCalls::count(archive, r), qint64(12));
     // A batch that began its series takes the series with it.
     QVERIFY(archive.removeBatch(again.downloadId));
     QVERIFY(archive.removeBatch(first.downloadId));
-    QCOMPARE(archive.callCount(r), qint64(0));
+    QCOMPARE(ArchivedCalls::count(archive, r), qint64(0));
     QCOMPARE(countOf(archive, sumR), qint64(0));
     QCOMPARE(countOf(archive,
                  QStringLiteral("SELECT COUNT(*) FROM series s JOIN devices d ON d.id = "

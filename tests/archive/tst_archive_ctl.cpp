@@ -126,13 +126,21 @@ private slots:
         r = ctl({ "archive", "import", path("one.bin"), "--year", "2023", "--device", "Sede 2" });
         QVERIFY2(r.err.contains("5 new calls added"), qPrintable(r.err));
 
-        r = ctl({ "archive", "export", path("out.csv"), "--device", "Vocard", "--user", "2" });
-        QCOMPARE(r.code, 0);
+        // The window's columns, the numbers masked unless asked for whole.
+        const QByteArray header("\xEF\xBB\xBF"
+                                "Device,Date,Time,User,Name,Number,Category\r\n");
+        const QStringList userTwo { "archive", "export", path("out.csv"), "--device", "Vocard",
+            "--user", "2" };
+        QCOMPARE(ctl(userTwo).code, 0);
         QCOMPARE(readBytes(path("out.csv")),
-            QByteArray("\xEF\xBB\xBF"
-                       "Device,Date,Time,User,Number\r\n"
-                       "Vocard,2023-01-01,10:01,2,0001\r\n"
-                       "Vocard,2023-01-01,10:09,2,0009\r\n"));
+            header
+                + QByteArray("Vocard,2023-01-01,10:01,2,User 2,0xxx,International\r\n"
+                             "Vocard,2023-01-01,10:09,2,User 2,0xxx,International\r\n"));
+        QCOMPARE(ctl(userTwo + QStringList { "--full-numbers" }).code, 0);
+        QCOMPARE(readBytes(path("out.csv")),
+            header
+                + QByteArray("Vocard,2023-01-01,10:01,2,User 2,0001,International\r\n"
+                             "Vocard,2023-01-01,10:09,2,User 2,0009,International\r\n"));
         r = ctl(
             { "archive", "export", path("all.csv"), "--from", "2023-01-01", "--to", "2023-01-01" });
         QCOMPARE(r.code, 0);
@@ -140,6 +148,9 @@ private slots:
 
         QCOMPARE(ctl({ "archive", "import", path("one.bin") }).code, 2); // no --year
         QCOMPARE(ctl({ "archive", "export", path("x.csv"), "--from", "2023-13-01" }).code, 2);
+        r = ctl({ "archive", "export", path("no/such/out.csv") });
+        QCOMPARE(r.code, 6);
+        QVERIFY2(r.err.contains("out.csv"), qPrintable(r.err));
         QCOMPARE(ctl({ "archive", "import", path("none.bin"), "--year", "2023" }).code, 6);
     }
 
@@ -161,7 +172,7 @@ private slots:
         QVERIFY(archive.open(path("turn.sqlite")));
         QList<QDate> days;
         QVERIFY(archive.forEachCall(
-            {}, [&](const ArchivedCall &c) { return days << c.calledAt.date(), true; }));
+            [&](const ArchivedCall &c) { return days << c.calledAt.date(), true; }));
         QCOMPARE(days, (QList<QDate> { QDate(y - 1, 11, 2), QDate(y, 1, 2) }));
 
         for (const char *year : { "1979", "2101" })

@@ -1,16 +1,17 @@
 // The archive on a PostgreSQL server: a throw-away cluster in a temporary
 // folder, reached over its own socket. Fails where no server is installed:
 // setup installs it, and a run that tested nothing must not look like a pass.
-#include "../archive_view/archivefixture.h"
+#include "../viewer/archivefixture.h"
 #include "archive/archivecopy.h"
-#include "archive/archivepreparation.h"
 #include "archive/callarchive.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
-#include "archive/csvwriter.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
+#include "viewer/archivedcalls.h"
+#include "viewer/archivepreparation.h"
+#include "viewer/csvwriter.h"
 
 #include <QDir>
 #include <QLockFile>
@@ -174,13 +175,13 @@ private slots:
         QCOMPARE(r.added, qint64(0));
 
         QList<ArchivedCall> got;
-        QVERIFY(archive.forEachCall({}, [&](const ArchivedCall &c) { return got << c, true; }));
+        QVERIFY(archive.forEachCall([&](const ArchivedCall &c) { return got << c, true; }));
         QCOMPARE(got.size(), 3);
         QCOMPARE(got[2].calledAt, QDateTime(QDate(2024, 1, 1), QTime(10, 4)));
         QCOMPARE(got[2].raw, call(3, 1, 4));
         CallFilter f;
         f.from = QDateTime(QDate(2023, 12, 1), QTime(0, 0));
-        QCOMPARE(archive.callCount(f), qint64(2));
+        QCOMPARE(ArchivedCalls::count(archive, f), qint64(2));
 
         QVERIFY(archive.storeRightsSet("A", QStringLiteral("Tutti\r\nLiberi\r\n")));
         QCOMPARE(archive.lastRightsSet("A")->content, QStringLiteral("Tutti\r\nLiberi\r\n"));
@@ -231,7 +232,7 @@ private slots:
         QCOMPARE(results[0].newSeries + results[1].newSeries, 1);
         CallFilter b;
         b.device = QStringLiteral("B");
-        QCOMPARE(holder.callCount(b), qint64(700));
+        QCOMPARE(ArchivedCalls::count(holder, b), qint64(700));
     }
 
     // Several programs starting at once on a new database: one creates the
@@ -315,20 +316,20 @@ private slots:
             loadEntryNames(a.database(), names[i]);
         }
         QCOMPARE(archives[1].dialect().engine, ArchiveDialect::Engine::Postgres);
-        CallViewFilter some;
-        some.from = QDate(2026, 2, 1);
+        CallFilter some;
+        some.from = CallFilter::startOfDay(QDate(2026, 2, 1));
         some.users = { 1, 2 };
         some.categories
             = { int(categories.names().indexOf(texts.text(ExtraTexts::Key::NomeCatMobile))),
                   categories.otherIndex() };
-        CallViewFilter number;
+        CallFilter number;
         number.numberContains = "12";
         number.device = "Office";
         // Long enough for the server's trigram index, shown in full and masked.
-        CallViewFilter trigrams;
+        CallFilter trigrams;
         trigrams.numberContains = "612";
         trigrams.fullNumbers = true;
-        CallViewFilter maskedTrigrams = trigrams;
+        CallFilter maskedTrigrams = trigrams;
         maskedTrigrams.fullNumbers = false;
         {
             QSqlQuery q(archives[1].database());
@@ -337,8 +338,7 @@ private slots:
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toInt(), 1);
         }
-        for (const CallViewFilter &f :
-            { CallViewFilter {}, some, number, trigrams, maskedTrigrams })
+        for (const CallFilter &f : { CallFilter {}, some, number, trigrams, maskedTrigrams })
             for (int c = 0; c < CallColumnCount; ++c)
                 for (bool descending : { false, true }) {
                     const CallViewQuery file(categories, names[0]);
@@ -366,7 +366,7 @@ private slots:
         QVERIFY(archiveCalls(archives[1], "Depot", many));
         const CallViewQuery query(categories, names[1]);
         CallRowsModel model(query);
-        CallViewFilter depot;
+        CallFilter depot;
         depot.device = "Depot";
         model.setFilter(depot);
         QVERIFY(model.reload(archives[1].database()));
@@ -536,7 +536,7 @@ private slots:
             CallArchive archive;
             QStringList out;
             archive.open(where);
-            archive.forEachCall({}, [&](const ArchivedCall &c) {
+            archive.forEachCall([&](const ArchivedCall &c) {
                 out << c.device + c.calledAt.toString(Qt::ISODate) + c.raw.toHex();
                 return true;
             });
@@ -608,9 +608,10 @@ private slots:
         QVERIFY(server.open(location()));
         CallFilter p;
         p.device = QStringLiteral("P");
-        QCOMPARE(server.callCount(p), qint64(40));
+        QCOMPARE(ArchivedCalls::count(server, p), qint64(40));
         QList<ArchivedCall> got;
-        QVERIFY(server.forEachCall(p, [&](const ArchivedCall &c) { return got << c, true; }));
+        QVERIFY(ArchivedCalls::forEach(
+            server, p, [&](const ArchivedCall &c) { return got << c, true; }));
         for (int i = 0; i < got.size(); ++i)
             QCOMPARE(got[i].raw, calls(i, 1));
     }
@@ -828,7 +829,7 @@ private slots:
             QVERIFY2(r.complete, qPrintable(r.summary()));
         CallFilter t;
         t.device = QStringLiteral("T");
-        QCOMPARE(holder.callCount(t), qint64(500));
+        QCOMPARE(ArchivedCalls::count(holder, t), qint64(500));
     }
 
     void limitsAsInTheFile()

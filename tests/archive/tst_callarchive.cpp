@@ -1,17 +1,15 @@
 #include "archive/archivedialect.h"
 #include "archive/callarchive.h"
-#include "archive/csvwriter.h"
 #include "archive/dumpfile.h"
 #include "archive/pendingarchive.h"
-#include "archive/rightsdiff.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
 #include "lang/stringhe.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
 #include "support/files.h"
+#include "viewer/archivedcalls.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -116,7 +114,7 @@ private slots:
         }
         CallFilter a;
         a.device = QStringLiteral("A");
-        QCOMPARE(archive.callCount(a), qint64(callsOfA));
+        QCOMPARE(ArchivedCalls::count(archive, a), qint64(callsOfA));
     }
 
     void keptAcrossReopening()
@@ -150,7 +148,7 @@ private slots:
         QVERIFY(archive.addRegister(batchOf("B", call(5, 3, 6), 2019)).complete);
 
         QList<ArchivedCall> calls;
-        QVERIFY(archive.forEachCall({}, [&](const ArchivedCall &c) { return calls << c, true; }));
+        QVERIFY(archive.forEachCall([&](const ArchivedCall &c) { return calls << c, true; }));
         QCOMPARE(calls.size(), 5);
         QCOMPARE(calls[0].calledAt, QDateTime(QDate(2023, 11, 1), QTime(10, 1)));
         QCOMPARE(calls[1].calledAt, QDateTime(QDate(2023, 12, 1), QTime(10, 2)));
@@ -174,7 +172,7 @@ private slots:
             cycling += call(1, 12, i, 2) + call(2, 1, i, 2);
         QVERIFY(archive.addRegister(batchOf("A", cycling, 2050)).complete);
         QList<ArchivedCall> calls;
-        QVERIFY(archive.forEachCall({}, [&](const ArchivedCall &c) { return calls << c, true; }));
+        QVERIFY(archive.forEachCall([&](const ArchivedCall &c) { return calls << c, true; }));
         QCOMPARE(calls.size(), 200);
         int dated = 0;
         for (const ArchivedCall &c : calls) {
@@ -205,7 +203,7 @@ private slots:
         QCOMPARE(scalar(archive, "SELECT COUNT(*) FROM records"), qint64(3));
         QCOMPARE(archive.callCount(), qint64(2));
         QList<ArchivedCall> calls;
-        archive.forEachCall({}, [&](const ArchivedCall &c) { return calls << c, true; });
+        archive.forEachCall([&](const ArchivedCall &c) { return calls << c, true; });
         QCOMPARE(calls.size(), 2);
         QVERIFY(!calls[0].year && !calls[0].calledAt.isValid());
         QCOMPARE(calls[0].raw, undated);
@@ -223,18 +221,18 @@ private slots:
         CallFilter f;
         f.from = QDateTime(QDate(2024, 4, 1), QTime(0, 0));
         f.to = CallFilter::endOfDay(QDate(2024, 4, 1));
-        QCOMPARE(archive.callCount(f), qint64(2));
+        QCOMPARE(ArchivedCalls::count(archive, f), qint64(2));
         f.device = QStringLiteral("A");
-        QCOMPARE(archive.callCount(f), qint64(1));
+        QCOMPARE(ArchivedCalls::count(archive, f), qint64(1));
         CallFilter u;
-        u.user = 1;
-        QCOMPARE(archive.callCount(u), qint64(4));
-        const auto perUser = archive.callsPerUser(f);
+        u.users = { 1 };
+        QCOMPARE(ArchivedCalls::count(archive, u), qint64(4));
+        const auto perUser = ArchivedCalls::perUser(archive, f);
         QVERIFY(perUser);
         QCOMPARE(*perUser, (QList<QPair<int, qint64>> { { 2, 1 } }));
-        QCOMPARE(archive.callsPerUser()->value(0), (QPair<int, qint64>(1, 4)));
+        QCOMPARE(ArchivedCalls::perUser(archive)->value(0), (QPair<int, qint64>(1, 4)));
         u.device = QStringLiteral("nobody'; DROP TABLE records; --");
-        QCOMPARE(archive.callCount(u), qint64(0));
+        QCOMPARE(ArchivedCalls::count(archive, u), qint64(0));
         QCOMPARE(archive.devices(), QStringList({ "A", "B" }));
     }
 
@@ -441,18 +439,6 @@ private slots:
         QVERIFY(archive.setEntryNames("A", { "X", "Y" }));
         QCOMPARE(archive.entryNames("A"), QStringList({ "X", "Y" }));
 
-        const RightsSetDiff diff = RightsSetDiff::between(older, newer);
-        QCOMPARE(diff.changes.size(), 2);
-        QCOMPARE(diff.changes[0].entry, QStringLiteral("User 1"));
-        QCOMPARE(diff.changes[0].name, QStringLiteral("Bianchi"));
-        QCOMPARE(diff.changes[0].added, QStringList { "0049" });
-        QCOMPARE(diff.changes[0].removed, QStringList { "0044" });
-        QCOMPARE(diff.changes[1].list, 2);
-        QCOMPARE(diff.text(),
-            QStringLiteral("User 1 (Bianchi), prefixes: +0049 -0044\n"
-                           "User 1 (Bianchi), preselection codes: +1055"));
-        QVERIFY(RightsSetDiff::between(newer, newer).isEmpty());
-
         // A set as the rights file writer gives it.
         RightsTables tables;
         tables.ImpostaNumUtenti(8, Stringhe());
@@ -460,8 +446,6 @@ private slots:
         QCOMPARE(
             archive.lastRightsSet("D")->content, RightsFile::linee(tables).join("\r\n") + "\r\n");
         QCOMPARE(archive.entryNames("D").size(), 9);
-        const RightsSetDiff fromNothing = RightsSetDiff::between(QString(), last->content);
-        QCOMPARE(fromNothing.changes.size(), 4); // every list that holds numbers
     }
 
     // The window's log and messages say what was archived in its language.
@@ -496,22 +480,6 @@ private slots:
                            "(troppo lungo)."));
     }
 
-    void csvWriter()
-    {
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        CsvWriter csv(out);
-        csv.writeRow({ "a", "b,c", "say \"hi\"", "two\r\nlines", "città" });
-        csv.writeRow({ "", "x" });
-        // What a spreadsheet would run as a formula is kept as text.
-        csv.writeRow({ "=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "\tx", "0612", "a=b" });
-        QCOMPARE(out.data(),
-            QByteArray("\xEF\xBB\xBF"
-                       "a,\"b,c\",\"say \"\"hi\"\"\",\"two\r\nlines\",citt\xC3\xA0\r\n"
-                       ",x\r\n"
-                       "\"'=HYPERLINK(\"\"x\"\")\",'+1,'-2,'@SUM(A1),'\tx,0612,a=b\r\n"));
-    }
-
     // The counts per day go in with the calls: an import whose counts the
     // database refuses (a full disk, say) adds no call either.
     void countsRefusedAddNothing()
@@ -530,24 +498,6 @@ private slots:
         QVERIFY(!r.complete);
         QVERIFY(r.error.message.contains("disk full"));
         QCOMPARE(archive.callCount(), qint64(1));
-    }
-
-    void exportCsv()
-    {
-        CallArchive archive;
-        QVERIFY(archive.open(m_path));
-        archive.addRegister(
-            batchOf("Sede, 1", call(3, 2, 1, 28) + emptyRecord(2) + undatedCall(4, 3)));
-        const QString out = m_dir.filePath("out.csv");
-        QString error;
-        QCOMPARE(CallCsv::exportTo(archive, {}, out, &error), std::optional<qint64>(2));
-        QCOMPARE(readBytes(out),
-            QByteArray("\xEF\xBB\xBF"
-                       "Device,Date,Time,User,Number\r\n"
-                       "\"Sede, 1\",2024-02-28,10:01,3,0001\r\n"
-                       "\"Sede, 1\",,,4,0003\r\n"));
-        QVERIFY(!CallCsv::exportTo(archive, {}, m_dir.filePath("no/such/out.csv"), &error));
-        QVERIFY(error.contains("out.csv"));
     }
 
     // The same limits as the server keeps, checked before anything is written.
@@ -748,7 +698,7 @@ private slots:
         QVERIFY(archive.open(m_path));
         CallFilter a;
         a.device = QStringLiteral("A");
-        QCOMPARE(archive.callCount(a), qint64(5));
+        QCOMPARE(ArchivedCalls::count(archive, a), qint64(5));
         QVERIFY(!pending.retry(kept->at(0).id).complete); // gone from the file
         QVERIFY(pending.drop(kept->at(1).id));
         QVERIFY(!pending.drop(kept->at(1).id));

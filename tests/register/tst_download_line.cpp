@@ -392,7 +392,7 @@ void TestDownloadLine::toolDatesNoCallAfterToday()
     CallArchive archive;
     QVERIFY(archive.open(CallArchive::defaultLocation(appDir->path())));
     QList<QDateTime> archived;
-    QVERIFY(archive.forEachCall({}, [&](const ArchivedCall &c) {
+    QVERIFY(archive.forEachCall([&](const ArchivedCall &c) {
         archived.append(c.calledAt);
         return true;
     }));

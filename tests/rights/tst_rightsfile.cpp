@@ -1,5 +1,6 @@
 #include "base/textfile.h"
 #include "lang/stringhe.h"
+#include "rights/rightsdiff.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
 #include "support/files.h"
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void failedLoadChangesNothing_data();
     void failedLoadChangesNothing();
     void saveFailureReported();
+    void rightsSetDiff();
 
 private:
     QTemporaryDir m_dir;
@@ -285,6 +287,41 @@ void TestRightsFile::saveFailureReported()
     RightsTables t;
     t.ImpostaNumUtenti(8, m_s);
     QVERIFY(!RightsFile::SalvaNumeri(m_dir.filePath(QStringLiteral("no/such/folder/x.tel")), t));
+}
+
+// Two sets compared as the text of their files: entries matched by role, so a
+// renamed user is the same user.
+void TestRightsFile::rightsSetDiff()
+{
+    const QString sep = QStringLiteral("******-------\t");
+    const auto set = [&](const QStringList &names, const QStringList &body) {
+        return (names + body).join("\r\n") + "\r\n";
+    };
+    // Two users: entries 0, 1, 2 (free numbers); blocks 0, 2, 1.
+    const QString older = set({ "Tutti", "Rossi", "Liberi" },
+        { sep + "Prefissi per:\tTutti", "00", sep + "Codici di Preselezione per:\tTutti",
+            sep + "Prefissi per:\tLiberi", "112", sep + "Codici di Preselezione per:\tLiberi",
+            sep + "Prefissi per:\tRossi", "0039", "0044",
+            sep + "Codici di Preselezione per:\tRossi" });
+    const QString newer = set({ "Tutti", "Bianchi", "Liberi" },
+        { sep + "Prefissi per:\tTutti", "00", sep + "Codici di Preselezione per:\tTutti",
+            sep + "Prefissi per:\tLiberi", "112", sep + "Codici di Preselezione per:\tLiberi",
+            sep + "Prefissi per:\tBianchi", "0039", "0049",
+            sep + "Codici di Preselezione per:\tBianchi", "1055" });
+
+    const RightsSetDiff diff = RightsSetDiff::between(older, newer);
+    QCOMPARE(diff.changes.size(), 2);
+    QCOMPARE(diff.changes[0].entry, QStringLiteral("User 1"));
+    QCOMPARE(diff.changes[0].name, QStringLiteral("Bianchi"));
+    QCOMPARE(diff.changes[0].added, QStringList { "0049" });
+    QCOMPARE(diff.changes[0].removed, QStringList { "0044" });
+    QCOMPARE(diff.changes[1].list, 2);
+    QCOMPARE(diff.text(),
+        QStringLiteral("User 1 (Bianchi), prefixes: +0049 -0044\n"
+                       "User 1 (Bianchi), preselection codes: +1055"));
+    QVERIFY(RightsSetDiff::between(newer, newer).isEmpty());
+    const RightsSetDiff fromNothing = RightsSetDiff::between(QString(), newer);
+    QCOMPARE(fromNothing.changes.size(), 4); // every list that holds numbers
 }
 
 QTEST_GUILESS_MAIN(TestRightsFile)

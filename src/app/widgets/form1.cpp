@@ -4,7 +4,7 @@
 #include "archive/downloadfollowup.h"
 #include "archive/pendingarchive.h"
 #include "archive/uploadedrights.h"
-#include "archive/widgets/archivewindow.h"
+#include "viewer/widgets/archivewindow.h"
 #include "base/dialogs.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"

@@ -3,6 +3,7 @@
 // SERVER is "postgresql://..." or "service=NAME" naming an empty database.
 #include "archive/callarchive.h"
 #include "device/devicedate.h"
+#include "viewer/archivedcalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -124,17 +125,17 @@ int main(int argc, char **argv)
     filter.to = CallFilter::endOfDay(QDate(2022, 6, 30));
     filter.device = QStringLiteral("Vocard");
     t.restart();
-    const qint64 filtered = archive.callCount(filter);
+    const qint64 filtered = ArchivedCalls::count(archive, filter);
     std::printf(
         "count with a filter (%lld calls):             %s\n", filtered, qPrintable(t.text()));
     t.restart();
-    const auto perUser = archive.callsPerUser(filter);
+    const auto perUser = ArchivedCalls::perUser(archive, filter);
     std::printf("calls per user with that filter (%lld users):  %s\n",
         perUser ? qint64(perUser->size()) : -1, qPrintable(t.text()));
     CallFilter oneUser = filter;
-    oneUser.user = 3;
+    oneUser.users = { 3 };
     t.restart();
-    const qint64 ofUser = archive.callCount(oneUser);
+    const qint64 ofUser = ArchivedCalls::count(archive, oneUser);
     std::printf(
         "count of one user with that filter (%lld):     %s\n", ofUser, qPrintable(t.text()));
     if (server)

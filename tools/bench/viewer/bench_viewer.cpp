@@ -18,11 +18,11 @@
 #include "callrecords.h"
 
 #include "archive/callarchive.h"
-#include "archive/callreport.h"
-#include "archive/callrowsmodel.h"
-#include "archive/widgets/archivewindow.h"
-#include "archive/widgets/reportpainter.h"
 #include "base/dialogs.h"
+#include "viewer/callreport.h"
+#include "viewer/callrowsmodel.h"
+#include "viewer/widgets/archivewindow.h"
+#include "viewer/report/reportpainter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -285,8 +285,8 @@ int main(int argc, char *argv[])
         archive.open(monthPath);
         const CallViewQuery query(categories, names);
         CallReportRequest request;
-        request.filter.from = QDate(2026, 2, 1);
-        request.filter.to = QDate(2026, 2, 28);
+        request.filter.from = CallFilter::startOfDay(QDate(2026, 2, 1));
+        request.filter.to = CallFilter::endOfDay(QDate(2026, 2, 28));
         for (bool itemised : { false, true }) {
             request.itemised = itemised;
             // The processor's time beside the clock's: on a busy machine the

@@ -8,11 +8,11 @@
 #include "callrecords.h"
 
 #include "archive/callarchive.h"
-#include "archive/widgets/archivewindow.h"
 #include "base/activitylog.h"
 #include "base/dialogs.h"
 #include "lang/languagefile.h"
 #include "lang/stringhe.h"
+#include "viewer/widgets/archivewindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QIODevice>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
-class CallArchive;
+class CallViewQuery;
 struct CallFilter;
 
 // CSV as RFC 4180 has it: fields separated by commas, a field quoted when it
@@ -32,14 +33,22 @@ private:
 
 namespace CallCsv {
 
-// The header row and the fields of one call: device, date and time (ISO 8601,
-// empty where the record holds none), user, dialled number.
+// The columns, in English whatever the operator's language: device, date and
+// time (ISO 8601, empty where the record holds none), user, name, dialled
+// number, category.
 QStringList header();
 
-// Writes the calls the filter takes, header first; the file is put in place
-// only when complete. The number of calls written, or nothing with why in
-// *error (naming the file or the archive).
-std::optional<qint64> exportTo(
-    CallArchive &archive, const CallFilter &filter, const QString &path, QString *error);
+// Why a write failed: the file, or the archive it reads.
+struct Failure {
+    bool archive = false;
+    QString text;
+};
+
+// The calls the filter takes, in time order, header first; numbers masked as
+// the filter says (the window's rule, also vocardctl's default). The file is
+// put in place only when complete. The number of calls written, or nothing
+// and why in *failure.
+std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
+    const QString &path, Failure *failure = nullptr);
 
 } // namespace CallCsv

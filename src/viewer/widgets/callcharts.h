@@ -1,10 +1,11 @@
 #pragma once
 
-#include "archive/callreport.h"
+#include "viewer/callreport.h"
 
 class QChart;
 
-// The charts of the archive window and of the report, built from the totals:
+// The charts of the archive window, built from the totals (the report draws
+// its own with QPainter alone, viewer/report/reportcharts.h):
 // the calls per day (or month) stacked by category, and the calls per user.
 // The caller owns the chart.
 QChart *makePeriodChart(const CallReportData &data);

@@ -1,4 +1,4 @@
-#include "archive/widgets/callcharts.h"
+#include "viewer/widgets/callcharts.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -8,15 +8,6 @@
 #include <QValueAxis>
 
 namespace {
-
-QString periodLabel(int key, bool byMonth)
-{
-    if (byMonth)
-        return QStringLiteral("%1-%2").arg(key / 100).arg(key % 100, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1-%2")
-        .arg(key / 100 % 100, 2, 10, QLatin1Char('0'))
-        .arg(key % 100, 2, 10, QLatin1Char('0'));
-}
 
 QChart *newChart(const QString &title)
 {
@@ -51,7 +42,7 @@ QChart *makePeriodChart(const CallReportData &data)
     auto *series = new QStackedBarSeries;
     QStringList labels;
     for (auto it = periods.constBegin(); it != periods.constEnd(); ++it)
-        labels << periodLabel(it.key(), data.chartByMonth);
+        labels << chartPeriodLabel(it.key(), data.chartByMonth);
     qint64 largest = 0;
     for (const QVector<qint64> &counts : periods) {
         qint64 sum = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/callview.h"
+#include "viewer/callview.h"
 
 #include <QAbstractTableModel>
 #include <QSqlDatabase>
@@ -32,8 +32,8 @@ public:
     // Runs the query for the current filter and order on db. False (and
     // lastError()) when the database fails; the table is then empty.
     bool reload(QSqlDatabase db);
-    void setFilter(const CallViewFilter &filter) { m_filter = filter; }
-    const CallViewFilter &filter() const { return m_filter; }
+    void setFilter(const CallFilter &filter) { m_filter = filter; }
+    const CallFilter &filter() const { return m_filter; }
     CallColumn sortColumn() const { return m_sortColumn; }
     bool sortDescending() const { return m_descending; }
     QString lastError() const { return m_error; }
@@ -64,7 +64,7 @@ private:
     Row rowOf(const QSqlQuery &q);
 
     const CallViewQuery &m_query;
-    CallViewFilter m_filter;
+    CallFilter m_filter;
     CallColumn m_sortColumn = CallColumn::DateTime;
     bool m_descending = false;
     std::array<QString, CallColumnCount> m_headings;

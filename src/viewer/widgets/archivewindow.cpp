@@ -1,11 +1,12 @@
-#include "archive/widgets/archivewindow.h"
+#include "viewer/widgets/archivewindow.h"
 
-#include "archive/archivepreparation.h"
+#include "viewer/archivepreparation.h"
+#include "viewer/csvwriter.h"
 
-#include "archive/widgets/callcharts.h"
-#include "archive/widgets/reportpainter.h"
 #include "base/dialogs.h"
 #include "lang/stringhe.h"
+#include "viewer/widgets/callcharts.h"
+#include "viewer/report/reportpainter.h"
 
 #include <QChart>
 #include <QChartView>
@@ -411,7 +412,7 @@ void ArchiveWindow::archiveChanged()
         const QSignalBlocker block(m_device);
         m_device->clear();
         m_device->addItem(m_texts.text(K::NomeTuttiDispositivi));
-        m_device->addItems(archiveDevices(db));
+        m_device->addItems(m_archive.devices());
         m_device->setCurrentIndex(std::max(0, m_device->findText(device)));
     }
     fillUsers(archiveUsers(db));
@@ -453,16 +454,15 @@ void ArchiveWindow::fillCategories()
     }
 }
 
-CallViewFilter ArchiveWindow::currentFilter() const
+CallFilter ArchiveWindow::currentFilter() const
 {
-    CallViewFilter f;
+    CallFilter f;
     CallPeriod p;
     p.kind = CallPeriod::Kind(m_period->currentData().toInt());
     p.rangeFrom = m_from->date();
     p.rangeTo = m_to->date();
     const QDate today = m_env.today();
-    f.from = p.from(today);
-    f.to = p.to(today);
+    f.setDays(p.from(today), p.to(today));
     if (m_device->currentIndex() > 0)
         f.device = m_device->currentText();
     for (QAction *a : m_usersMenu->actions())
@@ -485,7 +485,7 @@ void ArchiveWindow::refresh(bool totalsNow)
 {
     m_refreshTimer->stop();
     m_totalsTimer->stop();
-    const CallViewFilter f = currentFilter();
+    const CallFilter f = currentFilter();
     int selectedUsers = int(f.users.size());
     m_users->setText((selectedUsers
             ? m_texts.text(K::DescrUtentiFiltro) + QStringLiteral(" (%1)").arg(selectedUsers)
@@ -587,10 +587,11 @@ void ArchiveWindow::exportCsv()
         = askSavePath(int(K::DescrFileCsv), int(K::PulsEsportaCsv), QStringLiteral("*.csv"));
     if (!path)
         return;
-    QString error;
+    CallCsv::Failure failure;
     const bool written
-        = writeCallsCsv(m_archive.database(), *m_query, currentFilter(), *path, &error).has_value();
-    tellWritten(*path, written, error);
+        = CallCsv::write(m_archive.database(), *m_query, currentFilter(), *path, &failure)
+              .has_value();
+    tellWritten(*path, written, failure.text);
 }
 
 void ArchiveWindow::saveReportPdf()

@@ -1,8 +1,7 @@
-#include "archive/callrowsmodel.h"
+#include "viewer/callrowsmodel.h"
 
 #include "archive/archivedialect.h"
 
-#include <QHash>
 #include <QSqlError>
 
 CallRowsModel::CallRowsModel(const CallViewQuery &query, QObject *parent)
@@ -34,40 +33,7 @@ bool CallRowsModel::reload(QSqlDatabase db)
     m_atEnd = true;
     m_error.clear();
     m_query.followArchive(db);
-    if (m_sortColumn == CallColumn::Name) {
-        // A name is a device's entry name: the few names are sorted here, the
-        // calls of each are read in archive order.
-        QList<QPair<qint64, QString>> devices;
-        QSqlQuery d(db);
-        // Only the users that have calls, from the counts per day.
-        QHash<qint64, QList<int>> users;
-        if (!d.exec(
-                QStringLiteral("SELECT DISTINCT c.device_id, d.name, c.user_no FROM call_days c "
-                               "JOIN devices d ON d.id = c.device_id")))
-            // An archive read as an older version left it: one sort of all.
-            m_pending = { m_query.rows(m_filter, m_sortColumn, m_descending) };
-        while (d.next()) {
-            const qint64 id = d.value(0).toLongLong();
-            if (!users.contains(id))
-                devices.append({ id, d.value(1).toString() });
-            users[id] << d.value(2).toInt();
-        }
-        if (m_pending.isEmpty())
-            m_pending = m_query.rowsByName(m_filter, m_descending, devices, users);
-    } else if (m_sortColumn == CallColumn::Device) {
-        // Each device's calls from its own index: no sort of every call.
-        QSqlQuery d(db);
-        QList<qint64> devices;
-        if (d.exec(QStringLiteral("SELECT id FROM devices ORDER BY name")))
-            while (d.next())
-                devices << d.value(0).toLongLong();
-        if (d.lastError().isValid())
-            m_pending = { m_query.rows(m_filter, m_sortColumn, m_descending) };
-        else
-            m_pending = m_query.rowsByDevice(m_filter, m_descending, devices);
-    } else {
-        m_pending = { m_query.rows(m_filter, m_sortColumn, m_descending) };
-    }
+    m_pending = m_query.sorted(db, m_filter, m_sortColumn, m_descending);
     if (m_error.isEmpty() && openNext()) {
         m_atEnd = false;
         readChunk(ChunkSize, m_rows);
@@ -105,9 +71,7 @@ bool CallRowsModel::readPage()
 {
     // Each page twice the last: the rows passed over add up to no more than
     // the rows read.
-    SqlPart sql = *m_current;
-    sql.sql += QStringLiteral(" LIMIT ? OFFSET ?");
-    sql.binds << m_pageSize << m_offset;
+    const SqlPart sql = CallViewQuery::page(*m_current, m_pageSize, m_offset);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     m_page.clear();

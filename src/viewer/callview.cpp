@@ -1,5 +1,6 @@
-#include "archive/callview.h"
+#include "viewer/callview.h"
 
+#include "archive/archivedcall.h"
 #include "archive/archivedialect.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
@@ -13,17 +14,13 @@
 
 namespace {
 
-qint64 packedStart(const QDate &d)
+qint64 packed(const QDateTime &t)
 {
-    return (qint64(d.year()) * 10000 + d.month() * 100 + d.day()) * 10000;
+    return ArchivedCall::packTime(t.date(), t.time().hour(), t.time().minute());
 }
 int dayNumber(const QDate &d)
 {
     return d.year() * 10000 + d.month() * 100 + d.day();
-}
-qint64 packedEnd(const QDate &d)
-{
-    return packedStart(d) + 2359;
 }
 
 // "%", "_" and the escape character itself match only themselves.
@@ -187,16 +184,16 @@ SqlPart CallViewQuery::categoryKey() const
     return m_categories.sqlIndex(QStringLiteral("r.digits"));
 }
 
-SqlPart CallViewQuery::where(const CallViewFilter &f) const
+SqlPart CallViewQuery::where(const CallFilter &f) const
 {
     SqlPart w { QStringLiteral(" WHERE r.user_no IS NOT NULL"), {} };
     if (f.from) {
         w.sql += QStringLiteral(" AND r.called_at >= ?");
-        w.binds << packedStart(*f.from);
+        w.binds << packed(*f.from);
     }
     if (f.to) {
         w.sql += QStringLiteral(" AND r.called_at <= ?");
-        w.binds << packedEnd(*f.to);
+        w.binds << packed(*f.to);
     }
     if (!f.users.isEmpty()) {
         w.sql += QStringLiteral(" AND r.user_no IN (%1)").arg(placeholders(int(f.users.size())));
@@ -230,7 +227,7 @@ SqlPart CallViewQuery::where(const CallViewFilter &f) const
     return w;
 }
 
-SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, bool descending) const
+SqlPart CallViewQuery::rows(const CallFilter &filter, CallColumn sortBy, bool descending) const
 {
     const QString dir = descending ? QStringLiteral(" DESC") : QString();
     SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM records r "
@@ -271,7 +268,7 @@ SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, boo
             QStringLiteral("r.digits FROM"), QStringLiteral("r.digits, r.id FROM"));
         SqlPart merged;
         for (int u : filter.users) {
-            CallViewFilter one = filter;
+            CallFilter one = filter;
             one.users = { u };
             if (!merged.sql.isEmpty())
                 merged.sql += QStringLiteral(" UNION ALL ");
@@ -289,7 +286,7 @@ SqlPart CallViewQuery::rows(const CallViewFilter &filter, CallColumn sortBy, boo
     return q;
 }
 
-QList<SqlPart> CallViewQuery::rowsByName(const CallViewFilter &filter, bool descending,
+QList<SqlPart> CallViewQuery::rowsByName(const CallFilter &filter, bool descending,
     const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users) const
 {
     // The same name and user on several devices: their calls in archive order.
@@ -323,7 +320,7 @@ QList<SqlPart> CallViewQuery::rowsByName(const CallViewFilter &filter, bool desc
 }
 
 QList<SqlPart> CallViewQuery::rowsByDevice(
-    const CallViewFilter &filter, bool descending, const QList<qint64> &devices) const
+    const CallFilter &filter, bool descending, const QList<qint64> &devices) const
 {
     const QString dir = descending ? QStringLiteral(" DESC") : QString();
     QList<SqlPart> out;
@@ -342,7 +339,62 @@ QList<SqlPart> CallViewQuery::rowsByDevice(
     return out;
 }
 
-SqlPart CallViewQuery::totals(const CallViewFilter &filter) const
+QList<SqlPart> CallViewQuery::sorted(
+    QSqlDatabase db, const CallFilter &filter, CallColumn sortBy, bool descending) const
+{
+    if (sortBy == CallColumn::Name) {
+        // A name is a device's entry name: the few names are sorted here, the
+        // calls of each are read in archive order. Only the users that have
+        // calls, from the counts per day.
+        QSqlQuery d(db);
+        if (!d.exec(
+                QStringLiteral("SELECT DISTINCT c.device_id, d.name, c.user_no FROM call_days c "
+                               "JOIN devices d ON d.id = c.device_id")))
+            // An archive read as an older version left it: one sort of all.
+            return { rows(filter, sortBy, descending) };
+        QList<QPair<qint64, QString>> devices;
+        QHash<qint64, QList<int>> users;
+        while (d.next()) {
+            const qint64 id = d.value(0).toLongLong();
+            if (!users.contains(id))
+                devices.append({ id, d.value(1).toString() });
+            users[id] << d.value(2).toInt();
+        }
+        return rowsByName(filter, descending, devices, users);
+    }
+    if (sortBy == CallColumn::Device) {
+        // Each device's calls from its own index: no sort of every call.
+        QSqlQuery d(db);
+        QList<qint64> devices;
+        if (!d.exec(QStringLiteral("SELECT id FROM devices ORDER BY name")))
+            return { rows(filter, sortBy, descending) };
+        while (d.next())
+            devices << d.value(0).toLongLong();
+        return rowsByDevice(filter, descending, devices);
+    }
+    return { rows(filter, sortBy, descending) };
+}
+
+SqlPart CallViewQuery::page(const SqlPart &statement, qint64 size, qint64 offset)
+{
+    SqlPart sql = statement;
+    sql.sql += QStringLiteral(" LIMIT ? OFFSET ?");
+    sql.binds << size << offset;
+    return sql;
+}
+
+SqlPart CallViewQuery::archived(const CallFilter &filter) const
+{
+    SqlPart q { QStringLiteral("SELECT r.id, d.name, r.user_no, r.digits, r.call_year, "
+                               "r.called_at, r.raw FROM records r JOIN devices d ON d.id = "
+                               "r.device_id"),
+        {} };
+    q += where(filter);
+    q.sql += QStringLiteral(" ORDER BY r.id");
+    return q;
+}
+
+SqlPart CallViewQuery::totals(const CallFilter &filter) const
 {
     // The day first: the rows come in time order from the index, so the groups
     // form as they are read. "+" keeps the planner off the device and user
@@ -397,8 +449,33 @@ QStringList categoryPrefixes(const CallCategories &categories)
     return out;
 }
 
+bool forEachRow(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
+    QString *error, const CallRowVisitor &visit)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const SqlPart sql = query.rows(filter, CallColumn::DateTime, false);
+    if (!sql.prepare(q) || !q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    while (q.next()) {
+        const QVariant at = q.value(0);
+        if (!visit(at.isNull() ? 0 : at.toLongLong(), q.value(1).toString(), q.value(2).toInt(),
+                q.value(3).toString()))
+            return true;
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 std::optional<CallTotals> readTotals(
-    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error)
+    QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter, QString *error)
 {
     if (std::optional<CallTotals> t = readDayTotals(db, query, filter))
         return t;
@@ -406,9 +483,9 @@ std::optional<CallTotals> readTotals(
 }
 
 std::optional<CallTotals> readDayTotals(
-    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &f)
+    QSqlDatabase db, const CallViewQuery &query, const CallFilter &f)
 {
-    if (!f.numberContains.isEmpty())
+    if (!f.numberContains.isEmpty() || !f.wholeDays())
         return std::nullopt;
     const CallCategories &categories = query.categories();
     if (!CallSummary::keptBy(db, categoryPrefixes(categories)))
@@ -421,11 +498,11 @@ std::optional<CallTotals> readDayTotals(
         sql.sql += QStringLiteral(" AND day > 0"); // undated calls are in no period
     if (f.from) {
         sql.sql += QStringLiteral(" AND day >= ?");
-        sql.binds << dayNumber(*f.from);
+        sql.binds << dayNumber(f.from->date());
     }
     if (f.to) {
         sql.sql += QStringLiteral(" AND day <= ?");
-        sql.binds << dayNumber(*f.to);
+        sql.binds << dayNumber(f.to->date());
     }
     if (!f.users.isEmpty()) {
         sql.sql += QStringLiteral(" AND user_no IN (%1)").arg(placeholders(int(f.users.size())));
@@ -474,7 +551,7 @@ std::optional<CallTotals> readDayTotals(
 }
 
 std::optional<CallTotals> readCallTotals(
-    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error)
+    QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter, QString *error)
 {
     QSqlQuery q(db);
     q.setForwardOnly(!ArchiveDialect::of(db).pagedReads);
@@ -502,16 +579,6 @@ std::optional<CallTotals> readCallTotals(
         return std::nullopt;
     }
     return t;
-}
-
-QStringList archiveDevices(QSqlDatabase db)
-{
-    QStringList out;
-    QSqlQuery q(db);
-    if (q.exec(QStringLiteral("SELECT name FROM devices ORDER BY name")))
-        while (q.next())
-            out << q.value(0).toString();
-    return out;
 }
 
 QList<int> archiveUsers(QSqlDatabase db)

@@ -1,13 +1,14 @@
 #include "archivefixture.h"
 
-#include "archive/archivepreparation.h"
 #include "archive/callkeys.h"
-#include "archive/callreport.h"
-#include "archive/widgets/archivewindow.h"
-#include "archive/widgets/reportpainter.h"
 #include "lang/stringhe.h"
 #include "support/files.h"
 #include "support/scripteddialogs.h"
+#include "viewer/archivepreparation.h"
+#include "viewer/callreport.h"
+#include "viewer/report/reportcharts.h"
+#include "viewer/report/reportpainter.h"
+#include "viewer/widgets/archivewindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -194,6 +195,31 @@ private slots:
         report = buildCallReport(archive.database(), query, request, texts, nullptr);
         QVERIFY(report->lines.contains(texts.text(ExtraTexts::Key::MessNumeriCompleti)));
         QCOMPARE(report->calls->rows.first().at(3), QStringLiteral("0612345678"));
+    }
+
+    // The report's count axis: whole steps of 1, 2 or 5 times a power of ten
+    // that reach past the largest count.
+    void reportCountAxis_data()
+    {
+        QTest::addColumn<qint64>("largest");
+        QTest::addColumn<qint64>("top");
+        QTest::addColumn<qint64>("step");
+        QTest::newRow("no calls") << qint64(0) << qint64(1) << qint64(1);
+        QTest::newRow("five") << qint64(5) << qint64(5) << qint64(1);
+        QTest::newRow("six") << qint64(6) << qint64(6) << qint64(2);
+        QTest::newRow("37") << qint64(37) << qint64(40) << qint64(10);
+        QTest::newRow("96") << qint64(96) << qint64(100) << qint64(20);
+        QTest::newRow("exactly a step") << qint64(1000) << qint64(1000) << qint64(200);
+        QTest::newRow("a million") << qint64(1000001) << qint64(1500000) << qint64(500000);
+    }
+    void reportCountAxis()
+    {
+        QFETCH(qint64, largest);
+        QFETCH(qint64, top);
+        QFETCH(qint64, step);
+        const ChartCountAxis axis = ChartCountAxis::forLargest(largest);
+        QCOMPARE(axis.top, top);
+        QCOMPARE(axis.step, step);
     }
 
     void pdfReport_data()

@@ -2,6 +2,7 @@
 
 #include "archive/callcategories.h"
 #include "archive/sqlpart.h"
+#include "viewer/callfilter.h"
 
 #include <QDate>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <optional>
 
 // The columns of the call table, in their order on screen.
@@ -27,20 +29,6 @@ struct CallPeriod {
     // The first and last day it covers (none for All).
     std::optional<QDate> from(const QDate &today) const;
     std::optional<QDate> to(const QDate &today) const;
-};
-
-// Which calls the view, the totals, the chart and the exports take.
-struct CallViewFilter {
-    std::optional<QDate> from; // inclusive
-    std::optional<QDate> to; // inclusive, the whole day
-    QList<int> users; // empty: every user
-    QString device; // empty: every device
-    QList<int> categories; // category numbers; empty: every category
-    QString numberContains;
-    // Whether the number is shown in full. A masked view matches "number
-    // contains" against the digits it shows only, so the filter cannot reveal
-    // the hidden ones.
-    bool fullNumbers = false;
 };
 
 // How a dialled number is shown: the last three digits hidden ("0612xxx")
@@ -107,19 +95,29 @@ public:
 
     // The calls of the filter sorted by a column: called_at, device, user_no,
     // digits; ties in the order they were archived.
-    SqlPart rows(const CallViewFilter &filter, CallColumn sortBy, bool descending) const;
+    SqlPart rows(const CallFilter &filter, CallColumn sortBy, bool descending) const;
     // The same calls sorted by name as one query per name and user, each in
     // archive order: read one after the other they give what rows() gives,
     // without a sort of every call. devices: id and name of each; users: the
     // user numbers that have calls, by device id.
-    QList<SqlPart> rowsByName(const CallViewFilter &filter, bool descending,
+    QList<SqlPart> rowsByName(const CallFilter &filter, bool descending,
         const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users) const;
     // The same calls sorted by device as one query per device, each in time
     // order from the device's index; devices: the ids in the order of their names.
     QList<SqlPart> rowsByDevice(
-        const CallViewFilter &filter, bool descending, const QList<qint64> &devices) const;
-    SqlPart totals(const CallViewFilter &filter) const;
-    SqlPart where(const CallViewFilter &filter) const;
+        const CallFilter &filter, bool descending, const QList<qint64> &devices) const;
+    // The statements that read the calls of the filter in this order, one
+    // after the other: rows(), rowsByName() or rowsByDevice(), with the
+    // devices and users they need read from db.
+    QList<SqlPart> sorted(
+        QSqlDatabase db, const CallFilter &filter, CallColumn sortBy, bool descending) const;
+    // One page of such a statement, for a dialect that reads a page at a time.
+    static SqlPart page(const SqlPart &statement, qint64 size, qint64 offset);
+    // Every call of the filter in archive order, as the archive holds it: the
+    // columns id, device, user_no, digits, call_year, called_at, raw.
+    SqlPart archived(const CallFilter &filter) const;
+    SqlPart totals(const CallFilter &filter) const;
+    SqlPart where(const CallFilter &filter) const;
 
     // Indexes that let the sorted views open at once (ArchivePreparation
     // makes them).
@@ -145,23 +143,31 @@ private:
     mutable bool m_mergesUnions = true; // see ArchiveDialect
 };
 
+// The calls of a filter in time order, one visit each (the time as packed, 0
+// without a real date; device, user, digits); the visitor returns false to
+// stop. False and *error on a database error.
+using CallRowVisitor
+    = std::function<bool(qint64 at, const QString &device, int user, const QString &digits)>;
+bool forEachRow(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
+    QString *error, const CallRowVisitor &visit);
+
 // The totals of the filter: from the counts per day where they answer it,
 // else from the calls themselves.
 std::optional<CallTotals> readTotals(
-    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error);
+    QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter, QString *error);
 // From the calls themselves, whatever the filter.
 std::optional<CallTotals> readCallTotals(
-    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter, QString *error);
+    QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter, QString *error);
 // From the counts per day; none when they cannot answer the filter (a number
 // to look for, counts kept by other prefixes than the categories', an error).
 std::optional<CallTotals> readDayTotals(
-    QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter);
+    QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter);
 
 // The number prefixes of the categories, the counts per day are kept by.
 QStringList categoryPrefixes(const CallCategories &categories);
 
-// The devices of the archive, by name, and the entry names kept for each.
-QStringList archiveDevices(QSqlDatabase db);
-// The user numbers that have calls, in order.
+// The user numbers that have calls, in order (the devices:
+// CallArchive::devices()).
 QList<int> archiveUsers(QSqlDatabase db);
+// The entry names kept for each device.
 void loadEntryNames(QSqlDatabase db, EntryNameBook &book);

@@ -1,10 +1,8 @@
-#include "archive/csvwriter.h"
+#include "viewer/csvwriter.h"
 
-#include "archive/callarchive.h"
-
+#include "archive/archivedialect.h"
 #include "base/outputfile.h"
-
-#include <QDir>
+#include "viewer/callview.h"
 
 CsvWriter::CsvWriter(QIODevice &out)
     : m_out(out)
@@ -52,42 +50,44 @@ namespace CallCsv {
 QStringList header()
 {
     return { QStringLiteral("Device"), QStringLiteral("Date"), QStringLiteral("Time"),
-        QStringLiteral("User"), QStringLiteral("Number") };
+        QStringLiteral("User"), QStringLiteral("Name"), QStringLiteral("Number"),
+        QStringLiteral("Category") };
 }
 
-std::optional<qint64> exportTo(
-    CallArchive &archive, const CallFilter &filter, const QString &path, QString *error)
+std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
+    const QString &path, Failure *failure)
 {
-    const QString name = QDir::toNativeSeparators(path);
-    const auto cannotWrite = [&](const OutputFile &file) {
-        if (error)
-            *error = QStringLiteral("The file %1 cannot be written (%2)")
-                         .arg(name, file.errorString());
+    const auto failed = [&](bool archive, const QString &text) {
+        if (failure)
+            *failure = { archive, text };
         return std::nullopt;
     };
     OutputFile file(path);
     if (!file.open())
-        return cannotWrite(file);
+        return failed(false, file.errorString());
     CsvWriter csv(file.device());
     csv.writeRow(header());
     qint64 n = 0;
-    const bool read = archive.forEachCall(filter, [&](const ArchivedCall &c) {
-        const bool dated = c.calledAt.isValid();
-        csv.writeRow({ c.device, dated ? c.calledAt.date().toString(Qt::ISODate) : QString(),
-            dated ? c.calledAt.time().toString(QStringLiteral("HH:mm")) : QString(),
-            QString::number(c.user), c.digits });
-        ++n;
-        return csv.ok();
-    });
+    const EntryNameBook &names = query.names();
+    const CallCategories &categories = query.categories();
+    const ReadSnapshot snapshot(db);
+    QString error;
+    const bool read = forEachRow(db, query, filter, &error,
+        [&](qint64 at, const QString &device, int user, const QString &digits) {
+            const QString when = callTimeText(at, QString());
+            csv.writeRow({ device, when.left(10), when.mid(11), QString::number(user),
+                names.name(device, user), maskedNumber(digits, filter.fullNumbers),
+                categories.categoryOf(digits) });
+            ++n;
+            return csv.ok();
+        });
     if (!read) {
         file.abandon();
-        if (error)
-            *error = archive.lastError().message;
-        return std::nullopt;
+        return failed(true, error);
     }
     // A row that could not be written fails the commit with its reason.
     if (!file.commit())
-        return cannotWrite(file);
+        return failed(false, file.errorString());
     return n;
 }
 

@@ -1,4 +1,4 @@
-#include "archive/rightsdiff.h"
+#include "rights/rightsdiff.h"
 
 #include "lang/stringhe.h"
 #include "rights/rightsfile.h"

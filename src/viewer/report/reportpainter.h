@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/callreport.h"
+#include "viewer/callreport.h"
 
 #include <QList>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
-#include "archive/callreport.h"
-#include "archive/callrowsmodel.h"
-#include "archive/callview.h"
 #include "lang/extratexts.h"
+#include "viewer/callreport.h"
+#include "viewer/callrowsmodel.h"
+#include "viewer/callview.h"
 
 #include <QDate>
 #include <QWidget>
@@ -83,7 +83,7 @@ public:
     bool isReadOnly() const { return m_archiveOpen && m_archive.isReadOnly(); }
     QPushButton *categoriesEditButton() const { return m_editCategories; }
 
-    CallViewFilter currentFilter() const;
+    CallFilter currentFilter() const;
 
 public slots:
     // The archive has new calls or names (after a download or an upload): the

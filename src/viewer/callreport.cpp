@@ -1,15 +1,10 @@
-#include "archive/callreport.h"
+#include "viewer/callreport.h"
 
 #include "archive/archivedialect.h"
-#include "archive/csvwriter.h"
-#include "base/outputfile.h"
 #include "lang/extratexts.h"
 
-#include <QDir>
 #include <QLocale>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace {
 
@@ -24,48 +19,30 @@ QString monthText(int yyyymm, const QString &noDate)
         .arg(yyyymm % 100, 2, 10, QLatin1Char('0'));
 }
 
-// The calls of a filter in time order, one visit each; false on a database error.
-template<typename Visit>
-bool forEachRow(QSqlDatabase db, const CallViewQuery &query, const CallViewFilter &filter,
-    QString *error, Visit visit)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    const SqlPart sql = query.rows(filter, CallColumn::DateTime, false);
-    if (!sql.prepare(q) || !q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    while (q.next()) {
-        const QVariant at = q.value(0);
-        if (!visit(at.isNull() ? 0 : at.toLongLong(), q.value(1).toString(), q.value(2).toInt(),
-                q.value(3).toString()))
-            return true;
-    }
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
-QString reportPeriodText(const CallViewFilter &filter, const ExtraTexts &texts)
+QString reportPeriodText(const CallFilter &filter, const ExtraTexts &texts)
 {
     if (!filter.from && !filter.to)
         return texts.text(K::NomePeriodoTutto);
-    const QString from = filter.from ? filter.from->toString(Qt::ISODate) : QString();
-    const QString to = filter.to ? filter.to->toString(Qt::ISODate) : QString();
+    const QString from = filter.from ? filter.from->date().toString(Qt::ISODate) : QString();
+    const QString to = filter.to ? filter.to->date().toString(Qt::ISODate) : QString();
     return from + QStringLiteral(" \u2013 ") + to;
 }
 
-bool chartByMonthFor(const CallViewFilter &filter, const CallTotals &totals)
+QString chartPeriodLabel(int key, bool byMonth)
+{
+    if (byMonth)
+        return QStringLiteral("%1-%2").arg(key / 100).arg(key % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2")
+        .arg(key / 100 % 100, 2, 10, QLatin1Char('0'))
+        .arg(key % 100, 2, 10, QLatin1Char('0'));
+}
+
+bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals)
 {
     if (filter.from && filter.to)
-        return filter.from->daysTo(*filter.to) > 62;
+        return filter.from->date().daysTo(filter.to->date()) > 62;
     const QMap<int, QVector<qint64>> days = totals.perPeriodByCategory(false);
     if (days.isEmpty())
         return false;
@@ -81,7 +58,7 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
     const std::optional<CallTotals> totals = readTotals(db, query, request.filter, error);
     if (!totals)
         return std::nullopt;
-    const CallViewFilter &f = request.filter;
+    const CallFilter &f = request.filter;
     const EntryNameBook &names = query.names();
     CallReportData r;
     r.title = texts.text(K::TitoloRapporto);
@@ -158,45 +135,4 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
         r.calls = t;
     }
     return r;
-}
-
-std::optional<qint64> writeCallsCsv(QSqlDatabase db, const CallViewQuery &query,
-    const CallViewFilter &filter, const QString &path, QString *error)
-{
-    OutputFile file(path);
-    if (!file.open()) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    CsvWriter csv(file.device());
-    // The archive export's columns, with the name and the category added.
-    QStringList header = CallCsv::header();
-    header.insert(4, QStringLiteral("Name"));
-    header << QStringLiteral("Category");
-    csv.writeRow(header);
-    qint64 n = 0;
-    const EntryNameBook &names = query.names();
-    const CallCategories &categories = query.categories();
-    const ReadSnapshot snapshot(db);
-    const bool read = forEachRow(db, query, filter, error,
-        [&](qint64 at, const QString &device, int user, const QString &digits) {
-            const QString when = callTimeText(at, QString());
-            csv.writeRow({ device, when.left(10), when.mid(11), QString::number(user),
-                names.name(device, user), maskedNumber(digits, filter.fullNumbers),
-                categories.categoryOf(digits) });
-            ++n;
-            return csv.ok();
-        });
-    if (!read) {
-        file.abandon();
-        return std::nullopt;
-    }
-    // A row that could not be written fails the commit with its reason.
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    return n;
 }

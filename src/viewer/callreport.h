@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/callview.h"
+#include "viewer/callview.h"
 
 #include <QList>
 #include <QMap>
@@ -43,24 +43,21 @@ struct CallReportData {
 
 // What the operator asked for.
 struct CallReportRequest {
-    CallViewFilter filter;
+    CallFilter filter;
     QString periodText; // as the window or the command line words it
     bool itemised = false;
     QDateTime createdAt;
 };
 
 // The words of the report's period: "2026-02-01 - 2026-02-28", or "All".
-QString reportPeriodText(const CallViewFilter &filter, const ExtraTexts &texts);
+QString reportPeriodText(const CallFilter &filter, const ExtraTexts &texts);
+
+// A day (YYYYMMDD) or month (YYYYMM) under a chart's bar: "02-28", "2026-02".
+QString chartPeriodLabel(int key, bool byMonth);
 
 // A chart by day for up to two months, by month beyond.
-bool chartByMonthFor(const CallViewFilter &filter, const CallTotals &totals);
+bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals);
 
 // Reads the totals (and the calls, when itemised) from the database.
 std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQuery &query,
     const CallReportRequest &request, const ExtraTexts &texts, QString *error);
-
-// The calls of the filter as CSV (RFC 4180, UTF-8 with a byte-order mark, dates
-// in ISO 8601), numbers masked as the filter says; the file is put in place only
-// when complete. The number of calls written, or nothing and why in *error.
-std::optional<qint64> writeCallsCsv(QSqlDatabase db, const CallViewQuery &query,
-    const CallViewFilter &filter, const QString &path, QString *error);

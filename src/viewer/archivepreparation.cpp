@@ -1,9 +1,9 @@
-#include "archive/archivepreparation.h"
+#include "viewer/archivepreparation.h"
 
 #include "archive/archivedialect.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
-#include "archive/callview.h"
+#include "viewer/callview.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

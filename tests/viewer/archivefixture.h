@@ -1,8 +1,8 @@
 #pragma once
 
 #include "archive/callarchive.h"
-#include "archive/callrowsmodel.h"
-#include "archive/callview.h"
+#include "viewer/callrowsmodel.h"
+#include "viewer/callview.h"
 
 #include <QDateTime>
 #include <QString>
@@ -80,7 +80,7 @@ inline const QList<FixtureCall> &officeCalls()
 // compare: its first rows (time, device, user, number, category) and the cells
 // of its totals.
 inline QStringList viewerShows(QSqlDatabase db, const CallViewQuery &query,
-    const CallViewFilter &filter, CallColumn sortBy, bool descending, int rows)
+    const CallFilter &filter, CallColumn sortBy, bool descending, int rows)
 {
     CallRowsModel model(query);
     model.setFilter(filter);

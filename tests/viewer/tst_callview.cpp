@@ -1,20 +1,22 @@
 #include "archivefixture.h"
 
-#include "archive/archivepreparation.h"
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
-#include "archive/callrowsmodel.h"
 #include "archive/callsummary.h"
-#include "archive/callview.h"
 #include "lang/extratexts.h"
 #include "support/files.h"
+#include "viewer/archivepreparation.h"
+#include "viewer/callrowsmodel.h"
+#include "viewer/callview.h"
+#include "viewer/csvwriter.h"
 
+#include <QBuffer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(CallViewFilter)
+Q_DECLARE_METATYPE(CallFilter)
 Q_DECLARE_METATYPE(CallColumn)
 
 using Counts = QMap<int, qint64>;
@@ -62,17 +64,17 @@ class TstCallView : public QObject {
         const CallViewQuery query(categories, m_names);
         const int mobile
             = int(categories.names().indexOf(m_texts.text(ExtraTexts::Key::NomeCatMobile)));
-        QList<CallViewFilter> filters(7);
-        filters[1].from = QDate(2026, 2, 1);
-        filters[1].to = QDate(2026, 2, 28);
-        filters[2].to = QDate(2026, 1, 31); // undated calls are in no period
+        QList<CallFilter> filters(7);
+        filters[1].from = CallFilter::startOfDay(QDate(2026, 2, 1));
+        filters[1].to = CallFilter::endOfDay(QDate(2026, 2, 28));
+        filters[2].to = CallFilter::endOfDay(QDate(2026, 1, 31)); // undated calls are in no period
         filters[3].users = { 1, 3 };
         filters[4].device = QStringLiteral("Warehouse");
         filters[5].categories = { mobile, categories.otherIndex() };
-        filters[6].from = QDate(2026, 1, 5);
+        filters[6].from = CallFilter::startOfDay(QDate(2026, 1, 5));
         filters[6].users = { 2 };
         filters[6].categories = { categories.otherIndex() };
-        for (const CallViewFilter &f : filters) {
+        for (const CallFilter &f : filters) {
             QString error;
             const std::optional<CallTotals> days = readDayTotals(db, query, f);
             const std::optional<CallTotals> calls = readCallTotals(db, query, f, &error);
@@ -131,11 +133,11 @@ class TstCallView : public QObject {
                     "SELECT COUNT(*) FROM records WHERE user_no IS NOT NULL AND category IS NULL"))
             && q.next());
         QCOMPARE(q.value(0).toInt(), 0);
-        QList<CallViewFilter> filters(3);
+        QList<CallFilter> filters(3);
         filters[1].categories = { 1, categories.otherIndex() };
         filters[2].categories = { 0 };
-        filters[2].from = QDate(2026, 2, 1);
-        for (const CallViewFilter &f : filters)
+        filters[2].from = CallFilter::startOfDay(QDate(2026, 2, 1));
+        for (const CallFilter &f : filters)
             for (const auto &[column, descending] :
                 { qMakePair(CallColumn::Category, false), qMakePair(CallColumn::Category, true),
                     qMakePair(CallColumn::DateTime, false) }) {
@@ -279,44 +281,51 @@ private slots:
 
     void totals_data()
     {
-        QTest::addColumn<CallViewFilter>("filter");
+        QTest::addColumn<CallFilter>("filter");
         QTest::addColumn<qint64>("total");
         QTest::addColumn<Counts>("perUser");
         QTest::addColumn<Counts>("perMonth");
 
         QTest::newRow("everything")
-            << CallViewFilter {} << qint64(9) << Counts { { 1, 4 }, { 2, 3 }, { 3, 2 } }
+            << CallFilter {} << qint64(9) << Counts { { 1, 4 }, { 2, 3 }, { 3, 2 } }
             << Counts { { 202601, 3 }, { 202602, 3 }, { 202603, 3 } };
-        CallViewFilter feb;
-        feb.from = QDate(2026, 2, 1);
-        feb.to = QDate(2026, 2, 28);
+        CallFilter feb;
+        feb.from = CallFilter::startOfDay(QDate(2026, 2, 1));
+        feb.to = CallFilter::endOfDay(QDate(2026, 2, 28));
         QTest::newRow("February") << feb << qint64(3) << Counts { { 1, 1 }, { 2, 1 }, { 3, 1 } }
                                   << Counts { { 202602, 3 } };
-        CallViewFilter lastMinute;
-        lastMinute.from = QDate(2026, 3, 31);
-        lastMinute.to = QDate(2026, 3, 31);
+        CallFilter lastMinute;
+        lastMinute.from = CallFilter::startOfDay(QDate(2026, 3, 31));
+        lastMinute.to = CallFilter::endOfDay(QDate(2026, 3, 31));
         QTest::newRow("the last day to its last minute")
             << lastMinute << qint64(1) << Counts { { 1, 1 } } << Counts { { 202603, 1 } };
-        CallViewFilter empty;
-        empty.from = QDate(2025, 6, 1);
-        empty.to = QDate(2025, 6, 30);
+        // Ends within a day: the counts per day cannot answer it.
+        CallFilter minutes;
+        minutes.from = QDateTime(QDate(2026, 1, 5), QTime(9, 30));
+        minutes.to = QDateTime(QDate(2026, 3, 31), QTime(23, 58));
+        QTest::newRow("to the minute")
+            << minutes << qint64(7) << Counts { { 1, 2 }, { 2, 3 }, { 3, 2 } }
+            << Counts { { 202601, 2 }, { 202602, 3 }, { 202603, 2 } };
+        CallFilter empty;
+        empty.from = CallFilter::startOfDay(QDate(2025, 6, 1));
+        empty.to = CallFilter::endOfDay(QDate(2025, 6, 30));
         QTest::newRow("empty period") << empty << qint64(0) << Counts {} << Counts {};
-        CallViewFilter users;
+        CallFilter users;
         users.users = { 1, 3 };
         QTest::newRow("users 1 and 3") << users << qint64(6) << Counts { { 1, 4 }, { 3, 2 } }
                                        << Counts { { 202601, 2 }, { 202602, 2 }, { 202603, 2 } };
-        CallViewFilter otherDevice;
+        CallFilter otherDevice;
         otherDevice.device = QStringLiteral("Warehouse");
         QTest::newRow("a device without calls")
             << otherDevice << qint64(0) << Counts {} << Counts {};
-        CallViewFilter wildcard;
+        CallFilter wildcard;
         wildcard.numberContains = QStringLiteral("%");
         wildcard.fullNumbers = true;
         QTest::newRow("% is no wildcard") << wildcard << qint64(0) << Counts {} << Counts {};
     }
     void totals()
     {
-        QFETCH(CallViewFilter, filter);
+        QFETCH(CallFilter, filter);
         QFETCH(qint64, total);
         QFETCH(Counts, perUser);
         QFETCH(Counts, perMonth);
@@ -332,6 +341,51 @@ private slots:
         model.setFilter(filter);
         QVERIFY(model.reload(m_archive.database()));
         QCOMPARE(qint64(column(model, CallColumn::User).size()), total);
+    }
+
+    void csvWriter()
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        CsvWriter csv(out);
+        csv.writeRow({ "a", "b,c", "say \"hi\"", "two\r\nlines", "città" });
+        csv.writeRow({ "", "x" });
+        // What a spreadsheet would run as a formula is kept as text.
+        csv.writeRow({ "=HYPERLINK(\"x\")", "+1", "-2", "@SUM(A1)", "\tx", "0612", "a=b" });
+        QCOMPARE(out.data(),
+            QByteArray("\xEF\xBB\xBF"
+                       "a,\"b,c\",\"say \"\"hi\"\"\",\"two\r\nlines\",citt\xC3\xA0\r\n"
+                       ",x\r\n"
+                       "\"'=HYPERLINK(\"\"x\"\")\",'+1,'-2,'@SUM(A1),'\tx,0612,a=b\r\n"));
+    }
+
+    // The one CSV of the window and vocardctl: names and categories, the
+    // numbers masked unless asked for, fields quoted as RFC 4180 has it, and
+    // nothing left behind where the file cannot be written.
+    void csv()
+    {
+        const CallViewQuery query(m_categories, m_names);
+        CallFilter anna;
+        anna.users = { 2 };
+        const QString out = m_dir.filePath(QStringLiteral("anna.csv"));
+        CallCsv::Failure failure;
+        QCOMPARE(CallCsv::write(m_archive.database(), query, anna, out, &failure),
+            std::optional<qint64>(3));
+        QCOMPARE(readBytes(out),
+            QByteArray("\xEF\xBB\xBF"
+                       "Device,Date,Time,User,Name,Number,Category\r\n"
+                       "Office,2026-01-20,11:00,2,Anna,00441234xxx,International\r\n"
+                       "Office,2026-02-02,12:00,2,Anna,800123xxx,Toll-free\r\n"
+                       "Office,2026-03-15,16:00,2,Anna,3471112xxx,Mobile\r\n"));
+        anna.fullNumbers = true;
+        QVERIFY(CallCsv::write(m_archive.database(), query, anna, out, &failure));
+        QVERIFY(readBytes(out).contains(",00441234567,"));
+
+        const QString nowhere = m_dir.filePath(QStringLiteral("no/such/out.csv"));
+        QVERIFY(!CallCsv::write(m_archive.database(), query, anna, nowhere, &failure));
+        QVERIFY(!failure.archive);
+        QVERIFY(!failure.text.isEmpty());
+        QVERIFY(!QFile::exists(nowhere));
     }
 
     void totalsPerCategory()
@@ -356,7 +410,7 @@ private slots:
 
     void categoryAndUserFilter()
     {
-        CallViewFilter f;
+        CallFilter f;
         f.users = { 1, 3 };
         f.categories = { cat(ExtraTexts::Key::NomeCatMobile) };
         const CallViewQuery query(m_categories, m_names);
@@ -371,7 +425,7 @@ private slots:
     {
         const CallViewQuery query(m_categories, m_names);
         CallRowsModel model(query);
-        CallViewFilter f;
+        CallFilter f;
         f.numberContains = QStringLiteral("345");
         model.setFilter(f);
         QVERIFY(model.reload(m_archive.database()));
@@ -469,7 +523,7 @@ private slots:
         compareDayTotals(db, m_categories);
         QVERIFY(CallSummary::keepBy(db, archive.dialect(), categoryPrefixes(m_categories)));
         compareDayTotals(db, m_categories);
-        CallViewFilter contains;
+        CallFilter contains;
         contains.numberContains = QStringLiteral("12");
         QVERIFY(!readDayTotals(db, query, contains));
 
@@ -652,9 +706,9 @@ private slots:
         names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
         loadEntryNames(archive.database(), names);
         const CallViewQuery query(m_categories, names);
-        CallViewFilter users;
+        CallFilter users;
         users.users = { 1, 2, 3 };
-        for (const CallViewFilter &f : { CallViewFilter {}, users })
+        for (const CallFilter &f : { CallFilter {}, users })
             for (const auto &[column, descending] :
                 { qMakePair(CallColumn::Name, false), qMakePair(CallColumn::Name, true),
                     qMakePair(CallColumn::Device, false), qMakePair(CallColumn::Device, true) }) {

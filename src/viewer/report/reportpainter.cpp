@@ -1,19 +1,17 @@
-#include "archive/widgets/reportpainter.h"
+#include "viewer/report/reportpainter.h"
 
-#include "archive/widgets/callcharts.h"
 #include "base/outputfile.h"
+#include "viewer/report/reportcharts.h"
 
-#include <QChart>
+#include <QBuffer>
 #include <QDir>
 #include <QFontMetricsF>
-#include <QGraphicsScene>
 #include <QHash>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -67,10 +65,9 @@ public:
             table(m_data.perUser);
             table(m_data.perCategory);
             table(m_data.perMonth);
-            // The counting run needs their height only.
-            chart(m_painter ? makePeriodChart(m_data) : nullptr, 0.42);
+            chart(paintPeriodChart, 0.42);
             const qreal userShare = std::min(0.6, 0.1 + 0.025 * m_data.userBars.size());
-            chart(m_painter ? makeUserChart(m_data) : nullptr, userShare);
+            chart(paintUserChart, userShare);
             if (m_data.calls)
                 table(*m_data.calls);
         }
@@ -187,24 +184,14 @@ private:
         m_y += m_line;
     }
 
-    // A chart rendered from its scene into the width of the page; share is its
-    // height as a part of the page's.
-    void chart(QChart *raw, qreal share)
+    // A chart across the width of the page; share is its height as a part of
+    // the page's. The counting run needs its height only.
+    void chart(void (*paint)(QPainter &, const QRectF &, const CallReportData &), qreal share)
     {
-        std::unique_ptr<QChart> owned(raw);
         const qreal h = m_page.height() * share;
         room(h);
-        if (m_painter) {
-            QGraphicsScene scene;
-            scene.addItem(owned.get());
-            // Laid out at a small screen size, then scaled to the page, so
-            // its labels come out about as large as the report's text.
-            const QSizeF size(620, 620 * h / m_page.width());
-            owned->setGeometry(QRectF(QPointF(0, 0), size));
-            const QRectF target(0, m_y, m_page.width(), h);
-            scene.render(m_painter, target, QRectF(QPointF(0, 0), size), Qt::KeepAspectRatio);
-            scene.removeItem(owned.get());
-        }
+        if (m_painter)
+            paint(*m_painter, QRectF(0, m_y, m_page.width(), h), m_data);
         m_y += h + m_line;
     }
 
@@ -271,9 +258,13 @@ bool writeCallReportPdf(const QString &path, const CallReportData &data, QString
             *error = file.errorString();
         return false;
     }
+    // Drawn in memory, then written in pieces smaller than the file's buffer:
+    // a write the disk cuts short is then tried again, and says why.
+    QBuffer pdfBytes;
+    pdfBytes.open(QIODevice::WriteOnly);
     bool ok = false;
     {
-        QPdfWriter pdf(&file.device());
+        QPdfWriter pdf(&pdfBytes);
         pdf.setTitle(data.title);
         pdf.setCreator(QStringLiteral("Vocard"));
         pdf.setResolution(300);
@@ -282,6 +273,9 @@ bool writeCallReportPdf(const QString &path, const CallReportData &data, QString
         ok = paintCallReport(pdf, data);
     }
     // A page that could not be written fails the commit with its reason.
+    const QByteArray &bytes = pdfBytes.data();
+    for (qsizetype at = 0; ok && at < bytes.size(); at += 4096)
+        ok = file.write(bytes.mid(at, 4096));
     if (ok && file.commit())
         return true;
     if (error)
