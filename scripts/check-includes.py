@@ -56,7 +56,11 @@ def libraries():
             lib = args[0]
             if lib.startswith('vocard_') and lib not in deps:
                 deps[lib] = set()
-                owner[(sub, 'core')] = lib
+                owner.setdefault((sub, 'core'), lib)
+                # Files named one by one belong to this library wherever they sit.
+                for a in args[1:]:
+                    if a.endswith(('.cpp', '.h')) and '$' not in a:
+                        owner[('file', sub + '/' + a)] = lib
         for args in cmake_calls(text, 'target_link_libraries'):
             if args[0] in deps:
                 deps[args[0]] |= {d for d in args[1:] if d.startswith('vocard_')}
@@ -65,6 +69,8 @@ def libraries():
 
 def library_of(rel, owner):
     """The library a path below src/ belongs to, or None (programs, generated files)."""
+    if ('file', rel) in owner:
+        return owner[('file', rel)]
     parts = rel.split('/')
     if len(parts) < 2:
         return None
