@@ -45,7 +45,7 @@ struct ArchiveDialect {
     QString lockKeys;
     QString lockKeysShared;
     // Starts a transaction that only reads, every statement in it seeing the
-    // archive as it was at its first (see ReadSnapshot).
+    // archive as it was at its first (see ArchiveTransaction).
     QString beginRead;
     // "ALTER TABLE %1 ADD COLUMN %2", safe to run again where the database allows.
     QString addColumn;
@@ -114,23 +114,6 @@ struct ArchiveDialect {
     ArchiveError::Kind classify(const QSqlError &error) const;
 };
 
-// Several reads that must agree (a report's totals and its calls, a CSV and
-// its count) see one state of the archive, whatever another program imports
-// meanwhile: a read transaction for the life of this object, on a connection
-// outside any transaction (as the archive leaves its connections between its
-// own writes). Where it cannot begin, the reads go on one by one.
-class ReadSnapshot {
-public:
-    explicit ReadSnapshot(QSqlDatabase db);
-    ~ReadSnapshot();
-    ReadSnapshot(const ReadSnapshot &) = delete;
-    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-};
-
 // How a long rewrite of the archive is cut into writes of their own, so an
 // import waits for one of them at most; after runs between two of them (tests
 // act there as another program would).
@@ -146,35 +129,4 @@ struct RewriteSteps {
     {
         return QStringLiteral("the categories were changed by another program");
     }
-};
-
-// A write transaction of its own on a connection outside any transaction,
-// rolled back unless committed. The first statement that fails ends it: the
-// rest do nothing and error() says why.
-class WriteTransaction {
-public:
-    WriteTransaction(QSqlDatabase db, const ArchiveDialect &dialect);
-    ~WriteTransaction();
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-
-    bool ok() const { return m_open; }
-    // Runs a statement with its bound values; false once anything failed.
-    bool exec(const QString &sql, const QVariantList &binds = {});
-    // The first column of the rows of a query.
-    std::optional<QVariantList> column(const QString &sql, const QVariantList &binds = {});
-    bool commit();
-    QString error() const { return m_error; }
-    // Puts error() in *error (when given) and returns false, to end a caller.
-    bool failed(QString *error) const
-    {
-        if (error)
-            *error = m_error;
-        return false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-    QString m_error;
 };

@@ -3,6 +3,7 @@
 #include "archive/archivedcall.h"
 #include "archive/archivedialect.h"
 #include "archive/archiveerror.h"
+#include "archive/archivetransaction.h"
 #include "archive/registerbatch.h"
 
 #include <QDateTime>
@@ -152,6 +153,7 @@ private:
     std::optional<QSqlQuery> prepareCalls(
         const QString &columns, const CallFilter &filter, bool forwardOnly, const QString &tail);
     bool replaceEntryNames(qint64 device, const QStringList &names);
+    struct RegisterSteps;
     RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
     bool lockDevice(qint64 device, int lockWaitMs);
     bool removeBatchLocked(qint64 id);
@@ -165,6 +167,6 @@ private:
     QString m_connection;
     QString m_displayName;
     ArchiveError m_error;
-    bool m_inWrite = false; // a transaction of ours is open
+    std::optional<ArchiveTransaction> m_write; // the write of ours that is open
     bool m_readOnly = false; // this opening reads only
 };

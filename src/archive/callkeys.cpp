@@ -1,6 +1,7 @@
 #include "archive/callkeys.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivetransaction.h"
 #include "archive/callcategories.h"
 
 #include <QSqlError>
@@ -82,11 +83,11 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     const CallKeys rekeying(marked);
     // Each step in a write of its own under the exclusive lock: an import
     // waits for one step at most, never for the whole archive.
-    const auto begin = [&](WriteTransaction &t) {
+    const auto begin = [&](ArchiveTransaction &t) {
         return t.ok() && (dialect.lockKeys.isEmpty() || t.exec(dialect.lockKeys));
     };
     // A step goes on only while the table is the one this keying wrote.
-    const auto ours = [&](WriteTransaction &t) {
+    const auto ours = [&](ArchiveTransaction &t) {
         if (!begin(t))
             return t.failed(error);
         if (const std::optional<CallKeys> stored = read(db); stored && *stored == rekeying)
@@ -97,7 +98,7 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     };
     qint64 lastId = 0;
     {
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         if (!begin(t))
             return t.failed(error);
         // Another viewer may have done it while this one waited.
@@ -126,7 +127,7 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     for (qint64 from = 0; from < lastId; from += step) {
         if (from > 0 && steps.after)
             steps.after();
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         if (!ours(t))
             return false;
         QVariantList binds = update.binds;
@@ -137,7 +138,7 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     }
     if (steps.after)
         steps.after();
-    WriteTransaction t(db, dialect);
+    ArchiveTransaction t(db);
     if (!ours(t))
         return false;
     if (!t.exec(QStringLiteral("DELETE FROM call_categories WHERE prefix = ?"),

@@ -1,6 +1,7 @@
 #include "archive/callreport.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivetransaction.h"
 #include "archive/csvwriter.h"
 #include "base/outputfile.h"
 #include "lang/extratexts.h"

@@ -1,6 +1,7 @@
 #include "archive/callsummary.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivetransaction.h"
 #include "archive/sqlpart.h"
 
 #include <QSet>
@@ -160,12 +161,12 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     // an import counts its calls by the new prefixes.
     const QStringList marked = QStringList(wanted) << RewriteSteps::mark();
     const auto stillOurs = [&] { return keptBy(db, marked); };
-    const auto devices = [](WriteTransaction &t) {
+    const auto devices = [](ArchiveTransaction &t) {
         return t.column(QStringLiteral("SELECT id FROM devices ORDER BY id"));
     };
     // An import holds its device while it adds calls and their counts; these
     // hold every device, briefly.
-    const auto lockAll = [&](WriteTransaction &t) -> std::optional<QVariantList> {
+    const auto lockAll = [&](ArchiveTransaction &t) -> std::optional<QVariantList> {
         std::optional<QVariantList> ids = devices(t);
         if (ids && !dialect.lockDevice.isEmpty())
             for (const QVariant &id : *ids)
@@ -174,7 +175,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
         return ids;
     };
     // One device's counts made again, under its lock.
-    const auto recount = [&](WriteTransaction &t, const QVariant &device) {
+    const auto recount = [&](ArchiveTransaction &t, const QVariant &device) {
         return t.exec(QStringLiteral("DELETE FROM call_days WHERE device_id = ?"), { device })
             && t.exec(countsOf(QStringLiteral(" AND r.device_id = ?")), { device });
     };
@@ -186,7 +187,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
 
     QSet<qint64> counted;
     {
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         if (!lockAll(t))
             return t.failed(error);
         // Another viewer may have done it while this one waited.
@@ -201,7 +202,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     // A device at a time: an import waits for its own device's counts at most.
     std::optional<QVariantList> ids;
     {
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         ids = devices(t);
         if (!ids || !t.commit())
             return t.failed(error);
@@ -209,7 +210,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     for (const QVariant &id : *ids) {
         if (steps.after)
             steps.after();
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         if (!t.ok() || (!dialect.lockDevice.isEmpty() && !t.exec(dialect.lockDevice, { id })))
             return t.failed(error);
         if (!stillOurs())
@@ -220,7 +221,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     }
     if (steps.after)
         steps.after();
-    WriteTransaction t(db, dialect);
+    ArchiveTransaction t(db);
     const std::optional<QVariantList> now = lockAll(t);
     if (!now)
         return t.failed(error);
