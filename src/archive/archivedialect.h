@@ -53,12 +53,12 @@ struct ArchiveDialect {
     QString addDevice;
     // One row when a usable index of that name (bound) exists, none otherwise.
     QString indexExists;
-    // How the viewer's indexes are created, in place of "CREATE INDEX". On
-    // PostgreSQL without holding off imports meanwhile (CONCURRENTLY); that
-    // runs outside a transaction, and a build broken off leaves an unusable
-    // index of the name behind, which dropIndex (followed by the name) removes
-    // before the next try ("" where no such index is left).
-    QString createIndex;
+    // How an index is made outside a transaction (see ArchiveIndex): on
+    // PostgreSQL without holding off imports meanwhile (CONCURRENTLY). A build
+    // broken off there leaves an unusable index of the name behind, which
+    // dropIndex (followed by the name) removes before the next try ("" where
+    // no such index is left).
+    QString createIndexOnline = QStringLiteral("CREATE INDEX");
     QString dropIndex;
     // The server's number for this connection, and the statement that stops
     // what the connection of that number (bound) is running ("" where the
@@ -82,21 +82,6 @@ struct ArchiveDialect {
     // time order come from one query, which the server plans by their share.
     bool mergesOrderedUnion = true;
 
-    // Indexes the viewer adds where the server lets it, after its own; a
-    // refusal (an extension the server lacks, no right to add it) costs only
-    // speed. On PostgreSQL: trigrams of the dialled numbers, so "number
-    // contains" reads the calls that can match instead of every call.
-    QStringList optionalViewIndexes;
-
-    // Statements that bring the schema from version i to version i + 1, for
-    // i = 0, 1, ...; the size is the version this program writes.
-    QList<QStringList> upgrades;
-
-    int schemaVersion() const { return int(upgrades.size()); }
-    // The oldest version a reader can read as it is: later versions only added
-    // indexes and what the viewer keeps to be fast, which a reader does without.
-    // A reader must not upgrade, so it takes such an archive unchanged.
-    int oldestReadable = 1;
     // Points a fresh connection at the location: the file, or the server with
     // its options. waitMs is how long a statement waits for another program's
     // lock before it fails as Locked; readOnly opens the file for reading only,

@@ -1,6 +1,7 @@
 #include "archive/callarchive.h"
 
 #include "archive/archivelimits.h"
+#include "archive/archiveschema.h"
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
@@ -335,7 +336,7 @@ bool CallArchive::open(const QString &location)
 
 bool CallArchive::upgradeSchema()
 {
-    const int current = m_dialect->schemaVersion();
+    const int current = ArchiveSchema::version();
     const auto readVersion = [this]() -> std::optional<int> {
         QSqlQuery q(database());
         if (!q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")))
@@ -356,7 +357,7 @@ bool CallArchive::upgradeSchema()
     }
     if (m_readOnly) {
         const std::optional<int> version = readVersion();
-        if (version && *version >= m_dialect->oldestReadable && *version < current)
+        if (version && *version >= ArchiveSchema::oldestReadable && *version < current)
             return true;
         if (version && *version > current)
             return fail(ArchiveError::Kind::TooNew,
@@ -391,8 +392,9 @@ bool CallArchive::upgradeSchema()
                       .arg(*found)
                       .arg(current));
     }
+    const QList<QStringList> upgrades = ArchiveSchema::upgrades(*m_dialect);
     for (int v = *found; v < current; ++v)
-        for (const QString &statement : m_dialect->upgrades.at(v))
+        for (const QString &statement : upgrades.at(v))
             if (!run(statement, QStringLiteral("upgrading to version %1").arg(v + 1)))
                 return rollback(), false;
     if (*found == 0) {

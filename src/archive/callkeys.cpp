@@ -43,16 +43,6 @@ std::optional<CallKeys> CallKeys::read(QSqlDatabase db, QSqlError *error)
     return CallKeys(table);
 }
 
-QStringList CallKeys::schema(const QString &addColumn)
-{
-    return {
-        addColumn.arg(QStringLiteral("records"), QStringLiteral("category SMALLINT")),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS call_categories ("
-                       " prefix VARCHAR(255) NOT NULL PRIMARY KEY,"
-                       " category INTEGER NOT NULL)"),
-    };
-}
-
 QVariant CallKeys::keyOf(const QString &digits) const
 {
     if (m_longestFirst.isEmpty())

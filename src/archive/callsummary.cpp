@@ -38,23 +38,9 @@ qint64 packKey(int day, int user, int lead)
 
 } // namespace
 
-QStringList CallSummary::schema()
+QString CallSummary::countAllStatement()
 {
-    return {
-        // Counted afresh even where an interrupted upgrade left the tables.
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS call_prefixes (prefix VARCHAR(255) NOT NULL PRIMARY KEY)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS call_days ("
-                       " day INTEGER NOT NULL,"
-                       " device_id INTEGER NOT NULL REFERENCES devices(id),"
-                       " user_no SMALLINT NOT NULL,"
-                       " lead VARCHAR(255) NOT NULL,"
-                       " calls BIGINT NOT NULL,"
-                       " PRIMARY KEY (day, device_id, user_no, lead))"),
-        QStringLiteral("DELETE FROM call_prefixes"),
-        QStringLiteral("DELETE FROM call_days"),
-        countsOf(QString()),
-    };
+    return countsOf(QString());
 }
 
 CallSummary::DayCounts::DayCounts(QStringList prefixes)

@@ -121,10 +121,6 @@ public:
     SqlPart totals(const CallViewFilter &filter) const;
     SqlPart where(const CallViewFilter &filter) const;
 
-    // Indexes that let the sorted views open at once (ArchivePreparation
-    // makes them).
-    static QStringList indexStatements();
-
     const CallCategories &categories() const { return m_categories; }
     const EntryNameBook &names() const { return m_names; }
 

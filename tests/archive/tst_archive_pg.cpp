@@ -4,6 +4,7 @@
 #include "../archive_view/archivefixture.h"
 #include "archive/archivecopy.h"
 #include "archive/archivepreparation.h"
+#include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
@@ -245,7 +246,7 @@ private slots:
         QSqlQuery q(archive.database());
         QVERIFY(q.exec("SELECT COUNT(*), MAX(version) FROM schema_version") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
-        QCOMPARE(q.value(1).toInt(), archive.dialect().schemaVersion());
+        QCOMPARE(q.value(1).toInt(), ArchiveSchema::version());
     }
 
     // A database left by the first version of the schema, with a device in it:
@@ -258,7 +259,8 @@ private slots:
             ArchiveDialect::postgres().configure(db, location("old"), 5000, false);
             QVERIFY2(db.open(), qPrintable(db.lastError().text()));
             QSqlQuery q(db);
-            for (const QString &statement : ArchiveDialect::postgres().upgrades.at(0))
+            const QStringList version1 = ArchiveSchema::upgrades(ArchiveDialect::postgres()).at(0);
+            for (const QString &statement : version1)
                 QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
             QVERIFY(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
             QVERIFY(q.exec("INSERT INTO schema_version VALUES (1)"));
@@ -270,11 +272,11 @@ private slots:
         QVERIFY(openedAtOnce(location("old")));
         CallArchive archive;
         QVERIFY(archive.open(location("old")));
-        QVERIFY(archive.dialect().schemaVersion() > 1);
+        QVERIFY(ArchiveSchema::version() > 1);
         QSqlQuery q(archive.database());
         QVERIFY(q.exec("SELECT COUNT(*), MAX(version) FROM schema_version") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
-        QCOMPARE(q.value(1).toInt(), archive.dialect().schemaVersion());
+        QCOMPARE(q.value(1).toInt(), ArchiveSchema::version());
         QVERIFY(q.exec("SELECT COUNT(*) FROM pg_indexes WHERE indexname = "
                        "'records_view_device'")
             && q.next());

@@ -1,4 +1,5 @@
 #include "archive/archivedialect.h"
+#include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/csvwriter.h"
 #include "archive/dumpfile.h"
@@ -132,7 +133,7 @@ private slots:
         QCOMPARE(r.added, qint64(1));
         QVERIFY(!r.newSeries);
         QCOMPARE(scalar(again, "SELECT MAX(version) FROM schema_version"),
-            qint64(again.dialect().schemaVersion()));
+            qint64(ArchiveSchema::version()));
     }
 
     // A continuing download takes its year from the last archived call, not
@@ -403,7 +404,7 @@ private slots:
         CallArchive writer;
         QVERIFY(writer.open(m_path));
         QCOMPARE(scalar(writer, "SELECT MAX(version) FROM schema_version"),
-            qint64(writer.dialect().schemaVersion()));
+            qint64(ArchiveSchema::version()));
         QCOMPARE(
             scalar(writer, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'records_view_device'"),
             qint64(1));
