@@ -179,6 +179,22 @@ QStringList schema6(const ArchiveDialect &dialect)
     return out;
 }
 
+// Version 7: the category table every PC reads and the window edits, in the
+// operator's order. archive_flags names what the archive was given once:
+// "categories" once it holds its categories (an operator may keep none), so
+// a PC's old file is imported only into an archive that never had any.
+QStringList schema7()
+{
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS category_rules ("
+                       " prefix VARCHAR(255) NOT NULL PRIMARY KEY,"
+                       " name VARCHAR(1000) NOT NULL,"
+                       " position INTEGER NOT NULL)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS archive_flags (name VARCHAR(64) NOT NULL PRIMARY KEY)"),
+    };
+}
+
 } // namespace
 
 QString ArchiveIndex::createStatement() const
@@ -202,8 +218,8 @@ QString ArchiveIndex::dropBrokenStatement(const ArchiveDialect &dialect) const
 
 QList<QStringList> ArchiveSchema::upgrades(const ArchiveDialect &dialect)
 {
-    return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(),
-        schema6(dialect) };
+    return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(), schema6(dialect),
+        schema7() };
 }
 
 int ArchiveSchema::version()

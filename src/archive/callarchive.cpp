@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -1101,6 +1102,142 @@ std::optional<CallArchive::RightsSetRecord> CallArchive::lastRightsSet(const QSt
     r.storedAt = QDateTime::fromString(q.value(1).toString(), Qt::ISODate);
     r.content = q.value(2).toString();
     return r;
+}
+
+// ---- categories ---------------------------------------------------------------
+
+namespace {
+
+const QString kCategoriesFlag = QStringLiteral("categories");
+
+} // namespace
+
+std::optional<bool> CallArchive::categoriesKept()
+{
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT 1 FROM archive_flags WHERE name = ?"));
+    q.addBindValue(kCategoriesFlag);
+    if (!exec(q, QStringLiteral("reading the categories")))
+        return std::nullopt;
+    return q.next();
+}
+
+std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
+{
+    m_error = {};
+    if (!isOpen())
+        return std::nullopt;
+    // The flag and the rules as one program left them.
+    const ReadSnapshot snapshot(database());
+    CategoryTable table;
+    const std::optional<bool> kept = categoriesKept();
+    if (!kept)
+        return std::nullopt;
+    table.kept = *kept;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT prefix, name FROM category_rules ORDER BY position")))
+        return fail(q.lastError(), QStringLiteral("reading the categories")), std::nullopt;
+    while (q.next())
+        table.rules.append({ q.value(0).toString(), q.value(1).toString() });
+    return table;
+}
+
+bool CallArchive::storeCategoryRules(const QList<CategoryRule> &rules)
+{
+    const QString doing = QStringLiteral("storing the categories");
+    // A viewer keying the calls by the categories finishes its step first.
+    if (!m_dialect->lockKeys.isEmpty() && !run(m_dialect->lockKeys, doing))
+        return false;
+    if (!run(QStringLiteral("DELETE FROM category_rules"), doing))
+        return false;
+    QSqlQuery q(database());
+    q.prepare(
+        QStringLiteral("INSERT INTO category_rules(prefix, name, position) VALUES (?, ?, ?)"));
+    QSet<QString> seen;
+    int position = 0;
+    for (const CategoryRule &rule : rules) {
+        if (rule.prefix.isEmpty() || rule.category.isEmpty() || seen.contains(rule.prefix))
+            continue;
+        seen.insert(rule.prefix);
+        q.bindValue(0, rule.prefix);
+        q.bindValue(1, rule.category);
+        q.bindValue(2, position++);
+        if (!exec(q, doing))
+            return false;
+    }
+    const std::optional<bool> kept = categoriesKept();
+    if (!kept)
+        return false;
+    if (*kept)
+        return true;
+    QSqlQuery flag(database());
+    flag.prepare(QStringLiteral("INSERT INTO archive_flags(name) VALUES (?)"));
+    flag.addBindValue(kCategoriesFlag);
+    return exec(flag, doing);
+}
+
+bool CallArchive::setCategoryRules(const QList<CategoryRule> &rules)
+{
+    m_error = {};
+    if (!isOpen() || !begin())
+        return false;
+    if (!storeCategoryRules(rules))
+        return rollback(), false;
+    return commit();
+}
+
+CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &importPath)
+{
+    const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
+    const std::optional<CategoryTable> table = categoryTable();
+    if (table && table->kept)
+        return CallCategories(table->rules, other);
+    const std::optional<QList<CategoryRule>> fromFile
+        = importPath.isEmpty() ? std::nullopt : CallCategories::readFile(importPath);
+    const QList<CategoryRule> rules = fromFile ? *fromFile : CallCategories::defaultRules(texts);
+    if (!table || m_readOnly || !begin())
+        return CallCategories(rules, other);
+    // Another PC may have given the archive its categories meanwhile.
+    const std::optional<bool> kept = categoriesKept();
+    if (!kept)
+        return CallCategories(rules, other);
+    if (*kept) {
+        rollback();
+        const std::optional<CategoryTable> theirs = categoryTable();
+        return CallCategories(theirs ? theirs->rules : rules, other);
+    }
+    if (!storeCategoryRules(rules)) {
+        rollback();
+        return CallCategories(rules, other);
+    }
+    commit();
+    return CallCategories(rules, other);
+}
+
+bool CallArchive::importCategories(const QString &path)
+{
+    m_error = {};
+    QString why;
+    const std::optional<QList<CategoryRule>> rules = CallCategories::readFile(path, &why);
+    if (!rules)
+        return fail(ArchiveError::Kind::Failed,
+            QStringLiteral("The categories file %1 cannot be read (%2)")
+                .arg(QDir::toNativeSeparators(path), why));
+    return setCategoryRules(*rules);
+}
+
+bool CallArchive::exportCategories(const QString &path)
+{
+    const std::optional<CategoryTable> table = categoryTable();
+    if (!table)
+        return false;
+    QString why;
+    if (CallCategories::save(path, table->rules, &why))
+        return true;
+    return fail(ArchiveError::Kind::Failed,
+        QStringLiteral("The categories file %1 cannot be written (%2)")
+            .arg(QDir::toNativeSeparators(path), why));
 }
 
 QStringList CallArchive::devices()

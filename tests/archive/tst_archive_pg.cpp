@@ -284,6 +284,15 @@ private slots:
         QCOMPARE(archive.devices(), QStringList { "Kept" });
         const RegisterArchiveResult r = archive.addRegister(batchOf("Kept", calls(0, 5)));
         QVERIFY2(r.complete, qPrintable(r.summary()));
+
+        // The upgraded archive keeps the categories every PC reads.
+        QVERIFY(!archive.categoryTable()->kept);
+        const QList<CategoryRule> rules { { "39", "Italy" }, { "00", "Abroad" } };
+        QVERIFY2(archive.setCategoryRules(rules), qPrintable(archive.lastError().message));
+        CallArchive other;
+        QVERIFY(other.open(location("old")));
+        QCOMPARE(other.categories(ExtraTexts(), QString()).rules().size(), 2);
+        QCOMPARE(other.categoryTable()->rules, rules);
     }
 
     // The viewer shows the same on the server as on a file: the first rows of
