@@ -138,6 +138,9 @@ struct Copier {
 
     bool run()
     {
+        // The source as it stood at the start, whatever is imported into it
+        // meanwhile: a series read whole, its records all of one state.
+        const ReadSnapshot snapshot(from.database());
         QList<QPair<qint64, QString>> devices;
         QSqlQuery q(from.database());
         q.setForwardOnly(true);

@@ -1,7 +1,5 @@
 #include "archive/archivedialect.h"
 
-#include "archive/callkeys.h"
-#include "archive/callsummary.h"
 #include "archive/serverlocation.h"
 
 #include <QDir>
@@ -12,130 +10,6 @@
 #include <QUrl>
 
 namespace {
-
-// Version 1 of the schema in portable SQL; {ID}, {BLOB} and {BIGINT} are the
-// column types that differ. Dates of archiving are ISO 8601 UTC text; the time
-// of a call is the number YYYYMMDDhhmm (device local time), which sorts and
-// filters as a number on both databases and costs a quarter of the text.
-const char *const kSchema1[] = {
-    "CREATE TABLE devices ("
-    " id {ID},"
-    " name VARCHAR(200) NOT NULL UNIQUE)",
-
-    // A series is one run of the device register between two clears: its
-    // records in order, how many there are and the SHA-256 of their raw bytes
-    // end to end, so a new download is checked against it in one pass.
-    "CREATE TABLE series ("
-    " id {ID},"
-    " device_id INTEGER NOT NULL REFERENCES devices(id),"
-    " started_at VARCHAR(32) NOT NULL,"
-    " record_count {BIGINT} NOT NULL,"
-    " digest {BLOB} NOT NULL,"
-    " first_record {BLOB},"
-    " last_year INTEGER,"
-    " last_month INTEGER)",
-    "CREATE INDEX series_device ON series(device_id)",
-
-    "CREATE TABLE downloads ("
-    " id {ID},"
-    " device_id INTEGER NOT NULL REFERENCES devices(id),"
-    " series_id INTEGER NOT NULL REFERENCES series(id),"
-    " kind VARCHAR(16) NOT NULL,"
-    " source VARCHAR(1000),"
-    " year_given INTEGER NOT NULL,"
-    " archived_at VARCHAR(32) NOT NULL,"
-    " records_received {BIGINT} NOT NULL,"
-    " records_added {BIGINT} NOT NULL,"
-    " frames_skipped {BIGINT} NOT NULL)",
-
-    // user_no is NULL for an empty record (user byte 255): its raw bytes are
-    // kept, but it is no call. call_year is NULL where the month byte is out of
-    // range, called_at wherever the record holds no real date and time.
-    "CREATE TABLE records ("
-    " id {ID},"
-    " series_id INTEGER NOT NULL REFERENCES series(id),"
-    " download_id INTEGER NOT NULL REFERENCES downloads(id),"
-    " device_id INTEGER NOT NULL REFERENCES devices(id),"
-    " raw {BLOB} NOT NULL,"
-    " user_no SMALLINT,"
-    " digits VARCHAR(255),"
-    " call_year INTEGER,"
-    " called_at {BIGINT})",
-    "CREATE INDEX records_series ON records(series_id)",
-    "CREATE INDEX records_called_at ON records(called_at)",
-
-    "CREATE VIEW calls AS"
-    " SELECT r.id, r.device_id, d.name AS device, r.user_no, r.digits, r.call_year,"
-    " r.called_at, r.raw, r.download_id"
-    " FROM records r JOIN devices d ON d.id = r.device_id"
-    " WHERE r.user_no IS NOT NULL",
-
-    // The device cannot be read back: every uploaded set is kept as the text of
-    // its rights file.
-    "CREATE TABLE rights_sets ("
-    " id {ID},"
-    " device_id INTEGER NOT NULL REFERENCES devices(id),"
-    " stored_at VARCHAR(32) NOT NULL,"
-    " content TEXT NOT NULL)",
-    "CREATE INDEX rights_sets_device ON rights_sets(device_id)",
-
-    "CREATE TABLE entry_names ("
-    " device_id INTEGER NOT NULL REFERENCES devices(id),"
-    " entry_no INTEGER NOT NULL,"
-    " name VARCHAR(1000) NOT NULL,"
-    " PRIMARY KEY (device_id, entry_no))",
-};
-
-QStringList schema1(const char *id, const char *blob, const char *bigint)
-{
-    QStringList out;
-    for (const char *statement : kSchema1)
-        out << QString::fromLatin1(statement)
-                   .replace(QLatin1String("{ID}"), QLatin1String(id))
-                   .replace(QLatin1String("{BLOB}"), QLatin1String(blob))
-                   .replace(QLatin1String("{BIGINT}"), QLatin1String(bigint));
-    return out;
-}
-
-// Version 2: the calls of one device in time order, for the totals and the
-// filters of a shared archive that holds many branches (the archive window
-// asks for the same index by the same name).
-QStringList schema2()
-{
-    return { QStringLiteral(
-        "CREATE INDEX IF NOT EXISTS records_view_device ON records(device_id, called_at)") };
-}
-
-// Version 5: no index of records by series. Only the rare comparison with an
-// older copy of a series and the copy of a whole archive look records up by
-// series, and both read them in archive order anyway; the index cost a tenth
-// of the archive's size and time at every import.
-QStringList schema5()
-{
-    return { QStringLiteral("DROP INDEX IF EXISTS records_series") };
-}
-
-// Version 6: every download and import is a batch the operator can list and
-// take out again: the calls it added and the ids of its records (a range to
-// delete by, without an index of records by batch), filled in for the batches
-// there are in one pass. On PostgreSQL entry names take any length, as a
-// rights file does (SQLite never limited them).
-QStringList schema6(const QString &addColumn, bool postgres)
-{
-    QStringList out;
-    for (const char *column :
-        { "calls_added BIGINT NOT NULL DEFAULT 0", "frames_refused BIGINT NOT NULL DEFAULT 0",
-            "first_record_id BIGINT", "last_record_id BIGINT" })
-        out << addColumn.arg(QStringLiteral("downloads"), QLatin1String(column));
-    out << QStringLiteral(
-        "UPDATE downloads SET calls_added = c.calls, first_record_id = c.first_id,"
-        " last_record_id = c.last_id FROM (SELECT download_id, COUNT(user_no) AS calls,"
-        " MIN(id) AS first_id, MAX(id) AS last_id FROM records GROUP BY download_id) AS c"
-        " WHERE c.download_id = downloads.id");
-    if (postgres)
-        out << QStringLiteral("ALTER TABLE entry_names ALTER COLUMN name TYPE TEXT");
-    return out;
-}
 
 ArchiveDialect makeSqlite()
 {
@@ -158,12 +32,8 @@ ArchiveDialect makeSqlite()
     d.addDevice = QStringLiteral("INSERT OR IGNORE INTO devices(name) VALUES (?)");
     d.returningId = QStringLiteral(" RETURNING id");
     d.indexExists = QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
-    d.createIndex = QStringLiteral("CREATE INDEX");
     d.addColumn = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2");
     d.rowsPerInsert = 100; // 900 values, far below SQLite's 32766
-    d.upgrades
-        = { schema1("INTEGER PRIMARY KEY", "BLOB", "INTEGER"), schema2(), CallSummary::schema(),
-              CallKeys::schema(d.addColumn), schema5(), schema6(d.addColumn, false) };
     return d;
 }
 
@@ -188,20 +58,13 @@ ArchiveDialect makePostgres()
                          " JOIN pg_namespace n ON n.oid = c.relnamespace"
                          " WHERE c.relname = ? AND i.indisvalid"
                          " AND n.nspname = ANY (current_schemas(false))");
-    d.createIndex = QStringLiteral("CREATE INDEX CONCURRENTLY");
+    d.createIndexOnline = QStringLiteral("CREATE INDEX CONCURRENTLY");
     d.dropIndex = QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS ");
     d.sessionId = QStringLiteral("SELECT pg_backend_pid()");
     d.cancelSession = QStringLiteral("SELECT pg_cancel_backend(?)");
     d.rowsPerInsert = 500; // 4500 values, below the 65535 of the protocol
     d.pagedReads = true;
     d.mergesOrderedUnion = false;
-    d.optionalViewIndexes = { QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_digits_trgm ON records USING gin "
-                       "(digits gin_trgm_ops)") };
-    d.upgrades
-        = { schema1("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY", "BYTEA", "BIGINT"),
-              schema2(), CallSummary::schema(), CallKeys::schema(d.addColumn), schema5(),
-              schema6(d.addColumn, true) };
     return d;
 }
 
@@ -335,91 +198,4 @@ ArchiveError::Kind ArchiveDialect::classify(const QSqlError &error) const
         || code == QLatin1String("3D000") || error.type() == QSqlError::ConnectionError)
         return Kind::CannotOpen;
     return Kind::Failed;
-}
-
-ReadSnapshot::ReadSnapshot(QSqlDatabase db)
-    : m_db(db)
-{
-    if (m_db.isOpen())
-        m_open = QSqlQuery(m_db).exec(ArchiveDialect::of(m_db).beginRead);
-}
-
-ReadSnapshot::~ReadSnapshot()
-{
-    // Nothing was written: ending it either way lets go of the snapshot.
-    if (m_open && !QSqlQuery(m_db).exec(QStringLiteral("COMMIT")))
-        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-}
-
-namespace {
-
-// Statements without values run as they are: the server cannot prepare some
-// of them (COMMIT, locks taken by a function on PostgreSQL).
-bool run(QSqlQuery &q, const QString &sql, const QVariantList &binds)
-{
-    if (binds.isEmpty())
-        return q.exec(sql);
-    if (!q.prepare(sql))
-        return false;
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    return q.exec();
-}
-
-} // namespace
-
-WriteTransaction::WriteTransaction(QSqlDatabase db, const ArchiveDialect &dialect)
-    : m_db(db)
-{
-    QSqlQuery q(m_db);
-    m_open = q.exec(dialect.beginWrite);
-    if (!m_open)
-        m_error = q.lastError().text();
-}
-
-WriteTransaction::~WriteTransaction()
-{
-    if (m_open)
-        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-}
-
-bool WriteTransaction::exec(const QString &sql, const QVariantList &binds)
-{
-    if (!m_open)
-        return false;
-    QSqlQuery q(m_db);
-    if (!run(q, sql, binds)) {
-        m_error = q.lastError().text();
-        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-        m_open = false;
-        return false;
-    }
-    return true;
-}
-
-std::optional<QVariantList> WriteTransaction::column(const QString &sql, const QVariantList &binds)
-{
-    if (!m_open)
-        return std::nullopt;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    bool done = run(q, sql, binds);
-    QVariantList out;
-    while (done && q.next())
-        out << q.value(0);
-    if (!done || q.lastError().isValid()) {
-        m_error = q.lastError().text();
-        QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-        m_open = false;
-        return std::nullopt;
-    }
-    return out;
-}
-
-bool WriteTransaction::commit()
-{
-    if (!exec(QStringLiteral("COMMIT")))
-        return false;
-    m_open = false;
-    return true;
 }

@@ -45,7 +45,7 @@ struct ArchiveDialect {
     QString lockKeys;
     QString lockKeysShared;
     // Starts a transaction that only reads, every statement in it seeing the
-    // archive as it was at its first (see ReadSnapshot).
+    // archive as it was at its first (see ArchiveTransaction).
     QString beginRead;
     // "ALTER TABLE %1 ADD COLUMN %2", safe to run again where the database allows.
     QString addColumn;
@@ -53,12 +53,12 @@ struct ArchiveDialect {
     QString addDevice;
     // One row when a usable index of that name (bound) exists, none otherwise.
     QString indexExists;
-    // How the viewer's indexes are created, in place of "CREATE INDEX". On
-    // PostgreSQL without holding off imports meanwhile (CONCURRENTLY); that
-    // runs outside a transaction, and a build broken off leaves an unusable
-    // index of the name behind, which dropIndex (followed by the name) removes
-    // before the next try ("" where no such index is left).
-    QString createIndex;
+    // How an index is made outside a transaction (see ArchiveIndex): on
+    // PostgreSQL without holding off imports meanwhile (CONCURRENTLY). A build
+    // broken off there leaves an unusable index of the name behind, which
+    // dropIndex (followed by the name) removes before the next try ("" where
+    // no such index is left).
+    QString createIndexOnline = QStringLiteral("CREATE INDEX");
     QString dropIndex;
     // The server's number for this connection, and the statement that stops
     // what the connection of that number (bound) is running ("" where the
@@ -82,21 +82,6 @@ struct ArchiveDialect {
     // time order come from one query, which the server plans by their share.
     bool mergesOrderedUnion = true;
 
-    // Indexes the viewer adds where the server lets it, after its own; a
-    // refusal (an extension the server lacks, no right to add it) costs only
-    // speed. On PostgreSQL: trigrams of the dialled numbers, so "number
-    // contains" reads the calls that can match instead of every call.
-    QStringList optionalViewIndexes;
-
-    // Statements that bring the schema from version i to version i + 1, for
-    // i = 0, 1, ...; the size is the version this program writes.
-    QList<QStringList> upgrades;
-
-    int schemaVersion() const { return int(upgrades.size()); }
-    // The oldest version a reader can read as it is: later versions only added
-    // indexes and what the viewer keeps to be fast, which a reader does without.
-    // A reader must not upgrade, so it takes such an archive unchanged.
-    int oldestReadable = 1;
     // Points a fresh connection at the location: the file, or the server with
     // its options. waitMs is how long a statement waits for another program's
     // lock before it fails as Locked; readOnly opens the file for reading only,
@@ -114,23 +99,6 @@ struct ArchiveDialect {
     ArchiveError::Kind classify(const QSqlError &error) const;
 };
 
-// Several reads that must agree (a report's totals and its calls, a CSV and
-// its count) see one state of the archive, whatever another program imports
-// meanwhile: a read transaction for the life of this object, on a connection
-// outside any transaction (as the archive leaves its connections between its
-// own writes). Where it cannot begin, the reads go on one by one.
-class ReadSnapshot {
-public:
-    explicit ReadSnapshot(QSqlDatabase db);
-    ~ReadSnapshot();
-    ReadSnapshot(const ReadSnapshot &) = delete;
-    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-};
-
 // How a long rewrite of the archive is cut into writes of their own, so an
 // import waits for one of them at most; after runs between two of them (tests
 // act there as another program would).
@@ -146,35 +114,4 @@ struct RewriteSteps {
     {
         return QStringLiteral("the categories were changed by another program");
     }
-};
-
-// A write transaction of its own on a connection outside any transaction,
-// rolled back unless committed. The first statement that fails ends it: the
-// rest do nothing and error() says why.
-class WriteTransaction {
-public:
-    WriteTransaction(QSqlDatabase db, const ArchiveDialect &dialect);
-    ~WriteTransaction();
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-
-    bool ok() const { return m_open; }
-    // Runs a statement with its bound values; false once anything failed.
-    bool exec(const QString &sql, const QVariantList &binds = {});
-    // The first column of the rows of a query.
-    std::optional<QVariantList> column(const QString &sql, const QVariantList &binds = {});
-    bool commit();
-    QString error() const { return m_error; }
-    // Puts error() in *error (when given) and returns false, to end a caller.
-    bool failed(QString *error) const
-    {
-        if (error)
-            *error = m_error;
-        return false;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-    QString m_error;
 };

@@ -1,6 +1,7 @@
 #include "archive/callarchive.h"
 
 #include "archive/archivelimits.h"
+#include "archive/archiveschema.h"
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
@@ -18,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -46,44 +48,31 @@ template<typename T> QVariant nullOf()
     return QVariant(QMetaType::fromType<T>());
 }
 
-// One record decoded with the register's own decoder, so the archive dates a
-// call exactly as the export does.
-struct DecodedRecord {
+// The columns of records a decoded record fills: a user, digits and a date
+// only where it has them.
+struct RecordColumns {
     QVariant user; // null: an empty record
     QVariant digits;
     QVariant year; // null: month out of range
     QVariant calledAt; // null: no real date and time
 };
 
-DecodedRecord decodeRecord(RecordDecoder &decoder, const qint16 &anno, const QByteArray &record)
+RecordColumns columnsOf(const DecodedCall &call)
 {
-    DecodedRecord d { nullOf<int>(), nullOf<QString>(), nullOf<int>(), nullOf<qint64>() };
-    const std::optional<QString> line = decoder.decode(record);
-    if (!line)
-        return d;
-    // user, count, day, month, hour, minute, "digits"; read in place, as a
-    // million of them go by in one import.
-    QStringView rest(*line);
-    QStringView f[7];
-    for (int i = 0; i < 6; ++i) {
-        const qsizetype tab = rest.indexOf(QLatin1Char('\t'));
-        f[i] = rest.left(tab);
-        rest = rest.mid(tab + 1);
-    }
-    f[6] = rest;
-    d.user = f[0].toInt();
-    d.digits = f[6].mid(1, f[6].size() - 2).toString();
+    RecordColumns c { nullOf<int>(), nullOf<QString>(), nullOf<int>(), nullOf<qint64>() };
+    if (!call.isCall())
+        return c;
+    c.user = call.user;
+    c.digits = call.digits;
     // A register that cycles through the months for long enough runs the year
     // far beyond any real call: such a call keeps no date rather than a false one.
-    if (f[3] == QLatin1String("---") || !RegisterYears::isStorable(anno))
-        return d;
-    d.year = int(anno);
-    const QDate date(anno, f[3].toInt(), f[2].toInt());
-    const int hour = f[4].toInt();
-    const int minute = f[5].toInt();
-    if (date.isValid() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60)
-        d.calledAt = ArchivedCall::packTime(date, hour, minute);
-    return d;
+    if (!call.dated || !RegisterYears::isStorable(call.year))
+        return c;
+    c.year = call.year;
+    const QDate date(call.year, call.month, call.day);
+    if (date.isValid() && call.hour >= 0 && call.hour < 24 && call.minute >= 0 && call.minute < 60)
+        c.calledAt = ArchivedCall::packTime(date, call.hour, call.minute);
+    return c;
 }
 
 struct SeriesRow {
@@ -224,8 +213,7 @@ bool CallArchive::fail(const QSqlError &error, const QString &doing)
 {
     // Undone at once: PostgreSQL refuses every statement of a failed transaction,
     // even the freeing of the prepared ones still in scope.
-    if (m_inWrite)
-        rollback();
+    rollback();
     const ArchiveError::Kind kind = m_dialect->classify(error);
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
@@ -247,25 +235,27 @@ bool CallArchive::run(const QString &sql, const QString &doing)
 
 bool CallArchive::begin()
 {
-    m_inWrite = run(m_dialect->beginWrite, QStringLiteral("starting a write"));
-    return m_inWrite;
+    m_write.emplace(database(), ArchiveTransaction::Mode::Write);
+    if (m_write->ok())
+        return true;
+    const QSqlError error = m_write->sqlError();
+    m_write.reset();
+    return fail(error, QStringLiteral("starting a write"));
 }
 
 void CallArchive::rollback()
 {
-    if (!m_inWrite)
-        return;
-    m_inWrite = false;
-    QSqlQuery q(database());
-    q.exec(QStringLiteral("ROLLBACK"));
+    m_write.reset();
 }
 
 bool CallArchive::commit()
 {
-    if (!run(QStringLiteral("COMMIT"), QStringLiteral("saving")))
-        return false; // fail() has rolled back
-    m_inWrite = false;
-    return true;
+    if (!m_write)
+        return false;
+    const bool done = m_write->commit();
+    const QSqlError error = m_write->sqlError();
+    m_write.reset();
+    return done || fail(error, QStringLiteral("saving"));
 }
 
 bool CallArchive::open(const QString &location)
@@ -347,7 +337,7 @@ bool CallArchive::open(const QString &location)
 
 bool CallArchive::upgradeSchema()
 {
-    const int current = m_dialect->schemaVersion();
+    const int current = ArchiveSchema::version();
     const auto readVersion = [this]() -> std::optional<int> {
         QSqlQuery q(database());
         if (!q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")))
@@ -368,7 +358,7 @@ bool CallArchive::upgradeSchema()
     }
     if (m_readOnly) {
         const std::optional<int> version = readVersion();
-        if (version && *version >= m_dialect->oldestReadable && *version < current)
+        if (version && *version >= ArchiveSchema::oldestReadable && *version < current)
             return true;
         if (version && *version > current)
             return fail(ArchiveError::Kind::TooNew,
@@ -403,8 +393,9 @@ bool CallArchive::upgradeSchema()
                       .arg(*found)
                       .arg(current));
     }
+    const QList<QStringList> upgrades = ArchiveSchema::upgrades(*m_dialect);
     for (int v = *found; v < current; ++v)
-        for (const QString &statement : m_dialect->upgrades.at(v))
+        for (const QString &statement : upgrades.at(v))
             if (!run(statement, QStringLiteral("upgrading to version %1").arg(v + 1)))
                 return rollback(), false;
     if (*found == 0) {
@@ -547,102 +538,145 @@ bool CallArchive::lockDevice(qint64 device, int lockWaitMs)
             QStringLiteral("waiting for the device"));
 }
 
-RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch, int lockWaitMs)
-{
-    RegisterArchiveResult result;
-    const QString device = batch.device.isEmpty() ? defaultDevice() : batch.device;
-    const std::optional<qint64> dev = deviceId(device, true);
-    if (!dev || !lockDevice(*dev, lockWaitMs))
-        return result;
-
-    // The series of this device, newest first.
-    QList<SeriesRow> series;
+// Adding a batch, step by step, inside the write addRegister holds. Each step
+// returns false once something failed (lastError says what).
+struct CallArchive::RegisterSteps {
+    RegisterSteps(CallArchive &archive, const RegisterBatch &batch)
+        : a(archive)
+        , batch(batch)
+        , count(batch.recordCount())
+        , now(isoNow(QDateTime::currentDateTimeUtc()))
+        , anno(qint16(batch.year))
+        , decoder(anno)
     {
-        QSqlQuery q(database());
+    }
+
+    CallArchive &a;
+    const RegisterBatch &batch;
+    const qint64 count;
+    const QString now;
+    RegisterArchiveResult result;
+    qint64 device = 0;
+    QList<SeriesRow> series; // newest first
+    const SeriesRow *match = nullptr; // the series the batch repeats
+    qint64 known = 0; // its leading records already archived
+    qint64 seriesId = 0;
+    qint64 highestBefore = 0; // the highest record id before this batch's
+    qint16 anno;
+    RecordDecoder decoder;
+
+    QByteArray first() const { return batch.records.left(RegisterBatch::RecordSize); }
+
+    bool takeDevice(int lockWaitMs)
+    {
+        const QString name = batch.device.isEmpty() ? defaultDevice() : batch.device;
+        const std::optional<qint64> id = a.deviceId(name, true);
+        if (!id || !a.lockDevice(*id, lockWaitMs))
+            return false;
+        device = *id;
+        return true;
+    }
+
+    bool readSeries()
+    {
+        QSqlQuery q(a.database());
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT id, record_count, digest, first_record, last_year, "
                                  "last_month FROM series WHERE device_id = ? ORDER BY id DESC"));
-        q.addBindValue(*dev);
-        if (!exec(q, QStringLiteral("reading the series")))
-            return result;
+        q.addBindValue(device);
+        if (!a.exec(q, QStringLiteral("reading the series")))
+            return false;
         while (q.next())
             series.append({ q.value(0).toLongLong(), q.value(1).toLongLong(),
                 q.value(2).toByteArray(), q.value(3).toByteArray(), q.value(4), q.value(5) });
+        return true;
     }
 
-    // Which series these records repeat: the device sends its whole register at
-    // every download until it is cleared, and old dumps may come in any order.
-    const QByteArray &all = batch.records;
-    const qint64 count = batch.recordCount();
-    const QByteArray first = all.left(RegisterBatch::RecordSize);
-    const SeriesRow *match = nullptr;
-    for (const SeriesRow &s : series) {
-        if (s.count == 0 || count == 0 || s.firstRecord != first)
-            continue;
-        if (s.count <= count) {
-            if (sha256(all.constData(), s.count * RegisterBatch::RecordSize) == s.digest) {
+    // Which series these records repeat: the device sends its whole register
+    // at every download until it is cleared, and old dumps may come in any order.
+    bool matchSeries()
+    {
+        const QByteArray firstRecord = first();
+        for (const SeriesRow &s : series) {
+            if (s.count == 0 || count == 0 || s.firstRecord != firstRecord)
+                continue;
+            if (s.count <= count) {
+                if (sha256(batch.records.constData(), s.count * RegisterBatch::RecordSize)
+                    == s.digest) {
+                    match = &s;
+                    break;
+                }
+                continue;
+            }
+            std::optional<bool> older = isOlderCopy(s);
+            if (!older)
+                return false;
+            if (*older) {
                 match = &s;
                 break;
             }
-            continue;
         }
-        // The batch may be an older, shorter copy of this series.
-        QSqlQuery q(database());
+        // An empty series (a download right after a clear) goes on with whatever comes next.
+        if (!match && !series.isEmpty() && series.first().count == 0)
+            match = &series.first();
+
+        result.newSeries = match == nullptr;
+        result.deviceKnown = !series.isEmpty();
+        known = match ? std::min(match->count, count) : 0;
+        result.alreadyArchived = known;
+        // The year of the tail: from the last archived call it follows, or the one given.
+        if (match && !match->lastYear.isNull()) {
+            anno = qint16(match->lastYear.toInt());
+            decoder.setMesePrec(quint8(match->lastMonth.toInt()));
+        }
+        return true;
+    }
+
+    // Whether the batch is an older, shorter copy of the series.
+    std::optional<bool> isOlderCopy(const SeriesRow &s)
+    {
+        QSqlQuery q(a.database());
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
         q.addBindValue(s.id);
-        if (!exec(q, QStringLiteral("reading the series")))
-            return result;
+        if (!a.exec(q, QStringLiteral("reading the series")))
+            return std::nullopt;
         qint64 i = 0;
         bool same = true;
         while (same && i < count && q.next())
             same = q.value(0).toByteArray() == batch.record(i++);
-        if (same && i == count) {
-            match = &s;
-            break;
+        return same && i == count;
+    }
+
+    bool startSeries()
+    {
+        if (match) {
+            seriesId = match->id;
+            return true;
         }
-    }
-    // An empty series (a download right after a clear) goes on with whatever comes next.
-    if (!match && !series.isEmpty() && series.first().count == 0)
-        match = &series.first();
-
-    result.newSeries = match == nullptr;
-    result.deviceKnown = !series.isEmpty();
-    const qint64 known = match ? std::min(match->count, count) : 0;
-    result.alreadyArchived = known;
-
-    // The year of the tail: from the last archived call it follows, or the one given.
-    qint16 anno = qint16(batch.year);
-    quint8 mese = 0;
-    if (match && !match->lastYear.isNull()) {
-        anno = qint16(match->lastYear.toInt());
-        mese = quint8(match->lastMonth.toInt());
-    }
-
-    qint64 seriesId = match ? match->id : 0;
-    const QString now = isoNow(QDateTime::currentDateTimeUtc());
-    if (!match) {
-        QSqlQuery q(database());
+        QSqlQuery q(a.database());
         q.prepare(QStringLiteral("INSERT INTO series(device_id, started_at, record_count, digest, "
                                  "first_record) VALUES (?, ?, 0, ?, ?)")
-            + m_dialect->returningId);
-        q.addBindValue(*dev);
+            + a.m_dialect->returningId);
+        q.addBindValue(device);
         q.addBindValue(now);
         q.addBindValue(sha256(nullptr, 0));
-        q.addBindValue(count > 0 ? QVariant(first) : nullOf<QByteArray>());
-        if (!exec(q, QStringLiteral("starting a series")) || !q.next())
-            return result;
+        q.addBindValue(count > 0 ? QVariant(first()) : nullOf<QByteArray>());
+        if (!a.exec(q, QStringLiteral("starting a series")) || !q.next())
+            return false;
         seriesId = q.value(0).toLongLong();
+        return true;
     }
 
+    bool recordDownload()
     {
-        QSqlQuery q(database());
+        QSqlQuery q(a.database());
         q.prepare(QStringLiteral("INSERT INTO downloads(device_id, series_id, kind, source, "
                                  "year_given, archived_at, records_received, records_added, "
                                  "frames_skipped, frames_refused) VALUES "
                                  "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            + m_dialect->returningId);
-        q.addBindValue(*dev);
+            + a.m_dialect->returningId);
+        q.addBindValue(device);
         q.addBindValue(seriesId);
         q.addBindValue(batch.source == RegisterBatch::Source::Download ? QStringLiteral("download")
                                                                        : QStringLiteral("import"));
@@ -653,115 +687,133 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch,
         q.addBindValue(count - known);
         q.addBindValue(batch.framesSkipped);
         q.addBindValue(batch.framesRefused);
-        if (!exec(q, QStringLiteral("recording the download")) || !q.next())
-            return result;
+        if (!a.exec(q, QStringLiteral("recording the download")) || !q.next())
+            return false;
         result.downloadId = q.value(0).toLongLong();
+        // Its records get ids above every id there is now: a range to take
+        // them out by (other devices' imports may add theirs in between).
+        const std::optional<qint64> before = highestRecord();
+        if (before)
+            highestBefore = *before;
+        return before.has_value();
     }
-    // Its records get ids above every id there is now: a range to take them
-    // out by (other devices' imports may add theirs in between).
-    const auto highestRecord = [this]() -> std::optional<qint64> {
-        QSqlQuery q(database());
+
+    std::optional<qint64> highestRecord()
+    {
+        QSqlQuery q(a.database());
         if (!q.exec(QStringLiteral("SELECT MAX(id) FROM records")) || !q.next())
-            return fail(q.lastError(), QStringLiteral("recording the download")), std::nullopt;
+            return a.fail(q.lastError(), QStringLiteral("recording the download")), std::nullopt;
         return q.value(0).toLongLong();
-    };
-    const std::optional<qint64> before = highestRecord();
-    if (!before)
-        return result;
-
-    // The calls are keyed by the categories the viewer keeps; it waits until
-    // this import has committed before it keys them again.
-    if (!m_dialect->lockKeysShared.isEmpty()
-        && !run(m_dialect->lockKeysShared, QStringLiteral("reading the categories")))
-        return result;
-    QSqlError keysError;
-    const std::optional<CallKeys> keys = CallKeys::read(database(), &keysError);
-    if (!keys)
-        return fail(keysError, QStringLiteral("reading the categories")), result;
-    // Counted by the prefixes as they stand: a viewer that changes them waits
-    // for this import's device first.
-    QSqlError prefixesError;
-    const std::optional<QStringList> prefixes = CallSummary::prefixes(database(), &prefixesError);
-    if (!prefixes)
-        return fail(prefixesError, QStringLiteral("reading the categories")), result;
-    CallSummary::DayCounts counts(*prefixes);
-
-    // The new tail, many rows per statement.
-    RecordDecoder decoder(anno);
-    decoder.setMesePrec(mese);
-    const int perRow = 9;
-    const auto insertFor = [this, perRow](int rows) {
-        QSqlQuery q(database());
-        q.prepare(QStringLiteral("INSERT INTO records(series_id, download_id, device_id, raw, "
-                                 "user_no, digits, call_year, called_at, category) VALUES ")
-            + valueRows(rows, perRow));
-        return q;
-    };
-    const int chunk = m_dialect->rowsPerInsert;
-    QSqlQuery full = insertFor(chunk);
-    for (qint64 start = known; start < count; start += chunk) {
-        const int rows = int(std::min<qint64>(chunk, count - start));
-        QSqlQuery partial;
-        if (rows != chunk)
-            partial = insertFor(rows);
-        QSqlQuery &q = rows == chunk ? full : partial;
-        for (int r = 0; r < rows; ++r) {
-            const QByteArray record = batch.record(start + r);
-            const DecodedRecord d = decodeRecord(decoder, anno, record);
-            const int at = r * perRow;
-            q.bindValue(at, seriesId);
-            q.bindValue(at + 1, result.downloadId);
-            q.bindValue(at + 2, *dev);
-            q.bindValue(at + 3, record);
-            q.bindValue(at + 4, d.user);
-            q.bindValue(at + 5, d.digits);
-            q.bindValue(at + 6, d.year);
-            q.bindValue(at + 7, d.calledAt);
-            q.bindValue(at + 8, d.user.isNull() ? nullOf<int>() : keys->keyOf(d.digits.toString()));
-            if (!d.user.isNull()) {
-                ++result.callsAdded;
-                counts.add(d.calledAt, d.user.toInt(), d.digits.toString());
-            }
-        }
-        if (!exec(q, QStringLiteral("adding the calls")))
-            return result;
     }
-    if (QSqlError e; !counts.write(database(), *dev, m_dialect->rowsPerInsert, &e))
-        return fail(e, QStringLiteral("counting the calls")), result;
-    result.added = count - known;
+
+    // The new tail, many rows per statement, keyed by the categories and
+    // counted per day as it goes in.
+    bool addTail()
+    {
+        // The viewer waits until this import has committed before it keys
+        // the calls again.
+        if (!a.m_dialect->lockKeysShared.isEmpty()
+            && !a.run(a.m_dialect->lockKeysShared, QStringLiteral("reading the categories")))
+            return false;
+        QSqlError keysError;
+        const std::optional<CallKeys> keys = CallKeys::read(a.database(), &keysError);
+        if (!keys)
+            return a.fail(keysError, QStringLiteral("reading the categories"));
+        // Counted by the prefixes as they stand: a viewer that changes them
+        // waits for this import's device first.
+        QSqlError prefixesError;
+        const std::optional<QStringList> prefixes
+            = CallSummary::prefixes(a.database(), &prefixesError);
+        if (!prefixes)
+            return a.fail(prefixesError, QStringLiteral("reading the categories"));
+        CallSummary::DayCounts counts(*prefixes);
+
+        const int perRow = 9;
+        const auto insertFor = [this, perRow](int rows) {
+            QSqlQuery q(a.database());
+            q.prepare(QStringLiteral("INSERT INTO records(series_id, download_id, device_id, raw, "
+                                     "user_no, digits, call_year, called_at, category) VALUES ")
+                + valueRows(rows, perRow));
+            return q;
+        };
+        const int chunk = a.m_dialect->rowsPerInsert;
+        QSqlQuery full = insertFor(chunk);
+        for (qint64 start = known; start < count; start += chunk) {
+            const int rows = int(std::min<qint64>(chunk, count - start));
+            QSqlQuery partial;
+            if (rows != chunk)
+                partial = insertFor(rows);
+            QSqlQuery &q = rows == chunk ? full : partial;
+            for (int r = 0; r < rows; ++r) {
+                const QByteArray record = batch.record(start + r);
+                const RecordColumns c = columnsOf(decoder.decodeCall(record));
+                const int at = r * perRow;
+                q.bindValue(at, seriesId);
+                q.bindValue(at + 1, result.downloadId);
+                q.bindValue(at + 2, device);
+                q.bindValue(at + 3, record);
+                q.bindValue(at + 4, c.user);
+                q.bindValue(at + 5, c.digits);
+                q.bindValue(at + 6, c.year);
+                q.bindValue(at + 7, c.calledAt);
+                q.bindValue(
+                    at + 8, c.user.isNull() ? nullOf<int>() : keys->keyOf(c.digits.toString()));
+                if (!c.user.isNull()) {
+                    ++result.callsAdded;
+                    counts.add(c.calledAt, c.user.toInt(), c.digits.toString());
+                }
+            }
+            if (!a.exec(q, QStringLiteral("adding the calls")))
+                return false;
+        }
+        if (QSqlError e; !counts.write(a.database(), device, a.m_dialect->rowsPerInsert, &e))
+            return a.fail(e, QStringLiteral("counting the calls"));
+        result.added = count - known;
+        return true;
+    }
+
+    bool finishDownload()
     {
         const std::optional<qint64> after = highestRecord();
         if (!after)
-            return result;
-        QSqlQuery q(database());
+            return false;
+        QSqlQuery q(a.database());
         q.prepare(QStringLiteral("UPDATE downloads SET calls_added = ?, first_record_id = ?, "
                                  "last_record_id = ? WHERE id = ?"));
         q.addBindValue(result.callsAdded);
-        q.addBindValue(result.added > 0 ? QVariant(*before + 1) : nullOf<qint64>());
+        q.addBindValue(result.added > 0 ? QVariant(highestBefore + 1) : nullOf<qint64>());
         q.addBindValue(result.added > 0 ? QVariant(*after) : nullOf<qint64>());
         q.addBindValue(result.downloadId);
-        if (!exec(q, QStringLiteral("recording the download")))
-            return result;
+        return a.exec(q, QStringLiteral("recording the download"));
     }
 
-    if (result.added > 0 || !match) {
-        QSqlQuery q(database());
+    bool updateSeries()
+    {
+        if (result.added == 0 && match)
+            return true;
+        QSqlQuery q(a.database());
         // A series that began empty gets its first record now.
         q.prepare(
             QStringLiteral("UPDATE series SET record_count = ?, digest = ?, first_record = ?, "
                            "last_year = ?, last_month = ? WHERE id = ?"));
         q.addBindValue(count);
-        q.addBindValue(sha256(all.constData(), all.size()));
-        q.addBindValue(count > 0 ? QVariant(first) : nullOf<QByteArray>());
+        q.addBindValue(sha256(batch.records.constData(), batch.records.size()));
+        q.addBindValue(count > 0 ? QVariant(first()) : nullOf<QByteArray>());
         const bool dated = decoder.MesePrec() > 0;
         q.addBindValue(dated ? QVariant(int(anno)) : nullOf<int>());
         q.addBindValue(dated ? QVariant(int(decoder.MesePrec())) : nullOf<int>());
         q.addBindValue(seriesId);
-        if (!exec(q, QStringLiteral("updating the series")))
-            return result;
+        return a.exec(q, QStringLiteral("updating the series"));
     }
-    result.complete = true;
-    return result;
+};
+
+RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch, int lockWaitMs)
+{
+    RegisterSteps steps(*this, batch);
+    steps.result.complete = steps.takeDevice(lockWaitMs) && steps.readSeries()
+        && steps.matchSeries() && steps.startSeries() && steps.recordDownload() && steps.addTail()
+        && steps.finishDownload() && steps.updateSeries();
+    return steps.result;
 }
 
 namespace {
@@ -1050,6 +1102,142 @@ std::optional<CallArchive::RightsSetRecord> CallArchive::lastRightsSet(const QSt
     r.storedAt = QDateTime::fromString(q.value(1).toString(), Qt::ISODate);
     r.content = q.value(2).toString();
     return r;
+}
+
+// ---- categories ---------------------------------------------------------------
+
+namespace {
+
+const QString kCategoriesFlag = QStringLiteral("categories");
+
+} // namespace
+
+std::optional<bool> CallArchive::categoriesKept()
+{
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT 1 FROM archive_flags WHERE name = ?"));
+    q.addBindValue(kCategoriesFlag);
+    if (!exec(q, QStringLiteral("reading the categories")))
+        return std::nullopt;
+    return q.next();
+}
+
+std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
+{
+    m_error = {};
+    if (!isOpen())
+        return std::nullopt;
+    // The flag and the rules as one program left them.
+    const ReadSnapshot snapshot(database());
+    CategoryTable table;
+    const std::optional<bool> kept = categoriesKept();
+    if (!kept)
+        return std::nullopt;
+    table.kept = *kept;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT prefix, name FROM category_rules ORDER BY position")))
+        return fail(q.lastError(), QStringLiteral("reading the categories")), std::nullopt;
+    while (q.next())
+        table.rules.append({ q.value(0).toString(), q.value(1).toString() });
+    return table;
+}
+
+bool CallArchive::storeCategoryRules(const QList<CategoryRule> &rules)
+{
+    const QString doing = QStringLiteral("storing the categories");
+    // A viewer keying the calls by the categories finishes its step first.
+    if (!m_dialect->lockKeys.isEmpty() && !run(m_dialect->lockKeys, doing))
+        return false;
+    if (!run(QStringLiteral("DELETE FROM category_rules"), doing))
+        return false;
+    QSqlQuery q(database());
+    q.prepare(
+        QStringLiteral("INSERT INTO category_rules(prefix, name, position) VALUES (?, ?, ?)"));
+    QSet<QString> seen;
+    int position = 0;
+    for (const CategoryRule &rule : rules) {
+        if (rule.prefix.isEmpty() || rule.category.isEmpty() || seen.contains(rule.prefix))
+            continue;
+        seen.insert(rule.prefix);
+        q.bindValue(0, rule.prefix);
+        q.bindValue(1, rule.category);
+        q.bindValue(2, position++);
+        if (!exec(q, doing))
+            return false;
+    }
+    const std::optional<bool> kept = categoriesKept();
+    if (!kept)
+        return false;
+    if (*kept)
+        return true;
+    QSqlQuery flag(database());
+    flag.prepare(QStringLiteral("INSERT INTO archive_flags(name) VALUES (?)"));
+    flag.addBindValue(kCategoriesFlag);
+    return exec(flag, doing);
+}
+
+bool CallArchive::setCategoryRules(const QList<CategoryRule> &rules)
+{
+    m_error = {};
+    if (!isOpen() || !begin())
+        return false;
+    if (!storeCategoryRules(rules))
+        return rollback(), false;
+    return commit();
+}
+
+CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &importPath)
+{
+    const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
+    const std::optional<CategoryTable> table = categoryTable();
+    if (table && table->kept)
+        return CallCategories(table->rules, other);
+    const std::optional<QList<CategoryRule>> fromFile
+        = importPath.isEmpty() ? std::nullopt : CallCategories::readFile(importPath);
+    const QList<CategoryRule> rules = fromFile ? *fromFile : CallCategories::defaultRules(texts);
+    if (!table || m_readOnly || !begin())
+        return CallCategories(rules, other);
+    // Another PC may have given the archive its categories meanwhile.
+    const std::optional<bool> kept = categoriesKept();
+    if (!kept)
+        return CallCategories(rules, other);
+    if (*kept) {
+        rollback();
+        const std::optional<CategoryTable> theirs = categoryTable();
+        return CallCategories(theirs ? theirs->rules : rules, other);
+    }
+    if (!storeCategoryRules(rules)) {
+        rollback();
+        return CallCategories(rules, other);
+    }
+    commit();
+    return CallCategories(rules, other);
+}
+
+bool CallArchive::importCategories(const QString &path)
+{
+    m_error = {};
+    QString why;
+    const std::optional<QList<CategoryRule>> rules = CallCategories::readFile(path, &why);
+    if (!rules)
+        return fail(ArchiveError::Kind::Failed,
+            QStringLiteral("The categories file %1 cannot be read (%2)")
+                .arg(QDir::toNativeSeparators(path), why));
+    return setCategoryRules(*rules);
+}
+
+bool CallArchive::exportCategories(const QString &path)
+{
+    const std::optional<CategoryTable> table = categoryTable();
+    if (!table)
+        return false;
+    QString why;
+    if (CallCategories::save(path, table->rules, &why))
+        return true;
+    return fail(ArchiveError::Kind::Failed,
+        QStringLiteral("The categories file %1 cannot be written (%2)")
+            .arg(QDir::toNativeSeparators(path), why));
 }
 
 QStringList CallArchive::devices()

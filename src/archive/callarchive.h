@@ -3,6 +3,8 @@
 #include "archive/archivedcall.h"
 #include "archive/archivedialect.h"
 #include "archive/archiveerror.h"
+#include "archive/archivetransaction.h"
+#include "archive/callcategories.h"
 #include "archive/registerbatch.h"
 
 #include <QDateTime>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class ExtraTexts;
 class RightsTables;
 
 // The call archive: every call the device ever sent, each once, every rights set
@@ -125,6 +128,26 @@ public:
     bool setEntryNames(const QString &device, const QStringList &names);
     QStringList entryNames(const QString &device);
 
+    // ---- categories -----------------------------------------------------------
+    // The category rules every PC reads and the window edits, in the
+    // operator's order; kept is false while the archive has never been given
+    // any. Nothing on a database error (an archive of a version without them).
+    struct CategoryTable {
+        bool kept = false;
+        QList<CategoryRule> rules;
+    };
+    std::optional<CategoryTable> categoryTable();
+    // Replaces the rules (the first for a prefix counts).
+    bool setCategoryRules(const QList<CategoryRule> &rules);
+    // The categories to use: the archive's. An archive never given any takes
+    // the rules of the file at importPath once (the defaults where there is no
+    // such file); one that cannot be written is left as it is and the file or
+    // the defaults are used as they are.
+    CallCategories categories(const ExtraTexts &texts, const QString &importPath);
+    // The rules from a file (CallCategories::parse), and to one.
+    bool importCategories(const QString &path);
+    bool exportCategories(const QString &path);
+
     // ---- reading ------------------------------------------------------------
     QStringList devices();
     // Number of calls (empty records are no calls); -1 on error. The viewer
@@ -148,6 +171,9 @@ private:
     bool commit();
     std::optional<qint64> deviceId(const QString &device, bool create);
     bool replaceEntryNames(qint64 device, const QStringList &names);
+    bool storeCategoryRules(const QList<CategoryRule> &rules);
+    std::optional<bool> categoriesKept();
+    struct RegisterSteps;
     RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
     bool lockDevice(qint64 device, int lockWaitMs);
     bool removeBatchLocked(qint64 id);
@@ -161,6 +187,6 @@ private:
     QString m_connection;
     QString m_displayName;
     ArchiveError m_error;
-    bool m_inWrite = false; // a transaction of ours is open
+    std::optional<ArchiveTransaction> m_write; // the write of ours that is open
     bool m_readOnly = false; // this opening reads only
 };

@@ -91,6 +91,20 @@ bool CallCategories::save(const QString &path, const QList<CategoryRule> &rules,
     return false;
 }
 
+std::optional<QList<CategoryRule>> CallCategories::readFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return parse(QString::fromUtf8(bytes));
+}
+
 CallCategories CallCategories::loadOrCreate(
     const QString &path, const ExtraTexts &texts, QString *error)
 {
@@ -102,15 +116,13 @@ CallCategories CallCategories::loadOrCreate(
             *error = path;
         return CallCategories(rules, other);
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QList<CategoryRule>> rules = readFile(path);
+    if (!rules) {
         if (error)
             *error = path;
         return CallCategories(defaultRules(texts), other);
     }
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    return CallCategories(parse(QString::fromUtf8(bytes)), other);
+    return CallCategories(*rules, other);
 }
 
 int CallCategories::indexOf(const QString &digits) const

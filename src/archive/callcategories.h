@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class ExtraTexts;
 
@@ -48,6 +49,10 @@ public:
         const QString &path, const ExtraTexts &texts, QString *error = nullptr);
     static bool save(
         const QString &path, const QList<CategoryRule> &rules, QString *error = nullptr);
+    // The rules of a file written by save (or by hand); none when there is no
+    // such file or it cannot be read (*error says why).
+    static std::optional<QList<CategoryRule>> readFile(
+        const QString &path, QString *error = nullptr);
 
     const QList<CategoryRule> &rules() const { return m_rules; }
     // Every category name by number; the last is "other".

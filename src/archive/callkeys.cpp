@@ -1,6 +1,7 @@
 #include "archive/callkeys.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivetransaction.h"
 #include "archive/callcategories.h"
 
 #include <QSqlError>
@@ -42,16 +43,6 @@ std::optional<CallKeys> CallKeys::read(QSqlDatabase db, QSqlError *error)
     return CallKeys(table);
 }
 
-QStringList CallKeys::schema(const QString &addColumn)
-{
-    return {
-        addColumn.arg(QStringLiteral("records"), QStringLiteral("category SMALLINT")),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS call_categories ("
-                       " prefix VARCHAR(255) NOT NULL PRIMARY KEY,"
-                       " category INTEGER NOT NULL)"),
-    };
-}
-
 QVariant CallKeys::keyOf(const QString &digits) const
 {
     if (m_longestFirst.isEmpty())
@@ -82,11 +73,11 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     const CallKeys rekeying(marked);
     // Each step in a write of its own under the exclusive lock: an import
     // waits for one step at most, never for the whole archive.
-    const auto begin = [&](WriteTransaction &t) {
+    const auto begin = [&](ArchiveTransaction &t) {
         return t.ok() && (dialect.lockKeys.isEmpty() || t.exec(dialect.lockKeys));
     };
     // A step goes on only while the table is the one this keying wrote.
-    const auto ours = [&](WriteTransaction &t) {
+    const auto ours = [&](ArchiveTransaction &t) {
         if (!begin(t))
             return t.failed(error);
         if (const std::optional<CallKeys> stored = read(db); stored && *stored == rekeying)
@@ -97,7 +88,7 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     };
     qint64 lastId = 0;
     {
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         if (!begin(t))
             return t.failed(error);
         // Another viewer may have done it while this one waited.
@@ -126,7 +117,7 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     for (qint64 from = 0; from < lastId; from += step) {
         if (from > 0 && steps.after)
             steps.after();
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         if (!ours(t))
             return false;
         QVariantList binds = update.binds;
@@ -137,7 +128,7 @@ bool CallKeys::keep(QSqlDatabase db, const ArchiveDialect &dialect,
     }
     if (steps.after)
         steps.after();
-    WriteTransaction t(db, dialect);
+    ArchiveTransaction t(db);
     if (!ours(t))
         return false;
     if (!t.exec(QStringLiteral("DELETE FROM call_categories WHERE prefix = ?"),

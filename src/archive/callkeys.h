@@ -28,12 +28,6 @@ public:
     // archive of a version without keys) and *error says why.
     static std::optional<CallKeys> read(QSqlDatabase db, QSqlError *error = nullptr);
 
-    // The statements that add the keys to an archive; addColumn is the
-    // dialect's "ALTER TABLE ... ADD COLUMN" for the table and column given as
-    // %1 and %2. The calls stay unkeyed until a viewer keeps them; the viewer
-    // makes the index it sorts by (records_view_category) with its others.
-    static QStringList schema(const QString &addColumn);
-
     // Whether the archive's calls are keyed by these categories.
     static bool current(QSqlDatabase db, const CallCategories &categories);
     // Keys every call by these categories unless they are keyed so already, a

@@ -1,6 +1,7 @@
 #include "archive/callsummary.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivetransaction.h"
 #include "archive/sqlpart.h"
 
 #include <QSet>
@@ -37,23 +38,9 @@ qint64 packKey(int day, int user, int lead)
 
 } // namespace
 
-QStringList CallSummary::schema()
+QString CallSummary::countAllStatement()
 {
-    return {
-        // Counted afresh even where an interrupted upgrade left the tables.
-        QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS call_prefixes (prefix VARCHAR(255) NOT NULL PRIMARY KEY)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS call_days ("
-                       " day INTEGER NOT NULL,"
-                       " device_id INTEGER NOT NULL REFERENCES devices(id),"
-                       " user_no SMALLINT NOT NULL,"
-                       " lead VARCHAR(255) NOT NULL,"
-                       " calls BIGINT NOT NULL,"
-                       " PRIMARY KEY (day, device_id, user_no, lead))"),
-        QStringLiteral("DELETE FROM call_prefixes"),
-        QStringLiteral("DELETE FROM call_days"),
-        countsOf(QString()),
-    };
+    return countsOf(QString());
 }
 
 CallSummary::DayCounts::DayCounts(QStringList prefixes)
@@ -160,12 +147,12 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     // an import counts its calls by the new prefixes.
     const QStringList marked = QStringList(wanted) << RewriteSteps::mark();
     const auto stillOurs = [&] { return keptBy(db, marked); };
-    const auto devices = [](WriteTransaction &t) {
+    const auto devices = [](ArchiveTransaction &t) {
         return t.column(QStringLiteral("SELECT id FROM devices ORDER BY id"));
     };
     // An import holds its device while it adds calls and their counts; these
     // hold every device, briefly.
-    const auto lockAll = [&](WriteTransaction &t) -> std::optional<QVariantList> {
+    const auto lockAll = [&](ArchiveTransaction &t) -> std::optional<QVariantList> {
         std::optional<QVariantList> ids = devices(t);
         if (ids && !dialect.lockDevice.isEmpty())
             for (const QVariant &id : *ids)
@@ -174,7 +161,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
         return ids;
     };
     // One device's counts made again, under its lock.
-    const auto recount = [&](WriteTransaction &t, const QVariant &device) {
+    const auto recount = [&](ArchiveTransaction &t, const QVariant &device) {
         return t.exec(QStringLiteral("DELETE FROM call_days WHERE device_id = ?"), { device })
             && t.exec(countsOf(QStringLiteral(" AND r.device_id = ?")), { device });
     };
@@ -186,7 +173,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
 
     QSet<qint64> counted;
     {
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         if (!lockAll(t))
             return t.failed(error);
         // Another viewer may have done it while this one waited.
@@ -201,7 +188,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     // A device at a time: an import waits for its own device's counts at most.
     std::optional<QVariantList> ids;
     {
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         ids = devices(t);
         if (!ids || !t.commit())
             return t.failed(error);
@@ -209,7 +196,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     for (const QVariant &id : *ids) {
         if (steps.after)
             steps.after();
-        WriteTransaction t(db, dialect);
+        ArchiveTransaction t(db);
         if (!t.ok() || (!dialect.lockDevice.isEmpty() && !t.exec(dialect.lockDevice, { id })))
             return t.failed(error);
         if (!stillOurs())
@@ -220,7 +207,7 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     }
     if (steps.after)
         steps.after();
-    WriteTransaction t(db, dialect);
+    ArchiveTransaction t(db);
     const std::optional<QVariantList> now = lockAll(t);
     if (!now)
         return t.failed(error);

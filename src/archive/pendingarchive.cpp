@@ -1,5 +1,7 @@
 #include "archive/pendingarchive.h"
 
+#include "archive/archivetransaction.h"
+
 #include "lang/extratexts.h"
 
 #include <QAtomicInt>
@@ -235,12 +237,6 @@ private:
         return q.exec(sql) || failed(q.lastError());
     }
 
-    bool rollback()
-    {
-        QSqlQuery(db()).exec(QStringLiteral("ROLLBACK"));
-        return false;
-    }
-
     std::optional<int> format()
     {
         QSqlQuery q(db());
@@ -270,13 +266,14 @@ private:
         }
         // Several programs may open it at once: the first upgrades, the others
         // find it done.
-        if (!run(QStringLiteral("BEGIN IMMEDIATE")))
-            return false;
+        ArchiveTransaction t(db());
+        if (!t.ok())
+            return failed(t.sqlError());
         const std::optional<int> again = format();
         if (!again)
-            return rollback();
+            return false;
         if (*again == kFormat)
-            return run(QStringLiteral("COMMIT"));
+            return t.commit() || failed(t.sqlError());
         if (!run(QStringLiteral(
                 "CREATE TABLE IF NOT EXISTS pending_batches ("
                 " id INTEGER PRIMARY KEY AUTOINCREMENT," // never reused: an operator names them
@@ -284,12 +281,12 @@ private:
                 " year INTEGER NOT NULL, kind TEXT NOT NULL, source TEXT,"
                 " frames_skipped INTEGER NOT NULL, kept_at TEXT NOT NULL, why TEXT NOT NULL,"
                 " records BLOB NOT NULL, set_aside_at TEXT, reason TEXT)")))
-            return rollback();
+            return false;
         if (hasTable(QStringLiteral("series")) && !fromArchive())
-            return rollback();
+            return false;
         if (!run(QStringLiteral("PRAGMA user_version = %1").arg(kFormat)))
-            return rollback();
-        return run(QStringLiteral("COMMIT")) || rollback();
+            return false;
+        return t.commit() || failed(t.sqlError());
     }
 
     // The file as earlier versions kept it: an archive of its own. Each series

@@ -4,11 +4,36 @@
 #include <QString>
 #include <optional>
 
-// Turns accepted record frames into export lines. The records carry no year: it
-// comes from AnnoDati, which the parameters panel owns and which the decoder
-// moves on to the next year whenever a record's month is below the previous
-// record's. Keep one decoder for the whole run, so that a second download goes
-// on from the year and month the first one reached.
+// One record decoded: what the export line shows and the archive keeps.
+struct DecodedCall {
+    // Why a frame holds no call.
+    enum class Kind {
+        Call,
+        Empty, // user byte 255: a cleared slot of the register
+        Short, // fewer bytes than a record
+    };
+    Kind kind = Kind::Short;
+    int user = 0;
+    int count = 0; // digits dialled, as the record says
+    QString digits;
+    // False where the month byte is out of range: then the record has no date,
+    // and the fields below are 0.
+    bool dated = false;
+    int year = 0; // the year the decoder gave it
+    int month = 0;
+    // As the device wrote them, unchecked: only the month is range-checked.
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+
+    bool isCall() const { return kind == Kind::Call; }
+};
+
+// Turns accepted record frames into calls and export lines. The records carry
+// no year: it comes from AnnoDati, which the parameters panel owns and which
+// the decoder moves on to the next year whenever a record's month is below the
+// previous record's. Keep one decoder for the whole run, so that a second
+// download goes on from the year and month the first one reached.
 class RecordDecoder {
 public:
     explicit RecordDecoder(qint16 &AnnoDati)
@@ -22,10 +47,14 @@ public:
     qint16 AnnoDati() const { return m_annoDati; }
     void setAnnoDati(qint16 anno) { m_annoDati = anno; }
 
-    // The export line of one frame (without CR LF), or nothing for an empty
-    // record. The check byte is not looked at: only accepted frames come here.
-    // A frame shorter than a record decodes to nothing as well.
+    // The call of one frame; moves the year on as described above. The check
+    // byte is not looked at: only accepted frames come here.
+    DecodedCall decodeCall(const QByteArray &frame);
+
+    // The export line of one frame (without CR LF), or nothing where the frame
+    // holds no call.
     std::optional<QString> decode(const QByteArray &frame);
+    static QString exportLine(const DecodedCall &call);
 
 private:
     qint16 &m_annoDati;

@@ -1,6 +1,7 @@
 #include "viewer/archivepreparation.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archiveschema.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
 #include "viewer/callview.h"
@@ -11,28 +12,6 @@
 #include <mutex>
 
 namespace {
-
-const QString kCreateIndex = QStringLiteral("CREATE INDEX");
-
-// The name of the index a "CREATE INDEX ... name ON table(...)" statement
-// makes; "" for another statement.
-QString indexName(const QString &statement)
-{
-    if (!statement.startsWith(kCreateIndex))
-        return {};
-    const QStringList words = statement.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const qsizetype on = words.indexOf(QStringLiteral("ON"));
-    return on > 0 ? words.at(on - 1) : QString();
-}
-
-// The viewer's indexes, then those the server may refuse at a cost in speed
-// only (from firstOptional on).
-QStringList viewIndexes(const ArchiveDialect &dialect, qsizetype *firstOptional)
-{
-    QStringList out = CallViewQuery::indexStatements();
-    *firstOptional = out.size();
-    return out + dialect.optionalViewIndexes;
-}
 
 bool stopped(const std::atomic_bool *stop)
 {
@@ -49,22 +28,18 @@ std::optional<bool> hasIndex(QSqlQuery &q, const ArchiveDialect &dialect, const 
     return q.next();
 }
 
-// Runs one statement of viewIndexes: an index is made unless it is there.
-bool makeIndex(QSqlQuery &q, const ArchiveDialect &dialect, QString statement)
+// Makes an index unless it is there, outside any transaction.
+bool makeIndex(QSqlQuery &q, const ArchiveDialect &dialect, const ArchiveIndex &index)
 {
-    const QString name = indexName(statement);
-    if (!name.isEmpty()) {
-        const std::optional<bool> there = hasIndex(q, dialect, name);
-        if (!there)
-            return false;
-        if (*there)
-            return true;
-        // The name comes from our own statements, never from outside.
-        if (!dialect.dropIndex.isEmpty() && !q.exec(dialect.dropIndex + name))
-            return false;
-        statement.replace(0, kCreateIndex.size(), dialect.createIndex);
-    }
-    return q.exec(statement);
+    const std::optional<bool> there = hasIndex(q, dialect, index.name);
+    if (!there)
+        return false;
+    if (*there)
+        return true;
+    const QString dropBroken = index.dropBrokenStatement(dialect);
+    if (!dropBroken.isEmpty() && !q.exec(dropBroken))
+        return false;
+    return q.exec(index.createOnlineStatement(dialect));
 }
 
 } // namespace
@@ -108,12 +83,11 @@ bool ArchivePreparation::isPrepared(
         || !CallKeys::current(db, categories))
         return false;
     QSqlQuery q(db);
-    qsizetype firstOptional = 0;
-    for (const QString &statement : viewIndexes(dialect, &firstOptional)) {
-        const QString name = indexName(statement);
-        if (!name.isEmpty() && hasIndex(q, dialect, name) != true)
+    const QList<ArchiveIndex> indexes
+        = ArchiveSchema::viewIndexes() + ArchiveSchema::optionalViewIndexes(dialect);
+    for (const ArchiveIndex &index : indexes)
+        if (hasIndex(q, dialect, index.name) != true)
             return false;
-    }
     return true;
 }
 
@@ -135,20 +109,23 @@ bool ArchivePreparation::makeIndexes(
     QSqlDatabase db, const ArchiveDialect &dialect, const std::atomic_bool *stop, QString *error)
 {
     QSqlQuery q(db);
-    qsizetype firstOptional = 0;
-    const QStringList statements = viewIndexes(dialect, &firstOptional);
     // One at a time, so a pass asked to stop ends after the index it makes.
-    for (qsizetype i = 0; i < statements.size(); ++i) {
+    for (const ArchiveIndex &index : ArchiveSchema::viewIndexes()) {
         if (stopped(stop))
             return true;
-        if (makeIndex(q, dialect, statements.at(i)))
-            continue;
-        if (i >= firstOptional)
-            break; // the server lacks what they need: the viewer does without
-        if (error)
-            *error = q.lastError().text();
-        return false;
+        if (!makeIndex(q, dialect, index)) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
     }
+    // The server may lack what these need: the viewer does without.
+    for (const QString &statement : ArchiveSchema::optionalViewSetup(dialect))
+        if (stopped(stop) || !q.exec(statement))
+            return true;
+    for (const ArchiveIndex &index : ArchiveSchema::optionalViewIndexes(dialect))
+        if (stopped(stop) || !makeIndex(q, dialect, index))
+            return true;
     return true;
 }
 

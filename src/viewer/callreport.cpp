@@ -1,6 +1,7 @@
 #include "viewer/callreport.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivetransaction.h"
 #include "lang/extratexts.h"
 
 #include <QLocale>

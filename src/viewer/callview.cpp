@@ -407,26 +407,6 @@ SqlPart CallViewQuery::totals(const CallFilter &filter) const
     return q;
 }
 
-QStringList CallViewQuery::indexStatements()
-{
-    return {
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS records_view_user ON records(user_no, called_at)"),
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS records_view_device ON records(device_id, called_at)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_digits ON records(digits)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_name ON records(user_no, "
-                       "device_id, id)"),
-        // The calls of a category in archive order (see CallKeys): a sort by
-        // category reads it from the start and stops when the view has enough.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_category ON records(category, id)"),
-        // Everything the totals read, in time order: a period's totals read
-        // only its part of this index, never the records themselves.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS records_view_totals ON records(called_at, "
-                       "device_id, user_no, digits)"),
-    };
-}
-
 namespace {
 
 QHash<qint64, QString> deviceNames(QSqlDatabase db)

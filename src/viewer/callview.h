@@ -119,10 +119,6 @@ public:
     SqlPart totals(const CallFilter &filter) const;
     SqlPart where(const CallFilter &filter) const;
 
-    // Indexes that let the sorted views open at once (ArchivePreparation
-    // makes them).
-    static QStringList indexStatements();
-
     const CallCategories &categories() const { return m_categories; }
     const EntryNameBook &names() const { return m_names; }
 

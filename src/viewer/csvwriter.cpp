@@ -1,6 +1,7 @@
 #include "viewer/csvwriter.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivetransaction.h"
 #include "base/outputfile.h"
 #include "viewer/callview.h"
 

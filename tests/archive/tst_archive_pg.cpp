@@ -3,6 +3,7 @@
 // setup installs it, and a run that tested nothing must not look like a pass.
 #include "../viewer/archivefixture.h"
 #include "archive/archivecopy.h"
+#include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
@@ -246,7 +247,7 @@ private slots:
         QSqlQuery q(archive.database());
         QVERIFY(q.exec("SELECT COUNT(*), MAX(version) FROM schema_version") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
-        QCOMPARE(q.value(1).toInt(), archive.dialect().schemaVersion());
+        QCOMPARE(q.value(1).toInt(), ArchiveSchema::version());
     }
 
     // A database left by the first version of the schema, with a device in it:
@@ -259,7 +260,8 @@ private slots:
             ArchiveDialect::postgres().configure(db, location("old"), 5000, false);
             QVERIFY2(db.open(), qPrintable(db.lastError().text()));
             QSqlQuery q(db);
-            for (const QString &statement : ArchiveDialect::postgres().upgrades.at(0))
+            const QStringList version1 = ArchiveSchema::upgrades(ArchiveDialect::postgres()).at(0);
+            for (const QString &statement : version1)
                 QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
             QVERIFY(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
             QVERIFY(q.exec("INSERT INTO schema_version VALUES (1)"));
@@ -271,11 +273,11 @@ private slots:
         QVERIFY(openedAtOnce(location("old")));
         CallArchive archive;
         QVERIFY(archive.open(location("old")));
-        QVERIFY(archive.dialect().schemaVersion() > 1);
+        QVERIFY(ArchiveSchema::version() > 1);
         QSqlQuery q(archive.database());
         QVERIFY(q.exec("SELECT COUNT(*), MAX(version) FROM schema_version") && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
-        QCOMPARE(q.value(1).toInt(), archive.dialect().schemaVersion());
+        QCOMPARE(q.value(1).toInt(), ArchiveSchema::version());
         QVERIFY(q.exec("SELECT COUNT(*) FROM pg_indexes WHERE indexname = "
                        "'records_view_device'")
             && q.next());
@@ -283,6 +285,15 @@ private slots:
         QCOMPARE(archive.devices(), QStringList { "Kept" });
         const RegisterArchiveResult r = archive.addRegister(batchOf("Kept", calls(0, 5)));
         QVERIFY2(r.complete, qPrintable(r.summary()));
+
+        // The upgraded archive keeps the categories every PC reads.
+        QVERIFY(!archive.categoryTable()->kept);
+        const QList<CategoryRule> rules { { "39", "Italy" }, { "00", "Abroad" } };
+        QVERIFY2(archive.setCategoryRules(rules), qPrintable(archive.lastError().message));
+        CallArchive other;
+        QVERIFY(other.open(location("old")));
+        QCOMPARE(other.categories(ExtraTexts(), QString()).rules().size(), 2);
+        QCOMPARE(other.categoryTable()->rules, rules);
     }
 
     // The viewer shows the same on the server as on a file: the first rows of

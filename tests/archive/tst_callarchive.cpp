@@ -1,4 +1,5 @@
 #include "archive/archivedialect.h"
+#include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/dumpfile.h"
 #include "archive/pendingarchive.h"
@@ -130,7 +131,7 @@ private slots:
         QCOMPARE(r.added, qint64(1));
         QVERIFY(!r.newSeries);
         QCOMPARE(scalar(again, "SELECT MAX(version) FROM schema_version"),
-            qint64(again.dialect().schemaVersion()));
+            qint64(ArchiveSchema::version()));
     }
 
     // A continuing download takes its year from the last archived call, not
@@ -401,10 +402,71 @@ private slots:
         CallArchive writer;
         QVERIFY(writer.open(m_path));
         QCOMPARE(scalar(writer, "SELECT MAX(version) FROM schema_version"),
-            qint64(writer.dialect().schemaVersion()));
+            qint64(ArchiveSchema::version()));
         QCOMPARE(
             scalar(writer, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'records_view_device'"),
             qint64(1));
+    }
+
+    // The categories live in the archive: a PC's file goes in once, into an
+    // archive never given any, and then every PC reads the archive's.
+    void categoriesKeptInTheArchive()
+    {
+        const ExtraTexts texts;
+        const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
+        const auto writeFile = [this](const QString &name, const QByteArray &text) {
+            const QString path = m_dir.filePath(name);
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+                return QString();
+            return path;
+        };
+        const QString first = writeFile("first.txt",
+            "\xEF\xBB\xBF"
+            "39\tItaly\r\n00\tAbroad\r\n");
+        const QString second = writeFile("second.txt", "3\tMobile\r\n");
+        const QList<CategoryRule> firstRules { { "39", "Italy" }, { "00", "Abroad" } };
+
+        // Read only, never given any: the file is used, nothing is kept.
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(m_path));
+        }
+        CallArchive::Options reading;
+        reading.readOnly = true;
+        CallArchive reader(reading);
+        QVERIFY(reader.open(m_path));
+        QCOMPARE(reader.categories(texts, first).rules().size(), 2);
+        QVERIFY(!reader.categoryTable()->kept);
+        reader.close();
+
+        CallArchive pc1;
+        QVERIFY(pc1.open(m_path));
+        QCOMPARE(pc1.categories(texts, first).names(), QStringList({ "Abroad", "Italy", other }));
+        QCOMPARE(pc1.categoryTable()->rules, firstRules);
+        CallArchive pc2;
+        QVERIFY(pc2.open(m_path));
+        QCOMPARE(pc2.categories(texts, second).names(), QStringList({ "Abroad", "Italy", other }));
+
+        // An operator who keeps no categories gets none back from a file.
+        QVERIFY(pc2.setCategoryRules({}));
+        QCOMPARE(pc1.categories(texts, second).names(), QStringList({ other }));
+
+        // Export and import, the first line for a prefix counting.
+        QVERIFY(pc1.importCategories(writeFile("dup.txt", "5\tA\n5\tB\n4\tC\n")));
+        QCOMPARE(pc2.categoryTable()->rules, QList<CategoryRule>({ { "5", "A" }, { "4", "C" } }));
+        const QString exported = m_dir.filePath("export.txt");
+        QVERIFY(pc2.exportCategories(exported));
+        QCOMPARE(CallCategories::readFile(exported), pc2.categoryTable()->rules);
+        QVERIFY(!pc1.importCategories(m_dir.filePath("missing.txt")));
+        QCOMPARE(pc2.categoryTable()->rules.size(), 2);
+
+        // No file at all: the defaults go in.
+        CallArchive fresh;
+        QVERIFY(fresh.open(m_dir.filePath("fresh.sqlite")));
+        QCOMPARE(fresh.categories(texts, m_dir.filePath("missing.txt")).rules().size(),
+            CallCategories::defaultRules(texts).size());
+        QVERIFY(fresh.categoryTable()->kept);
     }
 
     void rightsSets()

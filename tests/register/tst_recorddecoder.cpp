@@ -44,6 +44,7 @@ private Q_SLOTS:
     void workedExample();
     void singleRecord_data();
     void singleRecord();
+    void decodedCall();
     void calendarAcrossRecords_data();
     void calendarAcrossRecords();
     void giorniMese_data();
@@ -125,6 +126,33 @@ void TestRecordDecoder::singleRecord()
     qint16 annoDati = 2010;
     RecordDecoder decoder(annoDati);
     QCOMPARE(decoder.decode(bytes).value_or(kNone), line);
+}
+
+// The call the archive takes: its fields, and why a frame holds none.
+void TestRecordDecoder::decodedCall()
+{
+    qint16 annoDati = 2010;
+    RecordDecoder decoder(annoDati);
+
+    QCOMPARE(decoder.decodeCall(QByteArray::fromHex("03070202")).kind, DecodedCall::Kind::Short);
+    const DecodedCall empty = decoder.decodeCall(frame(255, 7, 2, 11, 7, 18));
+    QCOMPARE(empty.kind, DecodedCall::Kind::Empty);
+    QCOMPARE(decoder.MesePrec(), quint8(0));
+
+    const DecodedCall undated
+        = decoder.decodeCall(frame(5, 2, 1, 0, 1, 1, QByteArray::fromHex("12")));
+    QVERIFY(undated.isCall() && !undated.dated);
+    QCOMPARE(undated.user, 5);
+    QCOMPARE(undated.digits, QStringLiteral("12"));
+
+    // December, then March: the year moves on, as in the export.
+    decoder.decodeCall(monthRecord(12, 31));
+    const DecodedCall dated
+        = decoder.decodeCall(frame(2, 1, 1, 10, 1, 1, QByteArray::fromHex("D0")));
+    QVERIFY(dated.isCall() && dated.dated);
+    QCOMPARE(QList<int>({ dated.year, dated.month, dated.day, dated.hour, dated.minute }),
+        QList<int>({ 2011, 3, 31, 23, 59 }));
+    QCOMPARE(RecordDecoder::exportLine(dated), QStringLiteral("2\t1\t31\t3\t23\t59\t\"A\""));
 }
 
 void TestRecordDecoder::calendarAcrossRecords_data()
