@@ -21,7 +21,6 @@
 
 namespace {
 
-
 bool matches(const QString &pattern, const QString &text)
 {
     return QRegularExpression(

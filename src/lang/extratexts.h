@@ -122,7 +122,7 @@
         "vocardctl archive pending lists them and sends or drops each.")                           \
     X(MessPreparaArchivio, "Preparing the call archive for faster sorting and totals...")          \
     X(MessArchivioNonPreparato,                                                                    \
-        "The call archive could not be prepared for faster sorting and totals (%1).")                   \
+        "The call archive could not be prepared for faster sorting and totals (%1).")              \
     X(MessAnnoSpostato, "Year of the first call taken as %1, so that no call falls after today")
 
 class ExtraTexts {

@@ -4,7 +4,6 @@
 #include "archive/downloadfollowup.h"
 #include "archive/pendingarchive.h"
 #include "archive/uploadedrights.h"
-#include "viewer/widgets/archivewindow.h"
 #include "base/dialogs.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
@@ -22,6 +21,7 @@
 #include "register/widgets/registerpanel.h"
 #include "rights/widgets/rightseditor.h"
 #include "rights/widgets/rightsfilebuttons.h"
+#include "viewer/widgets/archivewindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,8 +5,8 @@
 
 #include "base/dialogs.h"
 #include "lang/stringhe.h"
-#include "viewer/widgets/callcharts.h"
 #include "viewer/report/reportpainter.h"
+#include "viewer/widgets/callcharts.h"
 
 #include <QChart>
 #include <QChartView>

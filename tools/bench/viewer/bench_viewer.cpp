@@ -21,8 +21,8 @@
 #include "base/dialogs.h"
 #include "viewer/callreport.h"
 #include "viewer/callrowsmodel.h"
-#include "viewer/widgets/archivewindow.h"
 #include "viewer/report/reportpainter.h"
+#include "viewer/widgets/archivewindow.h"
 
 #include <QAction>
 #include <QApplication>
