@@ -124,22 +124,22 @@ ServerLocation ServerLocation::parse(const QString &location)
     QStringList hosts;
     QStringList ports;
     bool anyPort = false;
-    for (const QString &spec : authority.split(QLatin1Char(','))) {
-        QString host = spec;
+    for (const QString &hostPort : authority.split(QLatin1Char(','))) {
+        QString host = hostPort;
         QString port;
-        if (spec.startsWith(QLatin1Char('['))) {
-            const qsizetype close = spec.indexOf(QLatin1Char(']'));
+        if (hostPort.startsWith(QLatin1Char('['))) {
+            const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
             if (close < 0)
-                return fail(QStringLiteral("the host %1 lacks its closing ]").arg(spec));
-            host = spec.mid(1, close - 1);
-            const QString after = spec.mid(close + 1);
+                return fail(QStringLiteral("the host %1 lacks its closing ]").arg(hostPort));
+            host = hostPort.mid(1, close - 1);
+            const QString after = hostPort.mid(close + 1);
             if (!after.isEmpty() && !after.startsWith(QLatin1Char(':')))
-                return fail(QStringLiteral("the host %1 has text after its ]").arg(spec));
+                return fail(QStringLiteral("the host %1 has text after its ]").arg(hostPort));
             port = after.mid(1);
             anyPort = anyPort || !after.isEmpty();
-        } else if (const qsizetype c = spec.indexOf(QLatin1Char(':')); c >= 0) {
-            host = spec.left(c);
-            port = spec.mid(c + 1);
+        } else if (const qsizetype c = hostPort.indexOf(QLatin1Char(':')); c >= 0) {
+            host = hostPort.left(c);
+            port = hostPort.mid(c + 1);
             anyPort = true;
         }
         if (anyPort && !port.isEmpty() && !isPort(port))
