@@ -1187,6 +1187,25 @@ bool CallArchive::setCategoryRules(const QList<CategoryRule> &rules)
     return commit();
 }
 
+std::optional<QList<CategoryRule>> CallArchive::giveCategoryRules(const QList<CategoryRule> &rules)
+{
+    m_error = {};
+    if (!isOpen() || m_readOnly || !begin())
+        return std::nullopt;
+    // Another PC may have given the archive its categories meanwhile.
+    const std::optional<bool> kept = categoriesKept();
+    if (!kept)
+        return rollback(), std::nullopt;
+    if (*kept) {
+        rollback();
+        const std::optional<CategoryTable> theirs = categoryTable();
+        return theirs ? std::optional(theirs->rules) : std::nullopt;
+    }
+    if (!storeCategoryRules(rules) || !commit())
+        return rollback(), std::nullopt;
+    return rules;
+}
+
 CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &importPath)
 {
     const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
@@ -1196,23 +1215,10 @@ CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &i
     const std::optional<QList<CategoryRule>> fromFile
         = importPath.isEmpty() ? std::nullopt : CallCategories::readFile(importPath);
     const QList<CategoryRule> rules = fromFile ? *fromFile : CallCategories::defaultRules(texts);
-    if (!table || m_readOnly || !begin())
+    if (!table || m_readOnly)
         return CallCategories(rules, other);
-    // Another PC may have given the archive its categories meanwhile.
-    const std::optional<bool> kept = categoriesKept();
-    if (!kept)
-        return CallCategories(rules, other);
-    if (*kept) {
-        rollback();
-        const std::optional<CategoryTable> theirs = categoryTable();
-        return CallCategories(theirs ? theirs->rules : rules, other);
-    }
-    if (!storeCategoryRules(rules)) {
-        rollback();
-        return CallCategories(rules, other);
-    }
-    commit();
-    return CallCategories(rules, other);
+    const std::optional<QList<CategoryRule>> given = giveCategoryRules(rules);
+    return CallCategories(given ? *given : rules, other);
 }
 
 bool CallArchive::importCategories(const QString &path)

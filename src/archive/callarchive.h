@@ -139,6 +139,9 @@ public:
     std::optional<CategoryTable> categoryTable();
     // Replaces the rules (the first for a prefix counts).
     bool setCategoryRules(const QList<CategoryRule> &rules);
+    // Gives an archive never given any these rules; one that has some keeps
+    // them. The archive's rules after it; nothing on a database error.
+    std::optional<QList<CategoryRule>> giveCategoryRules(const QList<CategoryRule> &rules);
     // The categories to use: the archive's. An archive never given any takes
     // the rules of the file at importPath once (the defaults where there is no
     // such file); one that cannot be written is left as it is and the file or

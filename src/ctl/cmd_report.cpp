@@ -102,10 +102,11 @@ CtlExit readCallFilter(const CtlRun &run, const QString &action, CallFilter &fil
 ArchiveViewSetup::ArchiveViewSetup(CtlRun &run, CallArchive &archive)
 {
     texts.loadLanguageFile(languageFile(run));
-    // The window's category table, made with the defaults when there is none yet.
+    // The archive's categories, as every PC reads them; an archive without any
+    // (opened for reading here) is read by the file beside the settings.
     const QString settingsFolder = QFileInfo(run.session.paths().settingsFile()).absolutePath();
-    categories = CallCategories::loadOrCreate(
-        QDir(settingsFolder).filePath(CallCategories::fileName()), texts);
+    categories
+        = archive.categories(texts, QDir(settingsFolder).filePath(CallCategories::fileName()));
     names.setBuiltIn(run.session.stringhe().NomeChiunque(), run.session.stringhe().NomeUtente());
     loadEntryNames(archive.database(), names);
 }

@@ -123,6 +123,9 @@
     X(MessPreparaArchivio, "Preparing the call archive for faster sorting and totals...")          \
     X(MessArchivioNonPreparato,                                                                    \
         "The call archive could not be prepared for faster sorting and totals (%1).")              \
+    X(MessCategorieNonSalvate,                                                                     \
+        "The categories could not be saved in the call archive (%1); they are tried again at the " \
+        "next preparation.")                                                                       \
     X(MessAnnoSpostato, "Year of the first call taken as %1, so that no call falls after today")
 
 class ExtraTexts {

@@ -49,6 +49,8 @@ struct ArchivePreparation::Pass {
     QString location;
     CallArchive::Options options;
     CallCategories categories;
+    std::optional<CategoryStore> store;
+    std::optional<QList<CategoryRule>> stored; // the archive's rules after the store
     std::atomic_bool stop { false };
     bool ok = false;
     QString error;
@@ -129,22 +131,25 @@ bool ArchivePreparation::makeIndexes(
     return true;
 }
 
-void ArchivePreparation::prepare(const CallCategories &categories)
+void ArchivePreparation::prepare(
+    const CallCategories &categories, std::optional<CategoryStore> store)
 {
+    const Request request { categories, std::move(store) };
     if (m_thread) {
-        m_next = categories;
+        m_next = request;
         m_pass->stop = true; // its work is done again by the next pass
         return;
     }
-    start(categories);
+    start(request);
 }
 
-void ArchivePreparation::start(const CallCategories &categories)
+void ArchivePreparation::start(const Request &request)
 {
     auto pass = std::make_shared<Pass>();
     pass->location = m_location;
     pass->options = m_options;
-    pass->categories = categories;
+    pass->categories = request.categories;
+    pass->store = request.store;
     m_pass = pass;
     // The connection is opened, used and closed on the worker thread alone.
     m_thread = QThread::create([pass] {
@@ -159,6 +164,23 @@ void ArchivePreparation::start(const CallCategories &categories)
                 const std::lock_guard<std::mutex> hold(pass->sessionMutex);
                 pass->session = q.value(0).toLongLong();
             }
+        }
+        // Stored here rather than on the window's connection, which would
+        // wait for another program's write lock.
+        if (pass->store) {
+            if (pass->store->replace) {
+                if (archive.setCategoryRules(pass->store->rules))
+                    pass->stored = pass->store->rules;
+            } else {
+                pass->stored = archive.giveCategoryRules(pass->store->rules);
+            }
+            if (!pass->stored) {
+                pass->error = archive.lastError().message;
+                return;
+            }
+            if (!pass->store->replace && *pass->stored != pass->store->rules)
+                pass->categories
+                    = CallCategories(*pass->stored, pass->categories.names().constLast());
         }
         pass->ok = run(
             archive.database(), archive.dialect(), pass->categories, &pass->stop, &pass->error);
@@ -196,10 +218,16 @@ void ArchivePreparation::passEnded()
     m_thread = nullptr;
     const std::shared_ptr<Pass> pass = std::move(m_pass);
     if (m_next) {
-        const CallCategories next = *m_next;
+        const Request next = *m_next;
         m_next.reset();
         start(next);
         return;
+    }
+    if (pass->store) {
+        if (pass->stored)
+            emit categoriesStored(*pass->stored);
+        else
+            emit categoriesRefused(pass->error);
     }
     emit finished(pass->ok, pass->error);
 }

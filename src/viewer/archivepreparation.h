@@ -46,18 +46,34 @@ public:
     static bool makeIndexes(QSqlDatabase db, const ArchiveDialect &dialect,
         const std::atomic_bool *stop = nullptr, QString *error = nullptr);
 
-    // Prepares the archive for these categories (copied).
-    void prepare(const CallCategories &categories);
+    // Rules the archive is to keep before its calls are keyed by them: the
+    // window's edit (replace), or the file of a PC whose archive has none yet.
+    struct CategoryStore {
+        QList<CategoryRule> rules;
+        bool replace = true;
+    };
+
+    // Prepares the archive for these categories (copied), storing store first;
+    // a refused store leaves the archive unprepared.
+    void prepare(const CallCategories &categories, std::optional<CategoryStore> store = {});
     bool isRunning() const { return m_thread != nullptr; }
 
 signals:
     // ok false: the archive could not be prepared (read only, locked, refused);
     // the viewer works without, only slower.
     void finished(bool ok, const QString &error);
+    // The outcome of the last pass's store, before finished: the rules the
+    // archive keeps (another PC's where it had some), or why it refused.
+    void categoriesStored(const QList<CategoryRule> &archiveRules);
+    void categoriesRefused(const QString &error);
 
 private:
     struct Pass;
-    void start(const CallCategories &categories);
+    struct Request {
+        CallCategories categories;
+        std::optional<CategoryStore> store;
+    };
+    void start(const Request &request);
     void passEnded();
     void cancelStatement();
 
@@ -65,5 +81,5 @@ private:
     CallArchive::Options m_options;
     QThread *m_thread = nullptr;
     std::shared_ptr<Pass> m_pass;
-    std::optional<CallCategories> m_next;
+    std::optional<Request> m_next;
 };

@@ -34,11 +34,12 @@ private:
         QString out;
     };
 
-    Run ctl(const QStringList &args)
+    Run ctl(const QStringList &args, const QString &appDir = {})
     {
         QProcess p;
         p.setProgram(QStringLiteral(VOCARD_CTL_PROGRAM));
-        p.setArguments(args + QStringList { "--app-dir", m_dir.path() });
+        p.setArguments(
+            args + QStringList { "--app-dir", appDir.isEmpty() ? m_dir.path() : appDir });
         p.start();
         // Bounds a hang only: an import of 300,000 records built with the
         // sanitizers on a busy machine has taken two minutes.
@@ -72,6 +73,34 @@ private:
     QTemporaryDir m_dir;
 
 private slots:
+    // The export and the report read the archive's categories; the file
+    // beside the settings only while the archive has none, and it is not
+    // stored then (opened for reading).
+    void categoriesFromTheArchive()
+    {
+        QTemporaryDir dir;
+        const QString dump = dir.filePath("one.bin");
+        QVERIFY(writeBytes(dump, dumpOf(0, 1)));
+        QCOMPARE(ctl({ "archive", "import", dump, "--year", "2023" }, dir.path()).code, 0);
+        QVERIFY(writeBytes(dir.filePath(CallCategories::fileName()), "00\tFrom the file\n"));
+        const QString csv = dir.filePath("out.csv");
+        const QStringList exportAll { "archive", "export", csv };
+        QCOMPARE(ctl(exportAll, dir.path()).code, 0);
+        QVERIFY2(readBytes(csv).endsWith(",From the file\r\n"), readBytes(csv).constData());
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(dir.filePath(CallArchive::fileName())));
+            const auto table = archive.categoryTable();
+            QVERIFY(table && !table->kept);
+            QVERIFY(archive.setCategoryRules({ { "0", "From the archive" } }));
+        }
+        QCOMPARE(ctl(exportAll, dir.path()).code, 0);
+        QVERIFY2(readBytes(csv).endsWith(",From the archive\r\n"), readBytes(csv).constData());
+        const Run report = ctl({ "archive", "report", dir.filePath("r.pdf") }, dir.path());
+        QCOMPARE(report.code, 0);
+        QVERIFY(readBytes(dir.filePath("r.pdf")).startsWith("%PDF"));
+    }
+
     void helpDocumentsTheArchive()
     {
         QProcess p;

@@ -29,10 +29,12 @@ class TstArchiveWindow : public QObject {
     QTemporaryDir m_dir;
     ScriptedDialogs m_dialogs;
 
-    std::unique_ptr<ArchiveWindow> makeWindow(const QString &folder = {}, int waitMs = 10000)
+    std::unique_ptr<ArchiveWindow> makeWindow(
+        const QString &folder = {}, int waitMs = 10000, const QString &archive = {})
     {
         ArchiveWindow::Environment env;
         env.settingsFolder = folder.isEmpty() ? m_dir.path() : folder;
+        env.archiveLocation = archive;
         env.dialogs = &m_dialogs;
         env.today = [] { return QDate(2026, 3, 20); };
         env.preparationWaitMs = waitMs;
@@ -88,6 +90,16 @@ class TstArchiveWindow : public QObject {
         }
         void release() { QSqlQuery(archive.database()).exec(QStringLiteral("ROLLBACK")); }
     };
+
+    // The rules the archive in folder keeps; none while it has never been given any.
+    static std::optional<QList<CategoryRule>> archiveRules(const QString &folder)
+    {
+        CallArchive archive;
+        if (!archive.open(CallArchive::defaultLocation(folder)))
+            return std::nullopt;
+        const auto table = archive.categoryTable();
+        return table && table->kept ? std::optional(table->rules) : std::nullopt;
+    }
 
     // Saves text as the categories through the window's editor.
     static void editCategories(ArchiveWindow &w, const QString &text)
@@ -394,6 +406,68 @@ private slots:
         QVERIFY(!isPrepared(dir.path(), w->categories()));
     }
 
+    // Two PCs whose files differ show the archive's categories: the first
+    // file taken once, an edit in either window for both, the files left alone.
+    void categoriesSharedThroughTheArchive()
+    {
+        QTemporaryDir server, pcA, pcB;
+        QVERIFY(freshArchive(server));
+        const QString archive = CallArchive::defaultLocation(server.path());
+        const QString fileA = QDir(pcA.path()).filePath(CallCategories::fileName());
+        const QString fileB = QDir(pcB.path()).filePath(CallCategories::fileName());
+        QVERIFY(writeBytes(fileA, "3\tMobile A\n"));
+        QVERIFY(writeBytes(fileB, "0\tLand B\n"));
+        const QStringList namesA { QStringLiteral("Mobile A"), QStringLiteral("Other") };
+        {
+            auto a = makeWindow(pcA.path(), 10000, archive);
+            QCOMPARE(a->categories().names(), namesA);
+            QTRY_VERIFY_WITH_TIMEOUT(!a->isPreparing(), 10000);
+        }
+        QCOMPARE(archiveRules(server.path()),
+            (QList<CategoryRule> { { QStringLiteral("3"), QStringLiteral("Mobile A") } }));
+        auto b = makeWindow(pcB.path(), 10000, archive);
+        QCOMPARE(b->categories().names(), namesA);
+        QVERIFY(!b->isPreparing()); // nothing to re-key
+        editCategories(*b, QStringLiteral("0\tLand\n"));
+        QCOMPARE(b->categories().names(), (QStringList { "Land", "Other" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!b->isPreparing(), 10000);
+        QVERIFY(isPrepared(server.path(), b->categories()));
+        // A second opening on either PC sees the edit.
+        auto a = makeWindow(pcA.path(), 10000, archive);
+        QCOMPARE(a->categories().names(), (QStringList { "Land", "Other" }));
+        QVERIFY(!a->isPreparing());
+        QCOMPARE(readBytes(fileA), QByteArray("3\tMobile A\n"));
+        QCOMPARE(readBytes(fileB), QByteArray("0\tLand B\n"));
+    }
+
+    // An edit the archive refuses (another program writing past the wait) is
+    // shown at once, said in the status line and stored by the next pass.
+    void categoriesEditRefusedThenStored()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        {
+            auto first = makeWindow(dir.path());
+            QTRY_VERIFY_WITH_TIMEOUT(!first->isPreparing(), 10000);
+        }
+        WriteLock lock;
+        QVERIFY(lock.take(dir.path()));
+        auto w = makeWindow(dir.path(), 50);
+        editCategories(*w, QStringLiteral("3\tMobile\n"));
+        QCOMPARE(w->categories().names(), (QStringList { "Mobile", "Other" }));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        QVERIFY2(w->statusLabel()->text().contains(
+                     QStringLiteral("The categories could not be saved in the call archive")),
+            qPrintable(w->statusLabel()->text()));
+        lock.release();
+        QVERIFY(archiveRules(dir.path()) != w->categories().rules());
+        w->archiveChanged();
+        QVERIFY(w->isPreparing());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        QCOMPARE(archiveRules(dir.path()), w->categories().rules());
+        QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
+    }
+
     // Two edits while a preparation waits: one more pass, by the newest table.
     void categoriesEditedWhilePreparing()
     {
@@ -410,6 +484,7 @@ private slots:
             (QStringList {
                 QStringLiteral("Land"), QStringLiteral("Mobile"), QStringLiteral("Other") }));
         QVERIFY(isPrepared(dir.path(), w->categories()));
+        QCOMPARE(archiveRules(dir.path()), w->categories().rules());
         // Land: 0612345678, 00441234567, 0298765432; mobile 2; other 4.
         QStringList perCategory;
         for (int r = 0; r < w->totalsTable(1)->rowCount(); ++r)

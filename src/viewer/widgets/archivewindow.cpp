@@ -95,6 +95,8 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     if (!m_env.languageFile.isEmpty())
         m_texts.loadLanguageFile(m_env.languageFile);
     m_names.setBuiltIn(m_everyone, m_userWord);
+    // Opened before the categories, which it holds.
+    m_archiveOpen = m_archive.open(m_env.archiveLocation);
     loadCategories();
     m_query = std::make_unique<CallViewQuery>(m_categories, m_names);
     m_model = new CallRowsModel(*m_query, this);
@@ -102,6 +104,14 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     writing.waitMs = m_env.preparationWaitMs;
     m_preparation = new ArchivePreparation(m_env.archiveLocation, writing, this);
     connect(m_preparation, &ArchivePreparation::finished, this, &ArchiveWindow::preparationEnded);
+    connect(m_preparation, &ArchivePreparation::categoriesStored, this,
+        &ArchiveWindow::categoriesStored);
+    connect(
+        m_preparation, &ArchivePreparation::categoriesRefused, this, [this](const QString &error) {
+            // An edit the archive refused; a first import tells as a preparation does.
+            if (m_unstored && m_unstored->replace)
+                m_categoriesError = error;
+        });
     build();
     restoreState();
     retranslate();
@@ -333,7 +343,6 @@ void ArchiveWindow::retranslate()
 
 void ArchiveWindow::openArchive()
 {
-    m_archiveOpen = m_archive.open(m_env.archiveLocation);
     if (!m_archiveOpen) {
         showError(m_archive.lastError().message);
         return;
@@ -352,7 +361,7 @@ void ArchiveWindow::prepareArchive()
     // the archive cannot be written it stays so.
     if (!m_archiveOpen || m_archive.isReadOnly())
         return;
-    if (!m_preparation->isRunning()
+    if (!m_preparation->isRunning() && !m_unstored
         && ArchivePreparation::isPrepared(m_archive.database(), m_archive.dialect(), m_categories))
         return;
     m_preparing = true;
@@ -368,7 +377,7 @@ void ArchiveWindow::startPreparation()
     if (!m_preparing || m_preparationStarted)
         return;
     m_preparationStarted = true;
-    m_preparation->prepare(m_categories);
+    m_preparation->prepare(m_categories, m_unstored);
 }
 
 void ArchiveWindow::preparationEnded(bool ok, const QString &error)
@@ -379,6 +388,29 @@ void ArchiveWindow::preparationEnded(bool ok, const QString &error)
     // The table and the totals read the keys and the counts now.
     refresh();
     m_preparationError.reset();
+    m_categoriesError.reset();
+}
+
+void ArchiveWindow::categoriesStored(const QList<CategoryRule> &archiveRules)
+{
+    if (!m_unstored)
+        return;
+    if (m_unstored->replace) {
+        if (m_unstored->rules == archiveRules)
+            m_unstored.reset();
+        return;
+    }
+    m_unstored.reset();
+    // Another PC gave the archive its categories first: those count here too.
+    if (archiveRules != m_categories.rules()) {
+        useCategoryRules(archiveRules);
+        fillCategories();
+    }
+}
+
+void ArchiveWindow::useCategoryRules(const QList<CategoryRule> &rules)
+{
+    m_categories = CallCategories(rules, m_texts.text(K::NomeCatAltro));
 }
 
 void ArchiveWindow::showStatus(const QString &text)
@@ -388,6 +420,8 @@ void ArchiveWindow::showStatus(const QString &text)
         note = m_texts.text(K::MessSolaLettura);
     else if (m_preparing)
         note = m_texts.text(K::MessPreparaArchivio);
+    else if (m_categoriesError)
+        note = m_texts.text(K::MessCategorieNonSalvate).arg(*m_categoriesError);
     else if (m_preparationError)
         note = m_texts.text(K::MessArchivioNonPreparato).arg(*m_preparationError);
     m_status->setText(
@@ -396,9 +430,23 @@ void ArchiveWindow::showStatus(const QString &text)
 
 void ArchiveWindow::loadCategories()
 {
-    QString error;
-    m_categories = CallCategories::loadOrCreate(
-        QDir(m_env.settingsFolder).filePath(CallCategories::fileName()), m_texts, &error);
+    // The archive's table, which every PC reads. One without any takes the
+    // file beside the settings (or the defaults) once, stored by the
+    // preparation: a store here would wait for another program's write lock.
+    const QString path = QDir(m_env.settingsFolder).filePath(CallCategories::fileName());
+    const std::optional<CallArchive::CategoryTable> table
+        = m_archiveOpen ? m_archive.categoryTable() : std::nullopt;
+    if (table && table->kept) {
+        useCategoryRules(table->rules);
+    } else {
+        const std::optional<QList<CategoryRule>> fromFile = CallCategories::readFile(path);
+        useCategoryRules(fromFile ? *fromFile : CallCategories::defaultRules(m_texts));
+        if (table && !m_archive.isReadOnly())
+            m_unstored = ArchivePreparation::CategoryStore { m_categories.rules(), false };
+    }
+    // The file stays as an export of the table, to edit by hand and import.
+    if (!QFile::exists(path))
+        CallCategories::save(path, m_categories.rules());
 }
 
 void ArchiveWindow::archiveChanged()
@@ -416,6 +464,9 @@ void ArchiveWindow::archiveChanged()
         m_device->setCurrentIndex(std::max(0, m_device->findText(device)));
     }
     fillUsers(archiveUsers(db));
+    // Categories the archive refused before get another pass.
+    if (m_unstored && !m_preparing)
+        prepareArchive();
     refresh(false);
 }
 
@@ -626,7 +677,6 @@ void ArchiveWindow::editCategories()
 {
     if (isReadOnly())
         return;
-    const QString path = QDir(m_env.settingsFolder).filePath(CallCategories::fileName());
     QDialog dialog(this);
     dialog.setWindowTitle(m_texts.text(K::PulsCategorie).remove(QStringLiteral("...")));
     auto *layout = new QVBoxLayout(&dialog);
@@ -647,12 +697,9 @@ void ArchiveWindow::editCategories()
     dialog.resize(420, 360);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QString error;
-    if (!CallCategories::save(path, CallCategories::parse(edit->toPlainText()), &error)) {
-        tellWritten(path, false, error);
-        return;
-    }
-    loadCategories();
+    // Shown at once; the preparation stores them before it keys the calls.
+    useCategoryRules(CallCategories::parse(edit->toPlainText()));
+    m_unstored = ArchivePreparation::CategoryStore { m_categories.rules(), true };
     prepareArchive();
     fillCategories();
     refresh();

@@ -3,6 +3,7 @@
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
 #include "lang/extratexts.h"
+#include "viewer/archivepreparation.h"
 #include "viewer/callreport.h"
 #include "viewer/callrowsmodel.h"
 #include "viewer/callview.h"
@@ -12,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class ArchivePreparation;
 class Dialogs;
 class QChartView;
 class QCheckBox;
@@ -36,7 +36,9 @@ class ArchiveWindow : public QWidget {
     Q_OBJECT
 public:
     struct Environment {
-        QString settingsFolder; // Categories.txt and ArchiveWindow.ini live here
+        // ArchiveWindow.ini lives here, and Categories.txt, which an archive
+        // without categories takes once
+        QString settingsFolder;
         QString archiveLocation; // empty: the archive in the settings folder
         // The language file of the texts (setLanguage changes it later); the
         // category table is first made in its language.
@@ -110,6 +112,8 @@ private:
     void prepareArchive();
     void startPreparation();
     void preparationEnded(bool ok, const QString &error);
+    void categoriesStored(const QList<CategoryRule> &archiveRules);
+    void useCategoryRules(const QList<CategoryRule> &rules);
     void showStatus(const QString &text);
     void fillUsers(const QList<int> &users);
     void fillCategories();
@@ -139,6 +143,9 @@ private:
     bool m_preparing = false;
     bool m_preparationStarted = false;
     std::optional<QString> m_preparationError; // shown once with the next totals
+    std::optional<QString> m_categoriesError; // likewise
+    // Rules shown but not yet in the archive: the preparation stores them.
+    std::optional<ArchivePreparation::CategoryStore> m_unstored;
     int m_initialPeriod = 0;
 
     QLabel *m_periodLabel = nullptr, *m_fromLabel = nullptr, *m_toLabel = nullptr;
