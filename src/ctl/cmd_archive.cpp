@@ -329,6 +329,44 @@ CtlExit copyArchive(CtlRun &run)
     return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
 }
 
+// The categories every PC of the archive reads: written to a file, or taken
+// from one (--replace, with --yes) in place of the archive's.
+CtlExit archiveCategories(CtlRun &run)
+{
+    const QString path = run.arguments.at(1);
+    const bool replace = run.parser.isSet(QStringLiteral("replace"));
+    if (replace
+        && !confirmed(run,
+            QStringLiteral("--replace puts the categories of %1 in place of the archive's")
+                .arg(QDir::toNativeSeparators(path))))
+        return CtlExit::BadArguments;
+    CallArchive::Options options;
+    options.readOnly = !replace;
+    CallArchive archive(options);
+    if (!archive.open(run.session.archiveLocation()))
+        return archiveFailed(archive.lastError());
+    if (replace) {
+        if (!archive.importCategories(path))
+            return archiveFailed(archive.lastError());
+        CtlConsole::error(QStringLiteral("The call archive %1 now has the categories of %2.")
+                              .arg(archive.displayName(), QDir::toNativeSeparators(path)));
+        return CtlExit::Success;
+    }
+    // What the window and the reports use: an archive never given categories
+    // shows those a PC would give it.
+    const ArchiveViewSetup setup(run, archive);
+    QString why;
+    if (!CallCategories::save(path, setup.categories.rules(), &why)) {
+        CtlConsole::error(
+            QStringLiteral("vocardctl: the categories file %1 cannot be written (%2).")
+                .arg(QDir::toNativeSeparators(path), why));
+        return CtlExit::FileError;
+    }
+    CtlConsole::error(QStringLiteral("Wrote the categories of %1 to %2.")
+                          .arg(archive.displayName(), QDir::toNativeSeparators(path)));
+    return CtlExit::Success;
+}
+
 // Which action, and its options, before anything is opened.
 CtlExit checkArchive(CtlRun &run)
 {
@@ -353,6 +391,8 @@ CtlExit checkArchive(CtlRun &run)
         CallFilter filter;
         return readCallFilter(run, action, filter);
     }
+    if (action == QLatin1String("categories"))
+        return CtlExit::Success;
     if (action == QLatin1String("import")) {
         int year = 0;
         if (const CtlExit bad = readImportYear(run, year); bad != CtlExit::Success)
@@ -361,7 +401,8 @@ CtlExit checkArchive(CtlRun &run)
     }
     return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv, "
                                        "archive report OUT.pdf, archive copy, archive pending, "
-                                       "archive batches or archive remove-batch ID"));
+                                       "archive batches, archive remove-batch ID or archive "
+                                       "categories FILE"));
 }
 
 } // namespace
@@ -373,7 +414,7 @@ CtlCommand archiveCommand()
     c.name = QStringLiteral("archive");
     c.synopsis = QStringLiteral(
         "import DUMP.bin | export OUT.csv | report OUT.pdf | copy --from A --to B | pending "
-        "| batches | remove-batch ID");
+        "| batches | remove-batch ID | categories FILE");
     c.minArguments = 1;
     c.maxArguments = 2;
     c.description = QStringLiteral(
@@ -397,7 +438,9 @@ CtlCommand archiveCommand()
         "batches: lists every download and import the archive took; remove-batch ID takes\n"
         "a mistaken one out again (its calls and their counts). A file that cannot be a\n"
         "dump (most frames fail the check byte) is refused by import, with exit code 6.\n"
-        "retry, drop and remove-batch change nothing without --yes.");
+        "categories: writes the call categories every PC of the archive uses to FILE (one\n"
+        "prefix a line, a TAB, the category); with --replace, takes FILE's in their place.\n"
+        "retry, drop, remove-batch and categories --replace change nothing without --yes.");
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("import (needed): year of the dump's first record, used when the dump\n"
@@ -423,8 +466,12 @@ CtlCommand archiveCommand()
         { QStringLiteral("drop"),
             QStringLiteral("pending: deletes kept-back batch N for good (with --yes)."),
             QStringLiteral("N") },
+        { QStringLiteral("replace"),
+            QStringLiteral("categories: takes FILE's categories in place of the archive's "
+                           "(with --yes).") },
         { QStringLiteral("yes"),
-            QStringLiteral("Confirms pending --retry or --drop, or remove-batch.") },
+            QStringLiteral("Confirms pending --retry or --drop, remove-batch, or categories "
+                           "--replace.") },
     };
     c.options += archiveReportOptions();
     c.check = checkArchive;
@@ -442,6 +489,8 @@ CtlCommand archiveCommand()
             return pendingBatches(run);
         if (action == QLatin1String("batches") || action == QLatin1String("remove-batch"))
             return archiveBatches(run, action == QLatin1String("remove-batch"));
+        if (action == QLatin1String("categories"))
+            return archiveCategories(run);
         return exportCalls(run);
     };
     return c;

@@ -99,6 +99,20 @@ private slots:
         const Run report = ctl({ "archive", "report", dir.filePath("r.pdf") }, dir.path());
         QCOMPARE(report.code, 0);
         QVERIFY(readBytes(dir.filePath("r.pdf")).startsWith("%PDF"));
+
+        // The archive's categories out to a file, and a file's in their place.
+        const QString out = dir.filePath("categories-out.txt");
+        QCOMPARE(ctl({ "archive", "categories", out }, dir.path()).code, 0);
+        QCOMPARE(readBytes(out), QByteArray("0\tFrom the archive\r\n"));
+        const QString in = dir.filePath("categories-in.txt");
+        QVERIFY(writeBytes(in, "0\tReplaced\r\n"));
+        const QStringList replace { "archive", "categories", in, "--replace" };
+        QCOMPARE(ctl(replace, dir.path()).code, 2); // not without --yes
+        QCOMPARE(ctl(exportAll, dir.path()).code, 0);
+        QVERIFY(readBytes(csv).endsWith(",From the archive\r\n"));
+        QCOMPARE(ctl(replace + QStringList { "--yes" }, dir.path()).code, 0);
+        QCOMPARE(ctl(exportAll, dir.path()).code, 0);
+        QVERIFY2(readBytes(csv).endsWith(",Replaced\r\n"), readBytes(csv).constData());
     }
 
     void helpDocumentsTheArchive()
