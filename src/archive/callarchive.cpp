@@ -499,24 +499,24 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     return result;
 }
 
-bool CallArchive::refuseDevice(const QString &device)
+// A value the archive cannot hold, refused before anything is written.
+bool CallArchive::refuse(const std::optional<QString> &why, const QString &what)
 {
-    const auto why = ArchiveLimits::checkDevice(device);
     if (!why)
         return false;
     fail(ArchiveError::Kind::Refused,
-        QStringLiteral("The call archive %1 cannot take it: %2").arg(m_displayName, *why));
+        QStringLiteral("The call archive %1 cannot take %2: %3").arg(m_displayName, what, *why));
     return true;
+}
+
+bool CallArchive::refuseDevice(const QString &device)
+{
+    return refuse(ArchiveLimits::checkDevice(device), QStringLiteral("it"));
 }
 
 bool CallArchive::refuseSource(const QString &path)
 {
-    const auto why = ArchiveLimits::checkSourcePath(path);
-    if (!why)
-        return false;
-    fail(ArchiveError::Kind::Refused,
-        QStringLiteral("The call archive %1 cannot take the batch: %2").arg(m_displayName, *why));
-    return true;
+    return refuse(ArchiveLimits::checkSourcePath(path), QStringLiteral("the batch"));
 }
 
 bool CallArchive::lockDevice(qint64 device, int lockWaitMs)

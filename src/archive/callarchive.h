@@ -182,6 +182,7 @@ private:
     bool removeBatchLocked(qint64 id);
     // Before anything is written: true (and lastError) when the archive
     // cannot take the name, or the path of a dump.
+    bool refuse(const std::optional<QString> &why, const QString &what);
     bool refuseDevice(const QString &device);
     bool refuseSource(const QString &path);
 

@@ -9,6 +9,7 @@
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
 #include "support/files.h"
+#include "support/rightssets.h"
 #include "viewer/archivedcalls.h"
 
 #include <QFile>
@@ -473,21 +474,8 @@ private slots:
     {
         CallArchive archive;
         QVERIFY(archive.open(m_path));
-        const QString sep = QStringLiteral("******-------\t");
-        const auto set = [&](const QStringList &names, const QStringList &body) {
-            return (names + body).join("\r\n") + "\r\n";
-        };
-        // Two users: entries 0, 1, 2 (free numbers); blocks 0, 2, 1.
-        const QString older = set({ "Tutti", "Rossi", "Liberi" },
-            { sep + "Prefissi per:\tTutti", "00", sep + "Codici di Preselezione per:\tTutti",
-                sep + "Prefissi per:\tLiberi", "112", sep + "Codici di Preselezione per:\tLiberi",
-                sep + "Prefissi per:\tRossi", "0039", "0044",
-                sep + "Codici di Preselezione per:\tRossi" });
-        const QString newer = set({ "Tutti", "Bianchi", "Liberi" },
-            { sep + "Prefissi per:\tTutti", "00", sep + "Codici di Preselezione per:\tTutti",
-                sep + "Prefissi per:\tLiberi", "112", sep + "Codici di Preselezione per:\tLiberi",
-                sep + "Prefissi per:\tBianchi", "0039", "0049",
-                sep + "Codici di Preselezione per:\tBianchi", "1055" });
+        const QString older = RightsSets::older();
+        const QString newer = RightsSets::newer();
         const QDateTime t1(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC);
         QVERIFY(archive.storeRightsSet("A", older, t1));
         QVERIFY(archive.storeRightsSet("A", newer, t1.addSecs(60)));

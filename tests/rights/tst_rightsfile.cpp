@@ -4,6 +4,7 @@
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
 #include "support/files.h"
+#include "support/rightssets.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -293,21 +294,8 @@ void TestRightsFile::saveFailureReported()
 // renamed user is the same user.
 void TestRightsFile::rightsSetDiff()
 {
-    const QString sep = QStringLiteral("******-------\t");
-    const auto set = [&](const QStringList &names, const QStringList &body) {
-        return (names + body).join("\r\n") + "\r\n";
-    };
-    // Two users: entries 0, 1, 2 (free numbers); blocks 0, 2, 1.
-    const QString older = set({ "Tutti", "Rossi", "Liberi" },
-        { sep + "Prefissi per:\tTutti", "00", sep + "Codici di Preselezione per:\tTutti",
-            sep + "Prefissi per:\tLiberi", "112", sep + "Codici di Preselezione per:\tLiberi",
-            sep + "Prefissi per:\tRossi", "0039", "0044",
-            sep + "Codici di Preselezione per:\tRossi" });
-    const QString newer = set({ "Tutti", "Bianchi", "Liberi" },
-        { sep + "Prefissi per:\tTutti", "00", sep + "Codici di Preselezione per:\tTutti",
-            sep + "Prefissi per:\tLiberi", "112", sep + "Codici di Preselezione per:\tLiberi",
-            sep + "Prefissi per:\tBianchi", "0039", "0049",
-            sep + "Codici di Preselezione per:\tBianchi", "1055" });
+    const QString older = RightsSets::older();
+    const QString newer = RightsSets::newer();
 
     const RightsSetDiff diff = RightsSetDiff::between(older, newer);
     QCOMPARE(diff.changes.size(), 2);
