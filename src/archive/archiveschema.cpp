@@ -195,6 +195,18 @@ QStringList schema7()
     };
 }
 
+// Version 8: the retention policy and the access log.
+QStringList schema8()
+{
+    return {};
+}
+
+// Version 9: the alert rules and the alerts raised.
+QStringList schema9()
+{
+    return {};
+}
+
 } // namespace
 
 QString ArchiveIndex::createStatement() const
@@ -219,7 +231,7 @@ QString ArchiveIndex::dropBrokenStatement(const ArchiveDialect &dialect) const
 QList<QStringList> ArchiveSchema::upgrades(const ArchiveDialect &dialect)
 {
     return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(), schema6(dialect),
-        schema7() };
+        schema7(), schema8(), schema9() };
 }
 
 int ArchiveSchema::version()

@@ -8,7 +8,7 @@
 // file carries them as "Key=Text" lines after its 71st line; a file without
 // them, or without one of them, keeps the built-in English text for it, so every
 // language file made for earlier versions still works unchanged.
-#define VOCARD_EXTRA_KEYS(X)                                                                       \
+#define VOCARD_EXTRA_KEYS_FIRST(X)                                                                 \
     X(TitoloArchivio, "Call archive")                                                              \
     X(PulsArchivio, "Call archive")                                                                \
     X(DescrPeriodo, "Period")                                                                      \
@@ -127,6 +127,27 @@
         "The categories could not be saved in the call archive (%1); they are tried again at the " \
         "next preparation.")                                                                       \
     X(MessAnnoSpostato, "Year of the first call taken as %1, so that no call falls after today")
+
+// Texts of the operator's language everywhere: vocardctl, the archive's
+// messages, the device and download messages.
+#define VOCARD_EXTRA_KEYS_LANGUAGE(X)
+
+// Texts of the window's layout, its file dialogs and the upload question.
+#define VOCARD_EXTRA_KEYS_DISPLAY(X)
+
+// Texts of the retention policy, the access log and the server's roles.
+#define VOCARD_EXTRA_KEYS_PRIVACY(X)
+
+// Texts of the alert rules, the alerts and the quotas.
+#define VOCARD_EXTRA_KEYS_ALERTS(X)
+
+// Every key, in the order of the sections above.
+#define VOCARD_EXTRA_KEYS(X)                                                                       \
+    VOCARD_EXTRA_KEYS_FIRST(X)                                                                     \
+    VOCARD_EXTRA_KEYS_LANGUAGE(X)                                                                  \
+    VOCARD_EXTRA_KEYS_DISPLAY(X)                                                                   \
+    VOCARD_EXTRA_KEYS_PRIVACY(X)                                                                   \
+    VOCARD_EXTRA_KEYS_ALERTS(X)
 
 class ExtraTexts {
 public:
