@@ -13,6 +13,7 @@ ArchiveSettings ArchiveSettings::read(const QString &settingsFolder)
     if (s.device.isEmpty())
         s.device = CallArchive::defaultDevice();
     s.location = ini.value(QStringLiteral("location")).toString().trimmed();
+    s.alertCommand = ini.value(QStringLiteral("AlertCommand")).toString().trimmed();
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/archivelimits.h"
 #include "archive/archiveschema.h"
+#include "archive/callalerts.h"
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
@@ -151,7 +152,12 @@ QString RegisterArchiveResult::summary(const ExtraTexts &texts) const
     QString text = texts.text(K::MessArchiviato).arg(received).arg(alreadyArchived).arg(callsAdded);
     if (newSeries && deviceKnown && received > 0)
         text += QStringLiteral(" (") + texts.text(K::MessArchNuovaSerie) + QLatin1Char(')');
-    return text + QLatin1Char('.');
+    text += QLatin1Char('.');
+    if (alertsRaised > 0)
+        text += QLatin1Char(' ') + texts.text(K::MessNuoviAvvisi).arg(alertsRaised);
+    if (!alertsError.isEmpty())
+        text += QLatin1Char(' ') + texts.text(K::MessAvvisiNonValutati).arg(alertsError);
+    return text;
 }
 
 QString RegisterArchiveResult::summary() const
@@ -492,6 +498,15 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     }
     result.received = batch.recordCount();
     result.error = m_error;
+    if (result.complete && result.callsAdded > 0 && !m_readOnly) {
+        // The rules look at the new calls among those archived before, so
+        // only once they are stored; a failure costs the alerts, not the calls.
+        CallAlerts alerts(*this);
+        if (const std::optional<qint64> raised = alerts.raiseForBatch(result.downloadId))
+            result.alertsRaised = *raised;
+        else
+            result.alertsError = alerts.lastError().message;
+    }
     if (!result.complete) {
         result.alreadyArchived = result.added = result.callsAdded = 0;
         result.downloadId = 0;
@@ -938,6 +953,13 @@ bool CallArchive::removeBatchLocked(qint64 id)
             return false;
         while (q.next())
             counts.remove(q.value(0), q.value(1).toInt(), q.value(2).toString());
+        // The alerts of its calls go with them.
+        QSqlQuery alerts(database());
+        alerts.prepare(QStringLiteral("DELETE FROM alerts WHERE record_id IN (SELECT id") + range
+            + QLatin1Char(')'));
+        bindRange(alerts);
+        if (!exec(alerts, doing))
+            return false;
         QSqlQuery del(database());
         del.prepare(QStringLiteral("DELETE") + range);
         bindRange(del);

@@ -47,6 +47,10 @@ struct RegisterArchiveResult {
     bool newSeries = false; // the batch did not continue what the device sent before
     bool deviceKnown = false; // the archive held records of this device before
     qint64 downloadId = 0;
+    // The alerts the archive's rules raised on the calls added (after the
+    // commit: a failure there leaves the calls archived, and says why).
+    qint64 alertsRaised = 0;
+    QString alertsError;
 
     // One line for the log: what was added, or that nothing was archived and
     // why; in the language of texts, or in English.

@@ -2,6 +2,7 @@
 #include "archive/callarchive.h"
 #include "archive/dumpfile.h"
 #include "archive/pendingarchive.h"
+#include "ctl/cmd_alerts.h"
 #include "ctl/cmd_report.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
@@ -88,6 +89,10 @@ CtlExit importDump(CtlRun &run)
         CtlConsole::error(QStringLiteral("Archived as batch %1 (vocardctl archive batches lists "
                                          "them; archive remove-batch %1 takes it out again).")
                               .arg(result.downloadId));
+    if (result.alertsRaised > 0) {
+        archive.close();
+        runAlertCommand(run, result.downloadId);
+    }
     return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
 }
 
@@ -381,6 +386,15 @@ CtlExit checkArchive(CtlRun &run)
             return badArguments(QStringLiteral("archive pending: --retry or --drop, not both"));
         return CtlExit::Success;
     }
+    if (action == QLatin1String("rules") || action == QLatin1String("alerts")) {
+        if (run.arguments.size() != 1)
+            return badArguments(QStringLiteral("archive %1 takes no file").arg(action));
+        if (action == QLatin1String("alerts")) {
+            CallFilter filter;
+            return readCallFilter(run, action, filter);
+        }
+        return CtlExit::Success;
+    }
     if (action == QLatin1String("remove-batch"))
         return run.arguments.size() == 2
             ? CtlExit::Success
@@ -401,8 +415,8 @@ CtlExit checkArchive(CtlRun &run)
     }
     return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv, "
                                        "archive report OUT.pdf, archive copy, archive pending, "
-                                       "archive batches, archive remove-batch ID or archive "
-                                       "categories FILE"));
+                                       "archive batches, archive remove-batch ID, archive "
+                                       "categories FILE, archive rules or archive alerts"));
 }
 
 } // namespace
@@ -414,7 +428,7 @@ CtlCommand archiveCommand()
     c.name = QStringLiteral("archive");
     c.synopsis = QStringLiteral(
         "import DUMP.bin | export OUT.csv | report OUT.pdf | copy --from A --to B | pending "
-        "| batches | remove-batch ID | categories FILE");
+        "| batches | remove-batch ID | categories FILE | rules [--set FILE] | alerts");
     c.minArguments = 1;
     c.maxArguments = 2;
     c.description = QStringLiteral(
@@ -440,6 +454,12 @@ CtlCommand archiveCommand()
         "dump (most frames fail the check byte) is refused by import, with exit code 6.\n"
         "categories: writes the call categories every PC of the archive uses to FILE (one\n"
         "prefix a line, a TAB, the category); with --replace, takes FILE's in their place.\n"
+        "rules: writes the alert rules of the archive (one rule a line, as in the file the\n"
+        "window edits); --set FILE takes FILE's rules in their place.\n"
+        "alerts: writes the unacknowledged alerts (--all: every one) of --from to --to, a line\n"
+        "each: date and time, user and name, rule, number (masked unless --full-numbers);\n"
+        "--acknowledge acknowledges what it wrote, --recheck applies the rules to the calls\n"
+        "of the period first. Exit code 10 while alerts of the period are unacknowledged.\n"
         "retry, drop, remove-batch and categories --replace change nothing without --yes.");
     c.options = {
         { QStringLiteral("year"),
@@ -474,6 +494,7 @@ CtlCommand archiveCommand()
                            "--replace.") },
     };
     c.options += archiveReportOptions();
+    c.options += archiveAlertOptions();
     c.check = checkArchive;
     c.run = [](CtlRun &run) {
         if (const CtlExit bad = checkArchive(run); bad != CtlExit::Success)
@@ -491,6 +512,10 @@ CtlCommand archiveCommand()
             return archiveBatches(run, action == QLatin1String("remove-batch"));
         if (action == QLatin1String("categories"))
             return archiveCategories(run);
+        if (action == QLatin1String("rules"))
+            return archiveRules(run);
+        if (action == QLatin1String("alerts"))
+            return archiveAlerts(run);
         return exportCalls(run);
     };
     return c;

@@ -1,4 +1,5 @@
 #include "archive/downloadfollowup.h"
+#include "ctl/cmd_alerts.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
 #include "ctl/operationrunner.h"
@@ -122,6 +123,8 @@ CtlCommand downloadCommand()
             return exitFor(outcome);
         }
         CtlConsole::error(f.archived->summary());
+        if (f.inArchive() && f.archived->archived.alertsRaised > 0)
+            runAlertCommand(run, f.archived->archived.downloadId);
         switch (f.clear) {
         case DownloadFollowUp::Clear::Go:
             return clearRegister(session);

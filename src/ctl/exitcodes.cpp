@@ -20,6 +20,8 @@ const QList<CtlExitDescription> &ctlExitDescriptions()
         { CtlExit::ArchiveFailed,
             QStringLiteral("the call archive cannot be opened, read or written (missing folder, "
                            "in use, read-only, damaged, disk full); it was left as it was") },
+        { CtlExit::AlertsOpen,
+            QStringLiteral("archive alerts: alerts of the period are not yet acknowledged") },
     };
     return list;
 }

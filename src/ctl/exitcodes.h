@@ -18,6 +18,7 @@ enum class CtlExit : int {
     BadRights = 7, // the rights would give a wrong device image; nothing was sent
     BadClock = 8, // the PC clock lies outside the years the device can hold
     ArchiveFailed = 9, // the call archive cannot be opened, read or written
+    AlertsOpen = 10, // archive alerts: alerts are left unacknowledged
 };
 
 struct CtlExitDescription {

@@ -252,6 +252,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     // unless the options say otherwise.
     const ArchiveSettings archiveSettings = ArchiveSettings::read(settingsFolder());
     m_archiveLocation = archiveSettings.archiveLocation(settingsFolder());
+    m_alertCommand = archiveSettings.alertCommand;
     if (parser.isSet(QStringLiteral("archive"))) {
         const QString archive = parser.value(QStringLiteral("archive"));
         if (archive.trimmed().isEmpty())

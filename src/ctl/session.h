@@ -71,6 +71,8 @@ public:
     // The name the operator gives the device in the archive (--device).
     QString deviceName() const { return m_deviceName; }
     bool deviceNameGiven() const { return m_deviceNameGiven; }
+    // AlertCommand of Archive.ini: run after a download that raised alerts.
+    QString alertCommand() const { return m_alertCommand; }
     // How the commands that write to the archive open it: waiting their turn
     // behind another program (--archive-wait), saying so as they wait.
     CallArchive::Options archiveOptions() const;
@@ -117,6 +119,7 @@ private:
     QString m_deviceName;
     bool m_deviceNameGiven = false;
     QString m_archiveProblem;
+    QString m_alertCommand;
     int m_archiveWaitMs = 10 * 60000;
 
     std::function<std::unique_ptr<SerialPort>()> m_portMaker;

@@ -139,7 +139,37 @@
 #define VOCARD_EXTRA_KEYS_PRIVACY(X)
 
 // Texts of the alert rules, the alerts and the quotas.
-#define VOCARD_EXTRA_KEYS_ALERTS(X)
+#define VOCARD_EXTRA_KEYS_ALERTS(X)                                                                \
+    X(TitoloAvvisi, "Alerts")                                                                      \
+    X(MessNuoviAvvisi,                                                                             \
+        "%1 new alerts on these calls (the Alerts tab of the call archive lists them).")           \
+    X(MessAvvisiNonValutati, "The alert rules could not be applied to the new calls (%1).")        \
+    X(MessComandoAvvisiFallito, "The alert command (AlertCommand) failed: %1")                     \
+    X(PulsConfermaAvvisi, "Acknowledge selected")                                                  \
+    X(PulsRegoleAvviso, "Alert rules...")                                                          \
+    X(PulsRicontrolla, "Apply the rules to the period")                                            \
+    X(PulsSoloNonConfermati, "Unacknowledged only")                                                \
+    X(DescrRegola, "Rule")                                                                         \
+    X(NomeTutteRegole, "All rules")                                                                \
+    X(ColRegola, "Rule")                                                                           \
+    X(ColLivello, "Level")                                                                         \
+    X(ColConfermato, "Acknowledged")                                                               \
+    X(NomeInformazione, "Information")                                                             \
+    X(NomePreavviso, "Warning")                                                                    \
+    X(NomeAllarme, "Alert")                                                                        \
+    X(NomeRegolaFuoriOrario, "Out of hours")                                                       \
+    X(NomeRegolaSorvegliati, "Watched numbers")                                                    \
+    X(NomeRegolaEstero, "First call abroad")                                                       \
+    X(NomeRegolaRaffica, "Burst of calls")                                                         \
+    X(NomeRegolaQuota, "Monthly quota")                                                            \
+    X(NomeRegolaEmergenza, "Emergency call")                                                       \
+    X(TitoloRegoleAvviso, "Alert rules")                                                           \
+    X(MessRegoleErrate, "The rules were not saved: %1")                                            \
+    X(MessAvvisiConfermati, "%1 alerts acknowledged.")                                             \
+    X(MessAvvisiRicontrollati, "%1 new alerts in the period.")                                     \
+    X(TitoloPaginaAvvisi, "Alerts of the period")                                                  \
+    X(MessNessunAvviso, "No alerts in the period.")                                                \
+    X(MessAvvisiAperti, "%1 alerts, %2 not yet acknowledged")
 
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \

@@ -1,0 +1,600 @@
+#include "archive/callalerts.h"
+
+#include "archive/archivedcall.h"
+#include "archive/archivetransaction.h"
+#include "archive/callarchive.h"
+#include "archive/sqlpart.h"
+#include "lang/extratexts.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kRulesName = QStringLiteral("rules");
+constexpr qint64 kLatestPacked = 999912312359LL;
+
+// ---- the calendar in SQL -------------------------------------------------------
+// A call's time is the number YYYYMMDDhhmm; these expressions take it apart
+// with integer arithmetic alone, the same on both databases.
+
+QString yearOf(const QString &c)
+{
+    return QStringLiteral("(%1 / 100000000)").arg(c);
+}
+
+QString monthOf(const QString &c)
+{
+    return QStringLiteral("(%1 / 1000000 % 100)").arg(c);
+}
+
+QString dayOf(const QString &c)
+{
+    return QStringLiteral("(%1 / 10000 % 100)").arg(c);
+}
+
+QString monthDayOf(const QString &c)
+{
+    return QStringLiteral("(%1 / 10000 % 10000)").arg(c);
+}
+
+QString minuteOfDay(const QString &c)
+{
+    return QStringLiteral("(%1 % 10000 / 100 * 60 + %1 % 100)").arg(c);
+}
+
+// Days since 1970-01-01 of the proleptic Gregorian calendar (the civil-day
+// count that starts its years in March, so the leap day comes last).
+QString dayNumber(const QString &c)
+{
+    const QString y
+        = QStringLiteral("(%1 - CASE WHEN %2 <= 2 THEN 1 ELSE 0 END)").arg(yearOf(c), monthOf(c));
+    const QString yoe = QStringLiteral("(%1 % 400)").arg(y);
+    const QString doy
+        = QStringLiteral("((153 * ((%1 + 9) % 12) + 2) / 5 + %2 - 1)").arg(monthOf(c), dayOf(c));
+    return QStringLiteral("(%1 / 400 * 146097 + %2 * 365 + %2 / 4 - %2 / 100 + %3 - 719468)")
+        .arg(y, yoe, doy);
+}
+
+// 1 Monday ... 7 Sunday (1970-01-01 was a Thursday).
+QString weekdayOf(const QString &c)
+{
+    return QStringLiteral("((%1 + 3) % 7 + 1)").arg(dayNumber(c));
+}
+
+// Minutes since 1970-01-01 00:00.
+QString minuteNumber(const QString &c)
+{
+    return QStringLiteral("(%1 * 1440 + %2)").arg(dayNumber(c), minuteOfDay(c));
+}
+
+qint64 packedMinus(qint64 packed, int days)
+{
+    const QDateTime t = ArchivedCall::unpackTime(packed);
+    if (!t.isValid())
+        return 0;
+    const QDateTime back = t.addDays(-days);
+    return ArchivedCall::packTime(back.date(), back.time().hour(), back.time().minute());
+}
+
+// ---- prefixes ------------------------------------------------------------------
+
+// Numbers starting with any of the prefixes ("0 = 1" for none).
+SqlPart startsWith(const QString &column, const QStringList &prefixes)
+{
+    if (prefixes.isEmpty())
+        return { QStringLiteral("0 = 1"), {} };
+    SqlPart part { QStringLiteral("("), {} };
+    for (int i = 0; i < prefixes.size(); ++i) {
+        part.sql += QStringLiteral("%1substr(%2, 1, %3) = ?")
+                        .arg(i ? QStringLiteral(" OR ") : QString(), column)
+                        .arg(prefixes.at(i).size());
+        part.binds << prefixes.at(i);
+    }
+    part.sql += QLatin1Char(')');
+    return part;
+}
+
+SqlPart inList(const QString &expression, const QVariantList &values)
+{
+    return { QStringLiteral("%1 IN (%2)").arg(expression, placeholders(int(values.size()))),
+        values };
+}
+
+// The country codes of two digits; 1 and 7 are codes of one digit, every other
+// code has three.
+const char *const kTwoDigitCountries[]
+    = { "20", "27", "30", "31", "32", "33", "34", "36", "39", "40", "41", "43", "44", "45", "46",
+          "47", "48", "49", "51", "52", "53", "54", "55", "56", "57", "58", "60", "61", "62", "63",
+          "64", "65", "66", "81", "82", "84", "86", "90", "91", "92", "93", "94", "95", "98" };
+
+// "00" and the country code of an international number in column.
+SqlPart countryPrefix(const QString &column)
+{
+    QVariantList two;
+    for (const char *code : kTwoDigitCountries)
+        two << QString::fromLatin1(code);
+    SqlPart part { QStringLiteral("CASE WHEN substr(%1, 3, 1) IN (?, ?) THEN substr(%1, 1, 3) "
+                                  "WHEN substr(%1, 3, 2) IN (%2) THEN substr(%1, 1, 4) ELSE "
+                                  "substr(%1, 1, 5) END")
+                       .arg(column, placeholders(int(two.size()))),
+        { QStringLiteral("1"), QStringLiteral("7") } };
+    part.binds += two;
+    return part;
+}
+
+} // namespace
+
+// The calls a run looks at: those a batch added, or those of a period.
+struct CallAlerts::Scope {
+    qint64 batch = 0;
+    qint64 firstId = 0;
+    qint64 lastId = 0;
+    qint64 from = 0;
+    qint64 to = kLatestPacked;
+
+    SqlPart where(const QString &alias) const
+    {
+        if (batch > 0)
+            return { QStringLiteral("%1.download_id = ? AND %1.id BETWEEN ? AND ?").arg(alias),
+                { batch, firstId, lastId } };
+        return { QStringLiteral("%1.called_at BETWEEN ? AND ?").arg(alias), { from, to } };
+    }
+};
+
+CallAlerts::CallAlerts(CallArchive &archive)
+    : m_archive(archive)
+{
+}
+
+bool CallAlerts::fail(ArchiveError::Kind kind, const QString &text)
+{
+    m_error.kind = kind;
+    m_error.message = text;
+    return false;
+}
+
+bool CallAlerts::fail(const QSqlError &error, const QString &doing)
+{
+    const ArchiveError::Kind kind = m_archive.dialect().classify(error);
+    QString detail = error.databaseText().trimmed();
+    if (detail.isEmpty())
+        detail = error.driverText().trimmed();
+    return fail(kind == ArchiveError::Kind::None ? ArchiveError::Kind::Failed : kind,
+        QStringLiteral("The call archive %1 failed while %2 (%3)")
+            .arg(m_archive.displayName(), doing, detail));
+}
+
+QString CallAlerts::currentUser()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USERNAME");
+    return name.isEmpty() ? QStringLiteral("?") : name;
+}
+
+CallCategories CallAlerts::categories()
+{
+    if (m_categories)
+        return *m_categories;
+    const ExtraTexts texts;
+    const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
+    const std::optional<CallArchive::CategoryTable> table = m_archive.categoryTable();
+    m_categories = table && table->kept
+        ? CallCategories(table->rules, other)
+        : CallCategories(CallCategories::defaultRules(texts), other);
+    return *m_categories;
+}
+
+std::optional<QString> CallAlerts::rulesText()
+{
+    m_error = {};
+    QSqlQuery q(m_archive.database());
+    q.prepare(QStringLiteral("SELECT content FROM alert_rules WHERE name = ?"));
+    q.addBindValue(kRulesName);
+    if (!q.exec())
+        return fail(q.lastError(), QStringLiteral("reading the alert rules")), std::nullopt;
+    return q.next() ? q.value(0).toString() : AlertRules::defaultText();
+}
+
+bool CallAlerts::setRulesText(const QString &text)
+{
+    m_error = {};
+    const AlertRules::Parsed parsed = AlertRules::parse(text);
+    if (!parsed.errors.isEmpty())
+        return fail(ArchiveError::Kind::Refused,
+            QStringLiteral("These lines are no alert rules: %1")
+                .arg(parsed.errors.join(QStringLiteral("; "))));
+    ArchiveTransaction t(m_archive.database());
+    QString normalised = text;
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!t.exec(QStringLiteral("DELETE FROM alert_rules WHERE name = ?"), { kRulesName })
+        || !t.exec(QStringLiteral("INSERT INTO alert_rules(name, content) VALUES (?, ?)"),
+            { kRulesName, normalised })
+        || !t.commit())
+        return fail(t.sqlError(), QStringLiteral("storing the alert rules"));
+    return true;
+}
+
+std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId)
+{
+    m_error = {};
+    QSqlQuery q(m_archive.database());
+    q.prepare(QStringLiteral(
+        "SELECT first_record_id, last_record_id FROM downloads WHERE id = ? AND calls_added > 0"));
+    q.addBindValue(batchId);
+    if (!q.exec())
+        return fail(q.lastError(), QStringLiteral("reading the batch")), std::nullopt;
+    if (!q.next() || q.value(0).isNull())
+        return qint64(0);
+    Scope scope;
+    scope.batch = batchId;
+    scope.firstId = q.value(0).toLongLong();
+    scope.lastId = q.value(1).toLongLong();
+    return raise(scope);
+}
+
+std::optional<qint64> CallAlerts::recheck(std::optional<qint64> from, std::optional<qint64> to)
+{
+    m_error = {};
+    Scope scope;
+    scope.from = from.value_or(0);
+    scope.to = to.value_or(kLatestPacked);
+    return raise(scope);
+}
+
+std::optional<qint64> CallAlerts::raise(const Scope &scope)
+{
+    const std::optional<QString> text = rulesText();
+    if (!text)
+        return std::nullopt;
+    const QList<AlertRule> rules = AlertRules::parse(*text).rules;
+    const CallCategories cats = categories();
+    QSqlDatabase db = m_archive.database();
+    const QString doing = QStringLiteral("raising alerts");
+
+    ArchiveTransaction t(db);
+    if (!t.ok())
+        return fail(t.sqlError(), doing), std::nullopt;
+
+    // The times of the calls in question bound what each rule reads around them.
+    qint64 low = 0, high = 0;
+    {
+        SqlPart bounds { QStringLiteral("SELECT MIN(r.called_at), MAX(r.called_at) FROM records r "
+                                        "WHERE r.user_no IS NOT NULL AND "),
+            {} };
+        bounds += scope.where(QStringLiteral("r"));
+        QSqlQuery q(db);
+        if (!bounds.prepare(q) || !q.exec())
+            return fail(q.lastError(), doing), std::nullopt;
+        if (q.next() && !q.value(0).isNull()) {
+            low = q.value(0).toLongLong();
+            high = q.value(1).toLongLong();
+        }
+    }
+
+    QStringList emergency;
+    for (const AlertRule &rule : rules)
+        if (rule.kind == AlertRule::Kind::Emergency)
+            emergency += rule.prefixes;
+    // The calls any rule but the emergency one looks at.
+    SqlPart base { QStringLiteral("r.user_no IS NOT NULL"), {} };
+    if (!emergency.isEmpty()) {
+        base += QStringLiteral(" AND NOT ");
+        base += startsWith(QStringLiteral("r.digits"), emergency);
+    }
+    const auto scoped = [&](const QString &alias) {
+        SqlPart p { QStringLiteral(" AND "), {} };
+        p += scope.where(alias);
+        return p;
+    };
+
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const QVariant batch
+        = scope.batch > 0 ? QVariant(scope.batch) : QVariant(QMetaType::fromType<qint64>());
+    qint64 raised = 0;
+    // Stores the calls x of a selection under the rule; a call already alerted
+    // for it is passed over.
+    const auto insert = [&](const AlertRule &rule, AlertRule::Level level, const SqlPart &from) {
+        SqlPart sql { QStringLiteral(
+                          "INSERT INTO alerts(record_id, rule, level, device_id, user_no, "
+                          "called_at, batch_id, raised_at) SELECT x.id, CAST(? AS VARCHAR(1000)), "
+                          "CAST(? AS SMALLINT), x.device_id, x.user_no, x.called_at, "
+                          "CAST(? AS BIGINT), CAST(? AS VARCHAR(32)) FROM "),
+            { rule.text(), int(level), batch, now } };
+        sql += from;
+        sql += QStringLiteral(" ON CONFLICT DO NOTHING");
+        QSqlQuery q(db);
+        if (!sql.prepare(q) || !q.exec()) {
+            fail(q.lastError(), doing);
+            return false;
+        }
+        raised += std::max(0, q.numRowsAffected());
+        return true;
+    };
+    const QString callColumns = QStringLiteral("r.id, r.device_id, r.user_no, r.called_at");
+    // The calls of r a rule's prefixes or categories name.
+    const auto matchOf = [&](const AlertRule &rule) {
+        SqlPart match { QStringLiteral("("), {} };
+        match += startsWith(QStringLiteral("r.digits"), rule.prefixes);
+        QVariantList numbers;
+        for (const QString &name : rule.categories)
+            if (const qsizetype i = cats.names().indexOf(name); i >= 0)
+                numbers << int(i);
+        if (!numbers.isEmpty()) {
+            match += QStringLiteral(" OR (");
+            match += cats.sqlIndex(QStringLiteral("r.digits"));
+            match
+                += QStringLiteral(") IN (") + placeholders(int(numbers.size())) + QLatin1Char(')');
+            match.binds += numbers;
+        }
+        match += QStringLiteral(")");
+        return match;
+    };
+
+    for (const AlertRule &rule : rules) {
+        bool done = true;
+        switch (rule.kind) {
+        case AlertRule::Kind::Emergency: {
+            SqlPart from { QStringLiteral("records x WHERE x.user_no IS NOT NULL AND "), {} };
+            from += startsWith(QStringLiteral("x.digits"), rule.prefixes);
+            from += scoped(QStringLiteral("x"));
+            done = insert(rule, AlertRule::Level::Information, from);
+            break;
+        }
+        case AlertRule::Kind::Watch: {
+            const SqlPart match = matchOf(rule);
+            SqlPart from { QStringLiteral("records r WHERE "), {} };
+            from += base;
+            from += QStringLiteral(" AND ");
+            from += match;
+            from += scoped(QStringLiteral("r"));
+            // The alias the insert reads is x.
+            from.sql.prepend(QStringLiteral("(SELECT ") + callColumns + QStringLiteral(" FROM "));
+            from += QStringLiteral(") x WHERE 1 = 1");
+            done = insert(rule, AlertRule::Level::Alert, from);
+            break;
+        }
+        case AlertRule::Kind::OutOfHours: {
+            const QString c = QStringLiteral("r.called_at");
+            QVariantList days;
+            for (int d : rule.days)
+                days << d;
+            SqlPart inHours = inList(weekdayOf(c), days);
+            inHours += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(minuteOfDay(c));
+            inHours.binds << rule.startMinute << rule.endMinute;
+            if (!rule.holidays.isEmpty()) {
+                QVariantList holidays;
+                for (int h : rule.holidays)
+                    holidays << h;
+                inHours += QStringLiteral(" AND NOT ");
+                inHours += inList(monthDayOf(c), holidays);
+            }
+            SqlPart from { QStringLiteral("(SELECT ") + callColumns
+                    + QStringLiteral(" FROM records r WHERE "),
+                {} };
+            from += base;
+            from += QStringLiteral(" AND r.called_at IS NOT NULL");
+            from += scoped(QStringLiteral("r"));
+            from += QStringLiteral(" AND NOT (");
+            from += inHours;
+            from += QStringLiteral(")) x WHERE 1 = 1");
+            done = insert(rule, AlertRule::Level::Alert, from);
+            break;
+        }
+        case AlertRule::Kind::FirstAbroad: {
+            if (high == 0)
+                break;
+            // A lower bound on each call's own time, months (or years) before
+            // it, so an earlier call is looked up in the user's calls by time.
+            const int months = rule.lookbackDays / 28 + 2;
+            const qint64 sameYear = qint64(months / 12) * 100000000 + qint64(months % 12) * 1000000;
+            const qint64 yearBefore = sameYear + 100000000 - 12 * 1000000LL;
+            SqlPart from { QStringLiteral("(SELECT ") + callColumns + QStringLiteral(", "), {} };
+            from += countryPrefix(QStringLiteral("r.digits"));
+            from += QStringLiteral(" AS pre, %1 AS dn, r.called_at - CASE WHEN %2 > ? THEN ? ELSE "
+                                   "? END AS lo FROM records r WHERE ")
+                        .arg(dayNumber(QStringLiteral("r.called_at")),
+                            monthOf(QStringLiteral("r.called_at")));
+            from.binds << months % 12 << sameYear << yearBefore;
+            from += base;
+            from += QStringLiteral(" AND r.called_at IS NOT NULL AND substr(r.digits, 1, 2) = ? "
+                                   "AND length(r.digits) > 2");
+            from.binds << QStringLiteral("00");
+            from += scoped(QStringLiteral("r"));
+            from += QStringLiteral(
+                ") x WHERE NOT EXISTS (SELECT 1 FROM records p WHERE p.user_no = x.user_no AND "
+                "p.device_id = x.device_id AND p.called_at >= x.lo AND p.called_at <= "
+                "x.called_at AND p.id <> x.id AND (p.called_at < x.called_at OR p.id < x.id) AND "
+                "substr(p.digits, 1, length(x.pre)) = x.pre AND ");
+            from += dayNumber(QStringLiteral("p.called_at"))
+                + QStringLiteral(" >= x.dn - CAST(? AS INTEGER))");
+            from.binds << rule.lookbackDays;
+            done = insert(rule, AlertRule::Level::Alert, from);
+            break;
+        }
+        case AlertRule::Kind::Burst: {
+            if (high == 0)
+                break;
+            // A call is the Nth of a burst when the call N-1 before it by the
+            // same user came less than the window before; the first such call
+            // of a run raises the alert, so one burst is one alert.
+            SqlPart calls { QStringLiteral("SELECT ") + callColumns + QStringLiteral(", ")
+                    + minuteNumber(QStringLiteral("r.called_at"))
+                    + QStringLiteral(" AS t FROM records r WHERE "),
+                {} };
+            calls += base;
+            calls += QStringLiteral(" AND r.called_at BETWEEN ? AND ?");
+            calls.binds << packedMinus(low, 1) << high;
+            SqlPart hits { QStringLiteral(
+                               "SELECT b.id, b.device_id, b.user_no, b.called_at, b.t, CASE WHEN "
+                               "b.t - LAG(b.t, CAST(? AS INTEGER)) OVER (PARTITION BY "
+                               "b.device_id, b.user_no ORDER BY b.t, b.id) < ? THEN 1 ELSE 0 END "
+                               "AS hit FROM ("),
+                { rule.calls - 1, rule.minutes } };
+            hits += calls;
+            hits += QStringLiteral(") b");
+            SqlPart from { QStringLiteral(
+                               "(SELECT h.id, h.device_id, h.user_no, h.called_at, h.hit, "
+                               "LAG(h.hit) OVER (PARTITION BY h.device_id, h.user_no ORDER BY "
+                               "h.t, h.id) AS prev FROM ("),
+                {} };
+            from += hits;
+            from += QStringLiteral(") h) x JOIN records r ON r.id = x.id WHERE x.hit = 1 AND "
+                                   "(x.prev IS NULL OR x.prev = 0)");
+            from += scoped(QStringLiteral("r"));
+            done = insert(rule, AlertRule::Level::Alert, from);
+            break;
+        }
+        case AlertRule::Kind::Quota: {
+            if (high == 0)
+                break;
+            const SqlPart match = matchOf(rule);
+            // The calls of the category in each calendar month, counted in
+            // time order per user (or per device, for everyone).
+            SqlPart counted { QStringLiteral("(SELECT ") + callColumns
+                    + QStringLiteral(
+                        ", ROW_NUMBER() OVER (PARTITION BY r.device_id, %1 r.called_at "
+                        "/ 1000000 ORDER BY r.called_at, r.id) AS k FROM records r "
+                        "WHERE ")
+                          .arg(rule.user ? QStringLiteral("r.user_no,") : QString()),
+                {} };
+            counted += base;
+            counted += QStringLiteral(" AND r.called_at BETWEEN ? AND ? AND ");
+            counted.binds << low / 1000000 * 1000000 << high;
+            counted += match;
+            if (rule.user) {
+                counted += QStringLiteral(" AND r.user_no = ?");
+                counted.binds << *rule.user;
+            }
+            counted += QStringLiteral(") x JOIN records r ON r.id = x.id WHERE x.k = ?");
+            for (const auto &[level, at] : { std::pair { AlertRule::Level::Warning, rule.warnAt() },
+                     std::pair { AlertRule::Level::Alert, rule.limit } }) {
+                if (at <= 0)
+                    continue;
+                SqlPart from = counted;
+                from.binds << at;
+                from += scoped(QStringLiteral("r"));
+                if (!insert(rule, level, from)) {
+                    done = false;
+                    break;
+                }
+            }
+            break;
+        }
+        }
+        if (!done)
+            return std::nullopt;
+    }
+    if (!t.commit())
+        return fail(t.sqlError(), doing), std::nullopt;
+    return raised;
+}
+
+std::optional<QList<StoredAlert>> CallAlerts::alerts(const AlertFilter &filter)
+{
+    m_error = {};
+    SqlPart sql { QStringLiteral(
+                      "SELECT a.id, a.record_id, d.name, a.user_no, r.digits, a.called_at, "
+                      "a.rule, a.level, a.batch_id, a.raised_at, a.acknowledged_by, "
+                      "a.acknowledged_at FROM alerts a JOIN records r ON r.id = a.record_id JOIN "
+                      "devices d ON d.id = a.device_id WHERE 1 = 1"),
+        {} };
+    if (filter.from) {
+        sql += QStringLiteral(" AND a.called_at >= ?");
+        sql.binds << *filter.from;
+    }
+    if (filter.to) {
+        sql += QStringLiteral(" AND a.called_at <= ?");
+        sql.binds << *filter.to;
+    }
+    if (filter.unacknowledgedOnly)
+        sql += QStringLiteral(" AND a.acknowledged_at IS NULL");
+    if (!filter.device.isEmpty()) {
+        sql += QStringLiteral(" AND d.name = ?");
+        sql.binds << filter.device;
+    }
+    if (filter.user) {
+        sql += QStringLiteral(" AND a.user_no = ?");
+        sql.binds << *filter.user;
+    }
+    if (filter.kind) {
+        // The rule's text starts with its kind's word.
+        AlertRule probe;
+        probe.kind = *filter.kind;
+        const QString word = probe.text().section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+        sql += QStringLiteral(" AND substr(a.rule, 1, %1) = ?").arg(word.size());
+        sql.binds << word;
+    }
+    if (filter.batch) {
+        sql += QStringLiteral(" AND a.batch_id = ?");
+        sql.binds << *filter.batch;
+    }
+    sql += QStringLiteral(" ORDER BY a.called_at, a.id");
+    QSqlQuery q(m_archive.database());
+    q.setForwardOnly(true);
+    if (!sql.prepare(q) || !q.exec())
+        return fail(q.lastError(), QStringLiteral("reading the alerts")), std::nullopt;
+    QList<StoredAlert> out;
+    while (q.next()) {
+        StoredAlert a;
+        a.id = q.value(0).toLongLong();
+        a.recordId = q.value(1).toLongLong();
+        a.device = q.value(2).toString();
+        a.user = q.value(3).toInt();
+        a.digits = q.value(4).toString();
+        a.calledAt = q.value(5).isNull() ? 0 : q.value(5).toLongLong();
+        a.rule = q.value(6).toString();
+        a.level = AlertRule::Level(std::clamp(q.value(7).toInt(), 0, 2));
+        a.batch = q.value(8).isNull() ? 0 : q.value(8).toLongLong();
+        a.raisedAt = QDateTime::fromString(q.value(9).toString(), Qt::ISODate);
+        a.acknowledgedBy = q.value(10).toString();
+        a.acknowledgedAt = QDateTime::fromString(q.value(11).toString(), Qt::ISODate);
+        out << a;
+    }
+    if (q.lastError().isValid())
+        return fail(q.lastError(), QStringLiteral("reading the alerts")), std::nullopt;
+    return out;
+}
+
+std::optional<qint64> CallAlerts::acknowledge(
+    const QList<qint64> &ids, const QString &by, const QDateTime &at)
+{
+    m_error = {};
+    if (ids.isEmpty())
+        return qint64(0);
+    const QString doing = QStringLiteral("acknowledging alerts");
+    ArchiveTransaction t(m_archive.database());
+    if (!t.ok())
+        return fail(t.sqlError(), doing), std::nullopt;
+    qint64 changed = 0;
+    // In slices, within any driver's limit on bound values.
+    constexpr int slice = 500;
+    for (qsizetype i = 0; i < ids.size(); i += slice) {
+        const QList<qint64> part = ids.mid(i, slice);
+        QSqlQuery q(m_archive.database());
+        q.prepare(QStringLiteral("UPDATE alerts SET acknowledged_by = ?, acknowledged_at = ? "
+                                 "WHERE acknowledged_at IS NULL AND id IN (%1)")
+                      .arg(placeholders(int(part.size()))));
+        q.addBindValue(by);
+        q.addBindValue(at.toUTC().toString(Qt::ISODate));
+        for (qint64 id : part)
+            q.addBindValue(id);
+        if (!q.exec())
+            return fail(q.lastError(), doing), std::nullopt;
+        changed += std::max(0, q.numRowsAffected());
+    }
+    if (!t.commit())
+        return fail(t.sqlError(), doing), std::nullopt;
+    noteAcknowledged(m_archive, ids, by);
+    return changed;
+}
+
+void noteAcknowledged(CallArchive &archive, const QList<qint64> &alertIds, const QString &by)
+{
+    // The access log is to note here who acknowledged which alerts (each
+    // shows a call); until it exists there is nothing to write.
+    Q_UNUSED(archive);
+    Q_UNUSED(alertIds);
+    Q_UNUSED(by);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "archive/alertrules.h"
+#include "archive/archiveerror.h"
+#include "archive/callcategories.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class CallArchive;
+class QSqlError;
+
+// One alert as the archive keeps it: a rule that one call set off.
+struct StoredAlert {
+    qint64 id = 0;
+    qint64 recordId = 0;
+    QString device;
+    int user = 0;
+    QString digits;
+    qint64 calledAt = 0; // packed (YYYYMMDDhhmm), 0 without a real date
+    QString rule; // the rule's canonical text (AlertRule::text)
+    AlertRule::Level level = AlertRule::Level::Alert;
+    qint64 batch = 0; // the download or import that raised it; 0 for a recheck
+    QDateTime raisedAt; // UTC
+    QString acknowledgedBy; // empty while unacknowledged
+    QDateTime acknowledgedAt; // UTC
+
+    bool acknowledged() const { return !acknowledgedBy.isEmpty(); }
+};
+
+// Which alerts to read.
+struct AlertFilter {
+    std::optional<qint64> from; // packed times of the calls, inclusive
+    std::optional<qint64> to;
+    bool unacknowledgedOnly = true;
+    QString device; // empty: every device
+    std::optional<int> user;
+    std::optional<AlertRule::Kind> kind;
+    std::optional<qint64> batch; // the alerts one batch raised
+};
+
+// The alert rules of an archive and the alerts they raised. Every rule is one
+// statement over the calls in question, the database doing the counting; an
+// alert is stored once for a call, a rule and a level (a unique key), so
+// evaluating the same calls again raises nothing new.
+class CallAlerts {
+public:
+    explicit CallAlerts(CallArchive &archive);
+
+    // The rule text every PC of the archive applies: the archive's, or the
+    // defaults while it was never given any. Nothing on a database error.
+    std::optional<QString> rulesText();
+    // Replaces the rules; refused (Kind::Refused, the lines in the message)
+    // when a line is not a rule.
+    bool setRulesText(const QString &text);
+
+    // Applies the rules to the calls a batch added (after its commit); the
+    // number of new alerts, nothing on a database error.
+    std::optional<qint64> raiseForBatch(qint64 batchId);
+    // Applies them to the calls of a period (packed times, inclusive; none:
+    // open); the number of new alerts.
+    std::optional<qint64> recheck(std::optional<qint64> from, std::optional<qint64> to);
+
+    // Oldest call first.
+    std::optional<QList<StoredAlert>> alerts(const AlertFilter &filter);
+    // Marks alerts acknowledged by a person; the number that were not yet.
+    std::optional<qint64> acknowledge(const QList<qint64> &ids, const QString &by,
+        const QDateTime &at = QDateTime::currentDateTimeUtc());
+
+    // The categories a "category=" rule names are found in (by default the
+    // archive's own, else the built-in ones).
+    void setCategories(const CallCategories &categories) { m_categories = categories; }
+
+    const ArchiveError &lastError() const { return m_error; }
+
+    // Who acknowledges from this PC: the name the system gives its user.
+    static QString currentUser();
+
+private:
+    struct Scope;
+    std::optional<qint64> raise(const Scope &scope);
+    bool fail(const QSqlError &error, const QString &doing);
+    bool fail(ArchiveError::Kind kind, const QString &text);
+    CallCategories categories();
+
+    CallArchive &m_archive;
+    std::optional<CallCategories> m_categories;
+    ArchiveError m_error;
+};
+
+// Where the access log is to note that a person acknowledged alerts (and so
+// saw the calls behind them). Nothing is logged yet: the access log comes
+// with its own table and is wired here.
+void noteAcknowledged(CallArchive &archive, const QList<qint64> &alertIds, const QString &by);

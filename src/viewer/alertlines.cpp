@@ -1,0 +1,151 @@
+#include "viewer/alertlines.h"
+
+#include "lang/extratexts.h"
+
+std::optional<AlertRule::Kind> alertKindOf(const QString &ruleText)
+{
+    const AlertRules::Parsed parsed = AlertRules::parse(ruleText);
+    if (parsed.rules.isEmpty())
+        return std::nullopt;
+    return parsed.rules.first().kind;
+}
+
+QString alertKindName(AlertRule::Kind kind, const ExtraTexts &texts)
+{
+    using K = ExtraTexts::Key;
+    switch (kind) {
+    case AlertRule::Kind::OutOfHours:
+        return texts.text(K::NomeRegolaFuoriOrario);
+    case AlertRule::Kind::Watch:
+        return texts.text(K::NomeRegolaSorvegliati);
+    case AlertRule::Kind::FirstAbroad:
+        return texts.text(K::NomeRegolaEstero);
+    case AlertRule::Kind::Burst:
+        return texts.text(K::NomeRegolaRaffica);
+    case AlertRule::Kind::Quota:
+        return texts.text(K::NomeRegolaQuota);
+    case AlertRule::Kind::Emergency:
+        return texts.text(K::NomeRegolaEmergenza);
+    }
+    return {};
+}
+
+QString alertLevelName(AlertRule::Level level, const ExtraTexts &texts)
+{
+    using K = ExtraTexts::Key;
+    switch (level) {
+    case AlertRule::Level::Information:
+        return texts.text(K::NomeInformazione);
+    case AlertRule::Level::Warning:
+        return texts.text(K::NomePreavviso);
+    case AlertRule::Level::Alert:
+        break;
+    }
+    return texts.text(K::NomeAllarme);
+}
+
+QString alertRuleTitle(const QString &ruleText, AlertRule::Level level, const ExtraTexts &texts)
+{
+    const AlertRules::Parsed parsed = AlertRules::parse(ruleText);
+    if (parsed.rules.isEmpty())
+        return ruleText;
+    const AlertRule &rule = parsed.rules.first();
+    QString title = alertKindName(rule.kind, texts);
+    if (rule.kind == AlertRule::Kind::Quota)
+        title += level == AlertRule::Level::Warning ? QStringLiteral(" %1 %").arg(rule.warnPercent)
+                                                    : QStringLiteral(" 100 %");
+    // Out of hours, first abroad and emergency say enough by their kind; the
+    // others say what they count or watch.
+    switch (rule.kind) {
+    case AlertRule::Kind::Watch:
+    case AlertRule::Kind::Burst:
+    case AlertRule::Kind::Quota:
+        title += QStringLiteral(": ") + ruleText.section(QLatin1Char(' '), 1);
+        break;
+    case AlertRule::Kind::OutOfHours:
+    case AlertRule::Kind::FirstAbroad:
+    case AlertRule::Kind::Emergency:
+        break;
+    }
+    return title;
+}
+
+QString alertLine(
+    const StoredAlert &alert, const ExtraTexts &texts, const EntryNameBook &names, bool fullNumbers)
+{
+    return QStringLiteral("%1\t%2 %3\t%4\t%5")
+        .arg(callTimeText(alert.calledAt, QStringLiteral("----------- --:--")))
+        .arg(alert.user)
+        .arg(names.name(alert.device, alert.user), alertRuleTitle(alert.rule, alert.level, texts),
+            maskedNumber(alert.digits, fullNumbers));
+}
+
+AlertCommand::AlertCommand(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_process, &QProcess::finished, this, [this] {
+        if (!std::exchange(m_reported, true))
+            emit finished(failure());
+    });
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        // A program that never started sends no finished().
+        if (e == QProcess::FailedToStart && !std::exchange(m_reported, true))
+            emit finished(failure());
+    });
+}
+
+bool AlertCommand::start(const QString &commandLine, const QStringList &lines, QString *why)
+{
+    QStringList words = QProcess::splitCommand(commandLine);
+    if (words.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("no command");
+        return false;
+    }
+    m_program = words.takeFirst();
+    m_reported = false;
+    m_process.setProgram(m_program);
+    m_process.setArguments(words);
+    // What the program writes is of no use here and must not fill a pipe.
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_process.start(QIODevice::WriteOnly);
+    if (!m_process.waitForStarted(10000)) {
+        if (why)
+            *why = failure();
+        m_reported = true;
+        return false;
+    }
+    QByteArray input = lines.join(QLatin1Char('\n')).toUtf8();
+    if (!lines.isEmpty())
+        input += '\n';
+    m_process.write(input);
+    m_process.closeWriteChannel();
+    return true;
+}
+
+QString AlertCommand::waitForEnd(int timeoutMs)
+{
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs)) {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+        m_reported = true;
+        return QStringLiteral("%1 did not end within %2 s and was stopped")
+            .arg(m_program)
+            .arg(timeoutMs / 1000);
+    }
+    m_reported = true;
+    return failure();
+}
+
+QString AlertCommand::failure() const
+{
+    if (m_process.error() == QProcess::FailedToStart)
+        return QStringLiteral("%1 could not be started (%2)")
+            .arg(m_program, m_process.errorString());
+    if (m_process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("%1 ended abnormally").arg(m_program);
+    if (m_process.exitCode() != 0)
+        return QStringLiteral("%1 exited with code %2").arg(m_program).arg(m_process.exitCode());
+    return {};
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "archive/callalerts.h"
+#include "archive/callarchive.h"
+#include "device/devicedate.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+// A register crafted for the alert rules: office calls that raise nothing, one
+// premium call, a burst of 12 calls in 12 minutes, a first call abroad (and a
+// second to the same country that is no first), an emergency call and a call
+// on Saturday night, a monthly quota crossed, a call on a public holiday.
+namespace AlertFixture {
+
+// The record of one call at a given time (every date field counted down).
+inline QByteArray callAt(
+    int user, const QString &digits, int month, int day, int hour, int minute, int year = 2026)
+{
+    QByteArray r(16, '\0');
+    r[0] = char(user);
+    r[1] = char(digits.size());
+    r[2] = char(GiorniMese(quint8(month), qint16(year)) - day + 1);
+    r[3] = char(13 - month);
+    r[4] = char(24 - hour);
+    r[5] = char(60 - minute);
+    for (int i = 0; i < digits.size(); ++i) {
+        const char c = digits.at(i).toLatin1();
+        const int nibble = c == '*' ? 11 : c == '#' ? 12 : c - '0';
+        r[6 + i / 2] = char(quint8(r[6 + i / 2]) | (i % 2 ? nibble : nibble << 4));
+    }
+    return r;
+}
+
+// March 2026: the 2nd is a Monday, the 7th a Saturday; 2 June is Republic Day.
+inline QByteArray records()
+{
+    QByteArray r;
+    r += callAt(1, "0612345678", 3, 2, 9, 0);
+    r += callAt(1, "0298765432", 3, 2, 10, 0);
+    r += callAt(1, "0612340000", 3, 3, 11, 0);
+    r += callAt(2, "899123456", 3, 3, 15, 0); // premium
+    for (int i = 0; i < 12; ++i) // one burst: 12 calls in 12 minutes
+        r += callAt(4, QStringLiteral("0655500%1").arg(i, 2, 10, QLatin1Char('0')), 3, 4, 14, i);
+    r += callAt(5, "00441234567", 3, 5, 12, 0); // first call to the UK
+    r += callAt(5, "00449876543", 3, 5, 12, 30); // the UK again: no first
+    r += callAt(2, "112", 3, 7, 22, 0); // emergency: information only
+    r += callAt(1, "0612345678", 3, 7, 23, 30); // Saturday night
+    for (int i = 0; i < 5; ++i) // quota of 5 mobile calls: warned at the 4th
+        r += callAt(3, QStringLiteral("333123456%1").arg(i), 3, 9, 9, i * 10);
+    r += callAt(1, "0612345678", 6, 2, 10, 0); // a holiday
+    return r;
+}
+
+inline RegisterBatch batch(const QString &device = QStringLiteral("Sede"))
+{
+    RegisterBatch b;
+    b.device = device;
+    b.year = 2026;
+    b.records = records();
+    return b;
+}
+
+// The defaults and a quota for user 3.
+inline QString rules()
+{
+    return AlertRules::defaultText() + QStringLiteral("quota user=3 prefix=3 calls=5 warning=80\n");
+}
+
+// Each alert as "YYYYMMDDhhmm user rule-kind level".
+inline QStringList expected()
+{
+    return {
+        "202603031500 2 watch 2",
+        "202603041409 4 burst 2",
+        "202603051200 5 first-abroad 2",
+        "202603072200 2 emergency 0",
+        "202603072330 1 out-of-hours 2",
+        "202603090930 3 quota 1",
+        "202603090940 3 quota 2",
+        "202606021000 1 out-of-hours 2",
+    };
+}
+
+inline QStringList shown(const QList<StoredAlert> &alerts)
+{
+    QStringList out;
+    for (const StoredAlert &a : alerts)
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(a.calledAt)
+                   .arg(a.user)
+                   .arg(a.rule.section(QLatin1Char(' '), 0, 0))
+                   .arg(int(a.level));
+    return out;
+}
+
+// The register archived: exactly the expected alerts, once; the same register
+// again, and the rules applied again to the whole archive, add none.
+inline void check(CallArchive &archive)
+{
+    CallAlerts alerts(archive);
+    QVERIFY2(alerts.setRulesText(rules()), qPrintable(alerts.lastError().message));
+    const RegisterArchiveResult first = archive.addRegister(batch());
+    QVERIFY2(first.complete, qPrintable(first.error.message));
+    QVERIFY2(first.alertsError.isEmpty(), qPrintable(first.alertsError));
+    const auto listed = alerts.alerts({});
+    QVERIFY(listed);
+    QCOMPARE(shown(*listed), expected());
+    QCOMPARE(first.alertsRaised, qint64(expected().size()));
+    QVERIFY(first.summary().contains(QStringLiteral("%1 new alerts").arg(expected().size())));
+    AlertFilter ofBatch;
+    ofBatch.batch = first.downloadId;
+    QCOMPARE(alerts.alerts(ofBatch)->size(), expected().size());
+
+    const RegisterArchiveResult again = archive.addRegister(batch());
+    QVERIFY(again.complete);
+    QCOMPARE(again.alertsRaised, qint64(0));
+    const auto recheck = alerts.recheck(std::nullopt, std::nullopt);
+    QVERIFY2(recheck, qPrintable(alerts.lastError().message));
+    QCOMPARE(*recheck, qint64(0));
+    QCOMPARE(shown(*alerts.alerts({})), expected());
+}
+
+} // namespace AlertFixture

@@ -1,0 +1,231 @@
+#include "alertfixture.h"
+#include "archive/alertrules.h"
+#include "archive/callalerts.h"
+#include "archive/callarchive.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using AlertFixture::callAt;
+
+class TestCallAlerts : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+    // A new archive of its own for each test.
+    QString freshArchive() { return m_dir.filePath(QStringLiteral("a%1.sqlite").arg(++m_count)); }
+
+    static RegisterBatch batchOf(const QByteArray &records, int year = 2026)
+    {
+        RegisterBatch b;
+        b.device = QStringLiteral("Sede");
+        b.year = year;
+        b.records = records;
+        return b;
+    }
+
+    static QList<StoredAlert> listed(CallAlerts &alerts, const AlertFilter &filter = {})
+    {
+        return alerts.alerts(filter).value_or(QList<StoredAlert>());
+    }
+
+private slots:
+    void fixtureRaisesExactlyTheExpectedAlerts()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(freshArchive()));
+        AlertFixture::check(archive);
+    }
+
+    void rulesParse_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("canonical"); // empty: refused
+        QTest::newRow("defaults of out-of-hours")
+            << "out-of-hours"
+            << "out-of-hours days=mon-fri hours=07:00-20:00 holidays=none";
+        QTest::newRow("days and extra holiday") << "out-of-hours days=mon,wed-fri,sun "
+                                                   "hours=8:30-17:00 holidays=it,08-16"
+                                                << "out-of-hours days=mon,wed-fri,sun "
+                                                   "hours=08:30-17:00 holidays=it,08-16";
+        QTest::newRow("watch a quoted category") << "watch category=\"Shared cost\" prefix=84,89"
+                                                 << "watch prefix=84,89 category=\"Shared cost\"";
+        QTest::newRow("quota everyone") << "quota user=all prefix=3 calls=100"
+                                        << "quota user=all prefix=3 calls=100 warning=80";
+        QTest::newRow("hours backwards") << "out-of-hours hours=20:00-07:00"
+                                         << "";
+        QTest::newRow("letters in a prefix") << "watch prefix=8x"
+                                             << "";
+        QTest::newRow("watch of nothing") << "watch"
+                                          << "";
+        QTest::newRow("quota without user") << "quota prefix=3 calls=10"
+                                            << "";
+        QTest::newRow("unknown kind") << "toll-fraud prefix=89"
+                                      << "";
+        QTest::newRow("setting of another kind") << "burst days=3"
+                                                 << "";
+        QTest::newRow("burst of one call") << "burst calls=1"
+                                           << "";
+    }
+
+    void rulesParse()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, canonical);
+        const AlertRules::Parsed p = AlertRules::parse(QStringLiteral("# comment\n\n") + line);
+        if (canonical.isEmpty()) {
+            QCOMPARE(p.rules.size(), 0);
+            QCOMPARE(p.errors.size(), 1);
+            QVERIFY2(p.errors.first().startsWith(QLatin1String("line 3: ")),
+                qPrintable(p.errors.first()));
+            return;
+        }
+        QVERIFY2(p.errors.isEmpty(), qPrintable(p.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(p.rules.size(), 1);
+        QCOMPARE(p.rules.first().text(), canonical);
+        // The canonical text is a rule that reads back as itself.
+        QCOMPARE(AlertRules::parse(canonical).rules.first().text(), canonical);
+    }
+
+    void defaultsAndStoredRules()
+    {
+        const AlertRules::Parsed defaults = AlertRules::parse(AlertRules::defaultText());
+        QVERIFY(defaults.errors.isEmpty());
+        QCOMPARE(defaults.rules.size(), 5); // the quota is only an example
+        CallArchive archive;
+        QVERIFY(archive.open(freshArchive()));
+        CallAlerts alerts(archive);
+        QCOMPARE(alerts.rulesText(), AlertRules::defaultText());
+        // A file with a bad line is refused whole; the rules stay.
+        QVERIFY(!alerts.setRulesText(QStringLiteral("burst calls=5\nwatch prefix=\n")));
+        QCOMPARE(alerts.lastError().kind, ArchiveError::Kind::Refused);
+        QVERIFY(alerts.lastError().message.contains(QLatin1String("line 2")));
+        QCOMPARE(alerts.rulesText(), AlertRules::defaultText());
+        QVERIFY(alerts.setRulesText(QStringLiteral("# mine\r\nburst calls=5\r\n")));
+        QCOMPARE(alerts.rulesText(), QStringLiteral("# mine\nburst calls=5\n"));
+    }
+
+    void quotaWarningAndAlert_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QList<int>>("warnedAndAlerted"); // call numbers in the month
+        QTest::newRow("5 calls") << 5 << QList<int> { 4, 5 };
+        QTest::newRow("1 call: the warning would be the alert") << 1 << QList<int> { 1, 1 };
+        QTest::newRow("10 calls") << 10 << QList<int> { 8, 10 };
+    }
+
+    // Counted per calendar month: a new month starts from nothing.
+    void quotaWarningAndAlert()
+    {
+        QFETCH(int, limit);
+        QFETCH(QList<int>, warnedAndAlerted);
+        CallArchive archive;
+        QVERIFY(archive.open(freshArchive()));
+        CallAlerts alerts(archive);
+        QVERIFY(alerts.setRulesText(
+            QStringLiteral("quota user=all prefix=3 calls=%1 warning=80").arg(limit)));
+        QByteArray records;
+        for (int i = 1; i <= 12; ++i) // users take turns: everyone's quota counts them all
+            records += callAt(
+                1 + i % 2, QStringLiteral("3330000%1").arg(i, 2, 10, QChar('0')), 4, i, 10, 0);
+        records += callAt(1, QStringLiteral("3339999999"), 5, 1, 10, 0); // first of May
+        records += callAt(1, QStringLiteral("0612345678"), 5, 2, 10, 0); // not mobile
+        QVERIFY(archive.addRegister(batchOf(records)).complete);
+        QList<int> days;
+        for (const StoredAlert &a : listed(alerts))
+            days << int(a.calledAt / 10000 % 100);
+        QCOMPARE(days, warnedAndAlerted);
+    }
+
+    // The earlier call to the same country is looked for in the days before,
+    // across the turn of a year too.
+    void firstCallAbroadLooksBackItsDays()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(freshArchive()));
+        CallAlerts alerts(archive);
+        QVERIFY(alerts.setRulesText(QStringLiteral("first-abroad days=90")));
+        QByteArray records;
+        records += callAt(1, "0033111", 10, 1, 10, 0, 2025); // France
+        records += callAt(1, "0044111", 12, 20, 10, 0, 2025); // UK
+        records += callAt(1, "0044222", 1, 10, 10, 0, 2026); // UK 21 days later: no
+        records += callAt(1, "0033222", 1, 10, 11, 0, 2026); // France 101 days later: yes
+        records += callAt(2, "0044333", 1, 10, 12, 0, 2026); // another user: yes
+        records += callAt(1, "0012125550", 1, 11, 10, 0, 2026); // USA (code 1): yes
+        records += callAt(1, "0013135550", 1, 11, 11, 0, 2026); // USA again: no
+        records += callAt(1, "003531234", 1, 12, 10, 0, 2026); // Ireland (353), not France
+        QVERIFY(archive.addRegister(batchOf(records, 2025)).complete);
+        QStringList got;
+        for (const StoredAlert &a : listed(alerts))
+            got << a.digits;
+        QCOMPARE(got,
+            (QStringList {
+                "0033111", "0044111", "0033222", "0044333", "0012125550", "003531234" }));
+    }
+
+    // One burst is one alert; calls apart by the window are none.
+    void burstsAreAlertedOnce()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(freshArchive()));
+        CallAlerts alerts(archive);
+        QVERIFY(alerts.setRulesText(QStringLiteral("burst calls=3 minutes=5")));
+        QByteArray records;
+        for (int m : { 0, 1, 2, 3, 4, 5, 6 }) // one run of 7 calls
+            records += callAt(1, QStringLiteral("06%1").arg(m), 3, 2, 10, m);
+        for (int m : { 30, 33, 36, 39 }) // every 3 minutes: never 3 within 5
+            records += callAt(1, QStringLiteral("07%1").arg(m), 3, 2, 10, m);
+        records += callAt(2, "081", 3, 2, 11, 0); // three in one minute
+        records += callAt(2, "082", 3, 2, 11, 0);
+        records += callAt(2, "083", 3, 2, 11, 0);
+        QVERIFY(archive.addRegister(batchOf(records)).complete);
+        QStringList got;
+        for (const StoredAlert &a : listed(alerts))
+            got << a.digits;
+        QCOMPARE(got, (QStringList { "062", "083" }));
+    }
+
+    // New rules apply to what comes; a recheck brings them to older calls,
+    // acknowledging is once, and a batch taken out takes its alerts.
+    void recheckAcknowledgeAndRemoval()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(freshArchive()));
+        CallAlerts alerts(archive);
+        // The same watch rule as the defaults': its alert is not raised again.
+        QVERIFY(alerts.setRulesText(QStringLiteral("watch prefix=84,89")));
+        const RegisterArchiveResult added = archive.addRegister(AlertFixture::batch());
+        QCOMPARE(added.alertsRaised, qint64(1));
+        QVERIFY(alerts.setRulesText(AlertFixture::rules()));
+        // Only March, and in it nothing twice.
+        const auto raised = alerts.recheck(202603010000, 202603312359);
+        QVERIFY2(raised, qPrintable(alerts.lastError().message));
+        QCOMPARE(*raised, qint64(AlertFixture::expected().size() - 2));
+        QCOMPARE(alerts.alerts({})->size(), AlertFixture::expected().size() - 1);
+        QCOMPARE(*alerts.recheck(std::nullopt, std::nullopt), qint64(1));
+
+        const QList<StoredAlert> all = *alerts.alerts({});
+        const QDateTime at(QDate(2026, 4, 1), QTime(8, 0), Qt::UTC);
+        QCOMPARE(alerts.acknowledge({ all.at(0).id, all.at(1).id }, "anna", at), qint64(2));
+        QCOMPARE(alerts.acknowledge({ all.at(1).id, all.at(2).id }, "bruno", at), qint64(1));
+        QCOMPARE(alerts.alerts({})->size(), all.size() - 3);
+        AlertFilter everything;
+        everything.unacknowledgedOnly = false;
+        const QList<StoredAlert> after = *alerts.alerts(everything);
+        QCOMPARE(after.size(), all.size());
+        QCOMPARE(after.at(1).acknowledgedBy, QStringLiteral("anna"));
+        QCOMPARE(after.at(1).acknowledgedAt, at);
+        AlertFilter bursts = everything;
+        bursts.kind = AlertRule::Kind::Burst;
+        QCOMPARE(alerts.alerts(bursts)->size(), 1);
+
+        QVERIFY(archive.removeBatch(added.downloadId));
+        QCOMPARE(alerts.alerts(everything)->size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCallAlerts)
+#include "tst_callalerts.moc"
