@@ -392,8 +392,10 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             const qint64 yearBefore = sameYear + 100000000 - 12 * 1000000LL;
             SqlPart from { QStringLiteral("(SELECT ") + callColumns + QStringLiteral(", "), {} };
             from += countryPrefix(QStringLiteral("r.digits"));
-            from += QStringLiteral(" AS pre, %1 AS dn, r.called_at - CASE WHEN %2 > ? THEN ? ELSE "
-                                   "? END AS lo FROM records r WHERE ")
+            from += QStringLiteral(
+                " AS pre, %1 AS dn, r.called_at - CASE WHEN %2 > CAST(? AS INTEGER) "
+                "THEN CAST(? AS BIGINT) ELSE CAST(? AS BIGINT) END AS lo FROM "
+                "records r WHERE ")
                         .arg(dayNumber(QStringLiteral("r.called_at")),
                             monthOf(QStringLiteral("r.called_at")));
             from.binds << months % 12 << sameYear << yearBefore;

@@ -52,11 +52,9 @@ QList<QCommandLineOption> archiveAlertOptions()
 CtlExit archiveRules(CtlRun &run)
 {
     const bool set = run.parser.isSet(QStringLiteral("set"));
-    CallArchive::Options options;
-    options.readOnly = !set;
-    if (set)
-        run.session.paths().makeDataDir();
-    CallArchive archive(options);
+    // A new archive is made with the rules it starts with, as the window would.
+    run.session.paths().makeDataDir();
+    CallArchive archive;
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
     CallAlerts alerts(archive);

@@ -1,3 +1,4 @@
+#include "alertfixture.h"
 #include "archive/callarchive.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
@@ -113,6 +114,86 @@ private slots:
         QCOMPARE(ctl(replace + QStringList { "--yes" }, dir.path()).code, 0);
         QCOMPARE(ctl(exportAll, dir.path()).code, 0);
         QVERIFY2(readBytes(csv).endsWith(",Replaced\r\n"), readBytes(csv).constData());
+    }
+
+    // The crafted register imported by vocardctl: its alerts as lines, the
+    // exit code while they are open, the alert command fed with them.
+    void alertsFromTheCommandLine()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("mailed.txt");
+        QVERIFY(writeBytes(dir.filePath("Archive.ini"),
+            QStringLiteral("[General]\nAlertCommand=/bin/sh -c \"cat > '%1'\"\n")
+                .arg(out)
+                .toUtf8()));
+        const Run defaults = ctl({ "archive", "rules" }, dir.path());
+        QCOMPARE(defaults.code, 0);
+        QCOMPARE(defaults.out.trimmed(), AlertRules::defaultText().trimmed());
+        const QString rules = dir.filePath("rules.txt");
+        QVERIFY(writeBytes(rules, "burst calls=0\n"));
+        QCOMPARE(ctl({ "archive", "rules", "--set", rules }, dir.path()).code, 2);
+        QVERIFY(writeBytes(rules, AlertFixture::rules().toUtf8()));
+        QCOMPARE(ctl({ "archive", "rules", "--set", rules }, dir.path()).code, 0);
+        QCOMPARE(
+            ctl({ "archive", "rules" }, dir.path()).out.trimmed(), AlertFixture::rules().trimmed());
+
+        QByteArray dump;
+        const QByteArray records = AlertFixture::records();
+        for (int i = 0; i < records.size(); i += 16)
+            dump += ArchiveFixtures::frame(records.mid(i, 16));
+        QVERIFY(writeBytes(dir.filePath("fixture.bin"), dump));
+        const QStringList import { "archive", "import", dir.filePath("fixture.bin"), "--year",
+            "2026" };
+        const Run imported = ctl(import, dir.path());
+        QCOMPARE(imported.code, 0);
+        QVERIFY2(imported.err.contains("8 new alerts"), qPrintable(imported.err));
+
+        const QStringList expected {
+            "2026-03-03 15:00\t2 User 2\tWatched numbers: prefix=84,89\t899123xxx",
+            "2026-03-04 14:09\t4 User 4\tBurst of calls: calls=10 minutes=10\t065550xxx",
+            "2026-03-05 12:00\t5 User 5\tFirst call abroad\t00441234xxx",
+            "2026-03-07 22:00\t2 User 2\tEmergency call\txxx",
+            "2026-03-07 23:30\t1 User 1\tOut of hours\t0612345xxx",
+            "2026-03-09 09:30\t3 User 3\tMonthly quota 80 %: user=3 prefix=3 calls=5 "
+            "warning=80\t3331234xxx",
+            "2026-03-09 09:40\t3 User 3\tMonthly quota 100 %: user=3 prefix=3 calls=5 "
+            "warning=80\t3331234xxx",
+            "2026-06-02 10:00\t1 User 1\tOut of hours\t0612345xxx",
+        };
+        QCOMPARE(QString::fromUtf8(readBytes(out)), expected.join('\n') + '\n');
+        const Run listed = ctl({ "archive", "alerts" }, dir.path());
+        QCOMPARE(listed.code, 10);
+        QCOMPARE(listed.out, expected.join('\n') + '\n');
+
+        // The same register again: nothing new, and the command is not run.
+        QVERIFY(QFile::remove(out));
+        QCOMPARE(ctl(import, dir.path()).code, 0);
+        QVERIFY(!QFile::exists(out));
+
+        const QStringList march7 { "archive", "alerts", "--from", "2026-03-07", "--to",
+            "2026-03-07" };
+        QCOMPARE(ctl(march7, dir.path()).out.count('\n'), 2);
+        QCOMPARE(ctl(march7 + QStringList { "--acknowledge" }, dir.path()).code, 0);
+        QCOMPARE(ctl(march7, dir.path()).code, 0);
+        QCOMPARE(ctl(march7, dir.path()).out, QString());
+        QCOMPARE(ctl(march7 + QStringList { "--all" }, dir.path()).out.count('\n'), 2);
+        const Run rest = ctl({ "archive", "alerts", "--recheck" }, dir.path());
+        QCOMPARE(rest.code, 10);
+        QCOMPARE(rest.out.count('\n'), 6);
+        QVERIFY2(rest.err.contains("0 new alerts"), qPrintable(rest.err));
+
+        // A command that fails is said and fails nothing.
+        QVERIFY(writeBytes(
+            dir.filePath("Archive.ini"), "[General]\nAlertCommand=/nonexistent/mailer --to ops\n"));
+        QVERIFY(writeBytes(dir.filePath("other.bin"),
+            ArchiveFixtures::frame(AlertFixture::callAt(2, "899000111", 3, 3, 15, 0))));
+        const Run failing = ctl({ "archive", "import", dir.filePath("other.bin"), "--year", "2026",
+                                    "--device", "Other" },
+            dir.path());
+        QCOMPARE(failing.code, 0);
+        QVERIFY2(failing.err.contains("The alert command (AlertCommand) failed: "
+                                      "/nonexistent/mailer could not be started"),
+            qPrintable(failing.err));
     }
 
     void helpDocumentsTheArchive()

@@ -2,6 +2,7 @@
 // folder, reached over its own socket. Fails where no server is installed:
 // setup installs it, and a run that tested nothing must not look like a pass.
 #include "../viewer/archivefixture.h"
+#include "alertfixture.h"
 #include "archive/archivecopy.h"
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
@@ -849,6 +850,15 @@ private slots:
         CallArchive archive;
         QVERIFY(archive.open(location("limits")));
         checkLimits(archive);
+    }
+
+    // The crafted register gives the same alerts as on SQLite, once.
+    void alertsOfTheFixtureRegister()
+    {
+        QVERIFY(createDatabase("alerts"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("alerts")));
+        AlertFixture::check(archive);
     }
 
     void mistakenBatchTakenOut()
