@@ -1,3 +1,4 @@
+#include "../archive/alertfixture.h"
 #include "archivefixture.h"
 
 #include "archive/callkeys.h"
@@ -140,6 +141,61 @@ private slots:
         QCOMPARE(perUser->item(2, 1)->text(), QStringLiteral("User 3"));
         QCOMPARE(perUser->item(3, 2)->text(), QStringLiteral("9"));
         QCOMPARE(w->model().data(w->model().index(0, 3)).toString(), QStringLiteral("0612345xxx"));
+    }
+
+    // The Alerts tab: the crafted register's alerts by the window's period,
+    // filtered by rule, acknowledged a selection at a time; rules saved as text.
+    void alertsTab()
+    {
+        QTemporaryDir dir;
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
+            QVERIFY(CallAlerts(archive).setRulesText(AlertFixture::rules()));
+            QVERIFY(archive.addRegister(AlertFixture::batch()).complete);
+        }
+        auto w = makeWindow(dir.path());
+        AlertsPage *page = w->alertsPage();
+        QCOMPARE(w->sideTabs()->tabText(2), QStringLiteral("Alerts"));
+        QCOMPARE(page->model().rowCount(), 8);
+        const auto cell = [&](int row, int column) {
+            return page->model().data(page->model().index(row, column)).toString();
+        };
+        QCOMPARE(cell(0, AlertsModel::DateTime), QStringLiteral("2026-03-03 15:00"));
+        QCOMPARE(cell(0, AlertsModel::Rule), QStringLiteral("Watched numbers: prefix=84,89"));
+        QCOMPARE(cell(0, AlertsModel::Number), QStringLiteral("899123xxx"));
+        QCOMPARE(cell(3, AlertsModel::Level), QStringLiteral("Information"));
+        QCOMPARE(cell(5, AlertsModel::Level), QStringLiteral("Warning"));
+        w->fullNumbersBox()->setChecked(true);
+        w->refresh();
+        QCOMPARE(cell(0, AlertsModel::Number), QStringLiteral("899123456"));
+
+        // The window's period: March only.
+        w->periodBox()->setCurrentIndex(w->periodBox()->findData(int(CallPeriod::ThisMonth)));
+        w->refresh();
+        QCOMPARE(page->model().rowCount(), 7);
+        page->kindBox()->setCurrentIndex(page->kindBox()->findData(int(AlertRule::Kind::Quota)));
+        QCOMPARE(page->model().rowCount(), 2);
+        page->kindBox()->setCurrentIndex(0);
+
+        page->table()->selectRow(0);
+        page->table()->selectionModel()->select(
+            page->model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        page->acknowledgeSelected();
+        QCOMPARE(page->model().rowCount(), 5);
+        page->openOnlyBox()->setChecked(false);
+        QCOMPARE(page->model().rowCount(), 7);
+        QVERIFY(cell(1, AlertsModel::Acknowledged).startsWith(CallAlerts::currentUser() + ", "));
+        QVERIFY(cell(2, AlertsModel::Acknowledged).isEmpty());
+
+        const int messages = int(m_dialogs.shown.size());
+        QVERIFY(!page->saveRules(QStringLiteral("burst calls=x")));
+        QCOMPARE(m_dialogs.shown.size(), messages + 1);
+        QVERIFY(m_dialogs.shown.last().text.contains(QStringLiteral("line 1")));
+        QVERIFY(page->saveRules(QStringLiteral("burst calls=3 minutes=3")));
+        page->recheckPeriod();
+        QVERIFY2(page->countLabel()->text().endsWith(QStringLiteral("1 new alerts in the period.")),
+            qPrintable(page->countLabel()->text()));
     }
 
     void filtersFollowTheControls()

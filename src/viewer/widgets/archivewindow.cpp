@@ -232,6 +232,9 @@ void ArchiveWindow::build()
     }
     m_side->addTab(totalsPage, QString());
     m_side->addTab(chartPage, QString());
+    m_alertsPage = new AlertsPage(m_archive, m_texts, m_names, m_env.dialogs);
+    m_alertsPage->setObjectName(QStringLiteral("AlertsPage"));
+    m_side->addTab(m_alertsPage, QString());
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->addWidget(m_table);
@@ -326,6 +329,8 @@ void ArchiveWindow::retranslate()
     m_fullNumbers->setText(m_texts.text(K::PulsNumeriCompleti));
     m_side->setTabText(0, m_texts.text(K::TitoloTotali));
     m_side->setTabText(1, m_texts.text(K::TitoloGrafico));
+    m_side->setTabText(2, m_texts.text(K::TitoloAvvisi));
+    m_alertsPage->retranslate();
     m_totalsTitles[0]->setText(m_texts.text(K::TitoloPerUtente));
     m_totalsTitles[1]->setText(m_texts.text(K::TitoloPerCategoria));
     m_totalsTitles[2]->setText(m_texts.text(K::TitoloPerMese));
@@ -350,6 +355,7 @@ void ArchiveWindow::openArchive()
     // Nothing that would write: the preparation, and the categories whose
     // keys it would write into the archive.
     m_editCategories->setEnabled(!m_archive.isReadOnly());
+    m_alertsPage->setArchive(true, m_archive.isReadOnly());
     showStatus(QString());
     prepareArchive();
 }
@@ -546,6 +552,8 @@ void ArchiveWindow::refresh(bool totalsNow)
             : m_texts.text(K::DescrCategorie) + QStringLiteral(" (%1)").arg(f.categories.size())));
     if (!m_archiveOpen)
         return;
+    m_alertsPage->setCategories(m_categories);
+    m_alertsPage->reload(f);
     m_model->setFilter(f);
     if (!m_model->reload(m_archive.database())) {
         showError(m_model->lastError());

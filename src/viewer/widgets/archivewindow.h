@@ -7,6 +7,7 @@
 #include "viewer/callreport.h"
 #include "viewer/callrowsmodel.h"
 #include "viewer/callview.h"
+#include "viewer/widgets/alertspage.h"
 
 #include <QDate>
 #include <QWidget>
@@ -84,6 +85,7 @@ public:
     // The archive could not be written here and is only read.
     bool isReadOnly() const { return m_archiveOpen && m_archive.isReadOnly(); }
     QPushButton *categoriesEditButton() const { return m_editCategories; }
+    AlertsPage *alertsPage() const { return m_alertsPage; }
 
     CallFilter currentFilter() const;
 
@@ -163,6 +165,7 @@ private:
     QLabel *m_totalsTitles[3] = {};
     QTableWidget *m_totals[3] = {};
     QChartView *m_periodChart = nullptr, *m_userChart = nullptr;
+    AlertsPage *m_alertsPage = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
     QCheckBox *m_itemised = nullptr;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "archive/callalerts.h"
+#include "viewer/callview.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+class ExtraTexts;
+
+// The alerts of the archive window's Alerts tab: read by a filter, shown with
+// names and masked numbers, acknowledged one or many at a time.
+class AlertsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { DateTime, User, Name, Rule, Level, Number, Acknowledged, ColumnCount };
+
+    AlertsModel(const ExtraTexts &texts, const EntryNameBook &names, QObject *parent = nullptr);
+
+    // Reads the alerts of the filter; false (and *error) on a database error,
+    // the rows then being none.
+    bool load(CallAlerts &alerts, const AlertFilter &filter, QString *error = nullptr);
+    void setFullNumbers(bool full);
+    // After a change of language.
+    void retranslate();
+
+    const StoredAlert &alertAt(int row) const { return m_alerts.at(row); }
+    // The unacknowledged alerts among the rows.
+    QList<qint64> openIds(const QList<int> &rows) const;
+    qint64 openCount() const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+private:
+    const ExtraTexts &m_texts;
+    const EntryNameBook &m_names;
+    QList<StoredAlert> m_alerts;
+    bool m_fullNumbers = false;
+};

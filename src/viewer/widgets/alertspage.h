@@ -1,0 +1,68 @@
+#pragma once
+
+#include "archive/callalerts.h"
+#include "viewer/alertsmodel.h"
+#include "viewer/callfilter.h"
+
+#include <QWidget>
+#include <optional>
+
+class CallArchive;
+class Dialogs;
+class ExtraTexts;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// The Alerts tab of the archive window: the alerts of the window's period and
+// device, filtered by rule and by whether they are acknowledged; acknowledges
+// the selected ones, edits the rules as text, applies them to the period.
+class AlertsPage : public QWidget {
+    Q_OBJECT
+public:
+    AlertsPage(CallArchive &archive, const ExtraTexts &texts, const EntryNameBook &names,
+        Dialogs *dialogs, QWidget *parent = nullptr);
+
+    // Whether there is an archive to read, and to write.
+    void setArchive(bool open, bool readOnly);
+    void setCategories(const CallCategories &categories) { m_categories = categories; }
+    // Reads the alerts again for the window's filter.
+    void reload(const CallFilter &filter);
+    void retranslate();
+
+    // Stores a rule text; false (and said to the operator) when it is refused.
+    bool saveRules(const QString &text);
+
+    AlertsModel &model() { return *m_model; }
+    QTableView *table() const { return m_table; }
+    QComboBox *kindBox() const { return m_kind; }
+    QCheckBox *openOnlyBox() const { return m_openOnly; }
+    QLabel *countLabel() const { return m_count; }
+
+public slots:
+    void acknowledgeSelected();
+    void editRules();
+    void recheckPeriod();
+
+private:
+    void reloadNow();
+    void showError(const QString &text);
+
+    CallArchive &m_archive;
+    const ExtraTexts &m_texts;
+    Dialogs *m_dialogs;
+    std::optional<CallCategories> m_categories;
+    AlertsModel *m_model;
+    CallFilter m_filter;
+    bool m_open = false;
+    bool m_readOnly = true;
+
+    QLabel *m_kindLabel = nullptr;
+    QComboBox *m_kind = nullptr;
+    QCheckBox *m_openOnly = nullptr;
+    QTableView *m_table = nullptr;
+    QLabel *m_count = nullptr;
+    QPushButton *m_acknowledge = nullptr, *m_rules = nullptr, *m_recheck = nullptr;
+};
