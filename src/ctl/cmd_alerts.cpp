@@ -155,18 +155,13 @@ void runAlertCommand(CtlRun &run, qint64 batchId)
     if (!archive.open(run.session.archiveLocation()))
         return;
     const ArchiveViewSetup view(run, archive);
-    CallAlerts alerts(archive);
-    AlertFilter which;
-    which.batch = batchId;
-    const std::optional<QList<StoredAlert>> raised = alerts.alerts(which);
-    if (!raised || raised->isEmpty())
+    const std::optional<QStringList> lines
+        = batchAlertLines(archive, batchId, view.texts, view.names);
+    if (!lines || lines->isEmpty())
         return;
-    QStringList lines;
-    for (const StoredAlert &a : *raised)
-        lines << alertLine(a, view.texts, view.names);
     AlertCommand runner;
     QString failure;
-    if (runner.start(command, lines, &failure))
+    if (runner.start(command, *lines, &failure))
         failure = runner.waitForEnd(kCommandMs);
     if (!failure.isEmpty())
         CtlConsole::error(view.texts.text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));

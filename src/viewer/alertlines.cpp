@@ -1,5 +1,6 @@
 #include "viewer/alertlines.h"
 
+#include "archive/callarchive.h"
 #include "lang/extratexts.h"
 
 std::optional<AlertRule::Kind> alertKindOf(const QString &ruleText)
@@ -80,6 +81,22 @@ QString alertLine(
             maskedNumber(alert.digits, fullNumbers));
 }
 
+std::optional<QStringList> batchAlertLines(
+    CallArchive &archive, qint64 batch, const ExtraTexts &texts, EntryNameBook names)
+{
+    loadEntryNames(archive.database(), names);
+    CallAlerts alerts(archive);
+    AlertFilter which;
+    which.batch = batch;
+    const std::optional<QList<StoredAlert>> raised = alerts.alerts(which);
+    if (!raised)
+        return std::nullopt;
+    QStringList lines;
+    for (const StoredAlert &a : *raised)
+        lines << alertLine(a, texts, names);
+    return lines;
+}
+
 AlertCommand::AlertCommand(QObject *parent)
     : QObject(parent)
 {
@@ -103,7 +120,8 @@ bool AlertCommand::start(const QString &commandLine, const QStringList &lines, Q
         return false;
     }
     m_program = words.takeFirst();
-    m_reported = false;
+    // A start that fails is said by the return value, not by finished() too.
+    m_reported = true;
     m_process.setProgram(m_program);
     m_process.setArguments(words);
     // What the program writes is of no use here and must not fill a pipe.
@@ -113,9 +131,9 @@ bool AlertCommand::start(const QString &commandLine, const QStringList &lines, Q
     if (!m_process.waitForStarted(10000)) {
         if (why)
             *why = failure();
-        m_reported = true;
         return false;
     }
+    m_reported = false;
     QByteArray input = lines.join(QLatin1Char('\n')).toUtf8();
     if (!lines.isEmpty())
         input += '\n';

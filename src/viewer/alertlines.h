@@ -26,6 +26,11 @@ QString alertKindName(AlertRule::Kind kind, const ExtraTexts &texts);
 QString alertLine(const StoredAlert &alert, const ExtraTexts &texts, const EntryNameBook &names,
     bool fullNumbers = false);
 
+// The lines of the alerts one batch raised, the names as the archive keeps
+// them (names: the built-in ones); nothing on a database error.
+std::optional<QStringList> batchAlertLines(
+    CallArchive &archive, qint64 batch, const ExtraTexts &texts, EntryNameBook names);
+
 // AlertCommand of Archive.ini: a program and its arguments (split as a
 // command line is, without a shell), run with the lines of the alerts on its
 // standard input. A failure is said in finished() and stops nothing else.

@@ -21,6 +21,7 @@
 #include "register/widgets/registerpanel.h"
 #include "rights/widgets/rightseditor.h"
 #include "rights/widgets/rightsfilebuttons.h"
+#include "viewer/alertlines.h"
 #include "viewer/widgets/archivewindow.h"
 
 #include <QApplication>
@@ -232,9 +233,11 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
         = DownloadFollowUp::run(download.ending() == RegisterDownload::Ending::Completed,
             m_archiveSettings.device, download.firstYear(), download.acceptedRecords(),
             archiveLocation(), settingsFolder(), {}, clear);
-    if (f.archived)
+    if (f.archived) {
         showArchived(*f.archived);
-    else
+        if (f.inArchive() && f.archived->archived.alertsRaised > 0)
+            runAlertCommand(f.archived->archived.downloadId);
+    } else
         m_log.AggRegistro(QStringLiteral("Niente archiviato: acquisizione non completata - "
                                          "Nothing was archived: the download did not complete."));
     switch (f.clear) {
@@ -356,6 +359,37 @@ void Form1::archiveEntryNames()
             m_extraTexts.text(ExtraTexts::Key::MessNomiNonArchiviati).arg(error.message));
     else
         archiveChanged();
+}
+
+void Form1::runAlertCommand(qint64 batch)
+{
+    const QString command = m_archiveSettings.alertCommand;
+    if (command.isEmpty())
+        return;
+    CallArchive::Options reading;
+    reading.readOnly = true;
+    CallArchive archive(reading);
+    if (!archive.open(archiveLocation()))
+        return;
+    EntryNameBook names;
+    names.setBuiltIn(m_stringhe.NomeChiunque(), m_stringhe.NomeUtente());
+    const std::optional<QStringList> lines = batchAlertLines(archive, batch, m_extraTexts, names);
+    if (!lines || lines->isEmpty())
+        return;
+    // It runs on its own; its end is logged only when it failed.
+    auto *run = new AlertCommand(this);
+    connect(run, &AlertCommand::finished, this, [this, run](const QString &failure) {
+        if (!failure.isEmpty())
+            m_log.AggRegistro(
+                m_extraTexts.text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
+        run->deleteLater();
+    });
+    QString failure;
+    if (!run->start(command, *lines, &failure)) {
+        m_log.AggRegistro(
+            m_extraTexts.text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
+        run->deleteLater();
+    }
 }
 
 void Form1::showArchived(const PendingArchiveResult &result)

@@ -98,6 +98,8 @@ private:
     // the operator told why) when they are not all in it (kept nowhere, or
     // waiting in the pending file for a server).
     void showArchived(const PendingArchiveResult &result);
+    // AlertCommand of Archive.ini, with the lines of the alerts the batch raised.
+    void runAlertCommand(qint64 batch);
     // PulsAzzReg: download to the archive then clear, clear alone, or nothing.
     void svuotaRegistro();
     // InvNum: the changes against the last upload to the device, go on or not.
