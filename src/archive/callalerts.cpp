@@ -496,6 +496,16 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
 std::optional<QList<StoredAlert>> CallAlerts::alerts(const AlertFilter &filter)
 {
     m_error = {};
+    QSqlError error;
+    std::optional<QList<StoredAlert>> out = read(m_archive.database(), filter, &error);
+    if (!out)
+        fail(error, QStringLiteral("reading the alerts"));
+    return out;
+}
+
+std::optional<QList<StoredAlert>> CallAlerts::read(
+    QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
+{
     SqlPart sql { QStringLiteral(
                       "SELECT a.id, a.record_id, d.name, a.user_no, r.digits, a.called_at, "
                       "a.rule, a.level, a.batch_id, a.raised_at, a.acknowledged_by, "
@@ -533,10 +543,15 @@ std::optional<QList<StoredAlert>> CallAlerts::alerts(const AlertFilter &filter)
         sql.binds << *filter.batch;
     }
     sql += QStringLiteral(" ORDER BY a.called_at, a.id");
-    QSqlQuery q(m_archive.database());
+    QSqlQuery q(db);
     q.setForwardOnly(true);
+    const auto failed = [&] {
+        if (error)
+            *error = q.lastError();
+        return std::nullopt;
+    };
     if (!sql.prepare(q) || !q.exec())
-        return fail(q.lastError(), QStringLiteral("reading the alerts")), std::nullopt;
+        return failed();
     QList<StoredAlert> out;
     while (q.next()) {
         StoredAlert a;
@@ -555,7 +570,7 @@ std::optional<QList<StoredAlert>> CallAlerts::alerts(const AlertFilter &filter)
         out << a;
     }
     if (q.lastError().isValid())
-        return fail(q.lastError(), QStringLiteral("reading the alerts")), std::nullopt;
+        return failed();
     return out;
 }
 

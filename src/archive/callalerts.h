@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <optional>
 
@@ -65,6 +66,9 @@ public:
 
     // Oldest call first.
     std::optional<QList<StoredAlert>> alerts(const AlertFilter &filter);
+    // The same from a connection (a report reads them in its snapshot).
+    static std::optional<QList<StoredAlert>> read(
+        QSqlDatabase db, const AlertFilter &filter, QSqlError *error = nullptr);
     // Marks alerts acknowledged by a person; the number that were not yet.
     std::optional<qint64> acknowledge(const QList<qint64> &ids, const QString &by,
         const QDateTime &at = QDateTime::currentDateTimeUtc());

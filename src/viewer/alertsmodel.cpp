@@ -3,7 +3,6 @@
 #include "lang/extratexts.h"
 #include "viewer/alertlines.h"
 
-
 AlertsModel::AlertsModel(const ExtraTexts &texts, const EntryNameBook &names, QObject *parent)
     : QAbstractTableModel(parent)
     , m_texts(texts)

@@ -1,5 +1,9 @@
 #include "viewer/callreport.h"
 
+#include "archive/archivedcall.h"
+#include "archive/callalerts.h"
+#include "viewer/alertlines.h"
+
 #include "archive/archivedialect.h"
 #include "archive/archivetransaction.h"
 #include "lang/extratexts.h"
@@ -134,6 +138,32 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
         if (!ok)
             return std::nullopt;
         r.calls = t;
+    }
+
+    AlertFilter which;
+    const auto packed = [](const std::optional<QDateTime> &at) {
+        return at ? std::optional<qint64>(
+                   ArchivedCall::packTime(at->date(), at->time().hour(), at->time().minute()))
+                  : std::nullopt;
+    };
+    which.from = packed(f.from);
+    which.to = packed(f.to);
+    which.device = f.device;
+    if (f.users.size() == 1)
+        which.user = f.users.first();
+    which.unacknowledgedOnly = false;
+    // Last: an archive of a version before alerts fails here, and only here.
+    if (const std::optional<QList<StoredAlert>> alerts = CallAlerts::read(db, which)) {
+        ReportTable t { texts.text(K::TitoloPaginaAvvisi),
+            { texts.text(K::ColDataOra), texts.text(K::ColUtente), texts.text(K::ColNome),
+                texts.text(K::ColRegola), texts.text(K::ColNumero), texts.text(K::ColConfermato) },
+            {}, -1 };
+        for (const StoredAlert &a : *alerts)
+            t.rows.append({ callTimeText(a.calledAt, noDate), QString::number(a.user),
+                names.name(a.device, a.user), alertRuleTitle(a.rule, a.level, texts),
+                maskedNumber(a.digits, f.fullNumbers), a.acknowledgedBy });
+        r.alerts = t;
+        r.noAlerts = texts.text(K::MessNessunAvviso);
     }
     return r;
 }

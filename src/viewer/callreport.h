@@ -29,6 +29,10 @@ struct CallReportData {
     ReportTable perCategory;
     ReportTable perMonth;
     std::optional<ReportTable> calls; // the itemised calls, when asked for
+    // The alerts of the period, on a page of their own (none: an archive
+    // without alerts, read as it is).
+    std::optional<ReportTable> alerts;
+    QString noAlerts; // said on that page when the period has none
     QString noCalls; // said instead of the tables when the period has none
     QString pageText; // "Page %1 of %2"
 

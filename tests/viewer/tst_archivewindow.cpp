@@ -188,6 +188,27 @@ private slots:
         QVERIFY(cell(1, AlertsModel::Acknowledged).startsWith(CallAlerts::currentUser() + ", "));
         QVERIFY(cell(2, AlertsModel::Acknowledged).isEmpty());
 
+        // The report's page of alerts: every one of the period, masked.
+        {
+            ExtraTexts texts;
+            CallCategories categories(CallCategories::defaultRules(texts), QStringLiteral("Other"));
+            EntryNameBook names;
+            names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
+            CallArchive archive;
+            QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
+            CallReportRequest request;
+            request.filter.setDays(QDate(2026, 3, 1), QDate(2026, 3, 31));
+            const std::optional<CallReportData> report = buildCallReport(
+                archive.database(), CallViewQuery(categories, names), request, texts, nullptr);
+            QVERIFY(report && report->alerts);
+            QCOMPARE(report->alerts->rows.size(), 7);
+            QCOMPARE(report->alerts->rows.at(1),
+                (QStringList { "2026-03-04 14:09", "4", "User 4",
+                    "Burst of calls: calls=10 minutes=10", "065550xxx",
+                    CallAlerts::currentUser() }));
+            QVERIFY(writeCallReportPdf(dir.filePath("r.pdf"), *report, nullptr));
+        }
+
         const int messages = int(m_dialogs.shown.size());
         QVERIFY(!page->saveRules(QStringLiteral("burst calls=x")));
         QCOMPARE(m_dialogs.shown.size(), messages + 1);

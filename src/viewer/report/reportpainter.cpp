@@ -71,6 +71,16 @@ public:
             if (m_data.calls)
                 table(*m_data.calls);
         }
+        if (m_data.alerts) {
+            if (m_y > 0)
+                newPage();
+            if (m_data.alerts->rows.isEmpty()) {
+                text(m_heading, m_data.alerts->title);
+                text(m_body, m_data.noAlerts);
+            } else {
+                table(*m_data.alerts);
+            }
+        }
         footer();
         return m_pageNumber;
     }
