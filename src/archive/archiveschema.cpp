@@ -203,9 +203,8 @@ QStringList schema8()
 
 // Version 9: the alert rules every PC applies (one text, under the name
 // "rules"; none kept: the defaults) and the alerts they raised, each once for
-// a call, a rule and a level. The user's calls in time order, which the
-// viewer keeps among its indexes, are what the rules on bursts and first
-// calls abroad look up for each new call.
+// a call, a rule and a level. Each user's calls on a device in time order are
+// what the rule on bursts reads, in that order, without a sort.
 QStringList schema9(const ArchiveDialect &dialect)
 {
     const bool sqlite = dialect.engine == ArchiveDialect::Engine::Sqlite;
@@ -232,8 +231,8 @@ QStringList schema9(const ArchiveDialect &dialect)
         ArchiveIndex(QStringLiteral("alerts_called_at"), QStringLiteral("alerts"),
             QStringLiteral("called_at"))
             .createStatement(),
-        ArchiveIndex(QStringLiteral("records_view_user"), QStringLiteral("records"),
-            QStringLiteral("user_no, called_at"))
+        ArchiveIndex(QStringLiteral("records_alert_user"), QStringLiteral("records"),
+            QStringLiteral("user_no, device_id, called_at"))
             .createStatement(),
     };
 }

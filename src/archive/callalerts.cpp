@@ -4,8 +4,10 @@
 #include "archive/archivetransaction.h"
 #include "archive/callarchive.h"
 #include "archive/sqlpart.h"
+#include "base/logging.h"
 #include "lang/extratexts.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -312,7 +314,9 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         raised += std::max(0, q.numRowsAffected());
         return true;
     };
-    const QString callColumns = QStringLiteral("r.id, r.device_id, r.user_no, r.called_at");
+    // What the insert takes of a call x, and what the scope of the calls asks.
+    const QString callColumns
+        = QStringLiteral("r.id, r.device_id, r.user_no, r.called_at, r.download_id");
     // The calls of r a rule's prefixes or categories name.
     const auto matchOf = [&](const AlertRule &rule) {
         SqlPart match { QStringLiteral("("), {} };
@@ -333,6 +337,8 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     };
 
     for (const AlertRule &rule : rules) {
+        QElapsedTimer took;
+        took.start();
         bool done = true;
         switch (rule.kind) {
         case AlertRule::Kind::Emergency: {
@@ -360,58 +366,57 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             QVariantList days;
             for (int d : rule.days)
                 days << d;
-            SqlPart inHours = inList(weekdayOf(c), days);
-            inHours += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(minuteOfDay(c));
-            inHours.binds << rule.startMinute << rule.endMinute;
+            // The cheap tests first: the day of the week is worked out only
+            // for the calls within the hours of a day that is no holiday.
+            SqlPart outside { QStringLiteral("(%1 < ? OR %1 >= ?").arg(minuteOfDay(c)),
+                { rule.startMinute, rule.endMinute } };
             if (!rule.holidays.isEmpty()) {
                 QVariantList holidays;
                 for (int h : rule.holidays)
                     holidays << h;
-                inHours += QStringLiteral(" AND NOT ");
-                inHours += inList(monthDayOf(c), holidays);
+                outside += QStringLiteral(" OR ");
+                outside += inList(monthDayOf(c), holidays);
             }
+            outside += QStringLiteral(" OR NOT ");
+            outside += inList(weekdayOf(c), days);
+            outside += QStringLiteral(")");
             SqlPart from { QStringLiteral("(SELECT ") + callColumns
                     + QStringLiteral(" FROM records r WHERE "),
                 {} };
             from += base;
             from += QStringLiteral(" AND r.called_at IS NOT NULL");
             from += scoped(QStringLiteral("r"));
-            from += QStringLiteral(" AND NOT (");
-            from += inHours;
-            from += QStringLiteral(")) x WHERE 1 = 1");
+            from += QStringLiteral(" AND ");
+            from += outside;
+            from += QStringLiteral(") x WHERE 1 = 1");
             done = insert(rule, AlertRule::Level::Alert, from);
             break;
         }
         case AlertRule::Kind::FirstAbroad: {
             if (high == 0)
                 break;
-            // A lower bound on each call's own time, months (or years) before
-            // it, so an earlier call is looked up in the user's calls by time.
-            const int months = rule.lookbackDays / 28 + 2;
-            const qint64 sameYear = qint64(months / 12) * 100000000 + qint64(months % 12) * 1000000;
-            const qint64 yearBefore = sameYear + 100000000 - 12 * 1000000LL;
-            SqlPart from { QStringLiteral("(SELECT ") + callColumns + QStringLiteral(", "), {} };
-            from += countryPrefix(QStringLiteral("r.digits"));
-            from += QStringLiteral(
-                " AS pre, %1 AS dn, r.called_at - CASE WHEN %2 > CAST(? AS INTEGER) "
-                "THEN CAST(? AS BIGINT) ELSE CAST(? AS BIGINT) END AS lo FROM "
-                "records r WHERE ")
-                        .arg(dayNumber(QStringLiteral("r.called_at")),
-                            monthOf(QStringLiteral("r.called_at")));
-            from.binds << months % 12 << sameYear << yearBefore;
-            from += base;
-            from += QStringLiteral(" AND r.called_at IS NOT NULL AND substr(r.digits, 1, 2) = ? "
-                                   "AND length(r.digits) > 2");
-            from.binds << QStringLiteral("00");
-            from += scoped(QStringLiteral("r"));
-            from += QStringLiteral(
-                ") x WHERE NOT EXISTS (SELECT 1 FROM records p WHERE p.user_no = x.user_no AND "
-                "p.device_id = x.device_id AND p.called_at >= x.lo AND p.called_at <= "
-                "x.called_at AND p.id <> x.id AND (p.called_at < x.called_at OR p.id < x.id) AND "
-                "substr(p.digits, 1, length(x.pre)) = x.pre AND ");
-            from += dayNumber(QStringLiteral("p.called_at"))
-                + QStringLiteral(" >= x.dn - CAST(? AS INTEGER))");
+            // Every call abroad of the days that can matter, by user and
+            // country in time order: a call is a first when the one before it
+            // to the same country is none or more than the days before.
+            SqlPart abroad { QStringLiteral("SELECT ") + callColumns + QStringLiteral(", "), {} };
+            abroad += countryPrefix(QStringLiteral("r.digits"));
+            abroad += QStringLiteral(" AS pre FROM records r WHERE ");
+            abroad += base;
+            abroad += QStringLiteral(" AND r.called_at BETWEEN ? AND ? AND substr(r.digits, 1, "
+                                     "2) = ? AND length(r.digits) > 2");
+            abroad.binds << packedMinus(low, rule.lookbackDays + 1) << high << QStringLiteral("00");
+            SqlPart from { QStringLiteral(
+                               "(SELECT a.id, a.device_id, a.user_no, a.called_at, "
+                               "a.download_id, LAG(a.called_at) OVER (PARTITION BY a.device_id, "
+                               "a.user_no, a.pre ORDER BY a.called_at, a.id) AS prev "
+                               "FROM ("),
+                {} };
+            from += abroad;
+            from += QStringLiteral(") a) x WHERE (x.prev IS NULL OR ")
+                + dayNumber(QStringLiteral("x.called_at")) + QStringLiteral(" - ")
+                + dayNumber(QStringLiteral("x.prev")) + QStringLiteral(" > CAST(? AS INTEGER))");
             from.binds << rule.lookbackDays;
+            from += scoped(QStringLiteral("x"));
             done = insert(rule, AlertRule::Level::Alert, from);
             break;
         }
@@ -420,30 +425,41 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
                 break;
             // A call is the Nth of a burst when the call N-1 before it by the
             // same user came less than the window before; the first such call
-            // of a run raises the alert, so one burst is one alert.
-            SqlPart calls { QStringLiteral("SELECT ") + callColumns + QStringLiteral(", ")
-                    + minuteNumber(QStringLiteral("r.called_at"))
-                    + QStringLiteral(" AS t FROM records r WHERE "),
-                {} };
-            calls += base;
-            calls += QStringLiteral(" AND r.called_at BETWEEN ? AND ?");
-            calls.binds << packedMinus(low, 1) << high;
-            SqlPart hits { QStringLiteral(
-                               "SELECT b.id, b.device_id, b.user_no, b.called_at, b.t, CASE WHEN "
-                               "b.t - LAG(b.t, CAST(? AS INTEGER)) OVER (PARTITION BY "
-                               "b.device_id, b.user_no ORDER BY b.t, b.id) < ? THEN 1 ELSE 0 END "
-                               "AS hit FROM ("),
-                { rule.calls - 1, rule.minutes } };
-            hits += calls;
-            hits += QStringLiteral(") b");
-            SqlPart from { QStringLiteral(
-                               "(SELECT h.id, h.device_id, h.user_no, h.called_at, h.hit, "
-                               "LAG(h.hit) OVER (PARTITION BY h.device_id, h.user_no ORDER BY "
-                               "h.t, h.id) AS prev FROM ("),
-                {} };
-            from += hits;
-            from += QStringLiteral(") h) x JOIN records r ON r.id = x.id WHERE x.hit = 1 AND "
-                                   "(x.prev IS NULL OR x.prev = 0)");
+            // of a run (the call before it was none) raises the alert, so one
+            // burst is one alert. Time order is the order of the packed times;
+            // only calls just after midnight need the calendar for their gap.
+            // The calls are read from the index of each user's calls in time
+            // order (records_alert_user) alone: every call counts, emergency
+            // calls too, but an emergency call is never alerted. A recheck of a
+            // long period reads that index whole rather than sort the calls.
+            SqlPart calls {
+                QStringLiteral("SELECT r.id, r.device_id, r.user_no, r.called_at, LAG(r.called_at) "
+                               "OVER w AS l1, LAG(r.called_at, CAST(? AS INTEGER)) OVER w AS ln1, "
+                               "LAG(r.called_at, CAST(? AS INTEGER)) OVER w AS ln FROM records r "
+                               "WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? AND ? "
+                               "WINDOW w AS (PARTITION BY r.user_no, r.device_id ORDER BY "
+                               "r.called_at, r.id)")
+                    .arg(scope.batch > 0 ? QString() : QStringLiteral("+")),
+                { rule.calls - 1, rule.calls, packedMinus(low, 1), high }
+            };
+            // Whether b came less than the window before a (a later or the same).
+            const auto within = [&](const QString &a, const QString &b) {
+                SqlPart p { QStringLiteral("(%2 IS NOT NULL AND CASE WHEN %1 / 10000 = %2 / 10000 "
+                                           "THEN %3 - %4 < ? WHEN %3 >= ? THEN 0 = 1 ELSE %5 - %6 "
+                                           "< ? END)")
+                                .arg(a, b, minuteOfDay(a), minuteOfDay(b), minuteNumber(a),
+                                    minuteNumber(b)),
+                    { rule.minutes, rule.minutes, rule.minutes } };
+                return p;
+            };
+            SqlPart from { QStringLiteral("("), {} };
+            from += calls;
+            from += QStringLiteral(") x JOIN records r ON r.id = x.id WHERE ");
+            from += within(QStringLiteral("x.called_at"), QStringLiteral("x.ln1"));
+            from += QStringLiteral(" AND NOT ");
+            from += within(QStringLiteral("x.l1"), QStringLiteral("x.ln"));
+            from += QStringLiteral(" AND ");
+            from += base;
             from += scoped(QStringLiteral("r"));
             done = insert(rule, AlertRule::Level::Alert, from);
             break;
@@ -469,14 +485,14 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
                 counted += QStringLiteral(" AND r.user_no = ?");
                 counted.binds << *rule.user;
             }
-            counted += QStringLiteral(") x JOIN records r ON r.id = x.id WHERE x.k = ?");
+            counted += QStringLiteral(") x WHERE x.k = ?");
             for (const auto &[level, at] : { std::pair { AlertRule::Level::Warning, rule.warnAt() },
                      std::pair { AlertRule::Level::Alert, rule.limit } }) {
                 if (at <= 0)
                     continue;
                 SqlPart from = counted;
                 from.binds << at;
-                from += scoped(QStringLiteral("r"));
+                from += scoped(QStringLiteral("x"));
                 if (!insert(rule, level, from)) {
                     done = false;
                     break;
@@ -487,6 +503,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         }
         if (!done)
             return std::nullopt;
+        qCDebug(lcArchive) << "alert rule" << rule.text() << took.elapsed() << "ms";
     }
     if (!t.commit())
         return fail(t.sqlError(), doing), std::nullopt;
