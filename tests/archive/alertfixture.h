@@ -84,6 +84,23 @@ inline QStringList expected()
     };
 }
 
+// The same as vocardctl and the alert command write them (built-in names).
+inline QStringList expectedLines()
+{
+    return {
+        "2026-03-03 15:00\t2 User 2\tWatched numbers: prefix=84,89\t899123xxx",
+        "2026-03-04 14:09\t4 User 4\tBurst of calls: calls=10 minutes=10\t065550xxx",
+        "2026-03-05 12:00\t5 User 5\tFirst call abroad\t00441234xxx",
+        "2026-03-07 22:00\t2 User 2\tEmergency call\txxx",
+        "2026-03-07 23:30\t1 User 1\tOut of hours\t0612345xxx",
+        "2026-03-09 09:30\t3 User 3\tMonthly quota 80 %: user=3 prefix=3 calls=5 "
+        "warning=80\t3331234xxx",
+        "2026-03-09 09:40\t3 User 3\tMonthly quota 100 %: user=3 prefix=3 calls=5 "
+        "warning=80\t3331234xxx",
+        "2026-06-02 10:00\t1 User 1\tOut of hours\t0612345xxx",
+    };
+}
+
 inline QStringList shown(const QList<StoredAlert> &alerts)
 {
     QStringList out;

@@ -11,6 +11,8 @@
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
+#include "viewer/alertlines.h"
+#include "viewer/alertsmodel.h"
 #include "viewer/archivedcalls.h"
 #include "viewer/archivepreparation.h"
 #include "viewer/csvwriter.h"
@@ -859,6 +861,17 @@ private slots:
         CallArchive archive;
         QVERIFY(archive.open(location("alerts")));
         AlertFixture::check(archive);
+        // What the window's Alerts tab and vocardctl show of them.
+        const ExtraTexts texts;
+        EntryNameBook names;
+        names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
+        AlertsModel model(texts, names);
+        CallAlerts alerts(archive);
+        QVERIFY(model.load(alerts, {}));
+        QStringList lines;
+        for (int row = 0; row < model.rowCount(); ++row)
+            lines << alertLine(model.alertAt(row), texts, names);
+        QCOMPARE(lines, AlertFixture::expectedLines());
     }
 
     void mistakenBatchTakenOut()

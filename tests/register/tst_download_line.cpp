@@ -2,6 +2,7 @@
 // window's own port object reaching it as COM1, and vocardctl doing the same.
 
 #include "app/widgets/form1.h"
+#include "archive/callalerts.h"
 #include "archive/callarchive.h"
 #include "base/textfile.h"
 #include "callrecords.h"
@@ -190,6 +191,16 @@ void TestDownloadLine::faultyLineWindowAndToolAgree()
     QCOMPARE(form->controls().TextTab->toPlainText(), shown);
     QVERIFY(logLine(1).endsWith(form->stringhe().Finito()));
     QVERIFY(topLogLine().contains(QStringLiteral("Archived: %1 records received").arg(n)));
+    {
+        // The default rules find calls out of hours among these: the log
+        // says how many alerts the download raised.
+        CallArchive archive;
+        QVERIFY(archive.open(CallArchive::defaultLocation(appDir->path())));
+        const std::optional<QList<StoredAlert>> alerts = CallAlerts(archive).alerts({});
+        QVERIFY(alerts && !alerts->isEmpty());
+        QVERIFY2(topLogLine().contains(QStringLiteral("%1 new alerts").arg(alerts->size())),
+            qPrintable(topLogLine()));
+    }
     QVERIFY(form->controls().Progresso1->isHidden());
     QVERIFY(!form->deviceLink().isBusy());
     // The last frame too is answered 170.
