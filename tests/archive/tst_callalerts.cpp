@@ -181,11 +181,16 @@ private slots:
         records += callAt(2, "081", 3, 2, 11, 0); // three in one minute
         records += callAt(2, "082", 3, 2, 11, 0);
         records += callAt(2, "083", 3, 2, 11, 0);
+        records += callAt(3, "091", 3, 31, 23, 58); // over midnight and the month's end
+        records += callAt(3, "092", 3, 31, 23, 59);
+        records += callAt(3, "093", 4, 1, 0, 1);
+        records += callAt(3, "094", 4, 2, 0, 1); // a day later: no burst
+        records += callAt(3, "095", 4, 2, 0, 2);
         QVERIFY(archive.addRegister(batchOf(records)).complete);
         QStringList got;
         for (const StoredAlert &a : listed(alerts))
             got << a.digits;
-        QCOMPARE(got, (QStringList { "062", "083" }));
+        QCOMPARE(got, (QStringList { "062", "083", "093" }));
     }
 
     // New rules apply to what comes; a recheck brings them to older calls,
