@@ -3,6 +3,7 @@
 // setup installs it, and a run that tested nothing must not look like a pass.
 #include "../viewer/archivefixture.h"
 #include "archive/archivecopy.h"
+#include "archive/archiveroles.h"
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/callkeys.h"
@@ -857,6 +858,114 @@ private slots:
         CallArchive archive;
         QVERIFY(archive.open(location("removal")));
         checkBatchRemoval(archive);
+    }
+
+    void accessLog()
+    {
+        QVERIFY(createDatabase("accesslog"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("accesslog")));
+        checkAccessLog(archive);
+        QSqlQuery q(archive.database());
+        QVERIFY(!q.exec("TRUNCATE access_log"));
+    }
+
+    // Three logins, one in each group the archive's roles make: the server
+    // refuses each what its group may not do.
+    void rolesEnforcedByTheServer()
+    {
+        QVERIFY(createDatabase("Roles"));
+        const QString db = QStringLiteral("roles");
+        {
+            CallArchive owner;
+            QVERIFY(owner.open(location(db)));
+            QVERIFY(owner.addRegister(batchOf("A", calls(0, 6))).complete);
+            QSqlQuery q(owner.database());
+            for (const QString &statement : ArchiveRoles::statements(db))
+                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+            // Twice: the second run finds the roles and grants the same.
+            for (const QString &statement : ArchiveRoles::statements(db))
+                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+            const ArchiveRoles::Names n = ArchiveRoles::names(QStringLiteral("Roles"));
+            QCOMPARE(n.viewer, QStringLiteral("roles_viewer"));
+            for (const auto &[login, group] : { std::pair { "op1", n.operatorRole },
+                     { "view1", n.viewer }, { "audit1", n.auditor } })
+                QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2")
+                                    .arg(QLatin1String(login), group)),
+                    qPrintable(q.lastError().text()));
+        }
+        const auto as = [this, db](const char *login) {
+            return location(db).replace(
+                QStringLiteral("user=vocard"), QStringLiteral("user=") + QLatin1String(login));
+        };
+        const auto refused = [](CallArchive &a, const QString &sql) {
+            QSqlQuery q(a.database());
+            return !q.exec(sql);
+        };
+        const QStringList changeLog { QStringLiteral("UPDATE access_log SET details = ''"),
+            QStringLiteral("DELETE FROM access_log") };
+
+        CallArchive op;
+        QVERIFY2(op.open(as("op1")), qPrintable(op.lastError().message));
+        ArchiveRoles::Rights r = ArchiveRoles::rightsOf(op);
+        QCOMPARE(r.kind(), QStringLiteral("operator"));
+        QVERIFY(r.fullNumbers && r.importCalls && r.changeCategories && r.readLog);
+        const RegisterArchiveResult added = op.addRegister(batchOf("A", calls(0, 9)));
+        QVERIFY2(added.complete, qPrintable(added.error.message));
+        QVERIFY(op.storeRightsSet("A", QStringLiteral("Tutti\r\n")));
+        QVERIFY(op.setCategoryRules({ { QStringLiteral("06"), QStringLiteral("Rome") } }));
+        QVERIFY(AccessLog::append(op, AccessEntry::Action::CsvExport, QStringLiteral("masked")));
+        QVERIFY(op.removeBatch(added.downloadId));
+        QVERIFY(AccessLog::read(op));
+        for (const QString &sql : changeLog)
+            QVERIFY(refused(op, sql));
+
+        CallArchive viewer;
+        QVERIFY2(viewer.open(as("view1")), qPrintable(viewer.lastError().message));
+        r = ArchiveRoles::rightsOf(viewer);
+        QCOMPARE(r.kind(), QStringLiteral("viewer"));
+        QVERIFY(!r.fullNumbers && !r.importCalls && !r.changeCategories && !r.readLog);
+        QVERIFY(r.writeLog);
+        QCOMPARE(r.callSource(), QStringLiteral("records_masked"));
+        for (const char *sql : { "SELECT digits FROM records", "SELECT raw FROM records",
+                 "SELECT digits FROM calls", "SELECT * FROM access_log" })
+            QVERIFY2(refused(viewer, QLatin1String(sql)), sql);
+        {
+            QSqlQuery q(viewer.database());
+            QVERIFY(q.exec("SELECT digits, raw FROM records_masked ORDER BY id"));
+            int rows = 0;
+            while (q.next()) {
+                ++rows;
+                QVERIFY2(q.value(0).toString().endsWith("xxx"), qPrintable(q.value(0).toString()));
+                QVERIFY(q.value(1).isNull());
+            }
+            QCOMPARE(rows, 6);
+        }
+        QVERIFY(!viewer.setCategoryRules({}));
+        QCOMPARE(viewer.lastError().kind, ArchiveError::Kind::ReadOnly);
+        QVERIFY(!viewer.addRegister(batchOf("A", calls(0, 12))).complete);
+        QVERIFY(AccessLog::append(viewer, AccessEntry::Action::Print, QStringLiteral("masked")));
+        for (const QString &sql : changeLog)
+            QVERIFY(refused(viewer, sql));
+
+        CallArchive auditor;
+        QVERIFY2(auditor.open(as("audit1")), qPrintable(auditor.lastError().message));
+        r = ArchiveRoles::rightsOf(auditor);
+        QCOMPARE(r.kind(), QStringLiteral("auditor"));
+        QVERIFY(!r.readCalls && r.readCounts && r.readLog && !r.changeCategories);
+        for (const char *sql : { "SELECT * FROM records", "SELECT * FROM records_masked",
+                 "SELECT * FROM entry_names", "SELECT * FROM rights_sets" })
+            QVERIFY2(refused(auditor, QLatin1String(sql)), sql);
+        QCOMPARE(countOf(auditor, "SELECT SUM(calls) FROM call_days"), qint64(6));
+        const std::optional<QList<AccessEntry>> log = AccessLog::read(auditor);
+        QVERIFY2(log, qPrintable(auditor.lastError().message));
+        QStringList actions;
+        for (const AccessEntry &e : *log)
+            actions << e.actionName;
+        QCOMPARE(
+            actions, QStringList({ "categories-changed", "csv-export", "batch-removed", "print" }));
+        for (const QString &sql : changeLog)
+            QVERIFY(refused(auditor, sql));
     }
 
     void unreachableServer()
