@@ -941,6 +941,24 @@ private slots:
             }
             QCOMPARE(rows, 6);
         }
+        {
+            // The viewer's reading path: the window's and the CSV's queries
+            // over the masked view; over records the server refuses them.
+            const CallCategories categories(
+                CallCategories::defaultRules(ExtraTexts()), QStringLiteral("Other"));
+            EntryNameBook names;
+            CallViewQuery query(categories, names);
+            query.followArchive(viewer.database());
+            const QString csv = m_dir.filePath("viewer.csv");
+            QVERIFY(!CallCsv::write(viewer.database(), query, CallFilter(), csv));
+            query.setCallSource(r.callSource());
+            QCOMPARE(CallCsv::write(viewer.database(), query, CallFilter(), csv),
+                std::optional<qint64>(6));
+            QFile file(csv);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            QCOMPARE(text.count("xxx,"), 6);
+        }
         QVERIFY(!viewer.setCategoryRules({}));
         QCOMPARE(viewer.lastError().kind, ArchiveError::Kind::ReadOnly);
         QVERIFY(!viewer.addRegister(batchOf("A", calls(0, 12))).complete);
