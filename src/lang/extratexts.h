@@ -138,7 +138,7 @@
 // Texts of the retention policy, the access log and the server's roles.
 #define VOCARD_EXTRA_KEYS_PRIVACY(X)                                                               \
     X(TitoloRegistroAccessi, "Access log")                                                         \
-    X(ColOraAccesso, "Time")                                                                           \
+    X(ColOraAccesso, "Time")                                                                       \
     X(ColUtenteSistema, "Login")                                                                   \
     X(ColComputer, "Computer")                                                                     \
     X(ColProgramma, "Program")                                                                     \
