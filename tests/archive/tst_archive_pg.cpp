@@ -880,12 +880,26 @@ private slots:
             CallArchive owner;
             QVERIFY(owner.open(location(db)));
             QVERIFY(owner.addRegister(batchOf("A", calls(0, 6))).complete);
+            // Printed, then applied, by vocardctl as the owner; twice, as the
+            // second run finds the roles and grants the same.
+            const auto vocardctl = [this, db](const QString &option) {
+                QProcess p;
+                p.start(QStringLiteral(VOCARD_CTL_PROGRAM),
+                    { "archive", "roles", option, "--archive", location(db), "--app-dir",
+                        m_dir.path() });
+                p.waitForFinished(60000);
+                return std::pair { p.exitCode(),
+                    QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()) };
+            };
+            const auto printed = vocardctl(QStringLiteral("--print-sql"));
+            QCOMPARE(printed.first, 0);
+            QVERIFY2(printed.second.contains("CREATE ROLE \"roles_auditor\" NOLOGIN"),
+                qPrintable(printed.second));
+            for (int run = 0; run < 2; ++run) {
+                const auto applied = vocardctl(QStringLiteral("--apply"));
+                QVERIFY2(applied.first == 0, qPrintable(applied.second));
+            }
             QSqlQuery q(owner.database());
-            for (const QString &statement : ArchiveRoles::statements(db))
-                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-            // Twice: the second run finds the roles and grants the same.
-            for (const QString &statement : ArchiveRoles::statements(db))
-                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
             const ArchiveRoles::Names n = ArchiveRoles::names(QStringLiteral("Roles"));
             QCOMPARE(n.viewer, QStringLiteral("roles_viewer"));
             for (const auto &[login, group] : { std::pair { "op1", n.operatorRole },
