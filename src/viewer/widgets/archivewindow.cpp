@@ -261,6 +261,7 @@ void ArchiveWindow::build()
     m_logTable->setModel(m_logModel);
     m_logTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_logTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_logTable->setWordWrap(false);
     m_logTable->verticalHeader()->hide();
     m_logTable->horizontalHeader()->setStretchLastSection(true);
     logLayout->addLayout(logFilters);
@@ -443,11 +444,15 @@ bool ArchiveWindow::logAccess(AccessEntry::Action action, const QString &details
 {
     if (!m_archiveOpen)
         return false;
-    if (AccessLog::append(m_archive, action, details))
+    // Through a connection of its own: the window's may hold the table's
+    // cursor open, whose reading would keep SQLite from writing there.
+    CallArchive::Options options;
+    options.canWrite = m_env.canWrite;
+    CallArchive writer(options);
+    if (writer.open(m_env.archiveLocation) && AccessLog::append(writer, action, details))
         return true;
-    m_env.dialogs->message(
-        m_texts.text(K::MessRegistroNonScritto).arg(m_archive.lastError().message), windowTitle(),
-        Dialogs::Icon::Exclamation);
+    m_env.dialogs->message(m_texts.text(K::MessRegistroNonScritto).arg(writer.lastError().message),
+        windowTitle(), Dialogs::Icon::Exclamation);
     return false;
 }
 
@@ -474,7 +479,14 @@ void ArchiveWindow::refreshAccessLog()
     p.rangeFrom = m_logFrom->date();
     p.rangeTo = m_logTo->date();
     const QDate today = m_env.today();
-    if (!m_logModel->reload(m_archive, p.from(today), p.to(today)))
+    // Read as it is now: the window's connection may hold the table's cursor,
+    // and with it the archive as it was when the table was read.
+    CallArchive::Options options = readingOptions(m_env.canWrite);
+    options.readOnly = true;
+    CallArchive reader(options);
+    if (!reader.open(m_env.archiveLocation))
+        showError(reader.lastError().message);
+    else if (!m_logModel->reload(reader, p.from(today), p.to(today)))
         showError(m_logModel->lastError());
     m_logTable->resizeColumnsToContents();
 }
