@@ -11,9 +11,14 @@
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
+#include "support/scripteddialogs.h"
 #include "viewer/archivedcalls.h"
 #include "viewer/archivepreparation.h"
 #include "viewer/csvwriter.h"
+#include "viewer/widgets/archivewindow.h"
+
+#include <QCheckBox>
+#include <QTabWidget>
 
 #include <QDir>
 #include <QLockFile>
@@ -973,6 +978,28 @@ private slots:
             const QString text = QString::fromUtf8(file.readAll());
             QCOMPARE(text.count("xxx,"), 6);
         }
+        {
+            // The window of a viewer: the masked calls, full numbers disabled
+            // with the reason, no access log tab.
+            QTemporaryDir settings;
+            ScriptedDialogs dialogs;
+            ArchiveWindow::Environment env;
+            env.settingsFolder = settings.path();
+            env.archiveLocation = as("view1");
+            env.dialogs = &dialogs;
+            ArchiveWindow w(env);
+            QCOMPARE(w.rights().kind(), QStringLiteral("viewer"));
+            QCOMPARE(w.model().rowCount(), 6);
+            QVERIFY(w.model()
+                        .data(w.model().index(0, int(CallColumn::Number)))
+                        .toString()
+                        .endsWith("xxx"));
+            QVERIFY(!w.fullNumbersBox()->isEnabled());
+            QCOMPARE(w.fullNumbersBox()->toolTip(),
+                QStringLiteral("This login may see the dialled numbers only with their last "
+                               "digits hidden."));
+            QVERIFY(!w.sideTabs()->isTabVisible(w.sideTabs()->indexOf(w.accessLogPage())));
+        }
         QVERIFY(!viewer.setCategoryRules({}));
         QCOMPARE(viewer.lastError().kind, ArchiveError::Kind::ReadOnly);
         QVERIFY(!viewer.addRegister(batchOf("A", calls(0, 12))).complete);
@@ -1009,5 +1036,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchivePg)
+// The archive window is opened with a viewer's login.
+QTEST_MAIN(TestArchivePg)
 #include "tst_archive_pg.moc"
