@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <QDir>
 #include <QLockFile>
@@ -1025,6 +1026,20 @@ private slots:
             actions, QStringList({ "categories-changed", "csv-export", "batch-removed", "print" }));
         for (const QString &sql : changeLog)
             QVERIFY(refused(auditor, sql));
+        {
+            // The window of an auditor opens on the access log.
+            QTemporaryDir settings;
+            ScriptedDialogs dialogs;
+            ArchiveWindow::Environment env;
+            env.settingsFolder = settings.path();
+            env.archiveLocation = as("audit1");
+            env.dialogs = &dialogs;
+            ArchiveWindow w(env);
+            QCOMPARE(w.sideTabs()->currentWidget(), w.accessLogPage());
+            QCOMPARE(w.accessLogModel().rowCount(), 4);
+            QVERIFY(!w.fullNumbersBox()->isEnabled());
+            QVERIFY(!w.table()->isEnabled());
+        }
     }
 
     void unreachableServer()
