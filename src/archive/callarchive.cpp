@@ -880,9 +880,20 @@ std::optional<CallArchive::Batch> CallArchive::batch(qint64 id)
 bool CallArchive::removeBatch(qint64 id)
 {
     m_error = {};
-    if (!isOpen() || !begin())
+    if (!isOpen())
         return false;
-    if (!removeBatchLocked(id))
+    // Said in the access log in the same write: the batch goes with its line.
+    const std::optional<Batch> gone = batch(id);
+    if (m_error.isError() || !begin())
+        return false;
+    const QString details = gone
+        ? QStringLiteral("batch %1: %2 of device \"%3\", %4 calls")
+              .arg(id)
+              .arg(gone->import ? QStringLiteral("import") : QStringLiteral("download"),
+                  gone->device)
+              .arg(gone->callsAdded)
+        : QStringLiteral("batch %1").arg(id);
+    if (!removeBatchLocked(id) || !logAccess(AccessEntry::Action::BatchRemoved, details))
         return rollback(), false;
     return commit();
 }
@@ -1204,7 +1215,9 @@ bool CallArchive::setCategoryRules(const QList<CategoryRule> &rules)
     m_error = {};
     if (!isOpen() || !begin())
         return false;
-    if (!storeCategoryRules(rules))
+    if (!storeCategoryRules(rules)
+        || !logAccess(AccessEntry::Action::CategoriesChanged,
+            QStringLiteral("%1 categories by prefix").arg(rules.size())))
         return rollback(), false;
     return commit();
 }

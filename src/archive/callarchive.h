@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/accesslog.h"
 #include "archive/archivedcall.h"
 #include "archive/archivedialect.h"
 #include "archive/archiveerror.h"
@@ -151,6 +152,14 @@ public:
     bool importCategories(const QString &path);
     bool exportCategories(const QString &path);
 
+    // ---- the access log (see AccessLog) -----------------------------------------
+    // Adds a line in a write of its own; refused by an archive open for
+    // reading only.
+    bool appendAccess(const AccessEntry &entry);
+    // The lines logged within the period (UTC, both ends inclusive), oldest first.
+    std::optional<QList<AccessEntry>> accessLines(
+        const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
+
     // ---- reading ------------------------------------------------------------
     QStringList devices();
     // Number of calls (empty records are no calls); -1 on error. The viewer
@@ -180,6 +189,9 @@ private:
     RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
     bool lockDevice(qint64 device, int lockWaitMs);
     bool removeBatchLocked(qint64 id);
+    // Adds a line within the write that is open (the change it tells of).
+    bool logAccess(const AccessEntry &entry);
+    bool logAccess(AccessEntry::Action action, const QString &details);
     // Before anything is written: true (and lastError) when the archive
     // cannot take the name, or the path of a dump.
     bool refuse(const std::optional<QString> &why, const QString &what);

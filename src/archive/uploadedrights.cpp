@@ -59,7 +59,11 @@ ArchiveError store(
     const QString &location, const QString &device, const QString &text, const QDateTime &at)
 {
     CallArchive archive;
-    if (!archive.open(location) || !archive.storeRightsSet(device, text, at))
+    if (!archive.open(location) || !archive.storeRightsSet(device, text, at)
+        || !AccessLog::append(archive, AccessEntry::Action::RightsUpload,
+            QStringLiteral("device \"%1\", %2 lines")
+                .arg(device)
+                .arg(text.count(QLatin1Char('\n')))))
         return archive.lastError();
     return {};
 }

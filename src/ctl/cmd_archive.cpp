@@ -1,4 +1,5 @@
 #include "archive/archivecopy.h"
+#include "archive/archiveroles.h"
 #include "archive/callarchive.h"
 #include "archive/dumpfile.h"
 #include "archive/pendingarchive.h"
@@ -13,6 +14,8 @@
 
 #include "archive/archivelimits.h"
 #include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -263,10 +266,13 @@ CtlExit exportCalls(CtlRun &run)
     CallArchive::Options options;
     options.readOnly = true;
     CallArchive archive(options);
-    if (!archive.open(run.session.archiveLocation()))
-        return archiveFailed(archive.lastError());
+    if (const CtlExit failed = openForExport(run, archive, filter); failed != CtlExit::Success)
+        return failed;
     const ArchiveViewSetup view(run, archive);
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
+    if (!logExport(run, AccessEntry::Action::CsvExport,
+            filter.logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(out)))
+        return CtlExit::ArchiveFailed;
     CallCsv::Failure failure;
     const std::optional<qint64> written
         = CallCsv::write(archive.database(), view.query, filter, out, &failure);
@@ -372,6 +378,88 @@ CtlExit archiveCategories(CtlRun &run)
     return CtlExit::Success;
 }
 
+// The access log of a period to a UTF-8 CSV file; itself noted in the log,
+// where the login may add to it.
+CtlExit auditLog(CtlRun &run)
+{
+    CallFilter period;
+    if (const CtlExit bad = readCallFilter(run, QStringLiteral("audit"), period);
+        bad != CtlExit::Success)
+        return bad;
+    CallArchive::Options options;
+    options.readOnlyIfUnwritable = true;
+    CallArchive archive(options);
+    if (!archive.open(run.session.archiveLocation()))
+        return archiveFailed(archive.lastError());
+    // --to names a minute (or a day): the lines of its last second too.
+    const std::optional<QDateTime> to
+        = period.to ? std::optional<QDateTime>(period.to->addSecs(59)) : std::nullopt;
+    const std::optional<QList<AccessEntry>> lines = AccessLog::read(archive, period.from, to);
+    if (!lines)
+        return archiveFailed(archive.lastError());
+    const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
+    QString why;
+    if (!AuditCsv::write(*lines, out, &why)) {
+        CtlConsole::error(QStringLiteral("vocardctl: the file %1 cannot be written (%2).")
+                              .arg(QDir::toNativeSeparators(out), why));
+        return CtlExit::FileError;
+    }
+    if (!AccessLog::append(archive, AccessEntry::Action::AuditExport,
+            period.logText().section(QStringLiteral("; "), 0, 0) + QStringLiteral("; to ")
+                + QDir::toNativeSeparators(out)))
+        CtlConsole::error(QStringLiteral("vocardctl: warning: this export was not noted in the "
+                                         "access log: %1.")
+                              .arg(archive.lastError().message));
+    CtlConsole::error(QStringLiteral("%1 lines of the access log of %2 written to %3")
+                          .arg(lines->size())
+                          .arg(archive.displayName(), QDir::toNativeSeparators(out)));
+    return CtlExit::Success;
+}
+
+// The server's roles for the archive: the SQL printed, or run as the owner.
+CtlExit archiveRoles(CtlRun &run)
+{
+    const bool apply = run.parser.isSet(QStringLiteral("apply"));
+    CallArchive::Options options;
+    options.readOnly = !apply;
+    CallArchive archive(options);
+    if (!archive.open(run.session.archiveLocation()))
+        return archiveFailed(archive.lastError());
+    if (archive.dialect().engine != ArchiveDialect::Engine::Postgres) {
+        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 is a SQLite file, which "
+                                         "has no roles: whoever may read the file reads all of "
+                                         "it. Roles need an archive on a PostgreSQL server.")
+                              .arg(archive.displayName()));
+        return CtlExit::BadArguments;
+    }
+    QSqlQuery q(archive.database());
+    if (!q.exec(QStringLiteral("SELECT current_database()")) || !q.next()) {
+        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 cannot be read: %2.")
+                              .arg(archive.displayName(), q.lastError().text()));
+        return CtlExit::ArchiveFailed;
+    }
+    const QString database = q.value(0).toString();
+    const QStringList statements = ArchiveRoles::statements(database);
+    if (!apply) {
+        CtlConsole::output(statements.join(QStringLiteral(";\n")) + QLatin1Char(';'));
+        return CtlExit::Success;
+    }
+    ArchiveTransaction write(archive.database());
+    for (const QString &statement : statements)
+        write.exec(statement);
+    if (!write.commit()) {
+        CtlConsole::error(QStringLiteral("vocardctl: the roles were not made (%1); run this as "
+                                         "the login that owns the archive's tables.")
+                              .arg(write.error()));
+        return CtlExit::ArchiveFailed;
+    }
+    const ArchiveRoles::Names n = ArchiveRoles::names(database);
+    CtlConsole::error(QStringLiteral("The roles %1, %2 and %3 now hold the rights of the call "
+                                     "archive %4; grant one to each login (GRANT %2 TO name).")
+                          .arg(n.operatorRole, n.viewer, n.auditor, archive.displayName()));
+    return CtlExit::Success;
+}
+
 // Which action, and its options, before anything is opened.
 CtlExit checkArchive(CtlRun &run)
 {
@@ -395,12 +483,28 @@ CtlExit checkArchive(CtlRun &run)
         }
         return CtlExit::Success;
     }
+    if (action == QLatin1String("roles")) {
+        if (run.arguments.size() != 1)
+            return badArguments(QStringLiteral("archive roles takes no file"));
+        if (run.parser.isSet(QStringLiteral("print-sql"))
+            == run.parser.isSet(QStringLiteral("apply")))
+            return badArguments(QStringLiteral("archive roles: --print-sql or --apply"));
+        return CtlExit::Success;
+    }
     if (action == QLatin1String("remove-batch"))
         return run.arguments.size() == 2
             ? CtlExit::Success
             : badArguments(QStringLiteral("archive remove-batch needs the batch's number"));
     if (run.arguments.size() != 2)
         return badArguments(QStringLiteral("archive %1 needs a file").arg(action));
+    if (action == QLatin1String("audit")) {
+        CallFilter filter;
+        if (const CtlExit bad = readCallFilter(run, action, filter); bad != CtlExit::Success)
+            return bad;
+        return filter.users.isEmpty()
+            ? CtlExit::Success
+            : badArguments(QStringLiteral("archive audit does not take --user"));
+    }
     if (action == QLatin1String("report") || action == QLatin1String("export")) {
         CallFilter filter;
         return readCallFilter(run, action, filter);
@@ -416,7 +520,8 @@ CtlExit checkArchive(CtlRun &run)
     return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv, "
                                        "archive report OUT.pdf, archive copy, archive pending, "
                                        "archive batches, archive remove-batch ID, archive "
-                                       "categories FILE, archive rules or archive alerts"));
+                                       "categories FILE, archive rules, archive alerts, "
+                                       "archive audit OUT.csv or archive roles"));
 }
 
 } // namespace
@@ -428,7 +533,8 @@ CtlCommand archiveCommand()
     c.name = QStringLiteral("archive");
     c.synopsis = QStringLiteral(
         "import DUMP.bin | export OUT.csv | report OUT.pdf | copy --from A --to B | pending "
-        "| batches | remove-batch ID | categories FILE | rules [--set FILE] | alerts");
+        "| batches | remove-batch ID | categories FILE | rules [--set FILE] | alerts | audit "
+        "OUT.csv | roles --print-sql|--apply");
     c.minArguments = 1;
     c.maxArguments = 2;
     c.description = QStringLiteral(
@@ -460,7 +566,15 @@ CtlCommand archiveCommand()
         "each: date and time, user and name, rule, number (masked unless --full-numbers);\n"
         "--acknowledge acknowledges what it wrote, --recheck applies the rules to the calls\n"
         "of the period first. Exit code 10 while alerts of the period are unacknowledged.\n"
-        "retry, drop, remove-batch and categories --replace change nothing without --yes.");
+        "retry, drop, remove-batch and categories --replace change nothing without --yes.\n"
+        "audit: writes the archive's access log (who showed full numbers, exported,\n"
+        "printed, uploaded rights, cleared the register, set the clock, changed categories\n"
+        "or the policy, removed a batch) to OUT.csv, all of it or --from to --to.\n"
+        "roles: on a PostgreSQL archive, --print-sql prints and --apply runs (as the owner\n"
+        "of the archive's tables) the SQL that makes the group roles DB_operator,\n"
+        "DB_viewer and DB_auditor (DB: the database's name) with their rights.\n"
+        "Every export and report is noted in the access log first; where the log cannot be\n"
+        "written (an archive that can only be read here) nothing is exported.");
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("import (needed): year of the dump's first record, used when the dump\n"
@@ -468,11 +582,11 @@ CtlCommand archiveCommand()
                            "before the previous record's starts the next year."),
             QStringLiteral("YEAR") },
         { QStringLiteral("from"),
-            QStringLiteral("export, report: calls from this date (YYYY-MM-DD or\n"
+            QStringLiteral("export, report, audit: from this date (YYYY-MM-DD or\n"
                            "YYYY-MM-DDThh:mm) on. copy: the archive to copy from."),
             QStringLiteral("DATE") },
         { QStringLiteral("to"),
-            QStringLiteral("export, report: calls up to this date (a date alone: to its end).\n"
+            QStringLiteral("export, report, audit: up to this date (a date alone: to its end).\n"
                            "copy: the archive to copy into."),
             QStringLiteral("DATE") },
         { QStringLiteral("user"),
@@ -489,6 +603,10 @@ CtlCommand archiveCommand()
         { QStringLiteral("replace"),
             QStringLiteral("categories: takes FILE's categories in place of the archive's "
                            "(with --yes).") },
+        { QStringLiteral("print-sql"),
+            QStringLiteral("roles: prints the SQL that makes the server's roles.") },
+        { QStringLiteral("apply"),
+            QStringLiteral("roles: runs that SQL on the server, as the archive's owner.") },
         { QStringLiteral("yes"),
             QStringLiteral("Confirms pending --retry or --drop, remove-batch, or categories "
                            "--replace.") },
@@ -516,6 +634,10 @@ CtlCommand archiveCommand()
             return archiveRules(run);
         if (action == QLatin1String("alerts"))
             return archiveAlerts(run);
+        if (action == QLatin1String("audit"))
+            return auditLog(run);
+        if (action == QLatin1String("roles"))
+            return archiveRoles(run);
         return exportCalls(run);
     };
     return c;

@@ -9,8 +9,14 @@ CtlExit setClock(CtlSession &s)
 {
     ClockSetting clock(s.link(), s.stringhe());
     s.setTimes(clock);
-    return exitFor(runToEnd(
-        clock, s.feedback(), [&] { clock.start(s.accessCode(), s.modello14(), s.byteConfig()); }));
+    const OperationOutcome outcome = runToEnd(
+        clock, s.feedback(), [&] { clock.start(s.accessCode(), s.modello14(), s.byteConfig()); });
+    if (outcome == OperationOutcome::Success)
+        logDeviceAction(s, AccessEntry::Action::ClockSet,
+            QStringLiteral("device \"%1\" set to %2")
+                .arg(s.deviceName(),
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+    return exitFor(outcome);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ctl/cmd_report.h"
 
 #include "app/settings.h"
+#include "archive/archiveroles.h"
 #include "archive/callarchive.h"
 #include "ctl/console.h"
 #include "ctl/session.h"
@@ -109,6 +110,44 @@ ArchiveViewSetup::ArchiveViewSetup(CtlRun &run, CallArchive &archive)
         = archive.categories(texts, QDir(settingsFolder).filePath(CallCategories::fileName()));
     names.setBuiltIn(run.session.stringhe().NomeChiunque(), run.session.stringhe().NomeUtente());
     loadEntryNames(archive.database(), names);
+    // A login that may not see the whole digits reads the server's masked view.
+    query.setCallSource(ArchiveRoles::rightsOf(archive).callSource());
+}
+
+CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filter)
+{
+    if (!archive.open(run.session.archiveLocation())) {
+        CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(archive.lastError().message));
+        return CtlExit::ArchiveFailed;
+    }
+    const ArchiveRoles::Rights rights = ArchiveRoles::rightsOf(archive);
+    if (!rights.readCalls) {
+        CtlConsole::error(QStringLiteral("vocardctl: this login may not read the calls of the "
+                                         "call archive %1 (the server's roles allow it the "
+                                         "counts and the access log only).")
+                              .arg(archive.displayName()));
+        return CtlExit::ArchiveFailed;
+    }
+    if (filter.fullNumbers && !rights.fullNumbers) {
+        CtlConsole::error(QStringLiteral("vocardctl: this login may not see full numbers in the "
+                                         "call archive %1 (the server's roles let it read the "
+                                         "calls with their last digits hidden); leave out "
+                                         "--full-numbers.")
+                              .arg(archive.displayName()));
+        return CtlExit::ArchiveFailed;
+    }
+    return CtlExit::Success;
+}
+
+bool logExport(CtlRun &run, AccessEntry::Action action, const QString &details)
+{
+    const ArchiveError error = AccessLog::append(run.session.archiveLocation(), action, details);
+    if (!error.isError())
+        return true;
+    CtlConsole::error(QStringLiteral("vocardctl: %1; nothing was written, as every export of "
+                                     "calls is noted in the archive's access log.")
+                          .arg(error.message));
+    return false;
 }
 
 CtlExit archiveReport(CtlRun &run)
@@ -122,11 +161,15 @@ CtlExit archiveReport(CtlRun &run)
     CallArchive::Options options;
     options.readOnly = true;
     CallArchive archive(options);
-    if (!archive.open(run.session.archiveLocation())) {
-        CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(archive.lastError().message));
-        return CtlExit::ArchiveFailed;
-    }
+    if (const CtlExit failed = openForExport(run, archive, filter); failed != CtlExit::Success)
+        return failed;
     const ArchiveViewSetup view(run, archive);
+    const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
+    if (!logExport(run, AccessEntry::Action::PdfReport,
+            filter.logText()
+                + (p.isSet(QStringLiteral("calls")) ? QStringLiteral("; itemised") : QString())
+                + QStringLiteral("; to ") + QDir::toNativeSeparators(out)))
+        return CtlExit::ArchiveFailed;
 
     CallReportRequest request;
     request.filter = filter;
@@ -139,7 +182,6 @@ CtlExit archiveReport(CtlRun &run)
                               .arg(archive.displayName(), error));
         return CtlExit::ArchiveFailed;
     }
-    const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
     if (!writeCallReportPdf(out, *data, &error)) {
         CtlConsole::error(QStringLiteral("vocardctl: the file %1 cannot be written (%2).")
                               .arg(QDir::toNativeSeparators(out), error));

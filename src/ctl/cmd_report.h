@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/accesslog.h"
 #include "ctl/commands.h"
 #include "lang/extratexts.h"
 #include "viewer/callview.h"
@@ -29,6 +30,16 @@ struct ArchiveViewSetup {
 };
 
 CtlExit archiveReport(CtlRun &run);
+
+// Opens the archive for an export or a report, for reading.
+// A login the server's roles let read no calls, or not their whole digits
+// when the filter asks for them, is refused with the reason.
+CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filter);
+// The line an export or a report needs before it writes anything, written by
+// a connection of its own (the export reads through one that only reads);
+// false (and said why) when the log refuses it: then nothing is written. An
+// archive that cannot be written here has no log to take it.
+bool logExport(CtlRun &run, AccessEntry::Action action, const QString &details);
 
 // True when the command line asks for the report: it draws text and a chart,
 // so the program then needs the GUI classes (on the offscreen platform).

@@ -26,7 +26,21 @@ CtlExit clearRegister(CtlSession &s)
         s.stringhe().TitoloAttenz(), Dialogs::Icon::Question);
     RegisterReset reset(s.link(), s.stringhe());
     s.setTimes(reset);
-    return exitFor(runToEnd(reset, s.feedback(), [&] { reset.start(s.accessCode()); }));
+    const OperationOutcome outcome
+        = runToEnd(reset, s.feedback(), [&] { reset.start(s.accessCode()); });
+    if (outcome == OperationOutcome::Success)
+        logDeviceAction(s, AccessEntry::Action::RegisterClear,
+            QStringLiteral("device \"%1\"").arg(s.deviceName()));
+    return exitFor(outcome);
+}
+
+void logDeviceAction(CtlSession &s, AccessEntry::Action action, const QString &details)
+{
+    s.paths().makeDataDir();
+    const ArchiveError error = AccessLog::append(s.archiveLocation(), action, details);
+    if (error.isError())
+        CtlConsole::error(QStringLiteral("vocardctl: warning: the access log was not written: %1.")
+                              .arg(error.message));
 }
 
 // The device's call register cleared.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/accesslog.h"
 #include "archive/callarchive.h"
 #include "base/activitylog.h"
 #include "base/apppaths.h"
@@ -35,6 +36,9 @@ class CtlSession;
 // Clears the device's call register (reset, and download --then-clear once the
 // records are safe in the archive).
 CtlExit clearRegister(CtlSession &session);
+// A device action done, told to the archive's access log; a log that cannot be
+// written is warned about and changes nothing of the outcome.
+void logDeviceAction(CtlSession &session, AccessEntry::Action action, const QString &details);
 
 // Everything a command works with, taken from the options and, for every option
 // not given, from the window's settings (Vocard.ini and Archive.ini, in the

@@ -136,7 +136,34 @@
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)
 
 // Texts of the retention policy, the access log and the server's roles.
-#define VOCARD_EXTRA_KEYS_PRIVACY(X)
+#define VOCARD_EXTRA_KEYS_PRIVACY(X)                                                               \
+    X(TitoloRegistroAccessi, "Access log")                                                         \
+    X(ColOraAccesso, "Time")                                                                       \
+    X(ColUtenteSistema, "Login")                                                                   \
+    X(ColComputer, "Computer")                                                                     \
+    X(ColProgramma, "Program")                                                                     \
+    X(ColAzione, "Action")                                                                         \
+    X(ColDettagli, "Details")                                                                      \
+    X(NomeAzNumeriCompleti, "Full numbers shown")                                                  \
+    X(NomeAzCsv, "CSV export")                                                                     \
+    X(NomeAzPdf, "PDF report")                                                                     \
+    X(NomeAzStampa, "Print")                                                                       \
+    X(NomeAzDiritti, "Rights upload")                                                              \
+    X(NomeAzSvuota, "Register cleared")                                                            \
+    X(NomeAzOrologio, "Clock set")                                                                 \
+    X(NomeAzConservazione, "Retention run")                                                        \
+    X(NomeAzCategorie, "Categories changed")                                                       \
+    X(NomeAzPolitica, "Policy changed")                                                            \
+    X(NomeAzLotto, "Batch removed")                                                                \
+    X(NomeAzRegistro, "Access log exported")                                                       \
+    X(MessRegistroNonScritto,                                                                      \
+        "The access log of the call archive cannot be written (%1): nothing was shown or "         \
+        "written.")                                                                                \
+    X(MessSoloMascherati,                                                                          \
+        "This login may see the dialled numbers only with their last digits hidden.")              \
+    X(MessSoloConteggi, "This login may read only the counts per day and the access log.")         \
+    X(MessRegistroAvviso,                                                                          \
+        "The operation was done, but the access log of the call archive was not written: %1")
 
 // Texts of the alert rules, the alerts and the quotas.
 #define VOCARD_EXTRA_KEYS_ALERTS(X)                                                                \

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <optional>
 
@@ -40,6 +41,31 @@ struct CallFilter {
     }
     // Whether the period begins and ends on a day's bounds, so that counts
     // kept per day answer it.
+    // The filter as the access log keeps it: every part that is set and the
+    // masking, never the digits a number filter looks for.
+    QString logText() const
+    {
+        const QString minute = QStringLiteral("yyyy-MM-dd HH:mm");
+        QStringList parts;
+        parts << QStringLiteral("period %1 to %2")
+                     .arg(from ? from->toString(minute) : QStringLiteral("start"),
+                         to ? to->toString(minute) : QStringLiteral("end"));
+        if (!device.isEmpty())
+            parts << QStringLiteral("device \"%1\"").arg(device);
+        if (!users.isEmpty()) {
+            QStringList list;
+            for (const int user : users)
+                list << QString::number(user);
+            parts << QStringLiteral("users %1").arg(list.join(QLatin1Char(' ')));
+        }
+        if (!categories.isEmpty())
+            parts << QStringLiteral("%1 categories").arg(categories.size());
+        if (!numberContains.isEmpty())
+            parts << QStringLiteral("number filter set");
+        parts << (fullNumbers ? QStringLiteral("full numbers") : QStringLiteral("masked"));
+        return parts.join(QStringLiteral("; "));
+    }
+
     bool wholeDays() const
     {
         return (!from || from->time() == QTime(0, 0)) && (!to || to->time() == QTime(23, 59));

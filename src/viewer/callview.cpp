@@ -230,8 +230,8 @@ SqlPart CallViewQuery::where(const CallFilter &f) const
 SqlPart CallViewQuery::rows(const CallFilter &filter, CallColumn sortBy, bool descending) const
 {
     const QString dir = descending ? QStringLiteral(" DESC") : QString();
-    SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM records r "
-                               "JOIN devices d ON d.id = r.device_id"),
+    SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM ") + m_source
+            + QStringLiteral(" r JOIN devices d ON d.id = r.device_id"),
         {} };
     SqlPart order;
     switch (sortBy) {
@@ -301,8 +301,8 @@ QList<SqlPart> CallViewQuery::rowsByName(const CallFilter &filter, bool descendi
         std::reverse(keys.begin(), keys.end());
     QList<SqlPart> out;
     for (const auto &key : keys) {
-        SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM records r "
-                                   "JOIN devices d ON d.id = r.device_id"),
+        SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM ")
+                + m_source + QStringLiteral(" r JOIN devices d ON d.id = r.device_id"),
             {} };
         q += where(filter);
         const QList<qint64> &ids = groups.value(key);
@@ -325,8 +325,8 @@ QList<SqlPart> CallViewQuery::rowsByDevice(
     const QString dir = descending ? QStringLiteral(" DESC") : QString();
     QList<SqlPart> out;
     for (qint64 id : devices) {
-        SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM records r "
-                                   "JOIN devices d ON d.id = r.device_id"),
+        SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM ")
+                + m_source + QStringLiteral(" r JOIN devices d ON d.id = r.device_id"),
             {} };
         q += where(filter);
         q.sql += QStringLiteral(" AND r.device_id = ? ORDER BY r.called_at%1, r.id%1").arg(dir);
@@ -386,8 +386,10 @@ SqlPart CallViewQuery::page(const SqlPart &statement, qint64 size, qint64 offset
 SqlPart CallViewQuery::archived(const CallFilter &filter) const
 {
     SqlPart q { QStringLiteral("SELECT r.id, d.name, r.user_no, r.digits, r.call_year, "
-                               "r.called_at, r.raw FROM records r JOIN devices d ON d.id = "
-                               "r.device_id"),
+                               "r.called_at, r.raw FROM ")
+            + m_source
+            + QStringLiteral(" r JOIN devices d ON d.id = "
+                             "r.device_id"),
         {} };
     q += where(filter);
     q.sql += QStringLiteral(" ORDER BY r.id");
@@ -401,7 +403,7 @@ SqlPart CallViewQuery::totals(const CallFilter &filter) const
     // indexes, whose order would cost a lookup of every row.
     SqlPart q { QStringLiteral("SELECT r.called_at / 10000, +r.device_id, +r.user_no, "), {} };
     q += m_categories.sqlIndex(QStringLiteral("r.digits"));
-    q.sql += QStringLiteral(", COUNT(*) FROM records r");
+    q.sql += QStringLiteral(", COUNT(*) FROM ") + m_source + QStringLiteral(" r");
     q += where(filter);
     q.sql += QStringLiteral(" GROUP BY 1, 2, 3, 4");
     return q;

@@ -132,11 +132,18 @@ public:
     // The category number of the call r.
     SqlPart categoryKey() const;
 
+    // Where the calls are read from: records, or for a login that may not see
+    // the whole numbers the server's view with the hidden digits turned to
+    // "x" (ArchiveRoles::Rights::callSource).
+    void setCallSource(const QString &table) { m_source = table; }
+    QString callSource() const { return m_source; }
+
 private:
     const CallCategories &m_categories;
     const EntryNameBook &m_names;
     mutable bool m_keyed = false;
     mutable bool m_mergesUnions = true; // see ArchiveDialect
+    QString m_source = QStringLiteral("records");
 };
 
 // The calls of a filter in time order, one visit each (the time as packed, 0

@@ -93,3 +93,26 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
 }
 
 } // namespace CallCsv
+
+QStringList AuditCsv::header()
+{
+    return { QStringLiteral("Time (UTC)"), QStringLiteral("User"), QStringLiteral("Host"),
+        QStringLiteral("Program"), QStringLiteral("Action"), QStringLiteral("Details") };
+}
+
+bool AuditCsv::write(const QList<AccessEntry> &lines, const QString &path, QString *error)
+{
+    OutputFile file(path);
+    if (file.open()) {
+        CsvWriter csv(file.device());
+        csv.writeRow(header());
+        for (const AccessEntry &e : lines)
+            csv.writeRow({ e.at.toUTC().toString(Qt::ISODate), e.user, e.host, e.program,
+                e.actionName, e.details });
+        if (file.commit())
+            return true;
+    }
+    if (error)
+        *error = file.errorString();
+    return false;
+}

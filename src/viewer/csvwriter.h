@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "archive/accesslog.h"
+
 class CallViewQuery;
 struct CallFilter;
 
@@ -52,3 +54,14 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
     const QString &path, Failure *failure = nullptr);
 
 } // namespace CallCsv
+
+namespace AuditCsv {
+
+// The columns, in English: time (UTC, ISO 8601), user, host, program, action,
+// details.
+QStringList header();
+// The access log's lines to a file, put in place only when complete; false
+// and why in *error.
+bool write(const QList<AccessEntry> &lines, const QString &path, QString *error = nullptr);
+
+} // namespace AuditCsv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/accesslog.h"
 #include "archive/callarchive.h"
 #include "archive/registerbatch.h"
 #include "device/checkbyte.h"
@@ -167,12 +168,72 @@ inline void checkBatchRemoval(CallArchive &archive)
     // A batch that began its series takes the series with it.
     QVERIFY(archive.removeBatch(again.downloadId));
     QVERIFY(archive.removeBatch(first.downloadId));
+    const std::optional<QList<AccessEntry>> log = AccessLog::read(archive);
+    QVERIFY(log && !log->isEmpty());
+    QCOMPARE(log->last().action, AccessEntry::Action::BatchRemoved);
+    QCOMPARE(log->last().details,
+        QStringLiteral("batch %1: download of device \"R\", 8 calls").arg(first.downloadId));
     QCOMPARE(ArchivedCalls::count(archive, r), qint64(0));
     QCOMPARE(countOf(archive, sumR), qint64(0));
     QCOMPARE(countOf(archive,
                  QStringLiteral("SELECT COUNT(*) FROM series s JOIN devices d ON d.id = "
                                 "s.device_id WHERE d.name = 'R'")),
         qint64(0));
+}
+
+// The access log on either database: lines added and read back by period, the
+// changes the archive makes logged with them, and no line ever changed or
+// taken out, not even by the archive's owner.
+inline void checkAccessLog(CallArchive &archive)
+{
+    using Action = AccessEntry::Action;
+    const auto lines = [&archive](std::optional<QDateTime> from = std::nullopt,
+                           std::optional<QDateTime> to = std::nullopt) {
+        const std::optional<QList<AccessEntry>> got = AccessLog::read(archive, from, to);
+        return got ? *got : QList<AccessEntry>();
+    };
+    const qsizetype before = lines().size();
+    AccessEntry old;
+    old.at = QDateTime(QDate(2025, 1, 10), QTime(9, 0), Qt::UTC);
+    old.user = QStringLiteral("anna");
+    old.host = QStringLiteral("branch-pc");
+    old.program = QStringLiteral("window");
+    old.action = Action::CsvExport;
+    old.details = QStringLiteral("period 2024-01-01 to 2024-12-31; masked");
+    QVERIFY2(AccessLog::append(archive, old), qPrintable(archive.lastError().message));
+    QVERIFY(AccessLog::append(archive, Action::FullNumbers, QStringLiteral("number filter set")));
+
+    QList<AccessEntry> all = lines();
+    QCOMPARE(all.size(), before + 2);
+    const AccessEntry &back = all.at(all.size() - 2);
+    QCOMPARE(back.at, old.at);
+    QCOMPARE(back.user, old.user);
+    QCOMPARE(back.host, old.host);
+    QCOMPARE(back.action, Action::CsvExport);
+    QCOMPARE(back.actionName, QStringLiteral("csv-export"));
+    QCOMPARE(back.details, old.details);
+    QCOMPARE(all.last().action, Action::FullNumbers);
+    QCOMPARE(all.last().host, AccessLog::origin().host);
+    // The period takes both ends whole.
+    const QDateTime day(QDate(2025, 1, 10), QTime(0, 0), Qt::UTC);
+    QCOMPARE(lines(day, old.at).size(), 1);
+    QCOMPARE(lines(old.at.addSecs(1), day.addDays(1)).size(), 0);
+
+    // A change of the archive comes with its line, a refused one with none.
+    QList<CategoryRule> rules { { QStringLiteral("0039"), QStringLiteral("Italy") } };
+    QVERIFY(archive.setCategoryRules(rules));
+    QCOMPARE(lines().last().action, Action::CategoriesChanged);
+    const qsizetype logged = lines().size();
+    QVERIFY(!archive.removeBatch(987654));
+    QCOMPARE(lines().size(), logged);
+
+    for (const char *sql :
+        { "UPDATE access_log SET details = 'changed'", "DELETE FROM access_log" }) {
+        QSqlQuery q(archive.database());
+        QVERIFY2(!q.exec(QLatin1String(sql)), sql);
+    }
+    QCOMPARE(lines().size(), logged);
+    QCOMPARE(lines().at(lines().size() - 3).details, old.details);
 }
 
 } // namespace ArchiveFixtures

@@ -310,6 +310,56 @@ private slots:
         QVERIFY2(r.err.contains("3 calls exported"), qPrintable(r.err));
     }
 
+    // Every export and report leaves its line in the access log first, with
+    // its filter and masking; archive audit writes the lines of a period.
+    void accessLogOfExports()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("audit.sqlite");
+        QVERIFY(writeBytes(dir.filePath("a.bin"), dumpOf(0, 20)));
+        QCOMPARE(ctl({ "archive", "import", dir.filePath("a.bin"), "--year", "2024", "--archive",
+                         archive })
+                     .code,
+            0);
+        const QString csv = dir.filePath("calls.csv");
+        QCOMPARE(ctl({ "archive", "export", csv, "--archive", archive, "--from", "2024-01-01",
+                         "--to", "2024-06-30", "--user", "3" })
+                     .code,
+            0);
+        const QString pdf = dir.filePath("r.pdf");
+        QCOMPARE(ctl({ "archive", "report", pdf, "--archive", archive, "--full-numbers" }).code, 0);
+
+        const QString audit = dir.filePath("audit.csv");
+        Run r = ctl({ "archive", "audit", audit, "--archive", archive });
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains("2 lines"), qPrintable(r.err));
+        const QStringList lines
+            = QString::fromUtf8(readBytes(audit).mid(3)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("Time (UTC),User,Host,Program,Action,Details"));
+        QVERIFY2(lines[1].contains(QStringLiteral(",vocardctl,csv-export,period 2024-01-01 00:00 "
+                                                  "to 2024-06-30 23:59; users 3; masked; to ")
+                     + QDir::toNativeSeparators(csv)),
+            qPrintable(lines[1]));
+        QVERIFY2(lines[2].contains(",pdf-report,period start to end; full numbers; to "),
+            qPrintable(lines[2]));
+
+        // A period: the day after today holds nothing yet; the export of the
+        // log is itself noted.
+        const QString tomorrow = QDate::currentDate().addDays(1).toString(Qt::ISODate);
+        r = ctl({ "archive", "audit", audit, "--archive", archive, "--from", tomorrow });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(QString::fromUtf8(readBytes(audit).mid(3)).count("\r\n"), 1);
+        r = ctl({ "archive", "audit", audit, "--archive", archive, "--to", tomorrow });
+        QVERIFY(QString::fromUtf8(readBytes(audit)).contains(",audit-export,"));
+
+        // Roles belong to a server; a file has none.
+        r = ctl({ "archive", "roles", "--print-sql", "--archive", archive });
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("PostgreSQL"), qPrintable(r.err));
+        QCOMPARE(ctl({ "archive", "roles", "--archive", archive }).code, 2);
+    }
+
     void archiveFailures()
     {
         QVERIFY(writeBytes(path("one.bin"), dumpOf(0, 3)));
@@ -427,7 +477,8 @@ private slots:
     }
 
     // An archive on a read-only disk, or in a folder the user may not write,
-    // is read as it is: exported and reported, and left unchanged.
+    // has no access log to note an export in: nothing is exported, and the
+    // archive is left unchanged.
     void readOnlyArchive()
     {
         QTemporaryDir folder;
@@ -446,9 +497,9 @@ private slots:
                     { "archive", action, out, "--archive", archive });
             if (!r)
                 QSKIP("no mount namespace here; the window's test covers the choice");
-            QVERIFY2(r->code == 0, qPrintable(r->err));
-            QVERIFY2(r->err.contains(QLatin1String("40 calls")), qPrintable(r->err));
-            QVERIFY(QFileInfo(out).size() > 0);
+            QVERIFY2(r->code == 9, qPrintable(r->err));
+            QVERIFY2(r->err.contains(QLatin1String("access log")), qPrintable(r->err));
+            QVERIFY(!QFileInfo::exists(out));
         }
         QCOMPARE(readBytes(archive), before);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);

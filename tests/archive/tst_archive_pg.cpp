@@ -4,6 +4,7 @@
 #include "../viewer/archivefixture.h"
 #include "alertfixture.h"
 #include "archive/archivecopy.h"
+#include "archive/archiveroles.h"
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/callkeys.h"
@@ -11,11 +12,17 @@
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
+#include "support/scripteddialogs.h"
 #include "viewer/alertlines.h"
 #include "viewer/alertsmodel.h"
 #include "viewer/archivedcalls.h"
 #include "viewer/archivepreparation.h"
 #include "viewer/csvwriter.h"
+#include "viewer/widgets/archivewindow.h"
+
+#include <QCheckBox>
+#include <QTabWidget>
+#include <QTableView>
 
 #include <QDir>
 #include <QLockFile>
@@ -882,6 +889,182 @@ private slots:
         checkBatchRemoval(archive);
     }
 
+    void accessLog()
+    {
+        QVERIFY(createDatabase("accesslog"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("accesslog")));
+        checkAccessLog(archive);
+        QSqlQuery q(archive.database());
+        QVERIFY(!q.exec("TRUNCATE access_log"));
+    }
+
+    // Three logins, one in each group the archive's roles make: the server
+    // refuses each what its group may not do.
+    void rolesEnforcedByTheServer()
+    {
+        QVERIFY(createDatabase("Roles"));
+        const QString db = QStringLiteral("roles");
+        {
+            CallArchive owner;
+            QVERIFY(owner.open(location(db)));
+            QVERIFY(owner.addRegister(batchOf("A", calls(0, 6))).complete);
+            // Printed, then applied, by vocardctl as the owner; twice, as the
+            // second run finds the roles and grants the same.
+            const auto vocardctl = [this, db](const QString &option) {
+                QProcess p;
+                p.start(QStringLiteral(VOCARD_CTL_PROGRAM),
+                    { "archive", "roles", option, "--archive", location(db), "--app-dir",
+                        m_dir.path() });
+                p.waitForFinished(60000);
+                return std::pair { p.exitCode(),
+                    QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()) };
+            };
+            const auto printed = vocardctl(QStringLiteral("--print-sql"));
+            QCOMPARE(printed.first, 0);
+            QVERIFY2(printed.second.contains("CREATE ROLE \"roles_auditor\" NOLOGIN"),
+                qPrintable(printed.second));
+            for (int run = 0; run < 2; ++run) {
+                const auto applied = vocardctl(QStringLiteral("--apply"));
+                QVERIFY2(applied.first == 0, qPrintable(applied.second));
+            }
+            QSqlQuery q(owner.database());
+            const ArchiveRoles::Names n = ArchiveRoles::names(QStringLiteral("Roles"));
+            QCOMPARE(n.viewer, QStringLiteral("roles_viewer"));
+            for (const auto &[login, group] : { std::pair { "op1", n.operatorRole },
+                     { "view1", n.viewer }, { "audit1", n.auditor } })
+                QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2")
+                                    .arg(QLatin1String(login), group)),
+                    qPrintable(q.lastError().text()));
+        }
+        const auto as = [this, db](const char *login) {
+            return location(db).replace(
+                QStringLiteral("user=vocard"), QStringLiteral("user=") + QLatin1String(login));
+        };
+        const auto refused = [](CallArchive &a, const QString &sql) {
+            QSqlQuery q(a.database());
+            return !q.exec(sql);
+        };
+        const QStringList changeLog { QStringLiteral("UPDATE access_log SET details = ''"),
+            QStringLiteral("DELETE FROM access_log") };
+
+        CallArchive op;
+        QVERIFY2(op.open(as("op1")), qPrintable(op.lastError().message));
+        ArchiveRoles::Rights r = ArchiveRoles::rightsOf(op);
+        QCOMPARE(r.kind(), QStringLiteral("operator"));
+        QVERIFY(r.fullNumbers && r.importCalls && r.changeCategories && r.readLog);
+        const RegisterArchiveResult added = op.addRegister(batchOf("A", calls(0, 9)));
+        QVERIFY2(added.complete, qPrintable(added.error.message));
+        QVERIFY(op.storeRightsSet("A", QStringLiteral("Tutti\r\n")));
+        QVERIFY(op.setCategoryRules({ { QStringLiteral("06"), QStringLiteral("Rome") } }));
+        QVERIFY(AccessLog::append(op, AccessEntry::Action::CsvExport, QStringLiteral("masked")));
+        QVERIFY(op.removeBatch(added.downloadId));
+        QVERIFY(AccessLog::read(op));
+        for (const QString &sql : changeLog)
+            QVERIFY(refused(op, sql));
+
+        CallArchive viewer;
+        QVERIFY2(viewer.open(as("view1")), qPrintable(viewer.lastError().message));
+        r = ArchiveRoles::rightsOf(viewer);
+        QCOMPARE(r.kind(), QStringLiteral("viewer"));
+        QVERIFY(!r.fullNumbers && !r.importCalls && !r.changeCategories && !r.readLog);
+        QVERIFY(r.writeLog);
+        QCOMPARE(r.callSource(), QStringLiteral("records_masked"));
+        for (const char *sql : { "SELECT digits FROM records", "SELECT raw FROM records",
+                 "SELECT digits FROM calls", "SELECT * FROM access_log" })
+            QVERIFY2(refused(viewer, QLatin1String(sql)), sql);
+        {
+            QSqlQuery q(viewer.database());
+            QVERIFY(q.exec("SELECT digits, raw FROM records_masked ORDER BY id"));
+            int rows = 0;
+            while (q.next()) {
+                ++rows;
+                QVERIFY2(q.value(0).toString().endsWith("xxx"), qPrintable(q.value(0).toString()));
+                QVERIFY(q.value(1).isNull());
+            }
+            QCOMPARE(rows, 6);
+        }
+        {
+            // The viewer's reading path: the window's and the CSV's queries
+            // over the masked view; over records the server refuses them.
+            const CallCategories categories(
+                CallCategories::defaultRules(ExtraTexts()), QStringLiteral("Other"));
+            EntryNameBook names;
+            CallViewQuery query(categories, names);
+            query.followArchive(viewer.database());
+            const QString csv = m_dir.filePath("viewer.csv");
+            QVERIFY(!CallCsv::write(viewer.database(), query, CallFilter(), csv));
+            query.setCallSource(r.callSource());
+            QCOMPARE(CallCsv::write(viewer.database(), query, CallFilter(), csv),
+                std::optional<qint64>(6));
+            QFile file(csv);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            QCOMPARE(text.count("xxx,"), 6);
+        }
+        {
+            // The window of a viewer: the masked calls, full numbers disabled
+            // with the reason, no access log tab.
+            QTemporaryDir settings;
+            ScriptedDialogs dialogs;
+            ArchiveWindow::Environment env;
+            env.settingsFolder = settings.path();
+            env.archiveLocation = as("view1");
+            env.dialogs = &dialogs;
+            ArchiveWindow w(env);
+            QCOMPARE(w.rights().kind(), QStringLiteral("viewer"));
+            QCOMPARE(w.model().rowCount(), 6);
+            QVERIFY(w.model()
+                        .data(w.model().index(0, int(CallColumn::Number)))
+                        .toString()
+                        .endsWith("xxx"));
+            QVERIFY(!w.fullNumbersBox()->isEnabled());
+            QCOMPARE(w.fullNumbersBox()->toolTip(),
+                QStringLiteral("This login may see the dialled numbers only with their last "
+                               "digits hidden."));
+            QVERIFY(!w.sideTabs()->isTabVisible(w.sideTabs()->indexOf(w.accessLogPage())));
+        }
+        QVERIFY(!viewer.setCategoryRules({}));
+        QCOMPARE(viewer.lastError().kind, ArchiveError::Kind::ReadOnly);
+        QVERIFY(!viewer.addRegister(batchOf("A", calls(0, 12))).complete);
+        QVERIFY(AccessLog::append(viewer, AccessEntry::Action::Print, QStringLiteral("masked")));
+        for (const QString &sql : changeLog)
+            QVERIFY(refused(viewer, sql));
+
+        CallArchive auditor;
+        QVERIFY2(auditor.open(as("audit1")), qPrintable(auditor.lastError().message));
+        r = ArchiveRoles::rightsOf(auditor);
+        QCOMPARE(r.kind(), QStringLiteral("auditor"));
+        QVERIFY(!r.readCalls && r.readCounts && r.readLog && !r.changeCategories);
+        for (const char *sql : { "SELECT * FROM records", "SELECT * FROM records_masked",
+                 "SELECT * FROM entry_names", "SELECT * FROM rights_sets" })
+            QVERIFY2(refused(auditor, QLatin1String(sql)), sql);
+        QCOMPARE(countOf(auditor, "SELECT SUM(calls) FROM call_days"), qint64(6));
+        const std::optional<QList<AccessEntry>> log = AccessLog::read(auditor);
+        QVERIFY2(log, qPrintable(auditor.lastError().message));
+        QStringList actions;
+        for (const AccessEntry &e : *log)
+            actions << e.actionName;
+        QCOMPARE(
+            actions, QStringList({ "categories-changed", "csv-export", "batch-removed", "print" }));
+        for (const QString &sql : changeLog)
+            QVERIFY(refused(auditor, sql));
+        {
+            // The window of an auditor opens on the access log.
+            QTemporaryDir settings;
+            ScriptedDialogs dialogs;
+            ArchiveWindow::Environment env;
+            env.settingsFolder = settings.path();
+            env.archiveLocation = as("audit1");
+            env.dialogs = &dialogs;
+            ArchiveWindow w(env);
+            QCOMPARE(w.sideTabs()->currentWidget(), w.accessLogPage());
+            QCOMPARE(w.accessLogModel().rowCount(), 4);
+            QVERIFY(!w.fullNumbersBox()->isEnabled());
+            QVERIFY(!w.table()->isEnabled());
+        }
+    }
+
     void unreachableServer()
     {
         CallArchive archive;
@@ -891,5 +1074,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestArchivePg)
+// The archive window is opened with a viewer's login.
+QTEST_MAIN(TestArchivePg)
 #include "tst_archive_pg.moc"

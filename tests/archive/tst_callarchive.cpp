@@ -1,4 +1,5 @@
 #include "archive/archivedialect.h"
+#include "archive/archiveroles.h"
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/dumpfile.h"
@@ -450,7 +451,7 @@ private slots:
         QCOMPARE(pc2.categories(texts, second).names(), QStringList({ "Abroad", "Italy", other }));
 
         // An operator who keeps no categories gets none back from a file.
-        QVERIFY(pc2.setCategoryRules({}));
+        QVERIFY2(pc2.setCategoryRules({}), qPrintable(pc2.lastError().message));
         QCOMPARE(pc1.categories(texts, second).names(), QStringList({ other }));
 
         // Export and import, the first line for a prefix counting.
@@ -563,6 +564,25 @@ private slots:
         CallArchive archive;
         QVERIFY(archive.open(m_path));
         checkBatchRemoval(archive);
+    }
+
+    // A reader has no log to write to: what needs its line is refused there.
+    void accessLog()
+    {
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(m_path));
+            checkAccessLog(archive);
+        }
+        CallArchive::Options reading;
+        reading.readOnly = true;
+        CallArchive reader(reading);
+        QVERIFY(reader.open(m_path));
+        QVERIFY(!AccessLog::append(reader, AccessEntry::Action::PdfReport, QString()));
+        QCOMPARE(reader.lastError().kind, ArchiveError::Kind::ReadOnly);
+        QVERIFY(AccessLog::read(reader));
+        const ArchiveRoles::Rights rights = ArchiveRoles::rightsOf(reader);
+        QVERIFY(rights.fullNumbers && !rights.writeLog && !rights.changeCategories);
     }
 
     // What the server says of a refused value is a refusal for good; a lock

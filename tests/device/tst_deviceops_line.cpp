@@ -108,6 +108,14 @@ private:
     }
 
     QString archive() const { return CallArchive::defaultLocation(app->appDir()); }
+    // The last action of the archive's access log (Other: none).
+    AccessEntry::Action lastLogged() const
+    {
+        CallArchive calls;
+        const std::optional<QList<AccessEntry>> lines
+            = calls.open(archive()) ? AccessLog::read(calls) : std::nullopt;
+        return lines && !lines->isEmpty() ? lines->last().action : AccessEntry::Action::Other;
+    }
     // The archive's location in Archive.ini: a file that is no database.
     bool breakArchive() const
     {
@@ -243,6 +251,7 @@ void TestDeviceOpsLine::clockFrame()
         run(ui().TrasmORA, form->deviceOperations().clockSetting()), OperationOutcome::Success);
     QCOMPARE(app->sim->clockFrame(), frame);
     QCOMPARE(topLogLine().section(QStringLiteral("> "), 1), form->stringhe().MessAggOraOK());
+    QCOMPARE(lastLogged(), AccessEntry::Action::ClockSet);
     QVERIFY(idleAndClosed());
     QVERIFY(dialogs.shown.isEmpty());
 }
@@ -270,6 +279,7 @@ void TestDeviceOpsLine::reset()
     QCOMPARE(app->sim->resets(), yes ? 1 : 0);
     if (yes) {
         QCOMPARE(topLogLine().section(QStringLiteral("> "), 1), form->stringhe().Finito());
+        QCOMPARE(lastLogged(), AccessEntry::Action::RegisterClear);
     } else {
         QCOMPARE(form->log().text(), logBefore);
         QVERIFY(!QTest::qWaitFor([&] { return app->sim->bytesHandled() > 0; }, 100));
@@ -426,6 +436,7 @@ void TestDeviceOpsLine::uploadShowsTheChangesAndIsArchived()
         QCOMPARE(calls.lastRightsSet(CallArchive::defaultDevice())->content, first);
         QCOMPARE(calls.entryNames(CallArchive::defaultDevice()).value(2), QStringLiteral("Rossi"));
     }
+    QCOMPARE(lastLogged(), AccessEntry::Action::RightsUpload);
 
     // Cancelled: the changes were shown, nothing is sent or archived.
     tables.setDirittiUtente(2, 1, 1, QStringLiteral("0049"));

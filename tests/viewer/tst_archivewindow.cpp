@@ -219,6 +219,65 @@ private slots:
             qPrintable(page->countLabel()->text()));
     }
 
+    // Full numbers shown and every export leave their line, with the filter
+    // but never a number's digits; the log's tab reads them by its period.
+    void accessLogged()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        auto w = makeWindow(dir.path());
+        QVERIFY(w->rights().fullNumbers);
+        QVERIFY(w->fullNumbersBox()->isEnabled());
+        w->numberEdit()->setText(QStringLiteral("0612"));
+        w->fullNumbersBox()->setChecked(true);
+        const QString csv = dir.filePath(QStringLiteral("calls.csv"));
+        m_dialogs.fileAnswers.enqueue(csv);
+        w->exportCsv();
+        QVERIFY(QFile::exists(csv));
+        const QString pdf = dir.filePath(QStringLiteral("calls.pdf"));
+        m_dialogs.fileAnswers.enqueue(pdf);
+        w->saveReportPdf();
+        w->fullNumbersBox()->setChecked(false); // hiding them needs no line
+
+        // Shown through the tab: the archive keeps UTC, the tab local days.
+        w->sideTabs()->setCurrentWidget(w->accessLogPage());
+        w->logPeriodBox()->setCurrentIndex(w->logPeriodBox()->findData(int(CallPeriod::Range)));
+        const QDate today = QDate::currentDate();
+        w->logFromEdit()->setDate(today);
+        w->logToEdit()->setDate(today);
+        AccessLogModel &log = w->accessLogModel();
+        QCOMPARE(log.rowCount(), 3);
+        const auto cell
+            = [&log](int row, int column) { return log.data(log.index(row, column)).toString(); };
+        QCOMPARE(cell(0, AccessLogModel::Action), QStringLiteral("Full numbers shown"));
+        QCOMPARE(cell(1, AccessLogModel::Action), QStringLiteral("CSV export"));
+        QCOMPARE(cell(2, AccessLogModel::Action), QStringLiteral("PDF report"));
+        QCOMPARE(cell(0, AccessLogModel::Program), QStringLiteral("window"));
+        QVERIFY(cell(1, AccessLogModel::Details)
+                    .startsWith(QStringLiteral("period start to end; number filter set; full "
+                                               "numbers; to ")));
+        for (int r = 0; r < log.rowCount(); ++r)
+            QVERIFY2(!cell(r, AccessLogModel::Details).contains(QLatin1String("0612")),
+                qPrintable(cell(r, AccessLogModel::Details)));
+        // A period before today holds none of them.
+        w->logToEdit()->setDate(today.addDays(-1));
+        w->logFromEdit()->setDate(today.addDays(-30));
+        QCOMPARE(log.rowCount(), 0);
+        // Full numbers kept on from the last time are shown, and logged, again.
+        w->fullNumbersBox()->setChecked(true);
+        w->close();
+        auto again = makeWindow(dir.path());
+        QVERIFY(again->fullNumbersBox()->isChecked());
+        const std::optional<QList<AccessEntry>> lines = [&dir] {
+            CallArchive archive;
+            archive.open(CallArchive::defaultLocation(dir.path()));
+            return AccessLog::read(archive);
+        }();
+        QVERIFY(lines);
+        QCOMPARE(lines->size(), 5);
+        QCOMPARE(lines->last().action, AccessEntry::Action::FullNumbers);
+    }
+
     void filtersFollowTheControls()
     {
         auto w = makeWindow();
@@ -364,10 +423,15 @@ private slots:
             w.updateTotals();
             QCOMPARE(w.statusLabel()->text(),
                 QStringLiteral("9 calls  Read only: this archive cannot be written from here."));
+            // No access log to note an export in: nothing is exported.
             const QString csv = m_dir.filePath(QStringLiteral("ro.csv"));
             m_dialogs.fileAnswers.enqueue(csv);
+            m_dialogs.shown.clear();
             w.exportCsv();
-            QVERIFY(readBytes(csv).startsWith("\xEF\xBB\xBF"));
+            QVERIFY(!QFile::exists(csv));
+            QCOMPARE(m_dialogs.shown.size(), 2); // the save dialog, the refusal
+            QVERIFY2(m_dialogs.shown.last().text.contains(QLatin1String("access log")),
+                qPrintable(m_dialogs.shown.last().text));
         }
         QCOMPARE(readBytes(file), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);

@@ -1,14 +1,17 @@
 #include "app/widgets/form1.h"
 
 #include "app/settings.h"
+#include "archive/accesslog.h"
 #include "archive/downloadfollowup.h"
 #include "archive/pendingarchive.h"
 #include "archive/uploadedrights.h"
 #include "base/dialogs.h"
 #include "base/texthelpers.h"
+#include "device/clocksetting.h"
 #include "device/devicelink.h"
 #include "device/linesettings.h"
 #include "device/qtserialportobject.h"
+#include "device/registerreset.h"
 #include "device/rightsupload.h"
 #include "device/widgets/accesscodebox.h"
 #include "device/widgets/deviceoperationsbinder.h"
@@ -130,6 +133,23 @@ Form1::Form1(Environment env, QWidget *parent)
     m_deviceOps->setUploadConfirmation([this] { return confermaInvio(); });
     connect(&m_deviceOps->upload(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) { onUploadFinished(outcome); });
+    // Done on the device: told to the archive's access log, which only warns
+    // when it cannot take the line.
+    connect(&m_deviceOps->clockSetting(), &DeviceOperation::finished, this,
+        [this](OperationOutcome outcome) {
+            if (outcome == OperationOutcome::Success)
+                logDeviceAction(AccessEntry::Action::ClockSet,
+                    QStringLiteral("device \"%1\" set to %2")
+                        .arg(m_archiveSettings.device,
+                            QDateTime::currentDateTime().toString(
+                                QStringLiteral("yyyy-MM-dd HH:mm"))));
+        });
+    connect(&m_deviceOps->registerReset(), &DeviceOperation::finished, this,
+        [this](OperationOutcome outcome) {
+            if (outcome == OperationOutcome::Success)
+                logDeviceAction(AccessEntry::Action::RegisterClear,
+                    QStringLiteral("device \"%1\"").arg(m_archiveSettings.device));
+        });
     connect(m_rightsFiles, &RightsFileButtons::fileLoaded, this, [this] { archiveEntryNames(); });
     m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
     m_devControls = new DevControlsBinder(this, dialogs, m_env.devFolder, this);
@@ -323,6 +343,15 @@ bool Form1::confermaInvio()
     // The upload sends the tables as they are now; so is the set archived.
     m_uploadText = text;
     return true;
+}
+
+void Form1::logDeviceAction(AccessEntry::Action action, const QString &details)
+{
+    m_env.paths.makeDataDir();
+    const ArchiveError error = AccessLog::append(archiveLocation(), action, details);
+    if (error.isError())
+        m_log.AggRegistro(
+            m_extraTexts.text(ExtraTexts::Key::MessRegistroAvviso).arg(error.message));
 }
 
 void Form1::onUploadFinished(OperationOutcome outcome)

@@ -2,6 +2,7 @@
 
 #include "app/archivesettings.h"
 #include "app/widgets/form1layout.h"
+#include "archive/accesslog.h"
 #include "base/activitylog.h"
 #include "base/apppaths.h"
 #include "device/deviceprofile.h"
@@ -105,6 +106,9 @@ private:
     // InvNum: the changes against the last upload to the device, go on or not.
     bool confermaInvio();
     void onUploadFinished(OperationOutcome outcome);
+    // A device action done, told to the archive's access log (a failure to
+    // write it is only noted in the activity log).
+    void logDeviceAction(AccessEntry::Action action, const QString &details);
     void archiveEntryNames();
 
     Environment m_env;

@@ -236,6 +236,41 @@ void ArchiveWindow::build()
     m_alertsPage->setObjectName(QStringLiteral("AlertsPage"));
     m_side->addTab(m_alertsPage, QString());
 
+    // The access log, read only, by a period of its own.
+    m_logPage = new QWidget;
+    m_logPage->setObjectName(QStringLiteral("ArchRegistroAccessi"));
+    auto *logLayout = new QVBoxLayout(m_logPage);
+    auto *logFilters = new QHBoxLayout;
+    m_logPeriodLabel = new QLabel(m_logPage);
+    m_logPeriod = new QComboBox(m_logPage);
+    m_logFromLabel = new QLabel(m_logPage);
+    m_logFrom = new QDateEdit(m_logPage);
+    m_logToLabel = new QLabel(m_logPage);
+    m_logTo = new QDateEdit(m_logPage);
+    for (QDateEdit *e : { m_logFrom, m_logTo }) {
+        e->setCalendarPopup(true);
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        e->setDate(today);
+    }
+    logFilters->addWidget(m_logPeriodLabel);
+    logFilters->addWidget(m_logPeriod);
+    logFilters->addWidget(m_logFromLabel);
+    logFilters->addWidget(m_logFrom);
+    logFilters->addWidget(m_logToLabel);
+    logFilters->addWidget(m_logTo);
+    logFilters->addStretch(1);
+    m_logModel = new AccessLogModel(m_texts, this);
+    m_logTable = new QTableView(m_logPage);
+    m_logTable->setModel(m_logModel);
+    m_logTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_logTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_logTable->setWordWrap(false);
+    m_logTable->verticalHeader()->hide();
+    m_logTable->horizontalHeader()->setStretchLastSection(true);
+    logLayout->addLayout(logFilters);
+    logLayout->addWidget(m_logTable, 1);
+    m_side->addTab(m_logPage, QString());
+
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->addWidget(m_table);
     m_splitter->addWidget(m_side);
@@ -282,7 +317,15 @@ void ArchiveWindow::build()
     connect(m_device, qOverload<int>(&QComboBox::currentIndexChanged), this,
         &ArchiveWindow::scheduleRefresh);
     connect(m_number, &QLineEdit::textChanged, this, &ArchiveWindow::scheduleRefresh);
-    connect(m_fullNumbers, &QCheckBox::toggled, this, &ArchiveWindow::scheduleRefresh);
+    connect(m_fullNumbers, &QCheckBox::toggled, this, &ArchiveWindow::fullNumbersToggled);
+    connect(m_logPeriod, qOverload<int>(&QComboBox::currentIndexChanged), this,
+        &ArchiveWindow::refreshAccessLog);
+    connect(m_logFrom, &QDateEdit::dateChanged, this, &ArchiveWindow::refreshAccessLog);
+    connect(m_logTo, &QDateEdit::dateChanged, this, &ArchiveWindow::refreshAccessLog);
+    connect(m_side, &QTabWidget::currentChanged, this, [this](int tab) {
+        if (m_side->widget(tab) == m_logPage)
+            refreshAccessLog();
+    });
     connect(m_usersMenu, &QMenu::triggered, this, &ArchiveWindow::scheduleRefresh);
     connect(m_categoriesMenu, &QMenu::triggered, this, &ArchiveWindow::scheduleRefresh);
     connect(m_editCategories, &QPushButton::clicked, this, &ArchiveWindow::editCategories);
@@ -317,6 +360,21 @@ void ArchiveWindow::retranslate()
         m_period->addItem(m_texts.text(K::NomeIntervallo), int(CallPeriod::Range));
         m_period->setCurrentIndex(period);
     }
+    {
+        const int logPeriod = std::max(0, m_logPeriod->currentIndex());
+        const QSignalBlocker block(m_logPeriod);
+        m_logPeriod->clear();
+        for (int i = 0; i < m_period->count(); ++i)
+            m_logPeriod->addItem(m_period->itemText(i), m_period->itemData(i));
+        m_logPeriod->setCurrentIndex(logPeriod);
+    }
+    m_logFrom->setEnabled(m_logPeriod->currentData().toInt() == CallPeriod::Range);
+    m_logTo->setEnabled(m_logPeriod->currentData().toInt() == CallPeriod::Range);
+    m_logPeriodLabel->setText(m_texts.text(K::DescrPeriodo));
+    m_logFromLabel->setText(m_texts.text(K::DescrDal));
+    m_logToLabel->setText(m_texts.text(K::DescrAl));
+    m_side->setTabText(m_side->indexOf(m_logPage), m_texts.text(K::TitoloRegistroAccessi));
+    m_logModel->retranslate();
     const bool range = m_period->currentData().toInt() == CallPeriod::Range;
     m_from->setEnabled(range);
     m_to->setEnabled(range);
@@ -352,12 +410,91 @@ void ArchiveWindow::openArchive()
         showError(m_archive.lastError().message);
         return;
     }
+    applyRights();
     // Nothing that would write: the preparation, and the categories whose
     // keys it would write into the archive.
-    m_editCategories->setEnabled(!m_archive.isReadOnly());
+    m_editCategories->setEnabled(!m_archive.isReadOnly() && m_rights.changeCategories);
     m_alertsPage->setArchive(true, m_archive.isReadOnly());
     showStatus(QString());
-    prepareArchive();
+    if (m_rights.importCalls)
+        prepareArchive();
+}
+
+void ArchiveWindow::applyRights()
+{
+    m_rights = ArchiveRoles::rightsOf(m_archive);
+    m_query->setCallSource(m_rights.callSource());
+    m_side->setTabVisible(m_side->indexOf(m_logPage), m_rights.readLog);
+    QString why;
+    if (!m_rights.readCalls)
+        why = m_texts.text(K::MessSoloConteggi);
+    else if (!m_rights.fullNumbers)
+        why = m_texts.text(K::MessSoloMascherati);
+    if (!m_rights.fullNumbers) {
+        const QSignalBlocker block(m_fullNumbers);
+        m_fullNumbers->setChecked(false);
+    }
+    m_fullNumbers->setEnabled(m_rights.fullNumbers);
+    m_fullNumbers->setToolTip(why);
+    for (QWidget *w : { static_cast<QWidget *>(m_csv), static_cast<QWidget *>(m_pdf),
+             static_cast<QWidget *>(m_print), static_cast<QWidget *>(m_table) })
+        w->setEnabled(m_rights.readCalls);
+    if (!m_rights.readCalls && m_rights.readLog)
+        m_side->setCurrentWidget(m_logPage);
+    // Full numbers kept on from the last time are logged as shown again.
+    if (m_fullNumbers->isChecked())
+        fullNumbersToggled(true);
+}
+
+bool ArchiveWindow::logAccess(AccessEntry::Action action, const QString &details)
+{
+    if (!m_archiveOpen)
+        return false;
+    // Through a connection of its own: the window's may hold the table's
+    // cursor open, whose reading would keep SQLite from writing there.
+    CallArchive::Options options;
+    options.canWrite = m_env.canWrite;
+    CallArchive writer(options);
+    if (writer.open(m_env.archiveLocation) && AccessLog::append(writer, action, details))
+        return true;
+    m_env.dialogs->message(m_texts.text(K::MessRegistroNonScritto).arg(writer.lastError().message),
+        windowTitle(), Dialogs::Icon::Exclamation);
+    return false;
+}
+
+void ArchiveWindow::fullNumbersToggled(bool on)
+{
+    if (on && m_archiveOpen
+        && (!m_rights.fullNumbers
+            || !logAccess(AccessEntry::Action::FullNumbers, currentFilter().logText()))) {
+        const QSignalBlocker block(m_fullNumbers);
+        m_fullNumbers->setChecked(false);
+    }
+    scheduleRefresh();
+}
+
+void ArchiveWindow::refreshAccessLog()
+{
+    const bool range = m_logPeriod->currentData().toInt() == CallPeriod::Range;
+    m_logFrom->setEnabled(range);
+    m_logTo->setEnabled(range);
+    if (!m_archiveOpen || !m_rights.readLog)
+        return;
+    CallPeriod p;
+    p.kind = CallPeriod::Kind(m_logPeriod->currentData().toInt());
+    p.rangeFrom = m_logFrom->date();
+    p.rangeTo = m_logTo->date();
+    const QDate today = m_env.today();
+    // Read as it is now: the window's connection may hold the table's cursor,
+    // and with it the archive as it was when the table was read.
+    CallArchive::Options options = readingOptions(m_env.canWrite);
+    options.readOnly = true;
+    CallArchive reader(options);
+    if (!reader.open(m_env.archiveLocation))
+        showError(reader.lastError().message);
+    else if (!m_logModel->reload(reader, p.from(today), p.to(today)))
+        showError(m_logModel->lastError());
+    m_logTable->resizeColumnsToContents();
 }
 
 void ArchiveWindow::prepareArchive()
@@ -644,7 +781,9 @@ void ArchiveWindow::exportCsv()
 {
     const std::optional<QString> path
         = askSavePath(int(K::DescrFileCsv), int(K::PulsEsportaCsv), QStringLiteral("*.csv"));
-    if (!path)
+    if (!path
+        || !logAccess(AccessEntry::Action::CsvExport,
+            currentFilter().logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(*path)))
         return;
     CallCsv::Failure failure;
     const bool written
@@ -657,7 +796,11 @@ void ArchiveWindow::saveReportPdf()
 {
     const std::optional<QString> path
         = askSavePath(int(K::DescrFilePdf), int(K::PulsRapportoPdf), QStringLiteral("*.pdf"));
-    if (!path)
+    if (!path
+        || !logAccess(AccessEntry::Action::PdfReport,
+            currentFilter().logText()
+                + (m_itemised->isChecked() ? QStringLiteral("; itemised") : QString())
+                + QStringLiteral("; to ") + QDir::toNativeSeparators(*path)))
         return;
     const std::optional<CallReportData> data = reportData(m_itemised->isChecked());
     QString error;
@@ -674,7 +817,11 @@ void ArchiveWindow::printReport()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_texts.text(K::TitoloRapporto));
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted
+        || !logAccess(AccessEntry::Action::Print,
+            currentFilter().logText()
+                + (m_itemised->isChecked() ? QStringLiteral("; itemised") : QString())
+                + QStringLiteral("; printer ") + printer.printerName()))
         return;
     const std::optional<CallReportData> data = reportData(m_itemised->isChecked());
     if (data)
@@ -720,7 +867,11 @@ void ArchiveWindow::restoreState()
         resize(1100, 640);
     m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
     m_initialPeriod = std::clamp(s.value(QStringLiteral("period"), 0).toInt(), 0, 4);
-    m_fullNumbers->setChecked(s.value(QStringLiteral("fullNumbers"), false).toBool());
+    {
+        // Logged once the login's rights are known (applyRights).
+        const QSignalBlocker block(m_fullNumbers);
+        m_fullNumbers->setChecked(s.value(QStringLiteral("fullNumbers"), false).toBool());
+    }
     m_itemised->setChecked(s.value(QStringLiteral("itemised"), false).toBool());
     const QDate from = s.value(QStringLiteral("from")).toDate();
     const QDate to = s.value(QStringLiteral("to")).toDate();

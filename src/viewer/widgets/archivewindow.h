@@ -1,8 +1,10 @@
 #pragma once
 
+#include "archive/archiveroles.h"
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
 #include "lang/extratexts.h"
+#include "viewer/accesslogmodel.h"
 #include "viewer/archivepreparation.h"
 #include "viewer/callreport.h"
 #include "viewer/callrowsmodel.h"
@@ -86,6 +88,14 @@ public:
     bool isReadOnly() const { return m_archiveOpen && m_archive.isReadOnly(); }
     QPushButton *categoriesEditButton() const { return m_editCategories; }
     AlertsPage *alertsPage() const { return m_alertsPage; }
+    // The access log's tab (shown to a login that may read the log).
+    QWidget *accessLogPage() const { return m_logPage; }
+    AccessLogModel &accessLogModel() { return *m_logModel; }
+    QComboBox *logPeriodBox() const { return m_logPeriod; }
+    QDateEdit *logFromEdit() const { return m_logFrom; }
+    QDateEdit *logToEdit() const { return m_logTo; }
+    // What the archive's login may do (everything on a SQLite file).
+    const ArchiveRoles::Rights &rights() const { return m_rights; }
 
     CallFilter currentFilter() const;
 
@@ -102,6 +112,8 @@ public slots:
     void saveReportPdf();
     void printReport();
     void editCategories();
+    // Reads the access log of the tab's period again.
+    void refreshAccessLog();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -128,6 +140,11 @@ private:
     // The save dialog for an export (texts by ExtraTexts key); nothing when cancelled.
     std::optional<QString> askSavePath(int description, int title, const QString &pattern);
     void tellWritten(const QString &path, bool written, const QString &why = QString());
+    // The line an action needs before it shows or writes anything (see
+    // AccessLog); false, and the operator told why, when the log refuses it.
+    bool logAccess(AccessEntry::Action action, const QString &details);
+    void fullNumbersToggled(bool on);
+    void applyRights();
 
     Environment m_env;
     ExtraTexts m_texts;
@@ -169,6 +186,13 @@ private:
     QLabel *m_status = nullptr;
     QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
     QCheckBox *m_itemised = nullptr;
+    ArchiveRoles::Rights m_rights;
+    AccessLogModel *m_logModel = nullptr;
+    QWidget *m_logPage = nullptr;
+    QLabel *m_logPeriodLabel = nullptr, *m_logFromLabel = nullptr, *m_logToLabel = nullptr;
+    QComboBox *m_logPeriod = nullptr;
+    QDateEdit *m_logFrom = nullptr, *m_logTo = nullptr;
+    QTableView *m_logTable = nullptr;
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_totalsTimer = nullptr;
 };

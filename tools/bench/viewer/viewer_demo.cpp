@@ -2,7 +2,8 @@
 //   viewer_demo FOLDER LANGUAGE.lan [seconds [tab]]
 // Fills FOLDER/VocardArchive.sqlite (once) with four months of calls of eight
 // named users, writes FOLDER/report.pdf as the window's PDF button does, and
-// shows the window for the given seconds (default 5). VOCARD_DEMO_NO_REPORT=1
+// shows the window for the given seconds (default 5) on the side tab given
+// (0 totals, 1 chart, 2 access log). VOCARD_DEMO_NO_REPORT=1
 // leaves the report out (a large archive, to see the window while it prepares).
 
 #include "callrecords.h"
@@ -66,6 +67,35 @@ int main(int argc, char *argv[])
                 QStringLiteral("Bianchi Anna"), QStringLiteral("Esposito Luca"),
                 QStringLiteral("Ufficio tecnico"), QStringLiteral("Amministrazione"),
                 QStringLiteral("Sala riunioni"), QStringLiteral("Liberi") });
+        // A few weeks of the access log, as other PCs and a scheduled task left it.
+        const struct {
+            int day, hour;
+            const char *user, *host, *program;
+            AccessEntry::Action action;
+            const char *details;
+        } lines[] = {
+            { 1, 9, "centralino", "RECEPTION-PC", "window", AccessEntry::Action::ClockSet,
+                "device \"Sede Roma\" set to 2026-12-01 09:12" },
+            { 3, 11, "m.rossi", "UFFICIO-02", "window", AccessEntry::Action::RightsUpload,
+                "device \"Sede Roma\", 12 lines" },
+            { 7, 2, "backup", "server01", "vocardctl", AccessEntry::Action::CsvExport,
+                "period 2026-11-01 00:00 to 2026-11-30 23:59; masked; to /srv/export/nov.csv" },
+            { 12, 16, "a.bianchi", "AMMIN-PC", "window", AccessEntry::Action::FullNumbers,
+                "period 2026-12-01 00:00 to 2026-12-12 23:59; users 3; number filter set; "
+                "full numbers" },
+            { 14, 10, "a.bianchi", "AMMIN-PC", "window", AccessEntry::Action::CategoriesChanged,
+                "9 categories by prefix" },
+        };
+        for (const auto &l : lines) {
+            AccessEntry e;
+            e.at = QDateTime(QDate(2026, 12, l.day), QTime(l.hour, 12), Qt::UTC);
+            e.user = QLatin1String(l.user);
+            e.host = QLatin1String(l.host);
+            e.program = QLatin1String(l.program);
+            e.action = l.action;
+            e.details = QLatin1String(l.details);
+            AccessLog::append(archive, e);
+        }
     }
 
     Stringhe strings;
