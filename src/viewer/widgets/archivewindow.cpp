@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,8 +29,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -136,6 +139,8 @@ void ArchiveWindow::build()
 {
     m_periodLabel = new QLabel(this);
     m_period = new QComboBox(this);
+    // Wide enough for its longest choice in every language it is switched to.
+    m_period->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_period->setObjectName(QStringLiteral("ArchPeriodo"));
     m_fromLabel = new QLabel(this);
     m_from = new QDateEdit(this);
@@ -159,7 +164,8 @@ void ArchiveWindow::build()
     m_categoriesButton->setMenu(m_categoriesMenu);
     m_numberLabel = new QLabel(this);
     m_number = new QLineEdit(this);
-    m_number->setClearButtonEnabled(true);
+    // No clear button: one that appears with the first digit typed would move
+    // what is under the pointer.
     m_fullNumbers = new QCheckBox(this);
 
     auto *filters = new QGridLayout;
@@ -189,20 +195,9 @@ void ArchiveWindow::build()
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    // Widths from the longest texts the columns hold, so nothing is cut.
-    const QFontMetrics fm = m_table->fontMetrics();
-    const int pad = fm.averageCharWidth() * 3;
-    m_table->setColumnWidth(
-        int(CallColumn::DateTime), fm.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + pad);
-    m_table->setColumnWidth(
-        int(CallColumn::User), fm.horizontalAdvance(QStringLiteral("00000")) + pad);
-    m_table->setColumnWidth(
-        int(CallColumn::Name), fm.horizontalAdvance(QStringLiteral("Amministrazione")) + pad);
-    m_table->setColumnWidth(
-        int(CallColumn::Number), fm.horizontalAdvance(QStringLiteral("0000000000000000")) + pad);
-    m_table->setColumnWidth(int(CallColumn::Category),
-        fm.horizontalAdvance(QStringLiteral("Emergency and public")) + pad);
+    // The name takes the width the other columns leave (sizeColumns).
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(int(CallColumn::Name), QHeaderView::Stretch);
 
     m_side = new QTabWidget(this);
     auto *totalsPage = new QWidget;
@@ -224,12 +219,25 @@ void ArchiveWindow::build()
     auto *chartPage = new QWidget;
     auto *chartLayout = new QVBoxLayout(chartPage);
     m_periodChart = new QChartView(chartPage);
-    m_userChart = new QChartView(chartPage);
-    for (QChartView *v : { m_periodChart, m_userChart }) {
-        v->setRenderHint(QPainter::Antialiasing);
-        v->setMinimumHeight(200);
-        chartLayout->addWidget(v, 1);
-    }
+    m_userChart = new QChartView;
+    m_periodLegend = new QLabel(chartPage);
+    m_periodLegend->setObjectName(QStringLiteral("ArchLegenda"));
+    m_periodLegend->setTextFormat(Qt::RichText);
+    m_periodLegend->setWordWrap(true);
+    m_periodLegend->setAlignment(Qt::AlignHCenter);
+    m_periodChart->setRenderHint(QPainter::Antialiasing);
+    m_periodChart->setMinimumHeight(200);
+    chartLayout->addWidget(m_periodChart, 1);
+    chartLayout->addWidget(m_periodLegend);
+    // The user chart grows with the users, each label whole, and scrolls.
+    m_userChart->setRenderHint(QPainter::Antialiasing);
+    m_userChart->setMinimumHeight(200);
+    m_userChartArea = new QScrollArea(chartPage);
+    m_userChartArea->setWidgetResizable(true);
+    m_userChartArea->setFrameShape(QFrame::NoFrame);
+    m_userChartArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_userChartArea->setWidget(m_userChart);
+    chartLayout->addWidget(m_userChartArea, 1);
     m_side->addTab(totalsPage, QString());
     m_side->addTab(chartPage, QString());
 
@@ -463,6 +471,7 @@ void ArchiveWindow::archiveChanged()
         m_device->addItems(m_archive.devices());
         m_device->setCurrentIndex(std::max(0, m_device->findText(device)));
     }
+    sizeColumns();
     fillUsers(archiveUsers(db));
     // Categories the archive refused before get another pass.
     if (m_unstored && !m_preparing)
@@ -503,6 +512,7 @@ void ArchiveWindow::fillCategories()
         a->setChecked(checked.contains(names.at(i)));
         a->setData(i);
     }
+    sizeColumns();
 }
 
 CallFilter ArchiveWindow::currentFilter() const
@@ -529,7 +539,43 @@ CallFilter ArchiveWindow::currentFilter() const
 
 void ArchiveWindow::scheduleRefresh()
 {
+    m_filterChanged = true;
     m_refreshTimer->start();
+}
+
+void ArchiveWindow::sizeColumns()
+{
+    // Each column but the name as wide as its heading and its longest text,
+    // so the date, the number and the category always show whole.
+    const QFontMetrics fm = m_table->fontMetrics();
+    const QFontMetrics heading = m_table->horizontalHeader()->fontMetrics();
+    const int pad = fm.averageCharWidth() * 3;
+    // The heading's room for the sort arrow.
+    const int arrow = heading.height() + pad;
+    QString category;
+    for (const QString &name : m_categories.names())
+        if (fm.horizontalAdvance(name) > fm.horizontalAdvance(category))
+            category = name;
+    QString device;
+    for (int i = 0; i < m_device->count(); ++i)
+        if (fm.horizontalAdvance(m_device->itemText(i)) > fm.horizontalAdvance(device))
+            device = m_device->itemText(i);
+    const std::pair<CallColumn, QString> widest[] = {
+        { CallColumn::DateTime, QStringLiteral("2026-12-31 23:59") },
+        { CallColumn::User, QStringLiteral("00000") },
+        { CallColumn::Number, QStringLiteral("0000000000000000") },
+        { CallColumn::Category, category },
+        { CallColumn::Device, device },
+    };
+    for (const auto &[column, text] : widest) {
+        const int c = int(column);
+        const QString title = m_model->headerData(c, Qt::Horizontal).toString();
+        m_table->setColumnWidth(c,
+            std::max(fm.horizontalAdvance(text) + pad, heading.horizontalAdvance(title) + arrow));
+    }
+    const QString name = m_model->headerData(int(CallColumn::Name), Qt::Horizontal).toString();
+    m_table->horizontalHeader()->setMinimumSectionSize(fm.averageCharWidth() * 4);
+    m_table->setColumnWidth(int(CallColumn::Name), heading.horizontalAdvance(name) + arrow);
 }
 
 void ArchiveWindow::refresh(bool totalsNow)
@@ -552,6 +598,9 @@ void ArchiveWindow::refresh(bool totalsNow)
         startPreparation();
         return;
     }
+    // Other calls: from the first of them.
+    if (std::exchange(m_filterChanged, false))
+        m_table->scrollToTop();
     if (totalsNow)
         updateTotals();
     else
@@ -592,6 +641,8 @@ void ArchiveWindow::showTotals(const CallReportData &data)
     fillTable(m_totals[0], data.perUser);
     fillTable(m_totals[1], data.perCategory);
     fillTable(m_totals[2], data.perMonth);
+    m_periodLegend->setText(periodLegend(data));
+    m_userChart->setMinimumHeight(std::max(200, userChartHeight(data, m_userChart->font())));
     // The views own their charts: setting a new one deletes the old.
     QChart *old = m_periodChart->chart();
     m_periodChart->setChart(makePeriodChart(data));
@@ -606,17 +657,53 @@ void ArchiveWindow::showError(const QString &text)
     m_status->setText(m_texts.text(K::MessErrArchivio).arg(text));
 }
 
+QString ArchiveWindow::exportFolder() const
+{
+    // The folder of the last export, while it is there; else the Documents.
+    QSettings s(QDir(m_env.settingsFolder).filePath(settingsFileName()), QSettings::IniFormat);
+    const QString last = s.value(QStringLiteral("exportFolder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+QString ArchiveWindow::suggestedName(int word, const QString &extension) const
+{
+    // "calls-2026-12-14.csv", "report-2026-11.pdf": the period of the filter
+    // when it is one month, one year or a range, else today.
+    const CallFilter f = currentFilter();
+    const std::optional<QDate> first = f.firstDay(), last = f.lastDay();
+    QString when = m_env.today().toString(Qt::ISODate);
+    if (first && last) {
+        if (first->day() == 1 && *last == first->addMonths(1).addDays(-1))
+            when = first->toString(QStringLiteral("yyyy-MM"));
+        else if (first->dayOfYear() == 1 && *last == QDate(first->year(), 12, 31))
+            when = QString::number(first->year());
+        else if (*first == *last)
+            when = first->toString(Qt::ISODate);
+        else
+            when = first->toString(Qt::ISODate) + QLatin1Char('_') + last->toString(Qt::ISODate);
+    }
+    return m_texts.text(K(word)) + QLatin1Char('-') + when + QLatin1Char('.') + extension;
+}
+
 std::optional<QString> ArchiveWindow::askSavePath(
-    int description, int title, const QString &pattern)
+    int description, int title, const QString &pattern, const QString &name)
 {
     if (!m_archiveOpen)
         return std::nullopt;
     Dialogs::FileRequest r;
     r.filter = dialogFilter(m_texts.text(K(description)), pattern);
     r.title = m_texts.text(K(title));
-    r.folder = m_env.settingsFolder;
-    r.initialName = pattern;
-    return m_env.dialogs->saveFile(r);
+    r.folder = exportFolder();
+    r.initialName = name;
+    const std::optional<QString> path = m_env.dialogs->saveFile(r);
+    if (path) {
+        QSettings s(QDir(m_env.settingsFolder).filePath(settingsFileName()), QSettings::IniFormat);
+        s.setValue(QStringLiteral("exportFolder"), QFileInfo(*path).absolutePath());
+    }
+    return path;
 }
 
 void ArchiveWindow::tellWritten(const QString &path, bool written, const QString &why)
@@ -634,8 +721,8 @@ void ArchiveWindow::tellWritten(const QString &path, bool written, const QString
 
 void ArchiveWindow::exportCsv()
 {
-    const std::optional<QString> path
-        = askSavePath(int(K::DescrFileCsv), int(K::PulsEsportaCsv), QStringLiteral("*.csv"));
+    const std::optional<QString> path = askSavePath(int(K::DescrFileCsv), int(K::PulsEsportaCsv),
+        QStringLiteral("*.csv"), suggestedName(int(K::NomeFileChiamate), QStringLiteral("csv")));
     if (!path)
         return;
     CallCsv::Failure failure;
@@ -647,8 +734,8 @@ void ArchiveWindow::exportCsv()
 
 void ArchiveWindow::saveReportPdf()
 {
-    const std::optional<QString> path
-        = askSavePath(int(K::DescrFilePdf), int(K::PulsRapportoPdf), QStringLiteral("*.pdf"));
+    const std::optional<QString> path = askSavePath(int(K::DescrFilePdf), int(K::PulsRapportoPdf),
+        QStringLiteral("*.pdf"), suggestedName(int(K::NomeFileRapporto), QStringLiteral("pdf")));
     if (!path)
         return;
     const std::optional<CallReportData> data = reportData(m_itemised->isChecked());

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTableView;
 class QTableWidget;
@@ -75,6 +76,9 @@ public:
     QTableWidget *totalsTable(int which) const { return m_totals[which]; }
     QLabel *statusLabel() const { return m_status; }
     QTabWidget *sideTabs() const { return m_side; }
+    QChartView *periodChartView() const { return m_periodChart; }
+    QChartView *userChartView() const { return m_userChart; }
+    QLabel *periodLegendLabel() const { return m_periodLegend; }
     QMenu *usersMenu() const { return m_usersMenu; }
     QMenu *categoriesMenu() const { return m_categoriesMenu; }
     const CallCategories &categories() const { return m_categories; }
@@ -120,11 +124,18 @@ private:
     void showTotals(const CallReportData &data);
     std::optional<CallReportData> reportData(bool itemised);
     void scheduleRefresh();
+    void sizeColumns();
     void restoreState();
     void saveState();
     void showError(const QString &text);
-    // The save dialog for an export (texts by ExtraTexts key); nothing when cancelled.
-    std::optional<QString> askSavePath(int description, int title, const QString &pattern);
+    // The save dialog for an export (texts by ExtraTexts key), in the folder of
+    // the last export with the name suggested; nothing when cancelled.
+    std::optional<QString> askSavePath(
+        int description, int title, const QString &pattern, const QString &name);
+    QString exportFolder() const;
+    // The name an export is offered under: the word (an ExtraTexts key) in the
+    // window's language, the period and the extension.
+    QString suggestedName(int word, const QString &extension) const;
     void tellWritten(const QString &path, bool written, const QString &why = QString());
 
     Environment m_env;
@@ -163,9 +174,12 @@ private:
     QLabel *m_totalsTitles[3] = {};
     QTableWidget *m_totals[3] = {};
     QChartView *m_periodChart = nullptr, *m_userChart = nullptr;
+    QLabel *m_periodLegend = nullptr;
+    QScrollArea *m_userChartArea = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
     QCheckBox *m_itemised = nullptr;
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_totalsTimer = nullptr;
+    bool m_filterChanged = false; // since the table was last read
 };
