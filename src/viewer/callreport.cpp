@@ -88,13 +88,6 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
             + (f.device.isEmpty() ? texts.text(K::NomeTuttiDispositivi) : f.device);
     r.lines << texts.text(K::DescrRapportoPeriodo) + QLatin1Char(' ')
             + (request.periodText.isEmpty() ? reportPeriodText(f, texts) : request.periodText);
-    if (!f.users.isEmpty()) {
-        QStringList users;
-        for (int user : f.users)
-            users << QString::number(user) + QLatin1Char(' ') + names.name(f.device, user);
-        r.lines << texts.text(K::DescrRapportoUtenti) + QLatin1Char(' ')
-                + users.join(QStringLiteral(", "));
-    }
     r.lines << texts.text(f.fullNumbers ? K::MessNumeriCompleti : K::MessNumeriMascherati);
     const QDateTime created
         = request.createdAt.isValid() ? request.createdAt : QDateTime::currentDateTime();
@@ -125,6 +118,22 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
         r.userBars.append({ QString::number(user) + QLatin1Char(' ') + name, it.value() });
     }
     r.perUser.rows.append({ total, QString(), count });
+    // A report of some users names them under the period, as the table does.
+    if (!f.users.isEmpty()) {
+        QStringList users;
+        for (int user : f.users) {
+            QString name = names.name(f.device, user);
+            for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it)
+                if (it.key().second == user) {
+                    name = names.name(it.key().first, user);
+                    break;
+                }
+            users << QString::number(user) + QLatin1Char(' ') + name;
+        }
+        r.lines.insert(2,
+            texts.text(K::DescrRapportoUtenti) + QLatin1Char(' ')
+                + users.join(QStringLiteral(", ")));
+    }
 
     r.perCategory = { texts.text(K::TitoloPerCategoria), { texts.text(K::ColCategoria), calls }, {},
         1, { 0 } };
