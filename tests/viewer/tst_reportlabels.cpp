@@ -363,6 +363,7 @@ private slots:
                 continue;
             ++labels;
             const QRectF r = where.value(l).adjusted(1, 1, -1, -1);
+            QVERIFY2(period.sceneRect().contains(r), qPrintable(l));
             for (const QRectF &other : placed)
                 QVERIFY2(!r.intersects(other), qPrintable(l));
             placed << r;
@@ -375,16 +376,22 @@ private slots:
         for (const QString &c : data.categoryNames)
             QVERIFY2(doc.toPlainText().contains(c), qPrintable(c));
 
+        // The user chart as wide as its names need, at least.
         QChartView user(makeUserChart(data));
-        user.resize(width, userChartHeight(data, user.font()));
+        user.resize(
+            std::max(width, userChartWidth(data, user.font())), userChartHeight(data, user.font()));
         user.show();
         QVERIFY(QTest::qWaitForWindowExposed(&user));
         QCoreApplication::processEvents();
-        shown = sceneTexts(user);
+        where.clear();
+        shown = sceneTexts(user, &where);
         for (const QString &t : shown)
             QVERIFY2(!isCutShort(t), qPrintable(shown.join(QLatin1Char('|'))));
-        for (const auto &bar : data.userBars)
+        const QRectF inside = user.sceneRect();
+        for (const auto &bar : data.userBars) {
             QVERIFY2(shown.contains(bar.first), qPrintable(shown.join(QLatin1Char('|'))));
+            QVERIFY2(inside.contains(where.value(bar.first)), qPrintable(bar.first));
+        }
     }
 };
 

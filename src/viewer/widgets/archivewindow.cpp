@@ -30,6 +30,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -149,6 +150,9 @@ void ArchiveWindow::build()
     for (QDateEdit *e : { m_from, m_to }) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        // The whole date beside the calendar's arrow, in every style.
+        const QFontMetrics fm = e->fontMetrics();
+        e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000-00-00")) + fm.height() * 3);
     }
     const QDate today = m_env.today();
     m_from->setDate(QDate(today.year(), today.month(), 1));
@@ -168,21 +172,20 @@ void ArchiveWindow::build()
     // what is under the pointer.
     m_fullNumbers = new QCheckBox(this);
 
-    auto *filters = new QGridLayout;
-    filters->addWidget(m_periodLabel, 0, 0);
-    filters->addWidget(m_period, 0, 1);
-    filters->addWidget(m_fromLabel, 0, 2);
-    filters->addWidget(m_from, 0, 3);
-    filters->addWidget(m_toLabel, 0, 4);
-    filters->addWidget(m_to, 0, 5);
-    filters->addWidget(m_deviceLabel, 0, 6);
-    filters->addWidget(m_device, 0, 7);
-    filters->addWidget(m_users, 1, 0, 1, 2);
-    filters->addWidget(m_categoriesButton, 1, 2, 1, 2);
-    filters->addWidget(m_numberLabel, 1, 4);
-    filters->addWidget(m_number, 1, 5);
-    filters->addWidget(m_fullNumbers, 1, 6, 1, 2);
-    filters->setColumnStretch(8, 1);
+    // Two rows that each take what their texts need, in any language.
+    auto *filters = new QVBoxLayout;
+    auto *periodRow = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *> { m_periodLabel, m_period, m_fromLabel,
+             m_from, m_toLabel, m_to, m_deviceLabel, m_device })
+        periodRow->addWidget(w);
+    periodRow->addStretch(1);
+    auto *choiceRow = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             m_users, m_categoriesButton, m_numberLabel, m_number, m_fullNumbers })
+        choiceRow->addWidget(w);
+    choiceRow->addStretch(1);
+    filters->addLayout(periodRow);
+    filters->addLayout(choiceRow);
 
     m_table = new QTableView(this);
     m_table->setModel(m_model);
@@ -197,7 +200,7 @@ void ArchiveWindow::build()
     m_table->verticalHeader()->hide();
     // The name takes the width the other columns leave (sizeColumns).
     m_table->horizontalHeader()->setStretchLastSection(false);
-    m_table->horizontalHeader()->setSectionResizeMode(int(CallColumn::Name), QHeaderView::Stretch);
+    m_table->viewport()->installEventFilter(this);
 
     m_side = new QTabWidget(this);
     auto *totalsPage = new QWidget;
@@ -235,7 +238,6 @@ void ArchiveWindow::build()
     m_userChartArea = new QScrollArea(chartPage);
     m_userChartArea->setWidgetResizable(true);
     m_userChartArea->setFrameShape(QFrame::NoFrame);
-    m_userChartArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_userChartArea->setWidget(m_userChart);
     chartLayout->addWidget(m_userChartArea, 1);
     m_side->addTab(totalsPage, QString());
@@ -253,9 +255,11 @@ void ArchiveWindow::build()
     m_csv = new QPushButton(this);
     m_pdf = new QPushButton(this);
     m_print = new QPushButton(this);
+    // The status on a line of its own, wrapped rather than cut short.
+    m_status->setWordWrap(true);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_status, 1);
     buttons->addWidget(m_editCategories);
+    buttons->addStretch(1);
     buttons->addSpacing(12);
     buttons->addWidget(m_itemised);
     buttons->addWidget(m_csv);
@@ -265,6 +269,7 @@ void ArchiveWindow::build()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(m_splitter, 1);
+    layout->addWidget(m_status);
     layout->addLayout(buttons);
 
     m_refreshTimer = new QTimer(this);
@@ -543,6 +548,48 @@ void ArchiveWindow::scheduleRefresh()
     m_refreshTimer->start();
 }
 
+void ArchiveWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once laid out at its size.
+    QTimer::singleShot(0, this, &ArchiveWindow::placeSplitter);
+}
+
+bool ArchiveWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitNameColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ArchiveWindow::fitNameColumn()
+{
+    // The name takes the width the other columns leave, never less than its least.
+    int others = 0;
+    for (int c = 0; c < CallColumnCount; ++c)
+        if (c != int(CallColumn::Name))
+            others += m_table->columnWidth(c);
+    m_table->setColumnWidth(
+        int(CallColumn::Name), std::max(m_nameWidth, m_table->viewport()->width() - others));
+}
+
+void ArchiveWindow::placeSplitter()
+{
+    // Until the operator places it: the table as wide as its columns need,
+    // as far as the totals and charts keep a useful width.
+    if (m_splitterPlaced || !isVisible())
+        return;
+    m_splitterPlaced = true;
+    int needed = m_table->frameWidth() * 2 + m_table->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < CallColumnCount; ++c)
+        needed += c == int(CallColumn::Name) ? m_nameWidth : m_table->columnWidth(c);
+    const int total = m_splitter->width() - m_splitter->handleWidth();
+    const int side = std::max({ fontMetrics().averageCharWidth() * 40,
+        m_userChart->minimumWidth() + m_userChartArea->verticalScrollBar()->sizeHint().width() + 40,
+        total - needed });
+    m_splitter->setSizes({ std::max(total - side, total / 2), std::min(side, total / 2) });
+}
+
 void ArchiveWindow::sizeColumns()
 {
     // Each column but the name as wide as its heading and its longest text,
@@ -552,8 +599,16 @@ void ArchiveWindow::sizeColumns()
     const int pad = fm.averageCharWidth() * 3;
     // The heading's room for the sort arrow.
     const int arrow = heading.height() + pad;
+    // The longest category among the calls shown (before the totals are, any).
+    QStringList categories = m_categories.names();
+    if (m_shown) {
+        categories.clear();
+        for (const QStringList &row : m_shown->perCategory.rows.mid(
+                 0, std::max<qsizetype>(0, m_shown->perCategory.rows.size() - 1)))
+            categories << row.value(0);
+    }
     QString category;
-    for (const QString &name : m_categories.names())
+    for (const QString &name : categories)
         if (fm.horizontalAdvance(name) > fm.horizontalAdvance(category))
             category = name;
     QString device;
@@ -573,9 +628,15 @@ void ArchiveWindow::sizeColumns()
         m_table->setColumnWidth(c,
             std::max(fm.horizontalAdvance(text) + pad, heading.horizontalAdvance(title) + arrow));
     }
+    // The name at least as wide as its heading and a short name (longer ones
+    // cut short in their column); narrower views scroll sideways rather than
+    // drop a column.
     const QString name = m_model->headerData(int(CallColumn::Name), Qt::Horizontal).toString();
+    const int least
+        = std::max(fm.averageCharWidth() * 8 + pad, heading.horizontalAdvance(name) + arrow);
     m_table->horizontalHeader()->setMinimumSectionSize(fm.averageCharWidth() * 4);
-    m_table->setColumnWidth(int(CallColumn::Name), heading.horizontalAdvance(name) + arrow);
+    m_nameWidth = least;
+    fitNameColumn();
 }
 
 void ArchiveWindow::refresh(bool totalsNow)
@@ -642,7 +703,10 @@ void ArchiveWindow::showTotals(const CallReportData &data)
     fillTable(m_totals[1], data.perCategory);
     fillTable(m_totals[2], data.perMonth);
     m_periodLegend->setText(periodLegend(data));
-    m_userChart->setMinimumHeight(std::max(200, userChartHeight(data, m_userChart->font())));
+    sizeColumns();
+    placeSplitter();
+    m_userChart->setMinimumSize(userChartWidth(data, m_userChart->font()),
+        std::max(200, userChartHeight(data, m_userChart->font())));
     // The views own their charts: setting a new one deletes the old.
     QChart *old = m_periodChart->chart();
     m_periodChart->setChart(makePeriodChart(data));
@@ -797,7 +861,7 @@ void ArchiveWindow::restoreState()
     QSettings s(QDir(m_env.settingsFolder).filePath(settingsFileName()), QSettings::IniFormat);
     if (!restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray()))
         resize(1100, 640);
-    m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
+    m_splitterPlaced = m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
     m_initialPeriod = std::clamp(s.value(QStringLiteral("period"), 0).toInt(), 0, 4);
     m_fullNumbers->setChecked(s.value(QStringLiteral("fullNumbers"), false).toBool());
     m_itemised->setChecked(s.value(QStringLiteral("itemised"), false).toBool());

@@ -107,6 +107,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
@@ -125,6 +127,8 @@ private:
     std::optional<CallReportData> reportData(bool itemised);
     void scheduleRefresh();
     void sizeColumns();
+    void fitNameColumn();
+    void placeSplitter();
     void restoreState();
     void saveState();
     void showError(const QString &text);
@@ -182,4 +186,6 @@ private:
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_totalsTimer = nullptr;
     bool m_filterChanged = false; // since the table was last read
+    int m_nameWidth = 0; // the least the name column takes
+    bool m_splitterPlaced = false; // by the operator, or once by placeSplitter
 };

@@ -167,3 +167,13 @@ int userChartHeight(const CallReportData &data, const QFont &font)
     const QFontMetricsF fm(font);
     return int(std::ceil(fm.height() * (1.4 * qreal(data.userBars.size()) + 6)));
 }
+
+int userChartWidth(const CallReportData &data, const QFont &font)
+{
+    // Qt Charts gives the labels at most about a third of the chart's width.
+    const QFontMetricsF fm(font);
+    qreal widest = 0;
+    for (const auto &bar : data.userBars)
+        widest = std::max(widest, fm.horizontalAdvance(bar.first));
+    return int(std::ceil(widest * 3 + fm.averageCharWidth() * 6));
+}

@@ -16,3 +16,5 @@ QChart *makeUserChart(const CallReportData &data);
 QString periodLegend(const CallReportData &data);
 // The height the user chart needs for every user's label to show, whole.
 int userChartHeight(const CallReportData &data, const QFont &font);
+// The width it needs for them not to run off its side.
+int userChartWidth(const CallReportData &data, const QFont &font);
