@@ -193,10 +193,13 @@ int QtDialogs::chooseWithTable(const QString &text, const Table &table, const QS
     int fixed = 0;
     for (int c = 0; c < grid->columnCount() && c < 2; ++c)
         fixed += grid->columnWidth(c);
-    for (int c = 2; c < grid->columnCount(); ++c)
-        grid->setColumnWidth(c,
-            std::clamp(grid->columnWidth(c), fm.averageCharWidth() * 14,
-                std::max(fm.averageCharWidth() * 14, (wide - fixed) / 2)));
+    for (int c = 2; c < grid->columnCount(); ++c) {
+        // Never narrower than the heading, nor than a few numbers.
+        const int least
+            = std::max(fm.averageCharWidth() * 14, grid->horizontalHeader()->sectionSizeHint(c));
+        grid->setColumnWidth(
+            c, std::clamp(grid->columnWidth(c), least, std::max(least, (wide - fixed) / 2)));
+    }
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->resizeRowsToContents();
     int width = grid->frameWidth() * 2 + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
