@@ -170,10 +170,10 @@ int userChartHeight(const CallReportData &data, const QFont &font)
 
 int userChartWidth(const CallReportData &data, const QFont &font)
 {
-    // Qt Charts gives the labels at most about a third of the chart's width.
+    // Qt Charts lets the labels take a part of the chart's width only (about two fifths, seen).
     const QFontMetricsF fm(font);
     qreal widest = 0;
     for (const auto &bar : data.userBars)
         widest = std::max(widest, fm.horizontalAdvance(bar.first));
-    return int(std::ceil(widest * 3 + fm.averageCharWidth() * 6));
+    return int(std::ceil(widest * 2.5 + fm.averageCharWidth() * 6));
 }
