@@ -9,7 +9,9 @@
 #include "viewer/report/reportpainter.h"
 #include "viewer/widgets/callcharts.h"
 
+#include <QAbstractBarSeries>
 #include <QApplication>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
@@ -369,6 +371,11 @@ private slots:
             placed << r;
         }
         QVERIFY2(labels * 4 >= data.periodLabels.size(), qPrintable(shown.join(QLatin1Char('|'))));
+        // Each category in the report's colour.
+        for (QAbstractSeries *series : period.chart()->series())
+            for (QBarSet *set : static_cast<QAbstractBarSeries *>(series)->barSets())
+                QCOMPARE(
+                    set->color(), categoryColour(int(data.categoryNames.indexOf(set->label()))));
         // The legend beside the chart names every category whole.
         const QString legend = periodLegend(data);
         QTextDocument doc;
