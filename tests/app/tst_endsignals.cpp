@@ -42,6 +42,39 @@ private slots:
         QVERIFY(again.isWatching());
 #endif
     }
+
+    // The window itself, sent SIGTERM as at a system shutdown, ends normally
+    // and writes its settings, as a close does.
+    void windowClosesOnTerminate()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("The system sends no such signals here.");
+#else
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("vocard"));
+        QVERIFY(QFile::copy(QStringLiteral(VOCARD_WINDOW_PROGRAM), program));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Languages"))));
+        for (const QString &name :
+            { QStringLiteral("English.lan"), QStringLiteral("Italiano.lan") })
+            QVERIFY(QFile::copy(QStringLiteral(VOCARD_LANGUAGES_DIR "/") + name,
+                dir.filePath(QStringLiteral("Languages/") + name)));
+        const QString settings = dir.filePath(QStringLiteral("Vocard.ini"));
+        QProcess window;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        window.setProcessEnvironment(env);
+        window.start(program, {});
+        QVERIFY(window.waitForStarted());
+        // Up and showing its first lines; what it wrote so far is put aside.
+        QTest::qWait(1500);
+        QFile::remove(settings);
+        window.terminate();
+        QVERIFY(window.waitForFinished(10000));
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 0);
+        QVERIFY(QFile::exists(settings));
+#endif
+    }
 };
 
 QTEST_GUILESS_MAIN(TstEndSignals)
