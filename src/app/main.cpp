@@ -1,3 +1,4 @@
+#include "app/endsignals.h"
 #include "app/widgets/form1.h"
 #include "app/widgets/form1layout.h"
 #include "app/widgets/qtdialogs.h"
@@ -41,6 +42,9 @@ int main(int argc, char *argv[])
     env.dialogs = &dialogs;
     Form1 window(env);
     window.show();
+    // A shutdown or a closed session ends the window as a close does.
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::endRequested, &window, &QWidget::close);
     bool ok = false;
     const int ms = parser.value(quitAfter).toInt(&ok);
     if (ok && ms >= 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -37,6 +38,28 @@ public:
         Q_UNUSED(choices)
         Q_UNUSED(defaultChoice)
         return -1;
+    }
+    // Rows of text under their headings, shown in a question.
+    struct Table {
+        QStringList headings;
+        QList<QStringList> rows;
+    };
+    // choose() with a table between the text and the question: the table
+    // scrolls when it is long, the buttons stay in view. A face without
+    // tables shows the rows as lines of the text.
+    virtual int chooseWithTable(const QString &text, const Table &table, const QString &question,
+        const QString &title, Icon icon, const QStringList &choices, int defaultChoice)
+    {
+        QString all = text;
+        for (const QStringList &row : table.rows) {
+            QStringList cells;
+            for (const QString &cell : row)
+                if (!cell.isEmpty())
+                    cells << cell;
+            all += QStringLiteral("\r\n") + cells.join(QStringLiteral("; "));
+        }
+        return choose(
+            all + QStringLiteral("\r\n\r\n") + question, title, icon, choices, defaultChoice);
     }
     // The text typed, or an empty text when the operator cancels.
     virtual QString inputBox(

@@ -133,7 +133,15 @@
 #define VOCARD_EXTRA_KEYS_LANGUAGE(X)
 
 // Texts of the window's layout, its file dialogs and the upload question.
-#define VOCARD_EXTRA_KEYS_DISPLAY(X)
+#define VOCARD_EXTRA_KEYS_DISPLAY(X)                                                               \
+    X(NomiMesiBrevi, "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec")                            \
+    X(DescrRapportoUtenti, "Users:")                                                               \
+    X(NomeFileChiamate, "calls")                                                                   \
+    X(NomeFileRapporto, "report")                                                                  \
+    X(ColDiffVoce, "Entry")                                                                        \
+    X(ColDiffElenco, "List")                                                                       \
+    X(ColDiffAggiunti, "Numbers added")                                                            \
+    X(ColDiffTolti, "Numbers removed")
 
 // Texts of the retention policy, the access log and the server's roles.
 #define VOCARD_EXTRA_KEYS_PRIVACY(X)                                                               \

@@ -130,3 +130,17 @@ QString RightsSetDiff::text(const Labels &labels) const
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+QList<QStringList> RightsSetDiff::rows(const Labels &labels) const
+{
+    QList<QStringList> out;
+    for (const Change &c : changes) {
+        const QString entry = c.role == 0 ? labels.everyone
+            : c.role < 0                  ? labels.freeNumbers
+                                          : labels.user.arg(c.role);
+        out.append({ QStringLiteral("%1 (%2)").arg(entry, c.name),
+            c.list == 1 ? labels.prefixes : labels.preselection, c.added.join(QLatin1Char(' ')),
+            c.removed.join(QLatin1Char(' ')) });
+    }
+    return out;
+}

@@ -37,4 +37,8 @@ struct RightsSetDiff {
     // or a line saying that nothing changes.
     QString text() const;
     QString text(const Labels &labels) const;
+    // The same as rows of a table: the entry ("User 3 (Rossi)"), the list,
+    // the numbers added and the numbers removed, each set of numbers
+    // separated by blanks.
+    QList<QStringList> rows(const Labels &labels) const;
 };

@@ -35,13 +35,34 @@ QString reportPeriodText(const CallFilter &filter, const ExtraTexts &texts)
     return from + QStringLiteral(" \u2013 ") + to;
 }
 
-QString chartPeriodLabel(int key, bool byMonth)
+QStringList shortMonthNames(const QString &text)
 {
-    if (byMonth)
-        return QStringLiteral("%1-%2").arg(key / 100).arg(key % 100, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("%1-%2")
-        .arg(key / 100 % 100, 2, 10, QLatin1Char('0'))
-        .arg(key % 100, 2, 10, QLatin1Char('0'));
+    const QStringList names = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (names.size() == 12)
+        return names;
+    QStringList numbers;
+    for (int m = 1; m <= 12; ++m)
+        numbers << QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    return numbers;
+}
+
+QStringList chartPeriodLabels(const QList<int> &keys, bool byMonth, const QStringList &monthNames)
+{
+    const auto month = [&](int m) { return monthNames.value(m - 1, QString::number(m)); };
+    QStringList labels;
+    if (byMonth) {
+        for (int key : keys)
+            labels << month(key % 100) + QLatin1Char(' ') + QString::number(key / 100);
+        return labels;
+    }
+    bool oneMonth = true;
+    for (int key : keys)
+        oneMonth = oneMonth && key / 100 == keys.first() / 100;
+    for (int key : keys) {
+        const QString day = QStringLiteral("%1").arg(key % 100, 2, 10, QLatin1Char('0'));
+        labels << (oneMonth ? day : day + QLatin1Char(' ') + month(key / 100 % 100));
+    }
+    return labels;
 }
 
 bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals)
@@ -87,7 +108,7 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
 
     // A user is a number on one device; the device is named when there are several.
     r.perUser = { texts.text(K::TitoloPerUtente),
-        { texts.text(K::ColUtente), texts.text(K::ColNome), calls }, {}, 2 };
+        { texts.text(K::ColUtente), texts.text(K::ColNome), calls }, {}, 2, { 1 } };
     const QMap<QPair<QString, int>, qint64> perUser = totals->perDeviceUser();
     QSet<QString> devices;
     for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it)
@@ -101,9 +122,25 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
         r.userBars.append({ QString::number(user) + QLatin1Char(' ') + name, it.value() });
     }
     r.perUser.rows.append({ total, QString(), count });
+    // A report of some users names them under the period, as the table does.
+    if (!f.users.isEmpty()) {
+        QStringList users;
+        for (int user : f.users) {
+            QString name = names.name(f.device, user);
+            for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it)
+                if (it.key().second == user) {
+                    name = names.name(it.key().first, user);
+                    break;
+                }
+            users << QString::number(user) + QLatin1Char(' ') + name;
+        }
+        r.lines.insert(2,
+            texts.text(K::DescrRapportoUtenti) + QLatin1Char(' ')
+                + users.join(QStringLiteral(", ")));
+    }
 
-    r.perCategory
-        = { texts.text(K::TitoloPerCategoria), { texts.text(K::ColCategoria), calls }, {}, 1 };
+    r.perCategory = { texts.text(K::TitoloPerCategoria), { texts.text(K::ColCategoria), calls }, {},
+        1, { 0 } };
     const QVector<qint64> perCategory = totals->perCategory();
     for (int i = 0; i < perCategory.size(); ++i)
         if (perCategory.at(i) > 0)
@@ -111,13 +148,15 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
                 { r.categoryNames.at(i), QString::number(perCategory.at(i)) });
     r.perCategory.rows.append({ total, count });
 
-    r.perMonth = { texts.text(K::TitoloPerMese), { texts.text(K::ColMese), calls }, {}, 1 };
+    r.perMonth = { texts.text(K::TitoloPerMese), { texts.text(K::ColMese), calls }, {}, 1, {} };
     const QMap<int, qint64> perMonth = totals->perMonth();
     for (auto it = perMonth.constBegin(); it != perMonth.constEnd(); ++it)
         r.perMonth.rows.append({ monthText(it.key(), noDate), QString::number(it.value()) });
     r.perMonth.rows.append({ total, count });
 
     r.chartByMonth = chartByMonthFor(f, *totals);
+    r.periodLabels = chartPeriodLabels(totals->perPeriodByCategory(r.chartByMonth).keys(),
+        r.chartByMonth, shortMonthNames(texts.text(K::NomiMesiBrevi)));
     r.periodChartTitle = texts.text(r.chartByMonth ? K::TitoloPerMese : K::TitoloPerGiorno);
     r.userChartTitle = texts.text(K::TitoloPerUtente);
 
@@ -126,7 +165,7 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
             { texts.text(K::ColDataOra), texts.text(K::ColUtente), texts.text(K::ColNome),
                 texts.text(K::ColNumero), texts.text(K::ColCategoria),
                 texts.text(K::ColDispositivo) },
-            {}, -1 };
+            {}, -1, { 2, 4, 5 } };
         const CallCategories &categories = query.categories();
         const bool ok = forEachRow(db, query, f, error,
             [&](qint64 at, const QString &device, int user, const QString &digits) {

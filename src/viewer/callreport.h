@@ -12,12 +12,16 @@
 class ExtraTexts;
 
 // A table of the report: a title, the column headings and the rows, all text;
-// the columns from firstNumberColumn on hold counts (aligned right).
+// the columns from firstNumberColumn on hold counts (aligned right). Only the
+// columns of names (wrapColumns) give up width when the table is wider than
+// the page, their texts then wrapped; the others (dates, numbers, counts)
+// always keep the width of their longest text.
 struct ReportTable {
     QString title;
     QStringList headings;
     QList<QStringList> rows;
     int firstNumberColumn = -1;
+    QList<int> wrapColumns;
 };
 
 // Everything a report shows, already worded in the operator's language, so the
@@ -41,6 +45,7 @@ struct CallReportData {
     QStringList categoryNames;
     QList<QPair<QString, qint64>> userBars; // "3 Mario" and the calls, by user
     bool chartByMonth = false;
+    QStringList periodLabels; // under the bars, one per key of the totals' periods
     QString periodChartTitle;
     QString userChartTitle;
 };
@@ -56,8 +61,14 @@ struct CallReportRequest {
 // The words of the report's period: "2026-02-01 - 2026-02-28", or "All".
 QString reportPeriodText(const CallFilter &filter, const ExtraTexts &texts);
 
-// A day (YYYYMMDD) or month (YYYYMM) under a chart's bar: "02-28", "2026-02".
-QString chartPeriodLabel(int key, bool byMonth);
+// The labels under a chart's bars, short and each different: for months (keys
+// YYYYMM) "Nov 2026"; for days (YYYYMMDD) "03", or "03 Nov" when the days span
+// more than one month. monthNames holds the twelve short names of the months.
+QStringList chartPeriodLabels(const QList<int> &keys, bool byMonth, const QStringList &monthNames);
+
+// The short month names of a language's text ("Jan Feb ... Dec"); numbers when
+// the text does not hold twelve.
+QStringList shortMonthNames(const QString &text);
 
 // A chart by day for up to two months, by month beyond.
 bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals);

@@ -447,8 +447,13 @@ void TestDeviceOpsLine::uploadShowsTheChangesAndIsArchived()
     const QString shown = dialogs.shown.last().text;
     QVERIFY2(shown.contains(QStringLiteral("Changes against the last upload to Vocard (")),
         qPrintable(shown));
-    QVERIFY2(
-        shown.contains(QStringLiteral("User 2 (Rossi), prefixes: +0049 -0039")), qPrintable(shown));
+    // What changes, as a table: the entry, the list, the numbers added and removed.
+    const Dialogs::Table &table = dialogs.shown.last().table;
+    QCOMPARE(table.headings.size(), 4);
+    QCOMPARE(table.rows,
+        (QList<QStringList> { { QStringLiteral("User 2 (Rossi)"), QStringLiteral("prefixes"),
+            QStringLiteral("0049"), QStringLiteral("0039") } }));
+    QCOMPARE(dialogs.shown.last().defaultChoice, 0);
     QVERIFY(!QTest::qWaitFor([&] { return app->sim->bytesHandled() > heard; }, 200));
     QCOMPARE(app->sim->completed(VocardSimulator::Upload), 1);
     QVERIFY(idleAndClosed());

@@ -7,6 +7,7 @@
 #include "rights/widgets/rightseditor.h"
 #include "support/scripteddialogs.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -80,6 +81,7 @@ class TestRightsEditor : public QObject {
 private Q_SLOTS:
     void startUpShowsEntries();
     void selectionColoursAndDescription();
+    void selectedEntryReadable();
     void changingTheNumberOfUsers();
     void cellEditUnderTheSymbolCheck();
     void cellBelowAGapAndHeadingsDoNothing();
@@ -149,6 +151,50 @@ void TestRightsEditor::selectionColoursAndDescription()
             .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QCOMPARE(f.Label1->text(), QStringLiteral("512"));
     QVERIFY(f.Grid1->model()->index(1, 0).data().toString().isEmpty());
+}
+
+// The selected entry of the open list, as drawn on each entry colour: its
+// text keeps a contrast of at least 4.5:1 with the selection's background.
+void TestRightsEditor::selectedEntryReadable()
+{
+    Fixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    for (const auto &[entry, colour] : { std::pair(0, kEveryone), { 5, kUser }, { 8, kFree } }) {
+        f.ListUte->setCurrentIndex(entry);
+        QCOMPARE(f.background(f.ListUte), colour);
+        f.ListUte->showPopup();
+        QAbstractItemView *view = f.ListUte->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        const QRect item = view->visualRect(view->currentIndex());
+        QVERIFY(!item.isEmpty());
+        const QImage image = view->viewport()->grab(item).toImage();
+        // The background is the colour most of the item has; the text's is
+        // the one farthest from it.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        QRgb background = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(background))
+                background = it.key();
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = std::max(best, RightsEditor::contrasto(QColor(background), QColor(it.key())));
+        QVERIFY2(best >= 4.5,
+            qPrintable(QStringLiteral("entry %1: %2 on %3")
+                           .arg(entry)
+                           .arg(best)
+                           .arg(QColor(background).name())));
+        // The text in the closed box too.
+        QVERIFY(RightsEditor::contrasto(f.ListUte->palette().color(QPalette::ButtonText), colour)
+            >= 4.5);
+        f.ListUte->hidePopup();
+    }
+    // The ratio itself: black on white 21, a colour on itself 1.
+    QCOMPARE(qRound(RightsEditor::contrasto(Qt::black, Qt::white) * 100), 2100);
+    QCOMPARE(RightsEditor::contrasto(kUser, kUser), 1.0);
 }
 
 void TestRightsEditor::changingTheNumberOfUsers()

@@ -16,12 +16,17 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QtTest>
 
 class TstArchiveWindow : public QObject {
@@ -654,6 +659,137 @@ private slots:
         QCOMPARE(w->model().rowCount(), 9);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
         QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
+    }
+
+    // The exports offer a name in the window's language, for the period
+    // shown, in the folder of the last export (the Documents before the
+    // first), remembered by the next window.
+    void exportNamesAndFolder_data()
+    {
+        QTest::addColumn<bool>("italian");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QString>("csv");
+        QTest::addColumn<QString>("pdf");
+        QTest::newRow("last month")
+            << false << int(CallPeriod::LastMonth) << QStringLiteral("calls-2026-02.csv")
+            << QStringLiteral("report-2026-02.pdf");
+        QTest::newRow("everything, Italian")
+            << true << int(CallPeriod::All) << QStringLiteral("chiamate-2026-03-20.csv")
+            << QStringLiteral("rapporto-2026-03-20.pdf");
+        QTest::newRow("this year, Italian")
+            << true << int(CallPeriod::ThisYear) << QStringLiteral("chiamate-2026.csv")
+            << QStringLiteral("rapporto-2026.pdf");
+    }
+    void exportNamesAndFolder()
+    {
+        QFETCH(bool, italian);
+        QFETCH(int, period);
+        QFETCH(QString, csv);
+        QFETCH(QString, pdf);
+        QTemporaryDir settings, exports;
+        const QString archive = CallArchive::defaultLocation(m_dir.path());
+        const QString documents
+            = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString firstFolder = documents.isEmpty() ? QDir::homePath() : documents;
+        const auto open = [&] {
+            auto w = makeWindow(settings.path(), 10000, archive);
+            if (italian) {
+                Stringhe strings;
+                w->setLanguage(strings, QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan"));
+            }
+            w->periodBox()->setCurrentIndex(w->periodBox()->findData(period));
+            w->refresh();
+            return w;
+        };
+        {
+            auto w = open();
+            m_dialogs.shown.clear();
+            m_dialogs.fileAnswers.enqueue(exports.filePath(csv));
+            w->exportCsv();
+            QCOMPARE(m_dialogs.shown.first().extra, firstFolder + QLatin1Char('|') + csv);
+            QVERIFY(QFile::exists(exports.filePath(csv)));
+        }
+        auto w = open();
+        m_dialogs.shown.clear();
+        m_dialogs.fileAnswers.enqueue(std::nullopt);
+        w->saveReportPdf();
+        QCOMPARE(m_dialogs.shown.first().extra, exports.path() + QLatin1Char('|') + pdf);
+        // A folder gone since: the Documents again.
+        QVERIFY(exports.remove());
+        m_dialogs.shown.clear();
+        w->exportCsv();
+        QCOMPARE(m_dialogs.shown.first().extra, firstFolder + QLatin1Char('|') + csv);
+    }
+
+    // The table's date, number and category show whole, in both languages;
+    // the device keeps no more than its name needs; the filter bar shows its
+    // longest period whole; a filter change starts the table at its top and
+    // typing a number moves nothing.
+    void tableAndFiltersShowWhole_data()
+    {
+        QTest::addColumn<bool>("italian");
+        QTest::addColumn<int>("width");
+        QTest::newRow("English, 1100") << false << 1100;
+        QTest::newRow("Italian, 1100") << true << 1100;
+        QTest::newRow("Italian, 850") << true << 850;
+    }
+    void tableAndFiltersShowWhole()
+    {
+        QFETCH(bool, italian);
+        QFETCH(int, width);
+        // The splitter as a first opening places it, not as an earlier row left it.
+        QFile::remove(QDir(m_dir.path()).filePath(QStringLiteral("ArchiveWindow.ini")));
+        auto w = makeWindow();
+        if (italian) {
+            Stringhe strings;
+            w->setLanguage(strings, QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan"));
+        }
+        w->resize(width, 300);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTableView *table = w->table();
+        const QFontMetrics fm = table->fontMetrics();
+        for (CallColumn column : { CallColumn::DateTime, CallColumn::Number, CallColumn::Category })
+            for (int r = 0; r < w->model().rowCount(); ++r) {
+                const QString text = w->model().index(r, int(column)).data().toString();
+                QVERIFY2(
+                    table->columnWidth(int(column)) > fm.horizontalAdvance(text), qPrintable(text));
+            }
+        const int device = table->columnWidth(int(CallColumn::Device));
+        QVERIFY2(device < table->viewport()->width() / 4,
+            qPrintable(QStringLiteral("%1 of %2").arg(device).arg(table->viewport()->width())));
+        QComboBox *period = w->periodBox();
+        for (int i = 0; i < period->count(); ++i)
+            QVERIFY2(period->width() > period->fontMetrics().horizontalAdvance(period->itemText(i)),
+                qPrintable(period->itemText(i)));
+
+        // Fewer rows in view than the nine of the archive.
+        table->setMaximumHeight(table->verticalHeader()->defaultSectionSize() * 5);
+        QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
+        table->scrollToBottom();
+        QVERIFY(table->verticalScrollBar()->value() > 0);
+        const QRect before = table->geometry();
+        QTest::keyClicks(w->numberEdit(), QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->model().rowCount() < 9, 2000);
+        QCOMPARE(table->verticalScrollBar()->value(), 0);
+        QCOMPARE(table->geometry(), before);
+        QCOMPARE(w->numberEdit()->findChildren<QToolButton *>().size(), 0);
+    }
+
+    // A report for some users says which in its heading, by their names.
+    void reportNamesTheUsersChosen()
+    {
+        auto w = makeWindow();
+        for (QAction *a : w->usersMenu()->actions())
+            a->setChecked(a->data().toInt() != 3);
+        w->refresh();
+        QVERIFY2(w->shownTotals()->lines.contains(QStringLiteral("Users: 1 Mario, 2 Anna")),
+            qPrintable(w->shownTotals()->lines.join(QLatin1Char('|'))));
+        for (QAction *a : w->usersMenu()->actions())
+            a->setChecked(false);
+        w->refresh();
+        for (const QString &line : w->shownTotals()->lines)
+            QVERIFY(!line.startsWith(QStringLiteral("Users:")));
     }
 
     void italianTexts()

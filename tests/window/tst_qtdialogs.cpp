@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -276,6 +279,64 @@ private Q_SLOTS:
         QStringList sorted = choices;
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(texts, sorted);
+    }
+
+    // The changes before an upload: a table of every row that scrolls, the
+    // buttons in view below it, Enter taking the default choice.
+    void chooseWithTable_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("Enter takes the default") << QStringLiteral("enter") << 0;
+        QTest::newRow("second button") << QStringLiteral("1") << 1;
+        QTest::newRow("escape") << QStringLiteral("escape") << -1;
+    }
+
+    void chooseWithTable()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, expected);
+        Dialogs::Table table { { QStringLiteral("Entry"), QStringLiteral("List"),
+                                   QStringLiteral("Numbers added"),
+                                   QStringLiteral("Numbers removed") },
+            {} };
+        for (int u = 1; u <= 60; ++u)
+            table.rows.append(
+                { QStringLiteral("User %1 (Rossi)").arg(u), QStringLiteral("prefixes"),
+                    QStringLiteral("0039 0049 0044 0033 0034 0041"), QStringLiteral("00") });
+        const QStringList choices { QStringLiteral("Upload"), QStringLiteral("Cancel") };
+        int rows = 0;
+        bool scrolls = false, fits = false;
+        QString defaultButton;
+        WhenShown<QDialog> watch([&](QDialog *dialog) {
+            auto *grid = dialog->findChild<QTableWidget *>(QStringLiteral("ChoiceTable"));
+            if (grid) {
+                rows = grid->rowCount();
+                scrolls = grid->verticalScrollBar()->maximum() > 0;
+            }
+            const QRect screen = dialog->screen()->availableGeometry();
+            fits = dialog->frameGeometry().height() <= screen.height();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->isDefault())
+                    defaultButton = b->text();
+            if (action == QLatin1String("enter"))
+                QTest::keyClick(dialog, Qt::Key_Return);
+            else if (action == QLatin1String("escape"))
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                    if (b->text() == choices.at(action.toInt()))
+                        b->click();
+        });
+        QCOMPARE(m_dialogs.chooseWithTable(QStringLiteral("Changes against the last upload:"),
+                     table, QStringLiteral("Upload these rights?"), QStringLiteral("Rights upload"),
+                     Dialogs::Icon::Question, choices, 0),
+            expected);
+        QVERIFY(!watch.missed);
+        QCOMPARE(rows, 60);
+        QVERIFY(scrolls);
+        QVERIFY(fits);
+        QCOMPARE(defaultButton, QStringLiteral("Upload"));
     }
 
     void inputBox_data()

@@ -305,39 +305,36 @@ bool Form1::confermaInvio()
     const QString text = UploadedRights::fileText(m_tables);
     const UploadedRights::Preview preview
         = UploadedRights::preview(archiveLocation(), device, text);
+    using K = ExtraTexts::Key;
     QString shown;
+    Dialogs::Table table;
     if (!preview.readable) {
         shown = FormattaStringa(
-            m_extraTexts.text(ExtraTexts::Key::MessDiffIlleggibile).arg(preview.error.message), 55);
+            m_extraTexts.text(K::MessDiffIlleggibile).arg(preview.error.message), 55);
     } else if (!preview.last) {
-        shown
-            = FormattaStringa(m_extraTexts.text(ExtraTexts::Key::MessNessunInvio).arg(device), 55);
+        shown = FormattaStringa(m_extraTexts.text(K::MessNessunInvio).arg(device), 55);
     } else {
-        // The changes keep their lines; a long list is cut to what a box can show.
-        constexpr int maxLines = 20;
-        using K = ExtraTexts::Key;
+        // Per entry and list, the numbers added and removed, in a table that
+        // scrolls however long it is.
         const RightsSetDiff::Labels labels { m_extraTexts.text(K::NomeDiffTutti),
             m_extraTexts.text(K::NomeDiffUtente), m_extraTexts.text(K::NomeDiffLiberi),
             m_extraTexts.text(K::NomeDiffPrefissi), m_extraTexts.text(K::NomeDiffPreselezioni),
             m_extraTexts.text(K::MessNessunaDiff) };
-        QStringList lines = preview.diff.text(labels).split(QLatin1Char('\n'));
-        const qsizetype more = lines.size() - maxLines;
-        if (more > 0) {
-            lines = lines.mid(0, maxLines);
-            lines << m_extraTexts.text(ExtraTexts::Key::MessAltreDifferenze).arg(more);
+        shown = FormattaStringa(
+            m_extraTexts.text(K::MessDiffDiritti).arg(device, preview.lastTime()), 55);
+        if (preview.diff.isEmpty()) {
+            shown += QStringLiteral("\r\n") + labels.noChanges;
+        } else {
+            table.headings = QStringList { m_extraTexts.text(K::ColDiffVoce),
+                m_extraTexts.text(K::ColDiffElenco), m_extraTexts.text(K::ColDiffAggiunti),
+                m_extraTexts.text(K::ColDiffTolti) };
+            table.rows = preview.diff.rows(labels);
         }
-        shown = FormattaStringa(m_extraTexts.text(ExtraTexts::Key::MessDiffDiritti)
-                                    .arg(device, preview.lastTime()),
-                    55)
-            + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n"));
     }
-    shown += QStringLiteral("\r\n\r\n")
-        + FormattaStringa(m_extraTexts.text(ExtraTexts::Key::MessInviaDiritti), 55);
-    const int choice = m_env.dialogs->choose(shown,
-        m_extraTexts.text(ExtraTexts::Key::TitoloInvioDiritti), Dialogs::Icon::Question,
-        { m_extraTexts.text(ExtraTexts::Key::PulsInvia),
-            m_extraTexts.text(ExtraTexts::Key::PulsAnnulla) },
-        0);
+    const int choice = m_env.dialogs->chooseWithTable(shown, table,
+        FormattaStringa(m_extraTexts.text(K::MessInviaDiritti), 55),
+        m_extraTexts.text(K::TitoloInvioDiritti), Dialogs::Icon::Question,
+        { m_extraTexts.text(K::PulsInvia), m_extraTexts.text(K::PulsAnnulla) }, 0);
     if (choice != 0)
         return false;
     // The upload sends the tables as they are now; so is the set archived.

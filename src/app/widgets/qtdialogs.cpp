@@ -2,13 +2,20 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -124,6 +131,114 @@ int QtDialogs::choose(const QString &text, const QString &title, Icon icon,
     box.installEventFilter(&cancel);
     box.exec();
     return int(buttons.indexOf(box.clickedButton()));
+}
+
+int QtDialogs::chooseWithTable(const QString &text, const Table &table, const QString &question,
+    const QString &title, Icon icon, const QStringList &choices, int defaultChoice)
+{
+    if (table.rows.isEmpty())
+        return choose(
+            text + QStringLiteral("\r\n\r\n") + question, title, icon, choices, defaultChoice);
+    QDialog dialog(dialogParent());
+    dialog.setObjectName(QStringLiteral("ChoiceWithTable"));
+    dialog.setWindowTitle(titleOrAppName(title));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *top = new QHBoxLayout;
+    const std::optional<QStyle::StandardPixmap> picture
+        = [icon]() -> std::optional<QStyle::StandardPixmap> {
+        switch (icon) {
+        case Icon::Information:
+            return QStyle::SP_MessageBoxInformation;
+        case Icon::Exclamation:
+            return QStyle::SP_MessageBoxWarning;
+        case Icon::Question:
+            return QStyle::SP_MessageBoxQuestion;
+        case Icon::Critical:
+            return QStyle::SP_MessageBoxCritical;
+        case Icon::None:
+            break;
+        }
+        return std::nullopt;
+    }();
+    if (picture) {
+        auto *image = new QLabel(&dialog);
+        const int side = dialog.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        image->setPixmap(dialog.style()->standardIcon(*picture).pixmap(side, side));
+        image->setAlignment(Qt::AlignTop);
+        top->addWidget(image);
+    }
+    auto *label = new QLabel(shown(text), &dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    top->addWidget(label, 1);
+    layout->addLayout(top);
+    // Numbers wrap between them inside their cells; the rows scroll.
+    auto *grid = new QTableWidget(int(table.rows.size()), int(table.headings.size()), &dialog);
+    grid->setObjectName(QStringLiteral("ChoiceTable"));
+    grid->setHorizontalHeaderLabels(table.headings);
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setFocusPolicy(Qt::NoFocus);
+    grid->setWordWrap(true);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int r = 0; r < table.rows.size(); ++r)
+        for (int c = 0; c < table.headings.size(); ++c)
+            grid->setItem(r, c, new QTableWidgetItem(table.rows.at(r).value(c)));
+    grid->resizeColumnsToContents();
+    const QFontMetrics fm = grid->fontMetrics();
+    // The numbers' columns share what the names leave of a box up to 60
+    // characters wide.
+    const int wide = fm.averageCharWidth() * 60;
+    int fixed = 0;
+    for (int c = 0; c < grid->columnCount() && c < 2; ++c)
+        fixed += grid->columnWidth(c);
+    for (int c = 2; c < grid->columnCount(); ++c) {
+        // Never narrower than the heading, nor than a few numbers.
+        const int least
+            = std::max(fm.averageCharWidth() * 14, grid->horizontalHeader()->sectionSizeHint(c));
+        grid->setColumnWidth(
+            c, std::clamp(grid->columnWidth(c), least, std::max(least, (wide - fixed) / 2)));
+    }
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->resizeRowsToContents();
+    int width = grid->frameWidth() * 2 + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        width += grid->columnWidth(c);
+    int height = grid->frameWidth() * 2 + grid->horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        height += grid->rowHeight(r);
+    grid->setMinimumWidth(width);
+    grid->setMinimumHeight(std::min(height, fm.height() * 6));
+    grid->resize(width, std::min(height, fm.height() * 20));
+    layout->addWidget(grid, 1);
+    auto *ask = new QLabel(shown(question), &dialog);
+    ask->setTextFormat(Qt::PlainText);
+    ask->setWordWrap(true);
+    layout->addWidget(ask);
+    auto *box = new QDialogButtonBox(&dialog);
+    QList<QPushButton *> buttons;
+    int clicked = -1;
+    for (int i = 0; i < choices.size(); ++i) {
+        QPushButton *b = box->addButton(choices.at(i), QDialogButtonBox::ActionRole);
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, &clicked, i] {
+            clicked = i;
+            dialog.accept();
+        });
+        buttons << b;
+    }
+    if (defaultChoice >= 0 && defaultChoice < buttons.size()) {
+        buttons.at(defaultChoice)->setDefault(true);
+        buttons.at(defaultChoice)->setFocus();
+    }
+    layout->addWidget(box);
+    dialog.resize(dialog.sizeHint().width(),
+        dialog.sizeHint().height() + std::min(height, fm.height() * 20) - grid->minimumHeight());
+    // Escape and the close button end it without a choice.
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return clicked;
 }
 
 QString QtDialogs::inputBox(

@@ -14,6 +14,8 @@ public:
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
     int choose(const QString &text, const QString &title, Icon icon, const QStringList &choices,
         int defaultChoice) override;
+    int chooseWithTable(const QString &text, const Table &table, const QString &question,
+        const QString &title, Icon icon, const QStringList &choices, int defaultChoice) override;
     QString inputBox(
         const QString &prompt, const QString &title, const QString &defaultAnswer) override;
     std::optional<QString> openFile(const FileRequest &request) override;

@@ -9,6 +9,7 @@
 #include "rights/rightsgridmodel.h"
 #include "rights/rightstexts.h"
 
+#include <QAbstractItemView>
 #include <QBrush>
 #include <QComboBox>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <cmath>
 
 namespace {
 
@@ -191,14 +193,46 @@ void RightsEditor::aggiornaContatore(QLabel *label, int spazio)
 
 void RightsEditor::colora(QWidget *w, const QColor &colore)
 {
+    // The selection in a deeper tone of the entry's colour, its text black:
+    // readable on every colour an entry takes.
+    const QColor selezione = coloreSelezione(colore);
     QPalette p = w->palette();
     p.setColor(QPalette::Base, colore);
     p.setColor(QPalette::Button, colore);
     p.setColor(QPalette::Window, colore);
+    for (QPalette::ColorGroup g : { QPalette::Active, QPalette::Inactive }) {
+        p.setColor(g, QPalette::Highlight, selezione);
+        p.setColor(g, QPalette::HighlightedText, Qt::black);
+        p.setColor(g, QPalette::Text, Qt::black);
+        p.setColor(g, QPalette::ButtonText, Qt::black);
+    }
     w->setPalette(p);
     // Native combo boxes ignore the palette; a style sheet colours them everywhere.
-    if (qobject_cast<QComboBox *>(w))
-        w->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; }").arg(colore.name()));
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        combo->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; color: black; "
+                                            "selection-background-color: %2; "
+                                            "selection-color: black; }")
+                                 .arg(colore.name(), selezione.name()));
+        combo->view()->setPalette(p);
+    }
+}
+
+QColor RightsEditor::coloreSelezione(const QColor &colore)
+{
+    return colore.darker(135);
+}
+
+double RightsEditor::contrasto(const QColor &a, const QColor &b)
+{
+    const auto luminanza = [](const QColor &c) {
+        const auto lineare = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lineare(c.redF()) + 0.7152 * lineare(c.greenF())
+            + 0.0722 * lineare(c.blueF());
+    };
+    const double la = luminanza(a), lb = luminanza(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 void RightsEditor::setGridHeadings(const QString &prefisso, const QString &preselezione)

@@ -91,6 +91,11 @@ public:
 
     // Background of the entry list and the description for an entry's role.
     static QColor coloreRuolo(RightsTables::Ruolo ruolo);
+    // The background of the selected entry in a list of that colour: a deeper
+    // tone of it, under black text.
+    static QColor coloreSelezione(const QColor &colore);
+    // The WCAG contrast ratio of two colours (1 to 21).
+    static double contrasto(const QColor &a, const QColor &b);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

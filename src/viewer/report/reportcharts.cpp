@@ -11,15 +11,6 @@ namespace {
 constexpr qreal kLayoutWidth = 620;
 constexpr qreal kMargin = 6;
 
-// The series colours of Qt Charts' light theme, then a few more for the
-// categories beyond its five.
-QColor seriesColour(int i)
-{
-    static const QList<QColor> colours = { QColor(0x209fdf), QColor(0x99ca53), QColor(0xf6a625),
-        QColor(0x6d5fd5), QColor(0xbf593e), QColor(0x2fb5a3), QColor(0xd6488a), QColor(0x8c8c8c) };
-    return colours.at(i % colours.size());
-}
-
 QFont chartFont(int pixels, bool bold = false)
 {
     QFont f(QStringLiteral("Sans Serif"));
@@ -65,6 +56,15 @@ const QColor kAxis(0x8c, 0x8c, 0x8c);
 
 } // namespace
 
+QColor categoryColour(int category)
+{
+    // The series colours of Qt Charts' light theme, then a few more for the
+    // categories beyond its five.
+    static const QList<QColor> colours = { QColor(0x209fdf), QColor(0x99ca53), QColor(0xf6a625),
+        QColor(0x6d5fd5), QColor(0xbf593e), QColor(0x2fb5a3), QColor(0xd6488a), QColor(0x8c8c8c) };
+    return colours.at(std::max(0, category) % colours.size());
+}
+
 ChartCountAxis ChartCountAxis::forLargest(qint64 largest)
 {
     const qint64 top = std::max<qint64>(largest, 1);
@@ -83,10 +83,9 @@ void paintPeriodChart(QPainter &p, const QRectF &area, const CallReportData &dat
     ChartFrame frame(p, area, data.periodChartTitle);
     QRectF &r = frame.rect();
     const QMap<int, QVector<qint64>> periods = data.totals.perPeriodByCategory(data.chartByMonth);
-    QStringList labels;
+    const QStringList &labels = data.periodLabels;
     qint64 largest = 0;
     for (auto it = periods.constBegin(); it != periods.constEnd(); ++it) {
-        labels << chartPeriodLabel(it.key(), data.chartByMonth);
         qint64 sum = 0;
         for (qint64 c : it.value())
             sum += c;
@@ -125,8 +124,7 @@ void paintPeriodChart(QPainter &p, const QRectF &area, const CallReportData &dat
             qreal x = r.left() + (r.width() - widths.at(l)) / 2;
             for (int c : lines.at(l)) {
                 const QString name = data.categoryNames.at(c);
-                p.fillRect(QRectF(x, y + (fm.height() - box) / 2, box, box),
-                    seriesColour(int(shown.indexOf(c))));
+                p.fillRect(QRectF(x, y + (fm.height() - box) / 2, box, box), categoryColour(c));
                 p.setPen(Qt::black);
                 p.drawText(QPointF(x + box + 4, y + fm.ascent()), name);
                 x += box + 4 + fm.horizontalAdvance(name) + 12;
@@ -138,13 +136,18 @@ void paintPeriodChart(QPainter &p, const QRectF &area, const CallReportData &dat
     qreal yLabels = 0;
     for (qint64 v = 0; v <= axis.top; v += axis.step)
         yLabels = std::max(yLabels, fm.horizontalAdvance(QString::number(v)));
-    const bool upright = labels.size() > 12;
-    qreal xLabels = fm.height();
-    if (upright)
-        for (const QString &l : labels)
-            xLabels = std::max(xLabels, fm.horizontalAdvance(l));
-    const QRectF plot(r.left() + yLabels + 8, r.top() + fm.height() / 2,
-        r.width() - yLabels - 8 - fm.averageCharWidth(),
+    // The labels lie under their bars when each fits its slot, else stand
+    // upright; too many to stand side by side, every second (third...) one is
+    // shown, whole.
+    const qreal plotWidth = r.width() - yLabels - 8 - fm.averageCharWidth();
+    const qreal slotWidth = labels.isEmpty() ? 0 : plotWidth / labels.size();
+    qreal widest = 0;
+    for (const QString &l : labels)
+        widest = std::max(widest, fm.horizontalAdvance(l));
+    const bool upright = widest + fm.averageCharWidth() > slotWidth;
+    const int every = upright && slotWidth > 0 ? int(std::ceil(fm.height() * 1.1 / slotWidth)) : 1;
+    const qreal xLabels = upright ? widest : fm.height();
+    const QRectF plot(r.left() + yLabels + 8, r.top() + fm.height() / 2, plotWidth,
         r.height() - fm.height() / 2 - xLabels - 6);
     if (plot.width() <= 0 || plot.height() <= 0)
         return;
@@ -170,10 +173,12 @@ void paintPeriodChart(QPainter &p, const QRectF &area, const CallReportData &dat
             if (n <= 0)
                 continue;
             const qreal h = plot.height() * double(n) / double(axis.top);
-            p.fillRect(QRectF(x + slot * 0.1, y - h, slot * 0.8, h), seriesColour(k));
+            p.fillRect(QRectF(x + slot * 0.1, y - h, slot * 0.8, h), categoryColour(shown.at(k)));
             y -= h;
         }
         p.setPen(Qt::black);
+        if (i % every != 0 || i >= labels.size())
+            continue;
         if (upright) {
             p.save();
             p.translate(x + slot / 2 + fm.ascent() / 2 - fm.descent(), plot.bottom() + 4);
@@ -200,8 +205,8 @@ void paintUserChart(QPainter &p, const QRectF &area, const CallReportData &data)
         largest = std::max(largest, calls);
         names = std::max(names, fm.horizontalAdvance(label));
     }
-    // A long name never takes more than two fifths of the width.
-    names = std::min(names, r.width() * 0.4);
+    // A name is cut short only beyond half the width.
+    names = std::min(names, r.width() * 0.5);
     const ChartCountAxis axis = ChartCountAxis::forLargest(largest);
     const QRectF plot(r.left() + names + 8, r.top() + fm.height() / 2,
         r.width() - names - 8 - fm.horizontalAdvance(QString::number(axis.top)) / 2,
@@ -228,7 +233,7 @@ void paintUserChart(QPainter &p, const QRectF &area, const CallReportData &data)
         const auto &[label, calls] = data.userBars.at(i);
         const qreal y = plot.top() + slot * i;
         const qreal w = plot.width() * double(calls) / double(axis.top);
-        p.fillRect(QRectF(plot.left(), y + slot * 0.15, w, slot * 0.7), seriesColour(0));
+        p.fillRect(QRectF(plot.left(), y + slot * 0.15, w, slot * 0.7), categoryColour(0));
         p.setPen(Qt::black);
         p.drawText(QRectF(r.left(), y, names, slot), Qt::AlignRight | Qt::AlignVCenter,
             fm.elidedText(label, Qt::ElideRight, names));

@@ -2,6 +2,7 @@
 
 #include "viewer/callreport.h"
 
+#include <QColor>
 #include <QRectF>
 
 class QPainter;
@@ -13,6 +14,10 @@ class QPainter;
 // out about as large as the report's.
 void paintPeriodChart(QPainter &painter, const QRectF &area, const CallReportData &data);
 void paintUserChart(QPainter &painter, const QRectF &area, const CallReportData &data);
+
+// The colour of a category (by its number) in every chart, the window's and
+// the report's alike.
+QColor categoryColour(int category);
 
 // The count axis: whole numbers from 0 to top in steps of step (1, 2 or 5
 // times a power of ten), about five of them.

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -28,9 +29,10 @@ using WidthCache = QHash<const ReportTable *, ColumnWidths>;
 // "page n of m".
 class ReportLayout {
 public:
-    ReportLayout(QPagedPaintDevice &device, QPainter *painter, const CallReportData &data,
-        WidthCache &widths)
+    ReportLayout(QPaintDevice &device, const std::function<void()> &newPage, QPainter *painter,
+        const CallReportData &data, WidthCache &widths)
         : m_device(device)
+        , m_startPage(newPage)
         , m_painter(painter)
         , m_data(data)
         , m_widths(widths)
@@ -90,7 +92,7 @@ private:
     {
         footer();
         if (m_painter)
-            m_device.newPage();
+            m_startPage();
         ++m_pageNumber;
         m_y = 0;
     }
@@ -111,16 +113,20 @@ private:
             newPage();
     }
 
+    // A line of text across the page, broken between words when longer.
     void text(const QFont &font, const QString &s)
     {
-        const qreal h = QFontMetricsF(font, &m_device).height() * 1.35;
-        room(h);
-        if (m_painter) {
-            m_painter->setFont(font);
-            m_painter->drawText(QRectF(0, m_y, m_page.width(), h), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetricsF(font, &m_device).elidedText(s, Qt::ElideRight, m_page.width()));
+        const QFontMetricsF fm(font, &m_device);
+        const qreal h = fm.height() * 1.35;
+        for (const QString &line : cellLines(fm, s, m_page.width(), true, true)) {
+            room(h);
+            if (m_painter) {
+                m_painter->setFont(font);
+                m_painter->drawText(
+                    QRectF(0, m_y, m_page.width(), h), Qt::AlignLeft | Qt::AlignVCenter, line);
+            }
+            m_y += h;
         }
-        m_y += h;
     }
 
     // Column widths from the widest text of each column, shrunk to the page.
@@ -139,26 +145,66 @@ private:
             for (int c = 0; c < row.size() && c < w.size(); ++c)
                 w[c] = std::max(
                     w[c], body.horizontalAdvance(row.at(c)) + body.averageCharWidth() * 3);
-        const QList<qreal> fitted = fitColumnWidths(w, m_page.width());
+        const QList<qreal> fitted = fitColumnWidths(w, m_page.width(), t.wrapColumns);
         return *m_widths.insert(&t, { fitted, fitted != w });
+    }
+
+    // A cell's text in the lines of its column: whole when it fits; in a
+    // column of names broken between words, a word too long for the column
+    // cut short; elsewhere cut short (only when the page cannot hold the
+    // column's width at all).
+    static QStringList cellLines(
+        const QFontMetricsF &fm, const QString &s, qreal width, bool wrap, bool shrunk)
+    {
+        if (!shrunk || fm.horizontalAdvance(s) <= width)
+            return { s };
+        if (!wrap)
+            return { fm.elidedText(s, Qt::ElideRight, width) };
+        QStringList lines;
+        QString line;
+        for (const QString &word : s.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (line.isEmpty() || fm.horizontalAdvance(longer) <= width) {
+                line = longer;
+                continue;
+            }
+            lines << fm.elidedText(line, Qt::ElideRight, width);
+            line = word;
+        }
+        lines << fm.elidedText(line, Qt::ElideRight, width);
+        return lines;
     }
 
     void row(const QStringList &cells, const ColumnWidths &cw, const ReportTable &t, bool heading,
         bool shaded)
     {
         const QList<qreal> &w = cw.widths;
-        if (!m_painter) {
-            m_y += m_line;
-            return;
-        }
         const QFont &font = heading ? m_bold : m_body;
         const QFontMetricsF fm(font, &m_device);
         const qreal pad = fm.averageCharWidth();
+        // A row is one line unless a name in it is wrapped.
+        QList<QStringList> texts;
+        qsizetype lines = 1;
+        for (int c = 0; c < w.size(); ++c) {
+            texts << cellLines(
+                fm, cells.value(c), w.at(c) - 2 * pad, t.wrapColumns.contains(c), cw.shrunk);
+            lines = std::max(lines, texts.last().size());
+        }
+        const qreal height = m_line + (lines - 1) * fm.lineSpacing();
+        // A row that does not fit goes on the next page, under the headings again.
+        if (!heading && m_y + height > m_bottom) {
+            newPage();
+            row(t.headings, cw, t, true, false);
+        }
+        if (!m_painter) {
+            m_y += height;
+            return;
+        }
         qreal total = 0;
         for (qreal x : w)
             total += x;
         if (heading || shaded)
-            m_painter->fillRect(QRectF(0, m_y, total, m_line),
+            m_painter->fillRect(QRectF(0, m_y, total, height),
                 heading ? QColor(220, 226, 235) : QColor(245, 245, 245));
         m_painter->setFont(font);
         // Drawn at a baseline: a rectangle with alignment lays every text out
@@ -167,14 +213,16 @@ private:
         qreal x = 0;
         for (int c = 0; c < w.size(); ++c) {
             const qreal width = w.at(c) - 2 * pad;
-            const QString s
-                = cw.shrunk ? fm.elidedText(cells.value(c), Qt::ElideRight, width) : cells.value(c);
             const bool number = t.firstNumberColumn >= 0 && c >= t.firstNumberColumn;
-            const qreal left = number ? x + pad + width - fm.horizontalAdvance(s) : x + pad;
-            m_painter->drawText(QPointF(left, baseline), s);
+            qreal y = baseline;
+            for (const QString &s : texts.at(c)) {
+                const qreal left = number ? x + pad + width - fm.horizontalAdvance(s) : x + pad;
+                m_painter->drawText(QPointF(left, y), s);
+                y += fm.lineSpacing();
+            }
             x += w.at(c);
         }
-        m_y += m_line;
+        m_y += height;
     }
 
     void table(const ReportTable &t)
@@ -184,13 +232,8 @@ private:
         room(QFontMetricsF(m_heading, &m_device).height() * 1.35 + m_line * 3);
         text(m_heading, t.title);
         row(t.headings, w, t, true, false);
-        for (int i = 0; i < t.rows.size(); ++i) {
-            if (m_y + m_line > m_bottom) {
-                newPage();
-                row(t.headings, w, t, true, false);
-            }
+        for (int i = 0; i < t.rows.size(); ++i)
             row(t.rows.at(i), w, t, false, i % 2 == 1);
-        }
         m_y += m_line;
     }
 
@@ -205,7 +248,8 @@ private:
         m_y += h + m_line;
     }
 
-    QPagedPaintDevice &m_device;
+    QPaintDevice &m_device;
+    const std::function<void()> &m_startPage;
     QPainter *m_painter;
     const CallReportData &m_data;
     WidthCache &m_widths;
@@ -220,22 +264,31 @@ private:
 
 } // namespace
 
-QList<qreal> fitColumnWidths(const QList<qreal> &natural, qreal available)
+QList<qreal> fitColumnWidths(
+    const QList<qreal> &natural, qreal available, const QList<int> &flexible)
 {
     qreal sum = 0;
     for (qreal x : natural)
         sum += x;
     if (sum <= available || natural.isEmpty())
         return natural;
+    // The columns that may give up width; the others keep theirs, unless
+    // they alone leave too little room (a tenth of the page each) for the rest.
+    QList<int> order;
+    qreal left = available;
+    for (int i = 0; i < natural.size(); ++i) {
+        if (flexible.isEmpty() || flexible.contains(i))
+            order << i;
+        else
+            left -= natural.at(i);
+    }
+    if (order.isEmpty() || left < available / 10 * qreal(order.size()))
+        return fitColumnWidths(natural, available, {});
     // Narrowest first: a column that fits its share of what is left keeps its
     // width; the ones left over share the rest equally.
-    QList<int> order(natural.size());
-    for (int i = 0; i < order.size(); ++i)
-        order[i] = i;
     std::stable_sort(
         order.begin(), order.end(), [&](int a, int b) { return natural.at(a) < natural.at(b); });
     QList<qreal> out = natural;
-    qreal left = available;
     for (int k = 0; k < order.size(); ++k) {
         const qreal share = left / qreal(order.size() - k);
         if (natural.at(order.at(k)) > share) {
@@ -250,13 +303,20 @@ QList<qreal> fitColumnWidths(const QList<qreal> &natural, qreal available)
 
 bool paintCallReport(QPagedPaintDevice &device, const CallReportData &data)
 {
+    return paintCallReportPages(
+        device, [&device] { device.newPage(); }, data);
+}
+
+bool paintCallReportPages(
+    QPaintDevice &device, const std::function<void()> &newPage, const CallReportData &data)
+{
     WidthCache widths;
-    const int pages = ReportLayout(device, nullptr, data, widths).run(0);
+    const int pages = ReportLayout(device, newPage, nullptr, data, widths).run(0);
     QPainter painter;
     if (!painter.begin(&device))
         return false;
     painter.setRenderHint(QPainter::Antialiasing);
-    ReportLayout(device, &painter, data, widths).run(pages);
+    ReportLayout(device, newPage, &painter, data, widths).run(pages);
     return painter.end();
 }
 

@@ -18,7 +18,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QGridLayout>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,8 +28,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -132,10 +135,32 @@ ArchiveWindow::~ArchiveWindow()
         saveState();
 }
 
+namespace {
+
+// A tab whose filter row would otherwise widen the whole side panel at the
+// table's expense: narrower than its row, it scrolls.
+QScrollArea *scrollingTab(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(page);
+    return area;
+}
+
+} // namespace
+
+QWidget *ArchiveWindow::accessLogPage() const
+{
+    return m_logTab;
+}
+
 void ArchiveWindow::build()
 {
     m_periodLabel = new QLabel(this);
     m_period = new QComboBox(this);
+    // Wide enough for its longest choice in every language it is switched to.
+    m_period->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_period->setObjectName(QStringLiteral("ArchPeriodo"));
     m_fromLabel = new QLabel(this);
     m_from = new QDateEdit(this);
@@ -144,6 +169,9 @@ void ArchiveWindow::build()
     for (QDateEdit *e : { m_from, m_to }) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        // The whole date beside the calendar's arrow, in every style.
+        const QFontMetrics fm = e->fontMetrics();
+        e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000-00-00")) + fm.height() * 3);
     }
     const QDate today = m_env.today();
     m_from->setDate(QDate(today.year(), today.month(), 1));
@@ -159,24 +187,24 @@ void ArchiveWindow::build()
     m_categoriesButton->setMenu(m_categoriesMenu);
     m_numberLabel = new QLabel(this);
     m_number = new QLineEdit(this);
-    m_number->setClearButtonEnabled(true);
+    // No clear button: one that appears with the first digit typed would move
+    // what is under the pointer.
     m_fullNumbers = new QCheckBox(this);
 
-    auto *filters = new QGridLayout;
-    filters->addWidget(m_periodLabel, 0, 0);
-    filters->addWidget(m_period, 0, 1);
-    filters->addWidget(m_fromLabel, 0, 2);
-    filters->addWidget(m_from, 0, 3);
-    filters->addWidget(m_toLabel, 0, 4);
-    filters->addWidget(m_to, 0, 5);
-    filters->addWidget(m_deviceLabel, 0, 6);
-    filters->addWidget(m_device, 0, 7);
-    filters->addWidget(m_users, 1, 0, 1, 2);
-    filters->addWidget(m_categoriesButton, 1, 2, 1, 2);
-    filters->addWidget(m_numberLabel, 1, 4);
-    filters->addWidget(m_number, 1, 5);
-    filters->addWidget(m_fullNumbers, 1, 6, 1, 2);
-    filters->setColumnStretch(8, 1);
+    // Two rows that each take what their texts need, in any language.
+    auto *filters = new QVBoxLayout;
+    auto *periodRow = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *> { m_periodLabel, m_period, m_fromLabel,
+             m_from, m_toLabel, m_to, m_deviceLabel, m_device })
+        periodRow->addWidget(w);
+    periodRow->addStretch(1);
+    auto *choiceRow = new QHBoxLayout;
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             m_users, m_categoriesButton, m_numberLabel, m_number, m_fullNumbers })
+        choiceRow->addWidget(w);
+    choiceRow->addStretch(1);
+    filters->addLayout(periodRow);
+    filters->addLayout(choiceRow);
 
     m_table = new QTableView(this);
     m_table->setModel(m_model);
@@ -189,20 +217,9 @@ void ArchiveWindow::build()
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    // Widths from the longest texts the columns hold, so nothing is cut.
-    const QFontMetrics fm = m_table->fontMetrics();
-    const int pad = fm.averageCharWidth() * 3;
-    m_table->setColumnWidth(
-        int(CallColumn::DateTime), fm.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + pad);
-    m_table->setColumnWidth(
-        int(CallColumn::User), fm.horizontalAdvance(QStringLiteral("00000")) + pad);
-    m_table->setColumnWidth(
-        int(CallColumn::Name), fm.horizontalAdvance(QStringLiteral("Amministrazione")) + pad);
-    m_table->setColumnWidth(
-        int(CallColumn::Number), fm.horizontalAdvance(QStringLiteral("0000000000000000")) + pad);
-    m_table->setColumnWidth(int(CallColumn::Category),
-        fm.horizontalAdvance(QStringLiteral("Emergency and public")) + pad);
+    // The name takes the width the other columns leave (sizeColumns).
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->viewport()->installEventFilter(this);
 
     m_side = new QTabWidget(this);
     auto *totalsPage = new QWidget;
@@ -224,17 +241,32 @@ void ArchiveWindow::build()
     auto *chartPage = new QWidget;
     auto *chartLayout = new QVBoxLayout(chartPage);
     m_periodChart = new QChartView(chartPage);
-    m_userChart = new QChartView(chartPage);
-    for (QChartView *v : { m_periodChart, m_userChart }) {
-        v->setRenderHint(QPainter::Antialiasing);
-        v->setMinimumHeight(200);
-        chartLayout->addWidget(v, 1);
-    }
+    m_userChart = new QChartView;
+    m_periodLegend = new QLabel(chartPage);
+    m_periodLegend->setObjectName(QStringLiteral("ArchLegenda"));
+    m_periodLegend->setTextFormat(Qt::RichText);
+    m_periodLegend->setWordWrap(true);
+    m_periodLegend->setAlignment(Qt::AlignHCenter);
+    m_periodChart->setRenderHint(QPainter::Antialiasing);
+    m_periodChart->setMinimumHeight(200);
+    chartLayout->addWidget(m_periodChart, 1);
+    chartLayout->addWidget(m_periodLegend);
+    // The user chart grows with the users, each label whole, and scrolls.
+    m_userChart->setRenderHint(QPainter::Antialiasing);
+    m_userChart->setMinimumHeight(200);
+    m_userChartArea = new QScrollArea(chartPage);
+    m_userChartArea->setWidgetResizable(true);
+    m_userChartArea->setFrameShape(QFrame::NoFrame);
+    m_userChartArea->setWidget(m_userChart);
+    chartLayout->addWidget(m_userChartArea, 1);
+    // Its tabs scroll rather than widen it at the table's expense.
+    m_side->setUsesScrollButtons(true);
     m_side->addTab(totalsPage, QString());
     m_side->addTab(chartPage, QString());
     m_alertsPage = new AlertsPage(m_archive, m_texts, m_names, m_env.dialogs);
     m_alertsPage->setObjectName(QStringLiteral("AlertsPage"));
-    m_side->addTab(m_alertsPage, QString());
+    m_alertsTab = scrollingTab(m_alertsPage);
+    m_side->addTab(m_alertsTab, QString());
 
     // The access log, read only, by a period of its own.
     m_logPage = new QWidget;
@@ -269,7 +301,8 @@ void ArchiveWindow::build()
     m_logTable->horizontalHeader()->setStretchLastSection(true);
     logLayout->addLayout(logFilters);
     logLayout->addWidget(m_logTable, 1);
-    m_side->addTab(m_logPage, QString());
+    m_logTab = scrollingTab(m_logPage);
+    m_side->addTab(m_logTab, QString());
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->addWidget(m_table);
@@ -283,9 +316,11 @@ void ArchiveWindow::build()
     m_csv = new QPushButton(this);
     m_pdf = new QPushButton(this);
     m_print = new QPushButton(this);
+    // The status on a line of its own, wrapped rather than cut short.
+    m_status->setWordWrap(true);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_status, 1);
     buttons->addWidget(m_editCategories);
+    buttons->addStretch(1);
     buttons->addSpacing(12);
     buttons->addWidget(m_itemised);
     buttons->addWidget(m_csv);
@@ -295,6 +330,7 @@ void ArchiveWindow::build()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(m_splitter, 1);
+    layout->addWidget(m_status);
     layout->addLayout(buttons);
 
     m_refreshTimer = new QTimer(this);
@@ -323,7 +359,7 @@ void ArchiveWindow::build()
     connect(m_logFrom, &QDateEdit::dateChanged, this, &ArchiveWindow::refreshAccessLog);
     connect(m_logTo, &QDateEdit::dateChanged, this, &ArchiveWindow::refreshAccessLog);
     connect(m_side, &QTabWidget::currentChanged, this, [this](int tab) {
-        if (m_side->widget(tab) == m_logPage)
+        if (m_side->widget(tab) == m_logTab)
             refreshAccessLog();
     });
     connect(m_usersMenu, &QMenu::triggered, this, &ArchiveWindow::scheduleRefresh);
@@ -373,7 +409,7 @@ void ArchiveWindow::retranslate()
     m_logPeriodLabel->setText(m_texts.text(K::DescrPeriodo));
     m_logFromLabel->setText(m_texts.text(K::DescrDal));
     m_logToLabel->setText(m_texts.text(K::DescrAl));
-    m_side->setTabText(m_side->indexOf(m_logPage), m_texts.text(K::TitoloRegistroAccessi));
+    m_side->setTabText(m_side->indexOf(m_logTab), m_texts.text(K::TitoloRegistroAccessi));
     m_logModel->retranslate();
     const bool range = m_period->currentData().toInt() == CallPeriod::Range;
     m_from->setEnabled(range);
@@ -424,7 +460,7 @@ void ArchiveWindow::applyRights()
 {
     m_rights = ArchiveRoles::rightsOf(m_archive);
     m_query->setCallSource(m_rights.callSource());
-    m_side->setTabVisible(m_side->indexOf(m_logPage), m_rights.readLog);
+    m_side->setTabVisible(m_side->indexOf(m_logTab), m_rights.readLog);
     QString why;
     if (!m_rights.readCalls)
         why = m_texts.text(K::MessSoloConteggi);
@@ -440,7 +476,7 @@ void ArchiveWindow::applyRights()
              static_cast<QWidget *>(m_print), static_cast<QWidget *>(m_table) })
         w->setEnabled(m_rights.readCalls);
     if (!m_rights.readCalls && m_rights.readLog)
-        m_side->setCurrentWidget(m_logPage);
+        m_side->setCurrentWidget(m_logTab);
     // Full numbers kept on from the last time are logged as shown again.
     if (m_fullNumbers->isChecked())
         fullNumbersToggled(true);
@@ -606,6 +642,7 @@ void ArchiveWindow::archiveChanged()
         m_device->addItems(m_archive.devices());
         m_device->setCurrentIndex(std::max(0, m_device->findText(device)));
     }
+    sizeColumns();
     fillUsers(archiveUsers(db));
     // Categories the archive refused before get another pass.
     if (m_unstored && !m_preparing)
@@ -646,6 +683,7 @@ void ArchiveWindow::fillCategories()
         a->setChecked(checked.contains(names.at(i)));
         a->setData(i);
     }
+    sizeColumns();
 }
 
 CallFilter ArchiveWindow::currentFilter() const
@@ -672,7 +710,107 @@ CallFilter ArchiveWindow::currentFilter() const
 
 void ArchiveWindow::scheduleRefresh()
 {
+    m_filterChanged = true;
     m_refreshTimer->start();
+}
+
+void ArchiveWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Once laid out at its size.
+    QTimer::singleShot(0, this, &ArchiveWindow::placeSplitter);
+}
+
+bool ArchiveWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitNameColumn();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ArchiveWindow::fitNameColumn()
+{
+    // The name takes the width the other columns leave, never less than its least.
+    int others = 0;
+    for (int c = 0; c < CallColumnCount; ++c)
+        if (c != int(CallColumn::Name))
+            others += m_table->columnWidth(c);
+    m_table->setColumnWidth(
+        int(CallColumn::Name), std::max(m_nameWidth, m_table->viewport()->width() - others));
+}
+
+void ArchiveWindow::placeSplitter()
+{
+    // Until the operator places it: the table as wide as its columns need,
+    // as far as the totals and charts keep a useful width.
+    if (m_splitterPlaced || !isVisible())
+        return;
+    m_splitterPlaced = true;
+    int needed = m_table->frameWidth() * 2 + m_table->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < CallColumnCount; ++c)
+        needed += c == int(CallColumn::Name) ? m_nameWidth : m_table->columnWidth(c);
+    const int total = m_splitter->width() - m_splitter->handleWidth();
+    const int least = fontMetrics().averageCharWidth() * 40;
+    int side = std::max({ least,
+        m_userChart->minimumWidth() + m_userChartArea->verticalScrollBar()->sizeHint().width() + 40,
+        total - needed });
+    int table = std::max(total - side, total / 2);
+    // A narrow window (a large scale): the number and the category before
+    // the device, which is then the column scrolled to.
+    const int withoutDevice = needed - m_table->columnWidth(int(CallColumn::Device));
+    if (table < withoutDevice)
+        table = std::max(table, std::min(withoutDevice, total - least));
+    side = total - table;
+    m_splitter->setSizes({ table, side });
+}
+
+void ArchiveWindow::sizeColumns()
+{
+    // Each column but the name as wide as its heading and its longest text,
+    // so the date, the number and the category always show whole.
+    const QFontMetrics fm = m_table->fontMetrics();
+    const QFontMetrics heading = m_table->horizontalHeader()->fontMetrics();
+    const int pad = fm.averageCharWidth() * 3;
+    // The heading's room for the sort arrow.
+    const int arrow = heading.height() + pad;
+    // The longest category among the calls shown (before the totals are, any).
+    QStringList categories = m_categories.names();
+    if (m_shown) {
+        categories.clear();
+        for (const QStringList &row : m_shown->perCategory.rows.mid(
+                 0, std::max<qsizetype>(0, m_shown->perCategory.rows.size() - 1)))
+            categories << row.value(0);
+    }
+    QString category;
+    for (const QString &name : categories)
+        if (fm.horizontalAdvance(name) > fm.horizontalAdvance(category))
+            category = name;
+    QString device;
+    for (int i = 0; i < m_device->count(); ++i)
+        if (fm.horizontalAdvance(m_device->itemText(i)) > fm.horizontalAdvance(device))
+            device = m_device->itemText(i);
+    const std::pair<CallColumn, QString> widest[] = {
+        { CallColumn::DateTime, QStringLiteral("2026-12-31 23:59") },
+        { CallColumn::User, QStringLiteral("00000") },
+        { CallColumn::Number, QStringLiteral("0000000000000000") },
+        { CallColumn::Category, category },
+        { CallColumn::Device, device },
+    };
+    for (const auto &[column, text] : widest) {
+        const int c = int(column);
+        const QString title = m_model->headerData(c, Qt::Horizontal).toString();
+        m_table->setColumnWidth(c,
+            std::max(fm.horizontalAdvance(text) + pad, heading.horizontalAdvance(title) + arrow));
+    }
+    // The name at least as wide as its heading and a short name (longer ones
+    // cut short in their column); narrower views scroll sideways rather than
+    // drop a column.
+    const QString name = m_model->headerData(int(CallColumn::Name), Qt::Horizontal).toString();
+    const int least
+        = std::max(fm.averageCharWidth() * 8 + pad, heading.horizontalAdvance(name) + arrow);
+    m_table->horizontalHeader()->setMinimumSectionSize(fm.averageCharWidth() * 4);
+    m_nameWidth = least;
+    fitNameColumn();
 }
 
 void ArchiveWindow::refresh(bool totalsNow)
@@ -697,6 +835,9 @@ void ArchiveWindow::refresh(bool totalsNow)
         startPreparation();
         return;
     }
+    // Other calls: from the first of them.
+    if (std::exchange(m_filterChanged, false))
+        m_table->scrollToTop();
     if (totalsNow)
         updateTotals();
     else
@@ -737,6 +878,11 @@ void ArchiveWindow::showTotals(const CallReportData &data)
     fillTable(m_totals[0], data.perUser);
     fillTable(m_totals[1], data.perCategory);
     fillTable(m_totals[2], data.perMonth);
+    m_periodLegend->setText(periodLegend(data));
+    sizeColumns();
+    placeSplitter();
+    m_userChart->setMinimumSize(userChartWidth(data, m_userChart->font()),
+        std::max(200, userChartHeight(data, m_userChart->font())));
     // The views own their charts: setting a new one deletes the old.
     QChart *old = m_periodChart->chart();
     m_periodChart->setChart(makePeriodChart(data));
@@ -751,17 +897,53 @@ void ArchiveWindow::showError(const QString &text)
     m_status->setText(m_texts.text(K::MessErrArchivio).arg(text));
 }
 
+QString ArchiveWindow::exportFolder() const
+{
+    // The folder of the last export, while it is there; else the Documents.
+    QSettings s(QDir(m_env.settingsFolder).filePath(settingsFileName()), QSettings::IniFormat);
+    const QString last = s.value(QStringLiteral("exportFolder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+QString ArchiveWindow::suggestedName(int word, const QString &extension) const
+{
+    // "calls-2026-12-14.csv", "report-2026-11.pdf": the period of the filter
+    // when it is one month, one year or a range, else today.
+    const CallFilter f = currentFilter();
+    const std::optional<QDate> first = f.firstDay(), last = f.lastDay();
+    QString when = m_env.today().toString(Qt::ISODate);
+    if (first && last) {
+        if (first->day() == 1 && *last == first->addMonths(1).addDays(-1))
+            when = first->toString(QStringLiteral("yyyy-MM"));
+        else if (first->dayOfYear() == 1 && *last == QDate(first->year(), 12, 31))
+            when = QString::number(first->year());
+        else if (*first == *last)
+            when = first->toString(Qt::ISODate);
+        else
+            when = first->toString(Qt::ISODate) + QLatin1Char('_') + last->toString(Qt::ISODate);
+    }
+    return m_texts.text(K(word)) + QLatin1Char('-') + when + QLatin1Char('.') + extension;
+}
+
 std::optional<QString> ArchiveWindow::askSavePath(
-    int description, int title, const QString &pattern)
+    int description, int title, const QString &pattern, const QString &name)
 {
     if (!m_archiveOpen)
         return std::nullopt;
     Dialogs::FileRequest r;
     r.filter = dialogFilter(m_texts.text(K(description)), pattern);
     r.title = m_texts.text(K(title));
-    r.folder = m_env.settingsFolder;
-    r.initialName = pattern;
-    return m_env.dialogs->saveFile(r);
+    r.folder = exportFolder();
+    r.initialName = name;
+    const std::optional<QString> path = m_env.dialogs->saveFile(r);
+    if (path) {
+        QSettings s(QDir(m_env.settingsFolder).filePath(settingsFileName()), QSettings::IniFormat);
+        s.setValue(QStringLiteral("exportFolder"), QFileInfo(*path).absolutePath());
+    }
+    return path;
 }
 
 void ArchiveWindow::tellWritten(const QString &path, bool written, const QString &why)
@@ -779,8 +961,8 @@ void ArchiveWindow::tellWritten(const QString &path, bool written, const QString
 
 void ArchiveWindow::exportCsv()
 {
-    const std::optional<QString> path
-        = askSavePath(int(K::DescrFileCsv), int(K::PulsEsportaCsv), QStringLiteral("*.csv"));
+    const std::optional<QString> path = askSavePath(int(K::DescrFileCsv), int(K::PulsEsportaCsv),
+        QStringLiteral("*.csv"), suggestedName(int(K::NomeFileChiamate), QStringLiteral("csv")));
     if (!path
         || !logAccess(AccessEntry::Action::CsvExport,
             currentFilter().logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(*path)))
@@ -794,8 +976,8 @@ void ArchiveWindow::exportCsv()
 
 void ArchiveWindow::saveReportPdf()
 {
-    const std::optional<QString> path
-        = askSavePath(int(K::DescrFilePdf), int(K::PulsRapportoPdf), QStringLiteral("*.pdf"));
+    const std::optional<QString> path = askSavePath(int(K::DescrFilePdf), int(K::PulsRapportoPdf),
+        QStringLiteral("*.pdf"), suggestedName(int(K::NomeFileRapporto), QStringLiteral("pdf")));
     if (!path
         || !logAccess(AccessEntry::Action::PdfReport,
             currentFilter().logText()
@@ -865,7 +1047,7 @@ void ArchiveWindow::restoreState()
     QSettings s(QDir(m_env.settingsFolder).filePath(settingsFileName()), QSettings::IniFormat);
     if (!restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray()))
         resize(1100, 640);
-    m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
+    m_splitterPlaced = m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
     m_initialPeriod = std::clamp(s.value(QStringLiteral("period"), 0).toInt(), 0, 4);
     {
         // Logged once the login's rights are known (applyRights).

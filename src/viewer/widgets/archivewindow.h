@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTableView;
 class QTableWidget;
@@ -78,6 +79,9 @@ public:
     QTableWidget *totalsTable(int which) const { return m_totals[which]; }
     QLabel *statusLabel() const { return m_status; }
     QTabWidget *sideTabs() const { return m_side; }
+    QChartView *periodChartView() const { return m_periodChart; }
+    QChartView *userChartView() const { return m_userChart; }
+    QLabel *periodLegendLabel() const { return m_periodLegend; }
     QMenu *usersMenu() const { return m_usersMenu; }
     QMenu *categoriesMenu() const { return m_categoriesMenu; }
     const CallCategories &categories() const { return m_categories; }
@@ -89,7 +93,7 @@ public:
     QPushButton *categoriesEditButton() const { return m_editCategories; }
     AlertsPage *alertsPage() const { return m_alertsPage; }
     // The access log's tab (shown to a login that may read the log).
-    QWidget *accessLogPage() const { return m_logPage; }
+    QWidget *accessLogPage() const;
     AccessLogModel &accessLogModel() { return *m_logModel; }
     QComboBox *logPeriodBox() const { return m_logPeriod; }
     QDateEdit *logFromEdit() const { return m_logFrom; }
@@ -117,6 +121,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
@@ -134,11 +140,20 @@ private:
     void showTotals(const CallReportData &data);
     std::optional<CallReportData> reportData(bool itemised);
     void scheduleRefresh();
+    void sizeColumns();
+    void fitNameColumn();
+    void placeSplitter();
     void restoreState();
     void saveState();
     void showError(const QString &text);
-    // The save dialog for an export (texts by ExtraTexts key); nothing when cancelled.
-    std::optional<QString> askSavePath(int description, int title, const QString &pattern);
+    // The save dialog for an export (texts by ExtraTexts key), in the folder of
+    // the last export with the name suggested; nothing when cancelled.
+    std::optional<QString> askSavePath(
+        int description, int title, const QString &pattern, const QString &name);
+    QString exportFolder() const;
+    // The name an export is offered under: the word (an ExtraTexts key) in the
+    // window's language, the period and the extension.
+    QString suggestedName(int word, const QString &extension) const;
     void tellWritten(const QString &path, bool written, const QString &why = QString());
     // The line an action needs before it shows or writes anything (see
     // AccessLog); false, and the operator told why, when the log refuses it.
@@ -183,16 +198,22 @@ private:
     QTableWidget *m_totals[3] = {};
     QChartView *m_periodChart = nullptr, *m_userChart = nullptr;
     AlertsPage *m_alertsPage = nullptr;
+    QLabel *m_periodLegend = nullptr;
+    QScrollArea *m_userChartArea = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
     QCheckBox *m_itemised = nullptr;
     ArchiveRoles::Rights m_rights;
     AccessLogModel *m_logModel = nullptr;
     QWidget *m_logPage = nullptr;
+    QScrollArea *m_logTab = nullptr, *m_alertsTab = nullptr;
     QLabel *m_logPeriodLabel = nullptr, *m_logFromLabel = nullptr, *m_logToLabel = nullptr;
     QComboBox *m_logPeriod = nullptr;
     QDateEdit *m_logFrom = nullptr, *m_logTo = nullptr;
     QTableView *m_logTable = nullptr;
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_totalsTimer = nullptr;
+    bool m_filterChanged = false; // since the table was last read
+    int m_nameWidth = 0; // the least the name column takes
+    bool m_splitterPlaced = false; // by the operator, or once by placeSplitter
 };

@@ -1,11 +1,15 @@
 #include "viewer/widgets/callcharts.h"
 
+#include "viewer/report/reportcharts.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QHorizontalBarSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+#include <cmath>
 
 namespace {
 
@@ -33,6 +37,33 @@ QValueAxis *countAxis(qint64 largest)
     return axis;
 }
 
+// The labels are never cut short (Qt Charts would, to fit a bar's slot); so
+// that they do not overlap they lie under their bars when each fits, else
+// stand upright, and where even upright they would crowd each other only every
+// second (third...) one is shown. A label not shown is a run of zero-width
+// spaces: the axis wants each of its labels different.
+void fitPeriodLabels(QChart *chart, QBarCategoryAxis *axis, const QStringList &labels)
+{
+    if (labels.isEmpty())
+        return;
+    const QFontMetricsF fm(axis->labelsFont());
+    qreal widest = 0;
+    for (const QString &l : labels)
+        widest = std::max(widest, fm.horizontalAdvance(l));
+    const qreal slot = chart->plotArea().width() / labels.size();
+    if (slot <= 0)
+        return;
+    const bool upright = widest + fm.averageCharWidth() * 2 > slot;
+    const int every = upright ? int(std::ceil(fm.height() * 1.2 / slot)) : 1;
+    QStringList shown;
+    for (int i = 0; i < labels.size(); ++i)
+        shown << (i % every == 0 ? labels.at(i) : QString(i + 1, QChar(0x200b)));
+    if (axis->labelsAngle() != (upright ? -90 : 0))
+        axis->setLabelsAngle(upright ? -90 : 0);
+    if (axis->categories() != shown)
+        axis->setCategories(shown);
+}
+
 } // namespace
 
 QChart *makePeriodChart(const CallReportData &data)
@@ -40,9 +71,7 @@ QChart *makePeriodChart(const CallReportData &data)
     QChart *chart = newChart(data.periodChartTitle);
     const QMap<int, QVector<qint64>> periods = data.totals.perPeriodByCategory(data.chartByMonth);
     auto *series = new QStackedBarSeries;
-    QStringList labels;
-    for (auto it = periods.constBegin(); it != periods.constEnd(); ++it)
-        labels << chartPeriodLabel(it.key(), data.chartByMonth);
+    const QStringList labels = data.periodLabels;
     qint64 largest = 0;
     for (const QVector<qint64> &counts : periods) {
         qint64 sum = 0;
@@ -50,7 +79,7 @@ QChart *makePeriodChart(const CallReportData &data)
             sum += c;
         largest = std::max(largest, sum);
     }
-    // Only the categories that have calls get a set (and a legend entry).
+    // Only the categories that have calls get a set, in the report's colours.
     for (int c = 0; c < data.categoryNames.size(); ++c) {
         bool any = false;
         for (const QVector<qint64> &counts : periods)
@@ -58,6 +87,8 @@ QChart *makePeriodChart(const CallReportData &data)
         if (!any)
             continue;
         auto *set = new QBarSet(data.categoryNames.at(c));
+        set->setColor(categoryColour(c));
+        set->setBorderColor(categoryColour(c));
         for (const QVector<qint64> &counts : periods)
             *set << double(counts.value(c));
         series->append(set);
@@ -65,16 +96,38 @@ QChart *makePeriodChart(const CallReportData &data)
     series->setBarWidth(0.8);
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
+    x->setTruncateLabels(false);
     x->append(labels);
-    x->setLabelsAngle(labels.size() > 12 ? -90 : 0);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     QValueAxis *y = countAxis(largest);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
-    chart->legend()->setVisible(series->count() > 0);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // The legend, whose entries Qt Charts would cut short in one row, is
+    // periodLegend's, beside the chart.
+    chart->legend()->setVisible(false);
+    QObject::connect(chart, &QChart::plotAreaChanged, x,
+        [chart, x, labels] { fitPeriodLabels(chart, x, labels); });
     return chart;
+}
+
+QString periodLegend(const CallReportData &data)
+{
+    const QMap<int, QVector<qint64>> periods = data.totals.perPeriodByCategory(data.chartByMonth);
+    QStringList entries;
+    for (int c = 0; c < data.categoryNames.size(); ++c) {
+        bool any = false;
+        for (const QVector<qint64> &counts : periods)
+            any = any || counts.value(c) > 0;
+        if (!any)
+            continue;
+        // A name is never broken across lines; the entries are.
+        QString name = data.categoryNames.at(c).toHtmlEscaped();
+        name.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
+        entries << QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
+                       .arg(categoryColour(c).name(), name);
+    }
+    return entries.join(QStringLiteral(" &nbsp; "));
 }
 
 QChart *makeUserChart(const CallReportData &data)
@@ -82,6 +135,8 @@ QChart *makeUserChart(const CallReportData &data)
     QChart *chart = newChart(data.userChartTitle);
     auto *series = new QHorizontalBarSeries;
     auto *set = new QBarSet(data.userChartTitle);
+    set->setColor(categoryColour(0));
+    set->setBorderColor(categoryColour(0));
     QStringList labels;
     qint64 largest = 0;
     // The first user at the top.
@@ -93,7 +148,9 @@ QChart *makeUserChart(const CallReportData &data)
     series->append(set);
     series->setBarWidth(0.7);
     chart->addSeries(series);
+    // The chart is as tall as its users need (userChartHeight).
     auto *y = new QBarCategoryAxis;
+    y->setTruncateLabels(false);
     y->append(labels);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
@@ -102,4 +159,21 @@ QChart *makeUserChart(const CallReportData &data)
     series->attachAxis(x);
     chart->legend()->setVisible(false);
     return chart;
+}
+
+int userChartHeight(const CallReportData &data, const QFont &font)
+{
+    // Each user's label whole on its own line, the title and the count axis.
+    const QFontMetricsF fm(font);
+    return int(std::ceil(fm.height() * (1.4 * qreal(data.userBars.size()) + 6)));
+}
+
+int userChartWidth(const CallReportData &data, const QFont &font)
+{
+    // Qt Charts lets the labels take a part of the chart's width only (about two fifths, seen).
+    const QFontMetricsF fm(font);
+    qreal widest = 0;
+    for (const auto &bar : data.userBars)
+        widest = std::max(widest, fm.horizontalAdvance(bar.first));
+    return int(std::ceil(widest * 2.5 + fm.averageCharWidth() * 6));
 }

@@ -3,8 +3,10 @@
 // Fills FOLDER/VocardArchive.sqlite (once) with four months of calls of eight
 // named users, writes FOLDER/report.pdf as the window's PDF button does, and
 // shows the window for the given seconds (default 5) on the side tab given
-// (0 totals, 1 chart, 2 access log). VOCARD_DEMO_NO_REPORT=1
-// leaves the report out (a large archive, to see the window while it prepares).
+// (0 totals, 1 chart, 2 alerts, 3 access log). VOCARD_DEMO_NO_REPORT=1
+// leaves the report out (a large archive, to see the window while it prepares);
+// VOCARD_DEMO_SIZE=WxH sizes the window (default 1260x760) and
+// VOCARD_DEMO_DIALOG=categories opens the categories dialog over it.
 
 #include "callrecords.h"
 
@@ -118,8 +120,14 @@ int main(int argc, char *argv[])
         w.itemisedBox()->setChecked(false);
     }
     w.move(0, 0);
-    w.resize(1260, 760);
+    const QStringList size = qEnvironmentVariable("VOCARD_DEMO_SIZE").split(QLatin1Char('x'));
+    if (size.size() == 2)
+        w.resize(size.at(0).toInt(), size.at(1).toInt());
+    else
+        w.resize(1260, 760);
     w.show();
+    if (qEnvironmentVariable("VOCARD_DEMO_DIALOG") == QLatin1String("categories"))
+        QTimer::singleShot(500, &w, &ArchiveWindow::editCategories);
     if (argc > 4)
         w.sideTabs()->setCurrentIndex(QString::fromLocal8Bit(argv[4]).toInt());
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
