@@ -196,9 +196,30 @@ QStringList schema7()
 }
 
 // Version 8: the retention policy and the access log.
-QStringList schema8()
+//
+// retention_policy: how long calls stay whole, masked and at all (see
+// RetentionPolicy), for the whole archive (device_id 0) and for the devices
+// that have their own. records.hidden is how many digits retention deleted
+// from a number (NULL: none). reduced_days counts the calls retention deleted,
+// as call_days counted them, so counting call_days again from the calls
+// (other categories) keeps them.
+QStringList schema8(const ArchiveDialect &dialect)
 {
-    return {};
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS retention_policy ("
+                       " device_id BIGINT NOT NULL PRIMARY KEY,"
+                       " full_months INTEGER,"
+                       " masked_months INTEGER,"
+                       " mask_digits INTEGER NOT NULL)"),
+        dialect.addColumn.arg(QStringLiteral("records"), QStringLiteral("hidden SMALLINT")),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS reduced_days ("
+                       " day INTEGER NOT NULL,"
+                       " device_id INTEGER NOT NULL REFERENCES devices(id),"
+                       " user_no SMALLINT NOT NULL,"
+                       " lead VARCHAR(255) NOT NULL,"
+                       " calls BIGINT NOT NULL,"
+                       " PRIMARY KEY (day, device_id, user_no, lead))"),
+    };
 }
 
 // Version 9: the alert rules and the alerts raised.
@@ -231,7 +252,7 @@ QString ArchiveIndex::dropBrokenStatement(const ArchiveDialect &dialect) const
 QList<QStringList> ArchiveSchema::upgrades(const ArchiveDialect &dialect)
 {
     return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(), schema6(dialect),
-        schema7(), schema8(), schema9() };
+        schema7(), schema8(dialect), schema9() };
 }
 
 int ArchiveSchema::version()

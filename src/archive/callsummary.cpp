@@ -2,6 +2,7 @@
 
 #include "archive/archivedialect.h"
 #include "archive/archivetransaction.h"
+#include "archive/retention.h"
 #include "archive/sqlpart.h"
 
 #include <QSet>
@@ -162,8 +163,10 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     };
     // One device's counts made again, under its lock.
     const auto recount = [&](ArchiveTransaction &t, const QVariant &device) {
+        // The calls retention deleted are counted only in reduced_days.
         return t.exec(QStringLiteral("DELETE FROM call_days WHERE device_id = ?"), { device })
-            && t.exec(countsOf(QStringLiteral(" AND r.device_id = ?")), { device });
+            && t.exec(countsOf(QStringLiteral(" AND r.device_id = ?")), { device })
+            && t.exec(Retention::keptCountsStatement(), { device });
     };
     const auto overtaken = [error] {
         if (error)
