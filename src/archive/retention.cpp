@@ -133,6 +133,14 @@ qint64 RetentionOutcome::reduced() const
     return n;
 }
 
+bool Retention::kept(QSqlDatabase db)
+{
+    // Version 8 brought it (see ArchiveSchema).
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && q.next()
+        && q.value(0).toInt() >= 8;
+}
+
 int Retention::viewMaskDigits(QSqlDatabase db)
 {
     QSqlQuery q(db);

@@ -48,6 +48,10 @@ struct RetentionOutcome {
 
 namespace Retention {
 
+// Whether the archive is of a version that keeps retention (its policy
+// table, records.hidden): an older one read as it is has none.
+bool kept(QSqlDatabase db);
+
 // The masking depth the view, the CSV and the reports use: the deepest of
 // the archive's policies, 3 where there is none (or no policy table: an older
 // archive read as it is).

@@ -136,7 +136,8 @@
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)
 
 // Texts of the retention policy, the access log and the server's roles.
-#define VOCARD_EXTRA_KEYS_PRIVACY(X)
+#define VOCARD_EXTRA_KEYS_PRIVACY(X)                                                               \
+    X(MessNumeriMascherati4, "Dialled numbers are shown without their last four digits.")
 
 // Texts of the alert rules, the alerts and the quotas.
 #define VOCARD_EXTRA_KEYS_ALERTS(X)

@@ -67,7 +67,11 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
             + (f.device.isEmpty() ? texts.text(K::NomeTuttiDispositivi) : f.device);
     r.lines << texts.text(K::DescrRapportoPeriodo) + QLatin1Char(' ')
             + (request.periodText.isEmpty() ? reportPeriodText(f, texts) : request.periodText);
-    r.lines << texts.text(f.fullNumbers ? K::MessNumeriCompleti : K::MessNumeriMascherati);
+    // The depth the archive's policy sets, for the line and the numbers.
+    query.followArchive(db);
+    r.lines << texts.text(f.fullNumbers ? K::MessNumeriCompleti
+            : query.maskDigits() >= 4   ? K::MessNumeriMascherati4
+                                        : K::MessNumeriMascherati);
     const QDateTime created
         = request.createdAt.isValid() ? request.createdAt : QDateTime::currentDateTime();
     r.lines << texts.text(K::MessCreato).arg(created.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
@@ -125,10 +129,11 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
             {}, -1 };
         const CallCategories &categories = query.categories();
         const bool ok = forEachRow(db, query, f, error,
-            [&](qint64 at, const QString &device, int user, const QString &digits) {
-                t.rows.append({ callTimeText(at, noDate), QString::number(user),
-                    names.name(device, user), maskedNumber(digits, f.fullNumbers),
-                    categories.categoryOf(digits), device });
+            [&](qint64 at, const QString &device, int user, const QString &digits, int hidden) {
+                t.rows.append(
+                    { callTimeText(at, noDate), QString::number(user), names.name(device, user),
+                        maskedNumber(digits, f.fullNumbers, query.maskDigits(), hidden),
+                        categories.categoryOf(digits), device });
                 return true;
             });
         if (!ok)

@@ -20,6 +20,7 @@ public:
         int user = 0;
         int device = 0; // index into devices()
         QString digits;
+        int hidden = 0; // digits retention deleted
     };
 
     // Rows read from the database at a time.

@@ -74,10 +74,11 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
     const ReadSnapshot snapshot(db);
     QString error;
     const bool read = forEachRow(db, query, filter, &error,
-        [&](qint64 at, const QString &device, int user, const QString &digits) {
+        [&](qint64 at, const QString &device, int user, const QString &digits, int hidden) {
             const QString when = callTimeText(at, QString());
             csv.writeRow({ device, when.left(10), when.mid(11), QString::number(user),
-                names.name(device, user), maskedNumber(digits, filter.fullNumbers),
+                names.name(device, user),
+                maskedNumber(digits, filter.fullNumbers, query.maskDigits(), hidden),
                 categories.categoryOf(digits) });
             ++n;
             return csv.ok();

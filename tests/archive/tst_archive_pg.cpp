@@ -9,6 +9,7 @@
 #include "archive/callsummary.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
+#include "retentionfixtures.h"
 #include "lang/extratexts.h"
 #include "viewer/archivedcalls.h"
 #include "viewer/archivepreparation.h"
@@ -857,6 +858,12 @@ private slots:
         CallArchive archive;
         QVERIFY(archive.open(location("removal")));
         checkBatchRemoval(archive);
+    }
+
+    void retentionPolicyApplied()
+    {
+        QVERIFY(createDatabase("retention"));
+        RetentionFixtures::checkRetention(location("retention"));
     }
 
     void unreachableServer()
