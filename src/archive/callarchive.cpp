@@ -1388,6 +1388,21 @@ bool CallArchive::clearRetentionPolicy(const QString &device)
     return true;
 }
 
+std::optional<RetentionOutcome> CallArchive::previewRetention(
+    const QList<RetentionPolicy> &policies)
+{
+    m_error = {};
+    QString error;
+    std::optional<RetentionOutcome> out
+        = Retention::run(database(), *m_dialect, today(), false, &error, {}, policies);
+    if (!out)
+        fail(ArchiveError::Kind::Failed,
+            kindText(ArchiveError::Kind::Failed, m_displayName,
+                QStringLiteral("reading what the retention policy changes"))
+                + QStringLiteral(" (%1)").arg(error));
+    return out;
+}
+
 std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const RewriteSteps &steps)
 {
     m_error = {};

@@ -169,6 +169,9 @@ public:
     // Applies the policies as of today (apply false: only says what would
     // change), in steps (see Retention::run). None on a database error.
     std::optional<RetentionOutcome> applyRetention(bool apply, const RewriteSteps &steps = {});
+    // What these policies, were they stored in place of the archive's, would
+    // change now; nothing is changed.
+    std::optional<RetentionOutcome> previewRetention(const QList<RetentionPolicy> &policies);
     // What the last retention run applied at opening or at an import did
     // (none while there was none or it failed; then lastRetentionError).
     const std::optional<RetentionOutcome> &lastRetention() const { return m_lastRetention; }

@@ -364,15 +364,18 @@ bool lockDevices(ArchiveTransaction &t, const ArchiveDialect &dialect, const QLi
 } // namespace
 
 std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDialect &dialect,
-    const QDate &today, bool apply, QString *error, const RewriteSteps &steps)
+    const QDate &today, bool apply, QString *error, const RewriteSteps &steps,
+    const std::optional<QList<RetentionPolicy>> &assumed)
 {
+    apply = apply && !assumed;
     const auto failed = [error](const QString &why) -> std::optional<RetentionOutcome> {
         if (error)
             *error = why;
         return std::nullopt;
     };
     QSqlError policiesError;
-    const std::optional<QList<RetentionPolicy>> all = policies(db, &policiesError);
+    const std::optional<QList<RetentionPolicy>> all
+        = assumed ? assumed : policies(db, &policiesError);
     if (!all)
         return failed(policiesError.text());
     RetentionOutcome outcome;

@@ -74,8 +74,11 @@ bool sameRecord(const QByteArray &stored, const QByteArray &record);
 // change), a step of ids at a time, each step a write of its own holding every
 // device for a moment, so an import waits for one step at most. None (and
 // *error) on a database error; steps already done stay done.
+// assumed: policies to count by in place of those stored (a dry run only),
+// for a policy the operator is about to set.
 std::optional<RetentionOutcome> run(QSqlDatabase db, const ArchiveDialect &dialect,
-    const QDate &today, bool apply, QString *error = nullptr, const RewriteSteps &steps = {});
+    const QDate &today, bool apply, QString *error = nullptr, const RewriteSteps &steps = {},
+    const std::optional<QList<RetentionPolicy>> &assumed = std::nullopt);
 
 // The counts of calls retention deleted, added to a device's counts per day
 // after they are counted again from its calls (see CallSummary::keepBy): each

@@ -6,7 +6,9 @@
 #include "base/dialogs.h"
 #include "lang/stringhe.h"
 #include "viewer/report/reportpainter.h"
+#include "viewer/retentionnotice.h"
 #include "viewer/widgets/callcharts.h"
+#include "viewer/widgets/retentiondialog.h"
 
 #include <QChart>
 #include <QChartView>
@@ -71,11 +73,14 @@ void fillTable(QTableWidget *w, const ReportTable &t)
 
 // A file on a read-only disk, or in a folder the user may not write, is shown
 // as it is rather than refused.
-CallArchive::Options readingOptions(const std::function<bool(const QString &)> &canWrite)
+CallArchive::Options readingOptions(
+    const std::function<bool(const QString &)> &canWrite, const std::function<QDate()> &today)
 {
     CallArchive::Options o;
     o.readOnlyIfUnwritable = true;
     o.canWrite = canWrite;
+    // The retention policy is applied as of the window's today.
+    o.today = today;
     return o;
 }
 
@@ -84,7 +89,7 @@ CallArchive::Options readingOptions(const std::function<bool(const QString &)> &
 ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_env(std::move(env))
-    , m_archive(readingOptions(m_env.canWrite))
+    , m_archive(readingOptions(m_env.canWrite, [this] { return m_env.today(); }))
 {
     Q_ASSERT(m_env.dialogs);
     if (!m_env.today)
@@ -254,8 +259,17 @@ void ArchiveWindow::build()
     buttons->addWidget(m_pdf);
     buttons->addWidget(m_print);
 
+    m_policyNotice = new QLabel(this);
+    m_policyNotice->setObjectName(QStringLiteral("PolicyNotice"));
+    m_policyNotice->setWordWrap(true);
+    m_policyButton = new QPushButton(this);
+    auto *policy = new QHBoxLayout;
+    policy->addWidget(m_policyNotice, 1);
+    policy->addWidget(m_policyButton);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addLayout(policy);
     layout->addWidget(m_splitter, 1);
     layout->addLayout(buttons);
 
@@ -283,6 +297,7 @@ void ArchiveWindow::build()
     connect(m_usersMenu, &QMenu::triggered, this, &ArchiveWindow::scheduleRefresh);
     connect(m_categoriesMenu, &QMenu::triggered, this, &ArchiveWindow::scheduleRefresh);
     connect(m_editCategories, &QPushButton::clicked, this, &ArchiveWindow::editCategories);
+    connect(m_policyButton, &QPushButton::clicked, this, &ArchiveWindow::editRetentionPolicy);
     connect(m_csv, &QPushButton::clicked, this, &ArchiveWindow::exportCsv);
     connect(m_pdf, &QPushButton::clicked, this, &ArchiveWindow::saveReportPdf);
     connect(m_print, &QPushButton::clicked, this, &ArchiveWindow::printReport);
@@ -339,6 +354,60 @@ void ArchiveWindow::retranslate()
                              m_texts.text(K::ColCategoria), m_texts.text(K::ColDispositivo) },
         m_texts.text(K::NomeSenzaData));
     fillCategories();
+    showPolicy();
+}
+
+void ArchiveWindow::showPolicy()
+{
+    std::optional<QList<RetentionPolicy>> policies;
+    if (m_archiveOpen && Retention::kept(m_archive.database()))
+        policies = m_archive.retentionPolicies();
+    const RetentionNotice notice
+        = RetentionNotice::of(policies.value_or(QList<RetentionPolicy>()), m_texts);
+    m_policyNotice->setText(notice.text);
+    // No policy is said plainly, where the operator looks first.
+    m_policyNotice->setStyleSheet(notice.missing
+            ? QStringLiteral("QLabel { background: #fff3c4; color: #4a3b00; padding: 4px; "
+                             "font-weight: bold; }")
+            : QString());
+    m_policyButton->setText(m_texts.text(notice.missing ? K::PulsPolImposta : K::PulsPolitica));
+    m_policyButton->setEnabled(m_archiveOpen && !m_archive.isReadOnly() && policies.has_value());
+}
+
+void ArchiveWindow::editRetentionPolicy()
+{
+    if (!m_archiveOpen || isReadOnly())
+        return;
+    const std::optional<QList<RetentionPolicy>> stored = m_archive.retentionPolicies();
+    if (!stored)
+        return showError(m_texts.text(K::MessPolNonSalvata).arg(m_archive.lastError().message));
+    // The whole archive's, or what the Italian itemised bill does for a start.
+    RetentionPolicy start { QString(), 6, 12, 3 };
+    for (const RetentionPolicy &p : *stored)
+        if (p.device.isEmpty())
+            start = p;
+    RetentionDialog dialog(start, m_texts, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const RetentionPolicy chosen = dialog.policy();
+    QList<RetentionPolicy> then { chosen };
+    for (const RetentionPolicy &p : *stored)
+        if (!p.device.isEmpty())
+            then << p;
+    const std::optional<RetentionOutcome> preview = m_archive.previewRetention(then);
+    if (!preview)
+        return showError(m_texts.text(K::MessPolNonSalvata).arg(m_archive.lastError().message));
+    if ((preview->masked() > 0 || preview->reduced() > 0)
+        && !m_env.dialogs->askYesNo(
+            m_texts.text(K::MessPolConferma).arg(preview->masked()).arg(preview->reduced()),
+            m_texts.text(K::TitoloPolitica), Dialogs::Icon::Exclamation))
+        return;
+    if (!m_archive.setRetentionPolicy(chosen))
+        return showError(m_texts.text(K::MessPolNonSalvata).arg(m_archive.lastError().message));
+    if (!m_archive.applyRetention(true))
+        showError(m_archive.lastError().message);
+    showPolicy();
+    archiveChanged();
 }
 
 void ArchiveWindow::openArchive()

@@ -84,6 +84,8 @@ public:
     // The archive could not be written here and is only read.
     bool isReadOnly() const { return m_archiveOpen && m_archive.isReadOnly(); }
     QPushButton *categoriesEditButton() const { return m_editCategories; }
+    QLabel *policyNotice() const { return m_policyNotice; }
+    QPushButton *policyButton() const { return m_policyButton; }
 
     CallFilter currentFilter() const;
 
@@ -100,6 +102,9 @@ public slots:
     void saveReportPdf();
     void printReport();
     void editCategories();
+    // The retention policy dialog; a policy that changes calls now is stored
+    // and applied only once the operator confirms what it changes.
+    void editRetentionPolicy();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -115,6 +120,7 @@ private:
     void categoriesStored(const QList<CategoryRule> &archiveRules);
     void useCategoryRules(const QList<CategoryRule> &rules);
     void showStatus(const QString &text);
+    void showPolicy();
     void fillUsers(const QList<int> &users);
     void fillCategories();
     void showTotals(const CallReportData &data);
@@ -166,6 +172,8 @@ private:
     QLabel *m_status = nullptr;
     QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
     QCheckBox *m_itemised = nullptr;
+    QLabel *m_policyNotice = nullptr;
+    QPushButton *m_policyButton = nullptr;
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_totalsTimer = nullptr;
 };
