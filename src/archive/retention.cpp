@@ -2,6 +2,7 @@
 
 #include "archive/archivedcall.h"
 #include "archive/archivetransaction.h"
+#include "archive/callsummary.h"
 #include "archive/sqlpart.h"
 
 #include <QHash>
@@ -64,12 +65,6 @@ SqlPart window(qint64 from, qint64 to)
     return { QStringLiteral(" AND r.id >= ? AND r.id < ?"), { from, to } };
 }
 
-QString blobType(const ArchiveDialect &dialect)
-{
-    return dialect.engine == ArchiveDialect::Engine::Sqlite ? QStringLiteral("BLOB")
-                                                            : QStringLiteral("BYTEA");
-}
-
 struct MaskedRow {
     qint64 id;
     QString digits;
@@ -77,13 +72,30 @@ struct MaskedRow {
     int hidden;
 };
 
-// Writes masked numbers back, many rows a statement.
-bool writeMasked(ArchiveTransaction &t, const ArchiveDialect &dialect, const QList<MaskedRow> &rows)
+// Writes masked numbers back: on SQLite one prepared statement run for
+// each (no round trips to save), elsewhere many rows a statement.
+bool writeMasked(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dialect,
+    const QList<MaskedRow> &rows, QString *why)
 {
-    const QString one
-        = QStringLiteral("(CAST(? AS BIGINT), CAST(? AS VARCHAR(255)), CAST(? AS %1), "
-                         "CAST(? AS SMALLINT))")
-              .arg(blobType(dialect));
+    if (rows.isEmpty())
+        return true;
+    if (dialect.engine == ArchiveDialect::Engine::Sqlite) {
+        QSqlQuery q(db);
+        if (!q.prepare(
+                QStringLiteral("UPDATE records SET digits = ?, raw = ?, hidden = ? WHERE id = ?")))
+            return *why = q.lastError().text(), false;
+        for (const MaskedRow &r : rows) {
+            q.bindValue(0, r.digits);
+            q.bindValue(1, r.raw);
+            q.bindValue(2, r.hidden);
+            q.bindValue(3, r.id);
+            if (!q.exec())
+                return *why = q.lastError().text(), false;
+        }
+        return true;
+    }
+    const QString one = QStringLiteral("(CAST(? AS BIGINT), CAST(? AS VARCHAR(255)), CAST(? AS "
+                                       "BYTEA), CAST(? AS SMALLINT))");
     const int perStatement = std::max(1, dialect.rowsPerInsert);
     for (qsizetype start = 0; start < rows.size(); start += perStatement) {
         const qsizetype n = std::min<qsizetype>(perStatement, rows.size() - start);
@@ -233,78 +245,85 @@ QString Retention::keptCountsStatement()
 
 namespace {
 
-// One step of ids [from, to) of one device, inside t on db: the calls past
-// the counts cut deleted with their counts kept, then those past the masking
-// cut masked.
+// One step of ids [from, to) of one device, inside t on db, in one read of
+// its old calls: those past the counts cut deleted with their counts kept,
+// then those past the masking cut masked.
 bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dialect, const Cuts &c,
     qint64 from, qint64 to, RetentionChange &change, QString *why)
 {
-    if (c.reduce) {
-        SqlPart old = deviceCalls(c.device);
-        old += window(from, to);
-        old += QStringLiteral(" AND ");
-        old += olderThan(*c.reduce);
-        const std::optional<QVariantList> n
-            = t.column(QStringLiteral("SELECT COUNT(*) FROM records r") + old.sql, old.binds);
-        if (!n)
-            return false;
-        if (n->value(0).toLongLong() > 0) {
-            // As CallSummary counts a call: its day and the longest prefix its
-            // number starts with.
-            SqlPart keep { QStringLiteral(
-                               "INSERT INTO reduced_days(day, device_id, user_no, lead, calls)"
-                               " SELECT s.day, s.device_id, s.user_no, s.lead, COUNT(*) FROM ("
-                               "SELECT COALESCE(r.called_at / 10000, 0) AS day, r.device_id,"
-                               " r.user_no, COALESCE((SELECT p.prefix FROM call_prefixes p"
-                               " WHERE substr(r.digits, 1, length(p.prefix)) = p.prefix"
-                               " ORDER BY length(p.prefix) DESC LIMIT 1), '') AS lead"
-                               " FROM records r"),
-                {} };
-            keep += old;
-            keep += QStringLiteral(
-                ") s WHERE s.day >= 0 GROUP BY s.day, s.device_id, s.user_no, s.lead"
-                " ON CONFLICT (day, device_id, user_no, lead)"
-                " DO UPDATE SET calls = reduced_days.calls + excluded.calls");
-            SqlPart drop {
-                QStringLiteral("DELETE FROM records WHERE id IN (SELECT r.id FROM records r"), {}
-            };
-            drop += old;
-            drop += QStringLiteral(")");
-            if (!t.exec(keep.sql, keep.binds) || !t.exec(drop.sql, drop.binds))
-                return false;
-            change.reduced += n->value(0).toLongLong();
-        }
-    }
+    const auto failed = [why](const QSqlQuery &q) {
+        *why = q.lastError().text();
+        return false;
+    };
+    const SqlPart never { QStringLiteral("0 = 1"), {} };
+    const SqlPart gone = c.reduce ? olderThan(*c.reduce) : never;
+    SqlPart masked = never;
     if (c.mask) {
-        SqlPart pick {
-            QStringLiteral("SELECT r.id, r.digits, r.raw, COALESCE(r.hidden, 0) FROM records r"), {}
-        };
-        pick += deviceCalls(c.device);
-        pick += window(from, to);
-        pick += QStringLiteral(" AND ");
-        pick += olderThan(*c.mask);
-        pick += QStringLiteral(" AND ");
-        pick += stillToMask(c.policy.maskDigits);
-        QList<MaskedRow> rows;
-        {
-            QSqlQuery q(db);
-            q.setForwardOnly(true);
-            if (!pick.prepare(q) || !q.exec())
-                return *why = q.lastError().text(), false;
-            while (q.next()) {
-                MaskedRow r { q.value(0).toLongLong(), q.value(1).toString(),
-                    q.value(2).toByteArray(), q.value(3).toInt() };
-                const int removed = toRemove(int(r.digits.size()), r.hidden, c.policy.maskDigits);
-                r.digits.chop(removed);
-                r.raw = Retention::maskRecord(r.raw, removed);
-                r.hidden += removed;
-                rows << r;
-            }
-        }
-        if (!writeMasked(t, dialect, rows))
-            return false;
-        change.masked += rows.size();
+        masked = olderThan(*c.mask);
+        masked += QStringLiteral(" AND ");
+        masked += stillToMask(c.policy.maskDigits);
     }
+    SqlPart pick { QStringLiteral("SELECT r.id, r.called_at, r.user_no, r.digits, r.raw, "
+                                  "COALESCE(r.hidden, 0), CASE WHEN "),
+        {} };
+    pick += gone;
+    pick += QStringLiteral(" THEN 1 ELSE 0 END FROM records r");
+    SqlPart where = deviceCalls(c.device);
+    where += window(from, to);
+    pick += where;
+    pick += QStringLiteral(" AND (");
+    pick += gone;
+    pick += QStringLiteral(" OR (");
+    pick += masked;
+    pick += QStringLiteral("))");
+
+    // Counted as CallSummary counts a call: its day and the longest prefix
+    // its number starts with, by the prefixes as they stand.
+    QSqlError prefixesError;
+    const std::optional<QStringList> prefixes = CallSummary::prefixes(db, &prefixesError);
+    if (!prefixes)
+        return *why = prefixesError.text(), false;
+    CallSummary::DayCounts counts(*prefixes);
+    qint64 deleting = 0;
+    QList<MaskedRow> rows;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!pick.prepare(q) || !q.exec())
+            return failed(q);
+        while (q.next()) {
+            if (q.value(6).toInt() == 1) {
+                counts.add(q.value(1), q.value(2).toInt(), q.value(3).toString());
+                ++deleting;
+                continue;
+            }
+            MaskedRow r { q.value(0).toLongLong(), q.value(3).toString(), q.value(4).toByteArray(),
+                q.value(5).toInt() };
+            const int removed = toRemove(int(r.digits.size()), r.hidden, c.policy.maskDigits);
+            r.digits.chop(removed);
+            r.raw = Retention::maskRecord(r.raw, removed);
+            r.hidden += removed;
+            rows << r;
+        }
+        if (q.lastError().isValid())
+            return failed(q);
+    }
+    if (deleting > 0) {
+        if (QSqlError e;
+            !counts.write(db, c.device, dialect.rowsPerInsert, &e, QStringLiteral("reduced_days")))
+            return *why = e.text(), false;
+        SqlPart drop { QStringLiteral("DELETE FROM records AS r"), {} };
+        drop += where;
+        drop += QStringLiteral(" AND ");
+        drop += gone;
+        QSqlQuery q(db);
+        if (!drop.prepare(q) || !q.exec())
+            return failed(q);
+        change.reduced += q.numRowsAffected();
+    }
+    if (!writeMasked(db, t, dialect, rows, why))
+        return false;
+    change.masked += rows.size();
     return true;
 }
 
