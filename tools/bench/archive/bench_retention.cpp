@@ -5,6 +5,7 @@
 // for 6 months, masked up to 12, then only their counts: about half go, a
 // quarter are masked. The longest step is the longest another program's
 // import waits for the run.
+#include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/retention.h"
 #include "device/devicedate.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
@@ -108,6 +110,17 @@ int main(int argc, char **argv)
     std::printf("import of %lld records:                 %s  (%lld calls)\n", records,
         qPrintable(t.text()), a.callsAdded);
     const qint64 before = total(archive);
+    // As a viewer leaves the archive: masking rewrites the numbers its
+    // indexes hold too.
+    t.restart();
+    QStringList indexes = ArchiveSchema::optionalViewSetup(archive.dialect());
+    for (const ArchiveIndex &index : ArchiveSchema::viewIndexes())
+        indexes << index.createStatement();
+    for (const ArchiveIndex &index : ArchiveSchema::optionalViewIndexes(archive.dialect()))
+        indexes << index.createStatement();
+    for (const QString &statement : indexes)
+        QSqlQuery(archive.database()).exec(statement);
+    std::printf("the viewer's indexes made:              %s\n", qPrintable(t.text()));
 
     if (!archive.setRetentionPolicy({ QString(), 6, 12, 3 }))
         return std::fprintf(stderr, "%s\n", qPrintable(archive.lastError().message)), 1;
