@@ -127,13 +127,13 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
                 texts.text(K::ColNumero), texts.text(K::ColCategoria),
                 texts.text(K::ColDispositivo) },
             {}, -1 };
-        const CallCategories &categories = query.categories();
         const bool ok = forEachRow(db, query, f, error,
-            [&](qint64 at, const QString &device, int user, const QString &digits, int hidden) {
+            [&](qint64 at, const QString &device, int user, const QString &digits, int hidden,
+                int category) {
                 t.rows.append(
                     { callTimeText(at, noDate), QString::number(user), names.name(device, user),
                         maskedNumber(digits, f.fullNumbers, query.maskDigits(), hidden),
-                        categories.categoryOf(digits), device });
+                        query.categoryOfRow(digits, hidden, category), device });
                 return true;
             });
         if (!ok)

@@ -21,6 +21,7 @@ public:
         int device = 0; // index into devices()
         QString digits;
         int hidden = 0; // digits retention deleted
+        int category = -1; // the stored key, -1 where there is none
     };
 
     // Rows read from the database at a time.

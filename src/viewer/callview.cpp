@@ -184,9 +184,16 @@ bool CallViewQuery::followArchive(QSqlDatabase db) const
 
 QString CallViewQuery::rowColumns() const
 {
-    return QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits, %1 FROM records r "
+    return QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits, %1, %2 FROM records r "
                           "JOIN devices d ON d.id = r.device_id")
-        .arg(hiddenOfRow());
+        .arg(hiddenOfRow(), m_keyed ? QStringLiteral("r.category") : QStringLiteral("NULL"));
+}
+
+QString CallViewQuery::categoryOfRow(const QString &digits, int hidden, int key) const
+{
+    if (hidden > 0 && key >= 0 && key < m_categories.names().size())
+        return m_categories.names().at(key);
+    return m_categories.categoryOf(digits);
 }
 
 QString CallViewQuery::hiddenOfRow() const
@@ -293,7 +300,7 @@ SqlPart CallViewQuery::rows(const CallFilter &filter, CallColumn sortBy, bool de
                 QStringLiteral(" FROM records r"), QStringLiteral(", r.id FROM records r"));
             merged += where(one);
         }
-        merged.sql += QStringLiteral(" ORDER BY 1%1, 6%1").arg(dir);
+        merged.sql += QStringLiteral(" ORDER BY 1%1, 7%1").arg(dir);
         return merged;
     }
     q += where(filter);
@@ -457,7 +464,8 @@ bool forEachRow(QSqlDatabase db, const CallViewQuery &query, const CallFilter &f
     while (q.next()) {
         const QVariant at = q.value(0);
         if (!visit(at.isNull() ? 0 : at.toLongLong(), q.value(1).toString(), q.value(2).toInt(),
-                q.value(3).toString(), q.value(4).toInt()))
+                q.value(3).toString(), q.value(4).toInt(),
+                q.value(5).isNull() ? -1 : q.value(5).toInt()))
             return true;
     }
     if (q.lastError().isValid()) {

@@ -136,6 +136,10 @@ public:
     int maskDigits() const { return m_maskDigits; }
     // The category number of the call r.
     SqlPart categoryKey() const;
+    // The category a row shows: its number's, or, for a number retention
+    // shortened (hidden > 0), the key it was given whole where the calls are
+    // keyed (key -1: none).
+    QString categoryOfRow(const QString &digits, int hidden, int key) const;
 
 private:
     const CallCategories &m_categories;
@@ -153,10 +157,10 @@ private:
 
 // The calls of a filter in time order, one visit each (the time as packed, 0
 // without a real date; device, user, digits, the digits retention deleted
-// from them); the visitor returns false to stop. False and *error on a
+// from them, the category key or -1); the visitor returns false to stop. False and *error on a
 // database error. The query follows the archive first (see followArchive).
 using CallRowVisitor = std::function<bool(
-    qint64 at, const QString &device, int user, const QString &digits, int hidden)>;
+    qint64 at, const QString &device, int user, const QString &digits, int hidden, int category)>;
 bool forEachRow(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
     QString *error, const CallRowVisitor &visit);
 

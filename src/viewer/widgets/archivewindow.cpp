@@ -107,6 +107,7 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     m_model = new CallRowsModel(*m_query, this);
     CallArchive::Options writing;
     writing.waitMs = m_env.preparationWaitMs;
+    writing.today = m_env.today; // its opening applies the retention policy too
     m_preparation = new ArchivePreparation(m_env.archiveLocation, writing, this);
     connect(m_preparation, &ArchivePreparation::finished, this, &ArchiveWindow::preparationEnded);
     connect(m_preparation, &ArchivePreparation::categoriesStored, this,

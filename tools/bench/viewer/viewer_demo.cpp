@@ -3,7 +3,8 @@
 // Fills FOLDER/VocardArchive.sqlite (once) with four months of calls of eight
 // named users, writes FOLDER/report.pdf as the window's PDF button does, and
 // shows the window for the given seconds (default 5). VOCARD_DEMO_NO_REPORT=1
-// leaves the report out (a large archive, to see the window while it prepares).
+// leaves the report out (a large archive, to see the window while it prepares);
+// VOCARD_DEMO_POLICY=1 opens the retention policy dialog once the window shows.
 
 #include "callrecords.h"
 
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -92,6 +94,8 @@ int main(int argc, char *argv[])
     w.show();
     if (argc > 4)
         w.sideTabs()->setCurrentIndex(QString::fromLocal8Bit(argv[4]).toInt());
+    if (qEnvironmentVariableIsSet("VOCARD_DEMO_POLICY"))
+        QTimer::singleShot(500, w.policyButton(), &QPushButton::click);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     return app.exec();
 }
