@@ -54,8 +54,10 @@ bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals)
 std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQuery &query,
     const CallReportRequest &request, const ExtraTexts &texts, QString *error)
 {
-    // The totals and the itemised calls of one state of the archive.
+    // The totals and the itemised calls of one state of the archive, masked
+    // to the depth its policy sets.
     const ReadSnapshot snapshot(db);
+    query.followArchive(db);
     const std::optional<CallTotals> totals = readTotals(db, query, request.filter, error);
     if (!totals)
         return std::nullopt;
@@ -67,8 +69,6 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
             + (f.device.isEmpty() ? texts.text(K::NomeTuttiDispositivi) : f.device);
     r.lines << texts.text(K::DescrRapportoPeriodo) + QLatin1Char(' ')
             + (request.periodText.isEmpty() ? reportPeriodText(f, texts) : request.periodText);
-    // The depth the archive's policy sets, for the line and the numbers.
-    query.followArchive(db);
     r.lines << texts.text(f.fullNumbers ? K::MessNumeriCompleti
             : query.maskDigits() >= 4   ? K::MessNumeriMascherati4
                                         : K::MessNumeriMascherati);

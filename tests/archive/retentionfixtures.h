@@ -230,6 +230,28 @@ inline void checkRetention(const QString &location)
     }
     checkTotals(archive, before);
 
+    // "Number contains" sees only what is shown: four digits hidden (B's
+    // depth, the deepest), counting those retention deleted.
+    {
+        const CallCategories categories(CallCategories::defaultRules(ExtraTexts()), "?");
+        const EntryNameBook names;
+        const CallViewQuery query(categories, names);
+        const auto matching = [&](const QString &text, bool full) {
+            CallFilter f;
+            f.numberContains = text;
+            f.fullNumbers = full;
+            qint64 n = 0;
+            forEachRow(archive.database(), query, f, nullptr,
+                [&n](qint64, const QString &, int, const QString &, int, int) { return ++n > 0; });
+            return n;
+        };
+        QCOMPARE(query.maskDigits(), 3); // not yet followed
+        QCOMPARE(matching("2345", false), qint64(0));
+        QCOMPARE(query.maskDigits(), 4);
+        QVERIFY(matching("1234", false) > 0);
+        QVERIFY(matching("2345", true) > 0);
+    }
+
     // Done once: a second run finds nothing, and the device's register sent
     // again adds nothing though its first calls are masked or gone.
     const std::optional<RetentionOutcome> again = archive.applyRetention(true);
