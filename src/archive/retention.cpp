@@ -368,16 +368,15 @@ bool maskSeriesFirsts(QSqlDatabase db, ArchiveTransaction &t, const Cuts &c, QSt
     return true;
 }
 
+// The devices, then the keys shared, in the order an import takes them (so
+// neither waits for the other in a circle), and held to the step's end.
 bool lockDevices(ArchiveTransaction &t, const ArchiveDialect &dialect, const QList<Cuts> &cuts)
 {
-    if (!dialect.lockKeysShared.isEmpty() && !t.exec(dialect.lockKeysShared))
-        return false;
-    if (dialect.lockDevice.isEmpty())
-        return true;
-    for (const Cuts &c : cuts)
-        if (!t.exec(dialect.lockDevice, { c.device }))
-            return false;
-    return true;
+    if (!dialect.lockDevice.isEmpty())
+        for (const Cuts &c : cuts)
+            if (!t.exec(dialect.lockDevice, { c.device }))
+                return false;
+    return dialect.lockKeysShared.isEmpty() || t.exec(dialect.lockKeysShared);
 }
 
 } // namespace

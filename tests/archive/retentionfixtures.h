@@ -297,4 +297,56 @@ inline void checkRetention(const QString &location)
     checkTotals(later, before);
 }
 
+// Another program's import goes in between two steps of a run, and a
+// call without a real date ages from when it was archived.
+inline void checkImportsBetweenSteps(const QString &file)
+{
+    const QDate today(2026, 1, 15);
+    CallArchive::Options options = optionsOn(today);
+    options.applyRetention = false;
+    CallArchive archive(options);
+    QVERIFY(archive.open(file));
+    const QList<FixtureCall> a = twoYears(0);
+    QVERIFY(archive.addRegister(batchOf("A", a)).complete);
+    QByteArray undated = record({ QDate(2025, 12, 1), 2, "0612345678" });
+    undated[3] = 0; // no month
+    RegisterBatch old = batchOf("U", { { QDate(2025, 12, 1), 2, "0612345678" } });
+    old.records = undated;
+    QVERIFY(archive.addRegister(old).complete);
+    QVERIFY(archive
+                .addRegister(batchOf("U",
+                    { { QDate(2025, 12, 1), 2, "0612345678" },
+                        { QDate(2025, 12, 2), 3, "0612345678" } }))
+                .complete);
+    QSqlQuery q(archive.database());
+    QVERIFY(q.exec("UPDATE downloads SET archived_at = '2024-05-01T10:00:00Z' WHERE id = 2"));
+    QVERIFY(archive.setRetentionPolicy({ QString(), 6, std::nullopt, 3 }));
+
+    CallArchive::Options other = optionsOn(today);
+    other.applyRetention = false;
+    other.waitMs = 200;
+    CallArchive importer(other);
+    QVERIFY(importer.open(file));
+    int imported = 0;
+    RewriteSteps steps;
+    steps.size = 20;
+    steps.after = [&] {
+        const QList<FixtureCall> one { { QDate(2025, 12, 20), 1, "3331234567" } };
+        imported
+            += importer.addRegister(batchOf(QStringLiteral("B%1").arg(imported), one)).complete;
+    };
+    const std::optional<RetentionOutcome> done = archive.applyRetention(true, steps);
+    QVERIFY2(done, qPrintable(archive.lastError().message));
+    QVERIFY(imported > 3);
+    QCOMPARE(importer.callCount(), qint64(a.size() + 3 + imported));
+    bool undatedMasked = false, recentWhole = false;
+    for (const StoredCall &c : stored(archive))
+        if (c.device == QLatin1String("U")) {
+            undatedMasked |= c.calledAt == 0 && c.digits == QLatin1String("0612345");
+            recentWhole |= c.calledAt > 0 && c.digits.size() == 10;
+        }
+    QVERIFY(undatedMasked);
+    QVERIFY(recentWhole);
+}
+
 } // namespace RetentionFixtures

@@ -864,6 +864,8 @@ private slots:
     {
         QVERIFY(createDatabase("retention"));
         RetentionFixtures::checkRetention(location("retention"));
+        QVERIFY(createDatabase("retentionsteps"));
+        RetentionFixtures::checkImportsBetweenSteps(location("retentionsteps"));
     }
 
     void unreachableServer()
