@@ -5,9 +5,7 @@
 #include "archive/callsummary.h"
 #include "archive/sqlpart.h"
 
-#include <QHash>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 
 namespace {
