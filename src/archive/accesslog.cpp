@@ -33,6 +33,7 @@ const ActionName kActionNames[] = {
     { AccessEntry::Action::PolicyChanged, "policy-changed" },
     { AccessEntry::Action::BatchRemoved, "batch-removed" },
     { AccessEntry::Action::AuditExport, "audit-export" },
+    { AccessEntry::Action::AlertsAcknowledged, "alerts-acknowledged" },
 };
 
 QString &programOverride()

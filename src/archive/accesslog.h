@@ -28,6 +28,7 @@ struct AccessEntry {
         PolicyChanged,
         BatchRemoved,
         AuditExport, // the log itself written to a file
+        AlertsAcknowledged,
         Other, // a name this version does not know
     };
 

@@ -44,25 +44,29 @@ ArchiveRoles::Names ArchiveRoles::names(const QString &database)
         base + QStringLiteral("_auditor") };
 }
 
-QStringList ArchiveRoles::statements(const QString &database, int maskDigits)
+QStringList ArchiveRoles::statements(const QString &database)
 {
     const Names n = names(database);
     const QString op = quoted(n.operatorRole);
     const QString viewer = quoted(n.viewer);
     const QString auditor = quoted(n.auditor);
-    const QString hide = QString::number(std::max(1, maskDigits));
     QStringList out;
     out << createRole(n.operatorRole) << createRole(n.viewer) << createRole(n.auditor);
 
-    // The calls as a viewer reads them: the columns of records, the hidden
-    // digits turned to "x" and the raw record (which holds them too) left out.
-    // A view reads with its owner's rights, so the viewer needs none on records.
+    // The calls as a viewer reads them: the columns of records, the raw record
+    // (which holds the digits too) left out, and each number as a masked view
+    // shows it: the digits retention deleted and then as many more as the
+    // deepest policy hides (3 without one) turned to "x". It follows the
+    // policy as it is at each reading. A view reads with its owner's rights,
+    // so the viewer needs none on records.
     out << QStringLiteral(
         "CREATE OR REPLACE VIEW records_masked AS SELECT id, series_id, download_id, "
-        "device_id, CAST(NULL AS BYTEA) AS raw, user_no, CASE WHEN length(digits) > %1 THEN "
-        "substr(digits, 1, length(digits) - %1) || repeat('x', %1) ELSE repeat('x', "
-        "length(digits)) END AS digits, call_year, called_at, category FROM records")
-               .arg(hide);
+        "device_id, CAST(NULL AS BYTEA) AS raw, user_no, CASE WHEN length(w) > h THEN "
+        "substr(w, 1, length(w) - h) || repeat('x', h) ELSE repeat('x', length(w)) END AS "
+        "digits, call_year, called_at, category, CAST(0 AS SMALLINT) AS hidden FROM (SELECT "
+        "r.*, r.digits || repeat('x', COALESCE(r.hidden, 0)) AS w, GREATEST(COALESCE((SELECT "
+        "MAX(p.mask_digits) FROM retention_policy p), 3), COALESCE(r.hidden, 0)) AS h FROM "
+        "records r) m");
 
     // From a clean slate, so a second run takes back what a role no longer has.
     for (const QString &role : { op, viewer, auditor })
@@ -81,7 +85,7 @@ QStringList ArchiveRoles::statements(const QString &database, int maskDigits)
     // What the window shows beside the calls: names, categories, the counts.
     out << QStringLiteral("GRANT SELECT ON records_masked, devices, downloads, entry_names, "
                           "category_rules, call_categories, call_prefixes, call_days, "
-                          "archive_flags TO %1")
+                          "archive_flags, retention_policy TO %1")
                .arg(viewer);
 
     out << QStringLiteral("GRANT SELECT ON call_days, access_log TO %1").arg(auditor);

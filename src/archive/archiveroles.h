@@ -32,8 +32,8 @@ Names names(const QString &database);
 
 // The statements that create the roles (where missing) and grant them what
 // they may do, the masked view with them; run again they bring an archive's
-// grants up to date. maskDigits: the digits the view hides.
-QStringList statements(const QString &database, int maskDigits = 3);
+// grants up to date. The view hides what the archive's policy says.
+QStringList statements(const QString &database);
 
 // What the login of an open archive may do, as the server says; everything on
 // SQLite.

@@ -196,9 +196,31 @@ QStringList schema7()
 }
 
 // Version 8: the retention policy and the access log.
+//
+// retention_policy: how long calls stay whole, masked and at all (see
+// RetentionPolicy), for the whole archive (device_id 0) and for the devices
+// that have their own. records.hidden is how many digits retention deleted
+// from a number (NULL: none). reduced_days counts the calls retention deleted,
+// as call_days counted them, so counting call_days again from the calls
+// (other categories) keeps them.
 QStringList schema8(const ArchiveDialect &dialect)
 {
-    QStringList out;
+    // The retention policy and what retention keeps of what it deletes.
+    QStringList out {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS retention_policy ("
+                       " device_id BIGINT NOT NULL PRIMARY KEY,"
+                       " full_months INTEGER,"
+                       " masked_months INTEGER,"
+                       " mask_digits INTEGER NOT NULL)"),
+        dialect.addColumn.arg(QStringLiteral("records"), QStringLiteral("hidden SMALLINT")),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS reduced_days ("
+                       " day INTEGER NOT NULL,"
+                       " device_id INTEGER NOT NULL REFERENCES devices(id),"
+                       " user_no SMALLINT NOT NULL,"
+                       " lead VARCHAR(255) NOT NULL,"
+                       " calls BIGINT NOT NULL,"
+                       " PRIMARY KEY (day, device_id, user_no, lead))"),
+    };
     // The access log (see AccessLog): lines are only ever added. Its time is
     // ISO 8601 UTC text, so a period is a range of text in the same order.
     const bool sqlite = dialect.engine == ArchiveDialect::Engine::Sqlite;

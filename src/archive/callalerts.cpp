@@ -1,8 +1,10 @@
 #include "archive/callalerts.h"
 
+#include "archive/accesslog.h"
 #include "archive/archivedcall.h"
 #include "archive/archivetransaction.h"
 #include "archive/callarchive.h"
+#include "archive/retention.h"
 #include "archive/sqlpart.h"
 #include "base/logging.h"
 #include "lang/extratexts.h"
@@ -526,7 +528,8 @@ std::optional<QList<StoredAlert>> CallAlerts::read(
     SqlPart sql { QStringLiteral(
                       "SELECT a.id, a.record_id, d.name, a.user_no, r.digits, a.called_at, "
                       "a.rule, a.level, a.batch_id, a.raised_at, a.acknowledged_by, "
-                      "a.acknowledged_at FROM alerts a JOIN records r ON r.id = a.record_id JOIN "
+                      "a.acknowledged_at, COALESCE(r.hidden, 0) FROM alerts a JOIN records r ON "
+                      "r.id = a.record_id JOIN "
                       "devices d ON d.id = a.device_id WHERE 1 = 1"),
         {} };
     if (filter.from) {
@@ -567,11 +570,15 @@ std::optional<QList<StoredAlert>> CallAlerts::read(
             *error = q.lastError();
         return std::nullopt;
     };
+    // Before the alerts are read: a server's forward-only reading takes no
+    // other statement meanwhile.
+    const int maskDigits = Retention::viewMaskDigits(db);
     if (!sql.prepare(q) || !q.exec())
         return failed();
     QList<StoredAlert> out;
     while (q.next()) {
         StoredAlert a;
+        a.maskDigits = maskDigits;
         a.id = q.value(0).toLongLong();
         a.recordId = q.value(1).toLongLong();
         a.device = q.value(2).toString();
@@ -584,6 +591,7 @@ std::optional<QList<StoredAlert>> CallAlerts::read(
         a.raisedAt = QDateTime::fromString(q.value(9).toString(), Qt::ISODate);
         a.acknowledgedBy = q.value(10).toString();
         a.acknowledgedAt = QDateTime::fromString(q.value(11).toString(), Qt::ISODate);
+        a.hidden = q.value(12).toInt();
         out << a;
     }
     if (q.lastError().isValid())
@@ -626,9 +634,9 @@ std::optional<qint64> CallAlerts::acknowledge(
 
 void noteAcknowledged(CallArchive &archive, const QList<qint64> &alertIds, const QString &by)
 {
-    // The access log is to note here who acknowledged which alerts (each
-    // shows a call); until it exists there is nothing to write.
-    Q_UNUSED(archive);
-    Q_UNUSED(alertIds);
-    Q_UNUSED(by);
+    // The acknowledgement stands whether or not its line can be written.
+    if (!AccessLog::append(archive, AccessEntry::Action::AlertsAcknowledged,
+            QStringLiteral("%1 alerts acknowledged by %2").arg(alertIds.size()).arg(by)))
+        qCWarning(lcArchive, "The acknowledgement was not noted in the access log: %s",
+            qUtf8Printable(archive.lastError().message));
 }

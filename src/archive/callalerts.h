@@ -20,6 +20,8 @@ struct StoredAlert {
     QString device;
     int user = 0;
     QString digits;
+    int hidden = 0; // digits retention deleted from the number (see maskedNumber)
+    int maskDigits = 3; // the digits a masked view hides, as the archive's policy says
     qint64 calledAt = 0; // packed (YYYYMMDDhhmm), 0 without a real date
     QString rule; // the rule's canonical text (AlertRule::text)
     AlertRule::Level level = AlertRule::Level::Alert;
@@ -95,6 +97,5 @@ private:
 };
 
 // Where the access log is to note that a person acknowledged alerts (and so
-// saw the calls behind them). Nothing is logged yet: the access log comes
-// with its own table and is wired here.
+// saw the calls behind them), in a write of its own.
 void noteAcknowledged(CallArchive &archive, const QList<qint64> &alertIds, const QString &by);

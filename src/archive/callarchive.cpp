@@ -1,5 +1,6 @@
 #include "archive/callarchive.h"
 
+#include "archive/accesslog.h"
 #include "archive/archivelimits.h"
 #include "archive/archiveschema.h"
 #include "archive/callalerts.h"
@@ -10,6 +11,7 @@
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"
 
+#include "base/logging.h"
 #include "device/devicedate.h"
 #include "register/recorddecoder.h"
 #include "register/registeryears.h"
@@ -338,6 +340,7 @@ bool CallArchive::open(const QString &location)
         close();
         return false;
     }
+    applyRetentionQuietly();
     return true;
 }
 
@@ -510,6 +513,10 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     if (!result.complete) {
         result.alreadyArchived = result.added = result.callsAdded = 0;
         result.downloadId = 0;
+    } else if (result.callsAdded > 0) {
+        // An import may bring calls already past the policy (an old dump).
+        applyRetentionQuietly();
+        m_error = {};
     }
     return result;
 }
@@ -613,7 +620,8 @@ struct CallArchive::RegisterSteps {
     {
         const QByteArray firstRecord = first();
         for (const SeriesRow &s : series) {
-            if (s.count == 0 || count == 0 || s.firstRecord != firstRecord)
+            // A series whose first call retention masked keeps it masked.
+            if (s.count == 0 || count == 0 || !Retention::sameRecord(s.firstRecord, firstRecord))
                 continue;
             if (s.count <= count) {
                 if (sha256(batch.records.constData(), s.count * RegisterBatch::RecordSize)
@@ -659,7 +667,7 @@ struct CallArchive::RegisterSteps {
         qint64 i = 0;
         bool same = true;
         while (same && i < count && q.next())
-            same = q.value(0).toByteArray() == batch.record(i++);
+            same = Retention::sameRecord(q.value(0).toByteArray(), batch.record(i++));
         return same && i == count;
     }
 
@@ -1332,4 +1340,164 @@ qint64 CallArchive::callCount()
         return -1;
     }
     return q.value(0).toLongLong();
+}
+
+QDate CallArchive::today() const
+{
+    return m_options.today ? m_options.today() : QDate::currentDate();
+}
+
+namespace {
+
+// A policy as the access log keeps it: no number, only months and digits.
+QString policyLogText(const RetentionPolicy &policy)
+{
+    const auto months = [](const std::optional<int> &m) {
+        return m ? QString::number(*m) : QStringLiteral("never");
+    };
+    return QStringLiteral("%1: whole %2 months, counts only after %3 months, %4 digits")
+        .arg(policy.device.isEmpty() ? QStringLiteral("whole archive")
+                                     : QStringLiteral("device ") + policy.device,
+            months(policy.fullMonths), months(policy.maskedMonths))
+        .arg(policy.maskDigits);
+}
+
+} // namespace
+
+void CallArchive::noteRetentionRun(const RetentionOutcome &outcome)
+{
+    // The run committed step by step, so its line goes in a write of its own;
+    // a line that cannot be written leaves what was done as it is.
+    QStringList parts;
+    for (const RetentionChange &c : outcome.devices)
+        parts << QStringLiteral("%1: %2 masked (%3 digits), %4 reduced to counts")
+                     .arg(c.device)
+                     .arg(c.masked)
+                     .arg(c.policy.maskDigits)
+                     .arg(c.reduced);
+    const ArchiveError kept = m_error;
+    if (!AccessLog::append(
+            *this, AccessEntry::Action::RetentionRun, parts.join(QStringLiteral("; "))))
+        qCWarning(lcArchive, "The retention run was not noted in the access log: %s",
+            qUtf8Printable(m_error.message));
+    m_error = kept;
+}
+
+std::optional<QList<RetentionPolicy>> CallArchive::retentionPolicies()
+{
+    m_error = {};
+    QSqlError error;
+    std::optional<QList<RetentionPolicy>> out = Retention::policies(database(), &error);
+    if (!out)
+        fail(error, QStringLiteral("reading the retention policy"));
+    return out;
+}
+
+bool CallArchive::setRetentionPolicy(const RetentionPolicy &policy)
+{
+    m_error = {};
+    if (refuse(policy.problem(), QStringLiteral("the retention policy")))
+        return false;
+    if (!policy.device.isEmpty() && refuseDevice(policy.device))
+        return false;
+    if (!isOpen() || !begin())
+        return false;
+    qint64 device = 0;
+    if (!policy.device.isEmpty()) {
+        const std::optional<qint64> id = deviceId(policy.device, true);
+        if (!id)
+            return rollback(), false;
+        device = *id;
+    }
+    const auto orNull = [](const std::optional<int> &months) {
+        return months ? QVariant(*months) : nullOf<int>();
+    };
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = ?"));
+    q.addBindValue(device);
+    if (!exec(q, QStringLiteral("storing the retention policy")))
+        return false;
+    q.prepare(QStringLiteral("INSERT INTO retention_policy(device_id, full_months, masked_months, "
+                             "mask_digits) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(device);
+    q.addBindValue(orNull(policy.fullMonths));
+    q.addBindValue(orNull(policy.maskedMonths));
+    q.addBindValue(policy.maskDigits);
+    if (!exec(q, QStringLiteral("storing the retention policy"))
+        || !logAccess(AccessEntry::Action::PolicyChanged, policyLogText(policy)))
+        return rollback(), false;
+    return commit();
+}
+
+bool CallArchive::clearRetentionPolicy(const QString &device)
+{
+    m_error = {};
+    if (!isOpen() || !begin())
+        return false;
+    QSqlQuery q(database());
+    if (device.isEmpty()) {
+        q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = 0"));
+    } else {
+        q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = (SELECT id FROM "
+                                 "devices WHERE name = ?)"));
+        q.addBindValue(device);
+    }
+    if (!exec(q, QStringLiteral("storing the retention policy"))
+        || !logAccess(AccessEntry::Action::PolicyChanged,
+            (device.isEmpty() ? QStringLiteral("whole archive")
+                              : QStringLiteral("device ") + device)
+                + QStringLiteral(": policy cleared")))
+        return rollback(), false;
+    return commit();
+}
+
+std::optional<RetentionOutcome> CallArchive::previewRetention(
+    const QList<RetentionPolicy> &policies)
+{
+    m_error = {};
+    QString error;
+    std::optional<RetentionOutcome> out
+        = Retention::run(database(), *m_dialect, today(), false, &error, {}, policies);
+    if (!out)
+        fail(ArchiveError::Kind::Failed,
+            kindText(ArchiveError::Kind::Failed, m_displayName,
+                QStringLiteral("reading what the retention policy changes"))
+                + QStringLiteral(" (%1)").arg(error));
+    return out;
+}
+
+std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const RewriteSteps &steps)
+{
+    m_error = {};
+    if (!isOpen()) {
+        fail(ArchiveError::Kind::CannotOpen,
+            QStringLiteral("The call archive %1 is not open").arg(m_displayName));
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<RetentionOutcome> out
+        = Retention::run(database(), *m_dialect, today(), apply && !m_readOnly, &error, steps);
+    if (!out) {
+        fail(m_dialect->engine == ArchiveDialect::Engine::Sqlite
+                    && error.contains(QLatin1String("locked"))
+                ? ArchiveError::Kind::Locked
+                : ArchiveError::Kind::Failed,
+            kindText(ArchiveError::Kind::Failed, m_displayName,
+                QStringLiteral("applying the retention policy"))
+                + QStringLiteral(" (%1)").arg(error));
+        return std::nullopt;
+    }
+    if (apply && (out->masked() > 0 || out->reduced() > 0))
+        noteRetentionRun(*out);
+    return out;
+}
+
+void CallArchive::applyRetentionQuietly()
+{
+    if (m_readOnly || !m_options.applyRetention)
+        return;
+    const ArchiveError kept = m_error;
+    m_lastRetention = applyRetention(true);
+    m_lastRetentionError = m_lastRetention ? QString() : m_error.message;
+    m_error = kept;
 }

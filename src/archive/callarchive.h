@@ -7,6 +7,7 @@
 #include "archive/archivetransaction.h"
 #include "archive/callcategories.h"
 #include "archive/registerbatch.h"
+#include "archive/retention.h"
 
 #include <QDateTime>
 #include <QList>
@@ -50,6 +51,12 @@ public:
         int turnWaitMs = 0;
         // Told every few seconds while such a wait goes on.
         std::function<void(const QString &)> waiting;
+        // Whether an opening that may write, and every import, applies the
+        // retention policy (vocardctl's policy and retention commands show
+        // what is there first).
+        bool applyRetention = true;
+        // Today, for the retention policy; unset: the computer's date.
+        std::function<QDate()> today;
     };
 
     static QString fileName() { return QStringLiteral("VocardArchive.sqlite"); }
@@ -159,6 +166,24 @@ public:
     // The lines logged within the period (UTC, both ends inclusive), oldest first.
     std::optional<QList<AccessEntry>> accessLines(
         const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
+    // ---- retention ------------------------------------------------------------
+    // The policies stored, the whole archive's first; none on a database error.
+    std::optional<QList<RetentionPolicy>> retentionPolicies();
+    // Stores a policy (for a device: its own, the device taken in if new);
+    // refused (Kind::Refused) when RetentionPolicy::problem() has one.
+    bool setRetentionPolicy(const RetentionPolicy &policy);
+    // Takes a device's own policy away ("" : the whole archive's).
+    bool clearRetentionPolicy(const QString &device);
+    // Applies the policies as of today (apply false: only says what would
+    // change), in steps (see Retention::run). None on a database error.
+    std::optional<RetentionOutcome> applyRetention(bool apply, const RewriteSteps &steps = {});
+    // What these policies, were they stored in place of the archive's, would
+    // change now; nothing is changed.
+    std::optional<RetentionOutcome> previewRetention(const QList<RetentionPolicy> &policies);
+    // What the last retention run applied at opening or at an import did
+    // (none while there was none or it failed; then lastRetentionError).
+    const std::optional<RetentionOutcome> &lastRetention() const { return m_lastRetention; }
+    QString lastRetentionError() const { return m_lastRetentionError; }
 
     // ---- reading ------------------------------------------------------------
     QStringList devices();
@@ -197,6 +222,12 @@ private:
     bool refuse(const std::optional<QString> &why, const QString &what);
     bool refuseDevice(const QString &device);
     bool refuseSource(const QString &path);
+    QDate today() const;
+    // Retention as the options ask for it, after an opening or an import.
+    void applyRetentionQuietly();
+    // Where the access log takes note of a retention run that changed the
+    // archive, and of a change of policy (nothing yet).
+    void noteRetentionRun(const RetentionOutcome &outcome);
 
     Options m_options;
     const ArchiveDialect *m_dialect;
@@ -205,4 +236,6 @@ private:
     ArchiveError m_error;
     std::optional<ArchiveTransaction> m_write; // the write of ours that is open
     bool m_readOnly = false; // this opening reads only
+    std::optional<RetentionOutcome> m_lastRetention;
+    QString m_lastRetentionError;
 };

@@ -2,6 +2,7 @@
 
 #include "archive/archivedialect.h"
 #include "archive/archivetransaction.h"
+#include "archive/retention.h"
 #include "archive/sqlpart.h"
 
 #include <QSet>
@@ -75,16 +76,18 @@ qint64 CallSummary::DayCounts::keyOf(
     return packKey(day, user, lead);
 }
 
-bool CallSummary::DayCounts::write(
-    QSqlDatabase db, qint64 device, int rowsPerStatement, QSqlError *error) const
+bool CallSummary::DayCounts::write(QSqlDatabase db, qint64 device, int rowsPerStatement,
+    QSqlError *error, const QString &table) const
 {
-    const auto statementFor = [&db](int rows) {
+    // table is one of ours, never outside input.
+    const auto statementFor = [&db, &table](int rows) {
         QSqlQuery q(db);
-        q.prepare(
-            QStringLiteral("INSERT INTO call_days(day, device_id, user_no, lead, calls) VALUES ")
+        q.prepare(QStringLiteral("INSERT INTO %1(day, device_id, user_no, lead, calls) VALUES ")
+                      .arg(table)
             + valueRows(rows, 5)
             + QStringLiteral(" ON CONFLICT (day, device_id, user_no, lead)"
-                             " DO UPDATE SET calls = call_days.calls + excluded.calls"));
+                             " DO UPDATE SET calls = %1.calls + excluded.calls")
+                  .arg(table));
         return q;
     };
     const int perStatement = std::max(1, rowsPerStatement);
@@ -162,8 +165,10 @@ bool CallSummary::keepBy(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     };
     // One device's counts made again, under its lock.
     const auto recount = [&](ArchiveTransaction &t, const QVariant &device) {
+        // The calls retention deleted are counted only in reduced_days.
         return t.exec(QStringLiteral("DELETE FROM call_days WHERE device_id = ?"), { device })
-            && t.exec(countsOf(QStringLiteral(" AND r.device_id = ?")), { device });
+            && t.exec(countsOf(QStringLiteral(" AND r.device_id = ?")), { device })
+            && t.exec(Retention::keptCountsStatement(), { device });
     };
     const auto overtaken = [error] {
         if (error)

@@ -460,6 +460,141 @@ CtlExit archiveRoles(CtlRun &run)
     return CtlExit::Success;
 }
 
+// --full-months and --masked-months: a number of months, or "never".
+std::optional<std::optional<int>> monthsOption(const CtlRun &run, const QString &name)
+{
+    const QString value = run.parser.value(name).trimmed();
+    if (value.compare(QLatin1String("never"), Qt::CaseInsensitive) == 0)
+        return std::optional<int>();
+    const auto months = wholeNumber(value, 4);
+    if (!months || *months < 0 || *months > RetentionPolicy::maxMonths) {
+        badArguments(QStringLiteral("--%1: a number of months from 0 to %2, or never")
+                         .arg(name)
+                         .arg(RetentionPolicy::maxMonths));
+        return std::nullopt;
+    }
+    return std::optional<int>(*months);
+}
+
+const char *const kPolicyOptions[] = { "full-months", "masked-months", "mask-digits" };
+
+bool settingPolicy(const CtlRun &run)
+{
+    for (const char *name : kPolicyOptions)
+        if (run.parser.isSet(QLatin1String(name)))
+            return true;
+    return false;
+}
+
+// The policy as the operator reads it.
+QString policyText(const RetentionPolicy &p)
+{
+    const QString scope = p.device.isEmpty()
+        ? QStringLiteral("the whole archive")
+        : QStringLiteral("device \"%1\"").arg(ArchiveLimits::shown(p.device));
+    const QString whole = p.fullMonths
+        ? QStringLiteral("calls whole for %1 months, then masked (the last %2 digits deleted)")
+              .arg(*p.fullMonths)
+              .arg(p.maskDigits)
+        : QStringLiteral("calls never masked (%1 digits hidden on screen)").arg(p.maskDigits);
+    const QString counts = p.maskedMonths
+        ? QStringLiteral("only their counts per day after %1 months").arg(*p.maskedMonths)
+        : QStringLiteral("never deleted");
+    return QStringLiteral("%1: %2; %3").arg(scope, whole, counts);
+}
+
+// The policy printed, or set (--full-months, --masked-months, --mask-digits)
+// for the whole archive or the device of --device; --clear takes it away.
+CtlExit archivePolicy(CtlRun &run)
+{
+    const QCommandLineParser &p = run.parser;
+    const bool set = settingPolicy(run);
+    const bool clear = p.isSet(QStringLiteral("clear"));
+    CallArchive::Options options = run.session.archiveOptions();
+    options.applyRetention = false; // shown and set, applied at the next opening
+    options.readOnly = !set && !clear;
+    CallArchive archive(options);
+    if (!archive.open(run.session.archiveLocation()))
+        return archiveFailed(archive.lastError());
+    const QString device = p.isSet(QStringLiteral("device")) ? run.session.deviceName() : QString();
+    if (clear) {
+        if (!archive.clearRetentionPolicy(device))
+            return archiveFailed(archive.lastError());
+    } else if (set) {
+        const std::optional<QList<RetentionPolicy>> all = archive.retentionPolicies();
+        if (!all)
+            return archiveFailed(archive.lastError());
+        RetentionPolicy policy;
+        for (const RetentionPolicy &stored : *all)
+            if (stored.device == device)
+                policy = stored;
+        policy.device = device;
+        for (const char *name : { "full-months", "masked-months" }) {
+            if (!p.isSet(QLatin1String(name)))
+                continue;
+            const auto months = monthsOption(run, QLatin1String(name));
+            if (!months)
+                return CtlExit::BadArguments;
+            (qstrcmp(name, "full-months") == 0 ? policy.fullMonths : policy.maskedMonths) = *months;
+        }
+        if (p.isSet(QStringLiteral("mask-digits")))
+            policy.maskDigits = p.value(QStringLiteral("mask-digits")).trimmed().toInt();
+        if (const std::optional<QString> problem = policy.problem())
+            return badArguments(QStringLiteral("archive policy: %1").arg(*problem));
+        if (!archive.setRetentionPolicy(policy))
+            return archiveFailed(archive.lastError());
+    }
+    const std::optional<QList<RetentionPolicy>> all = archive.retentionPolicies();
+    if (!all)
+        return archiveFailed(archive.lastError());
+    if (all->isEmpty())
+        CtlConsole::output(
+            QStringLiteral("The call archive %1 has no retention policy: every call is "
+                           "kept whole for ever.")
+                .arg(archive.displayName()));
+    for (const RetentionPolicy &policy : *all)
+        CtlConsole::output(policyText(policy));
+    if (set)
+        CtlConsole::error(QStringLiteral("Applied at the next import or opening of the archive; "
+                                         "archive retention shows what it will change."));
+    return CtlExit::Success;
+}
+
+// What the policy changes now: printed, or done with --apply.
+CtlExit archiveRetention(CtlRun &run)
+{
+    const bool apply = run.parser.isSet(QStringLiteral("apply"));
+    CallArchive::Options options = run.session.archiveOptions();
+    options.applyRetention = false; // the run below says what it does
+    options.readOnly = !apply;
+    CallArchive archive(options);
+    if (!archive.open(run.session.archiveLocation()))
+        return archiveFailed(archive.lastError());
+    const std::optional<RetentionOutcome> outcome = archive.applyRetention(apply);
+    if (!outcome)
+        return archiveFailed(archive.lastError());
+    if (outcome->devices.isEmpty()) {
+        CtlConsole::output(QStringLiteral("The call archive %1 has no retention policy: nothing "
+                                          "to change.")
+                               .arg(archive.displayName()));
+        return CtlExit::Success;
+    }
+    for (const RetentionChange &c : outcome->devices)
+        CtlConsole::output(
+            QStringLiteral("%1: %2 calls %3 (last %4 digits), %5 calls %6 (their "
+                           "counts per day kept)")
+                .arg(ArchiveLimits::shown(c.device))
+                .arg(c.masked)
+                .arg(apply ? QStringLiteral("masked") : QStringLiteral("to mask"))
+                .arg(c.policy.maskDigits)
+                .arg(c.reduced)
+                .arg(apply ? QStringLiteral("deleted") : QStringLiteral("to delete")));
+    if (!apply)
+        CtlConsole::error(
+            QStringLiteral("Nothing was changed; archive retention --apply does it."));
+    return CtlExit::Success;
+}
+
 // Which action, and its options, before anything is opened.
 CtlExit checkArchive(CtlRun &run)
 {
@@ -489,6 +624,27 @@ CtlExit checkArchive(CtlRun &run)
         if (run.parser.isSet(QStringLiteral("print-sql"))
             == run.parser.isSet(QStringLiteral("apply")))
             return badArguments(QStringLiteral("archive roles: --print-sql or --apply"));
+        return CtlExit::Success;
+    }
+    if (action == QLatin1String("policy") || action == QLatin1String("retention")) {
+        if (run.arguments.size() != 1)
+            return badArguments(QStringLiteral("archive %1 takes no file").arg(action));
+        const bool policy = action == QLatin1String("policy");
+        if (!policy && (settingPolicy(run) || run.parser.isSet(QStringLiteral("clear"))))
+            return badArguments(QStringLiteral("archive retention applies the stored policy; "
+                                               "archive policy sets it"));
+        if (policy && run.parser.isSet(QStringLiteral("apply")))
+            return badArguments(QStringLiteral("archive policy does not take --apply"));
+        if (policy && settingPolicy(run) && run.parser.isSet(QStringLiteral("clear")))
+            return badArguments(QStringLiteral("archive policy: --clear or a setting, not both"));
+        for (const char *name : { "full-months", "masked-months" })
+            if (run.parser.isSet(QLatin1String(name)) && !monthsOption(run, QLatin1String(name)))
+                return CtlExit::BadArguments;
+        if (run.parser.isSet(QStringLiteral("mask-digits"))) {
+            const QString digits = run.parser.value(QStringLiteral("mask-digits")).trimmed();
+            if (digits != QLatin1String("3") && digits != QLatin1String("4"))
+                return badArguments(QStringLiteral("--mask-digits: 3 or 4"));
+        }
         return CtlExit::Success;
     }
     if (action == QLatin1String("remove-batch"))
@@ -521,7 +677,8 @@ CtlExit checkArchive(CtlRun &run)
                                        "archive report OUT.pdf, archive copy, archive pending, "
                                        "archive batches, archive remove-batch ID, archive "
                                        "categories FILE, archive rules, archive alerts, "
-                                       "archive audit OUT.csv or archive roles"));
+                                       "archive audit OUT.csv, archive roles, archive policy or "
+                                       "archive retention"));
 }
 
 } // namespace
@@ -534,7 +691,7 @@ CtlCommand archiveCommand()
     c.synopsis = QStringLiteral(
         "import DUMP.bin | export OUT.csv | report OUT.pdf | copy --from A --to B | pending "
         "| batches | remove-batch ID | categories FILE | rules [--set FILE] | alerts | audit "
-        "OUT.csv | roles --print-sql|--apply");
+        "OUT.csv | roles --print-sql|--apply | policy | retention [--apply]");
     c.minArguments = 1;
     c.maxArguments = 2;
     c.description = QStringLiteral(
@@ -545,7 +702,7 @@ CtlCommand archiveCommand()
         "export: writes the archived calls to OUT.csv (CSV, UTF-8, ISO 8601 dates) with the\n"
         "window's columns (device, date, time, user, name, number, category), all of them\n"
         "or those of --from, --to, --user and --device; the last three digits of every\n"
-        "number are hidden unless --full-numbers.\n"
+        "number (four where the retention policy says so) are hidden unless --full-numbers.\n"
         "report: writes the report of the archive window to OUT.pdf: the calls per user,\n"
         "category and month and the charts, for --from, --to, --user and --device.\n"
         "copy: copies every device's records, rights sets and entry names from the archive\n"
@@ -574,7 +731,13 @@ CtlCommand archiveCommand()
         "of the archive's tables) the SQL that makes the group roles DB_operator,\n"
         "DB_viewer and DB_auditor (DB: the database's name) with their rights.\n"
         "Every export and report is noted in the access log first; where the log cannot be\n"
-        "written (an archive that can only be read here) nothing is exported.");
+        "written (an archive that can only be read here) nothing is exported.\n"
+        "policy: prints the retention policy; with --full-months, --masked-months or\n"
+        "--mask-digits sets it for the whole archive, or for the device of --device\n"
+        "(--clear takes it away). No policy is set at first: every call is kept whole.\n"
+        "retention: prints what the policy changes now (calls to mask, calls to keep only\n"
+        "as counts per day); with --apply does it. Every import and every opening of the\n"
+        "archive by a program that may write applies it too.");
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("import (needed): year of the dump's first record, used when the dump\n"
@@ -606,7 +769,20 @@ CtlCommand archiveCommand()
         { QStringLiteral("print-sql"),
             QStringLiteral("roles: prints the SQL that makes the server's roles.") },
         { QStringLiteral("apply"),
-            QStringLiteral("roles: runs that SQL on the server, as the archive's owner.") },
+            QStringLiteral("roles: runs that SQL on the server, as the archive's owner.\n"
+                           "retention: changes the archive as printed.") },
+        { QStringLiteral("full-months"),
+            QStringLiteral("policy: months a call is kept whole (0 to 1200, or never)."),
+            QStringLiteral("F") },
+        { QStringLiteral("masked-months"),
+            QStringLiteral("policy: months from the call after which only its counts per day\n"
+                           "are kept (at least --full-months; never: kept masked for ever)."),
+            QStringLiteral("M") },
+        { QStringLiteral("mask-digits"),
+            QStringLiteral("policy: the last digits masking deletes and every output hides (3 "
+                           "or 4)."),
+            QStringLiteral("N") },
+        { QStringLiteral("clear"), QStringLiteral("policy: takes the policy away.") },
         { QStringLiteral("yes"),
             QStringLiteral("Confirms pending --retry or --drop, remove-batch, or categories "
                            "--replace.") },
@@ -638,6 +814,10 @@ CtlCommand archiveCommand()
             return auditLog(run);
         if (action == QLatin1String("roles"))
             return archiveRoles(run);
+        if (action == QLatin1String("policy"))
+            return archivePolicy(run);
+        if (action == QLatin1String("retention"))
+            return archiveRetention(run);
         return exportCalls(run);
     };
     return c;

@@ -145,6 +145,29 @@
 
 // Texts of the retention policy, the access log and the server's roles.
 #define VOCARD_EXTRA_KEYS_PRIVACY(X)                                                               \
+    X(MessNumeriMascherati4, "Dialled numbers are shown without their last four digits.")          \
+    X(MessPolNessuna, "No retention policy is set: every call is kept whole, for ever.")           \
+    X(MessPolAttiva, "Retention policy: %1.")                                                      \
+    X(MessPolIntere, "calls whole for %1 months, then without their last %2 digits")               \
+    X(MessPolMaiMascherate, "numbers never shortened (the last %1 digits hidden on screen)")       \
+    X(MessPolConteggi, "only their counts after %1 months")                                        \
+    X(MessPolMaiCancellate, "calls never deleted")                                                 \
+    X(MessPolDispositivi, "devices with a policy of their own: %1")                                \
+    X(PulsPolImposta, "Set a retention policy...")                                                 \
+    X(PulsPolitica, "Retention policy...")                                                         \
+    X(TitoloPolitica, "Retention policy of the archive")                                           \
+    X(DescrPolIntere, "Months calls are kept whole:")                                              \
+    X(DescrPolConteggi, "Months after which only the counts are kept:")                            \
+    X(DescrPolCifre, "Last digits deleted and hidden:")                                            \
+    X(NomePolMai, "never")                                                                         \
+    X(DescrPolAvviso,                                                                              \
+        "Deleted digits and calls cannot be brought back; totals, charts and reports keep "        \
+        "counting the deleted calls. The policy is applied at every import and every opening of "  \
+        "the archive.")                                                                            \
+    X(MessPolConferma,                                                                             \
+        "The policy masks %1 calls and keeps only the counts of %2 calls now. This cannot be "     \
+        "undone. Store and apply it?")                                                             \
+    X(MessPolNonSalvata, "The retention policy was not stored: %1")                                \
     X(TitoloRegistroAccessi, "Access log")                                                         \
     X(ColOraAccesso, "Time")                                                                       \
     X(ColUtenteSistema, "Login")                                                                   \
@@ -171,7 +194,8 @@
         "This login may see the dialled numbers only with their last digits hidden.")              \
     X(MessSoloConteggi, "This login may read only the counts per day and the access log.")         \
     X(MessRegistroAvviso,                                                                          \
-        "The operation was done, but the access log of the call archive was not written: %1")
+        "The operation was done, but the access log of the call archive was not written: %1")      \
+    X(NomeAzAvvisi, "Alerts acknowledged")
 
 // Texts of the alert rules, the alerts and the quotas.
 #define VOCARD_EXTRA_KEYS_ALERTS(X)                                                                \

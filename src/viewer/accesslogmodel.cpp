@@ -63,6 +63,8 @@ QString AccessLogModel::actionText(const ExtraTexts &texts, const AccessEntry &e
         return texts.text(K::NomeAzLotto);
     case A::AuditExport:
         return texts.text(K::NomeAzRegistro);
+    case A::AlertsAcknowledged:
+        return texts.text(K::NomeAzAvvisi);
     case A::Other:
         break;
     }

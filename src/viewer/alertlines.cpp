@@ -78,7 +78,7 @@ QString alertLine(
         .arg(callTimeText(alert.calledAt, QStringLiteral("----------- --:--")))
         .arg(alert.user)
         .arg(names.name(alert.device, alert.user), alertRuleTitle(alert.rule, alert.level, texts),
-            maskedNumber(alert.digits, fullNumbers));
+            maskedNumber(alert.digits, fullNumbers, alert.maskDigits, alert.hidden));
 }
 
 std::optional<QStringList> batchAlertLines(

@@ -81,7 +81,7 @@ QVariant AlertsModel::data(const QModelIndex &index, int role) const
     case Level:
         return alertLevelName(a.level, m_texts);
     case Number:
-        return maskedNumber(a.digits, m_fullNumbers);
+        return maskedNumber(a.digits, m_fullNumbers, a.maskDigits, a.hidden);
     case Acknowledged:
         if (!a.acknowledged())
             return QString();

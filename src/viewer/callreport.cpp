@@ -79,8 +79,10 @@ bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals)
 std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQuery &query,
     const CallReportRequest &request, const ExtraTexts &texts, QString *error)
 {
-    // The totals and the itemised calls of one state of the archive.
+    // The totals and the itemised calls of one state of the archive, masked
+    // to the depth its policy sets.
     const ReadSnapshot snapshot(db);
+    query.followArchive(db);
     const std::optional<CallTotals> totals = readTotals(db, query, request.filter, error);
     if (!totals)
         return std::nullopt;
@@ -92,7 +94,9 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
             + (f.device.isEmpty() ? texts.text(K::NomeTuttiDispositivi) : f.device);
     r.lines << texts.text(K::DescrRapportoPeriodo) + QLatin1Char(' ')
             + (request.periodText.isEmpty() ? reportPeriodText(f, texts) : request.periodText);
-    r.lines << texts.text(f.fullNumbers ? K::MessNumeriCompleti : K::MessNumeriMascherati);
+    r.lines << texts.text(f.fullNumbers ? K::MessNumeriCompleti
+            : query.maskDigits() >= 4   ? K::MessNumeriMascherati4
+                                        : K::MessNumeriMascherati);
     const QDateTime created
         = request.createdAt.isValid() ? request.createdAt : QDateTime::currentDateTime();
     r.lines << texts.text(K::MessCreato).arg(created.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
@@ -166,12 +170,13 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
                 texts.text(K::ColNumero), texts.text(K::ColCategoria),
                 texts.text(K::ColDispositivo) },
             {}, -1, { 2, 4, 5 } };
-        const CallCategories &categories = query.categories();
         const bool ok = forEachRow(db, query, f, error,
-            [&](qint64 at, const QString &device, int user, const QString &digits) {
-                t.rows.append({ callTimeText(at, noDate), QString::number(user),
-                    names.name(device, user), maskedNumber(digits, f.fullNumbers),
-                    categories.categoryOf(digits), device });
+            [&](qint64 at, const QString &device, int user, const QString &digits, int hidden,
+                int category) {
+                t.rows.append(
+                    { callTimeText(at, noDate), QString::number(user), names.name(device, user),
+                        maskedNumber(digits, f.fullNumbers, query.maskDigits(), hidden),
+                        query.categoryOfRow(digits, hidden, category), device });
                 return true;
             });
         if (!ok)
@@ -196,11 +201,11 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
         ReportTable t { texts.text(K::TitoloPaginaAvvisi),
             { texts.text(K::ColDataOra), texts.text(K::ColUtente), texts.text(K::ColNome),
                 texts.text(K::ColRegola), texts.text(K::ColNumero), texts.text(K::ColConfermato) },
-            {}, -1 };
+            {}, -1, { 2, 3, 5 } };
         for (const StoredAlert &a : *alerts)
             t.rows.append({ callTimeText(a.calledAt, noDate), QString::number(a.user),
                 names.name(a.device, a.user), alertRuleTitle(a.rule, a.level, texts),
-                maskedNumber(a.digits, f.fullNumbers), a.acknowledgedBy });
+                maskedNumber(a.digits, f.fullNumbers, a.maskDigits, a.hidden), a.acknowledgedBy });
         r.alerts = t;
         r.noAlerts = texts.text(K::MessNessunAvviso);
     }

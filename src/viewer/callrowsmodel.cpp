@@ -127,6 +127,8 @@ CallRowsModel::Row CallRowsModel::rowOf(const QSqlQuery &q)
     }
     r.user = q.value(2).toInt();
     r.digits = q.value(3).toString();
+    r.hidden = q.value(4).toInt();
+    r.category = q.value(5).isNull() ? -1 : q.value(5).toInt();
     return r;
 }
 
@@ -170,9 +172,9 @@ QString CallRowsModel::text(const Row &row, CallColumn column) const
     case CallColumn::Name:
         return m_query.names().name(deviceName(row), row.user);
     case CallColumn::Number:
-        return maskedNumber(row.digits, m_filter.fullNumbers);
+        return maskedNumber(row.digits, m_filter.fullNumbers, m_query.maskDigits(), row.hidden);
     case CallColumn::Category:
-        return m_query.categories().categoryOf(row.digits);
+        return m_query.categoryOfRow(row.digits, row.hidden, row.category);
     case CallColumn::Device:
         return deviceName(row);
     }

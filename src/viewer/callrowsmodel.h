@@ -20,6 +20,8 @@ public:
         int user = 0;
         int device = 0; // index into devices()
         QString digits;
+        int hidden = 0; // digits retention deleted
+        int category = -1; // the stored key, -1 where there is none
     };
 
     // Rows read from the database at a time.

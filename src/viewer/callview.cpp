@@ -4,6 +4,7 @@
 #include "archive/archivedialect.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "archive/retention.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -75,12 +76,11 @@ std::optional<QDate> CallPeriod::to(const QDate &today) const
     return std::nullopt;
 }
 
-QString maskedNumber(const QString &digits, bool full)
+QString maskedNumber(const QString &digits, bool full, int depth, int hidden)
 {
-    if (full)
-        return digits;
-    const qsizetype hidden = std::min<qsizetype>(3, digits.size());
-    return digits.left(digits.size() - hidden) + QString(hidden, QLatin1Char('x'));
+    hidden = std::max(0, hidden);
+    const qsizetype more = full ? 0 : std::clamp<qsizetype>(depth - hidden, 0, digits.size());
+    return digits.left(digits.size() - more) + QString(more + hidden, QLatin1Char('x'));
 }
 
 QString callTimeText(qint64 packed, const QString &noDate)
@@ -173,8 +173,33 @@ CallViewQuery::CallViewQuery(const CallCategories &categories, const EntryNameBo
 bool CallViewQuery::followArchive(QSqlDatabase db) const
 {
     m_mergesUnions = ArchiveDialect::of(db).mergesOrderedUnion;
+    // An archive older than retention (read as it is) has neither the
+    // column nor a policy; asked without a failing statement, as the reads
+    // may be inside a snapshot.
+    m_hiddenKept = Retention::kept(db);
+    m_maskDigits = m_hiddenKept ? Retention::viewMaskDigits(db) : 3;
     m_keyed = CallKeys::current(db, m_categories);
     return m_keyed;
+}
+
+QString CallViewQuery::rowColumns() const
+{
+    return QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits, %1, %2 FROM %3 r "
+                          "JOIN devices d ON d.id = r.device_id")
+        .arg(hiddenOfRow(), m_keyed ? QStringLiteral("r.category") : QStringLiteral("NULL"),
+            m_source);
+}
+
+QString CallViewQuery::categoryOfRow(const QString &digits, int hidden, int key) const
+{
+    if (hidden > 0 && key >= 0 && key < m_categories.names().size())
+        return m_categories.names().at(key);
+    return m_categories.categoryOf(digits);
+}
+
+QString CallViewQuery::hiddenOfRow() const
+{
+    return m_hiddenKept ? QStringLiteral("COALESCE(r.hidden, 0)") : QStringLiteral("0");
 }
 
 SqlPart CallViewQuery::categoryKey() const
@@ -219,8 +244,12 @@ SqlPart CallViewQuery::where(const CallFilter &f) const
         w.sql += QStringLiteral(" AND r.digits LIKE ? ESCAPE '\\'");
         w.binds << likeContains(f.numberContains);
         if (!f.fullNumbers) {
-            w.sql += QStringLiteral(" AND (CASE WHEN length(r.digits) > 3 THEN substr(r.digits, "
-                                    "1, length(r.digits) - 3) ELSE '' END) LIKE ? ESCAPE '\\'");
+            // What is left to hide of a number retention already shortened.
+            const QString more = QStringLiteral("(%1 - %2)").arg(m_maskDigits).arg(hiddenOfRow());
+            w.sql += QStringLiteral(" AND (CASE WHEN %1 <= 0 THEN r.digits WHEN length(r.digits) > "
+                                    "%1 THEN substr(r.digits, 1, length(r.digits) - %1) ELSE '' "
+                                    "END) LIKE ? ESCAPE '\\'")
+                         .arg(more);
             w.binds << likeContains(f.numberContains);
         }
     }
@@ -230,9 +259,7 @@ SqlPart CallViewQuery::where(const CallFilter &f) const
 SqlPart CallViewQuery::rows(const CallFilter &filter, CallColumn sortBy, bool descending) const
 {
     const QString dir = descending ? QStringLiteral(" DESC") : QString();
-    SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM ") + m_source
-            + QStringLiteral(" r JOIN devices d ON d.id = r.device_id"),
-        {} };
+    SqlPart q { rowColumns(), {} };
     SqlPart order;
     switch (sortBy) {
     case CallColumn::DateTime:
@@ -264,19 +291,17 @@ SqlPart CallViewQuery::rows(const CallFilter &filter, CallColumn sortBy, bool de
     if (sortBy == CallColumn::DateTime && filter.users.size() > 1 && m_mergesUnions) {
         // One part per user, each in the order of its user's index, merged:
         // no sort of every call of the users.
-        const QString select = QString(q.sql).replace(
-            QStringLiteral("r.digits FROM"), QStringLiteral("r.digits, r.id FROM"));
         SqlPart merged;
         for (int u : filter.users) {
             CallFilter one = filter;
             one.users = { u };
             if (!merged.sql.isEmpty())
                 merged.sql += QStringLiteral(" UNION ALL ");
-            merged.sql += q.sql.replace(
-                QStringLiteral("r.digits FROM"), QStringLiteral("r.digits, r.id FROM"));
+            merged.sql += QString(q.sql).replace(
+                QStringLiteral(" FROM records r"), QStringLiteral(", r.id FROM records r"));
             merged += where(one);
         }
-        merged.sql += QStringLiteral(" ORDER BY 1%1, 5%1").arg(dir);
+        merged.sql += QStringLiteral(" ORDER BY 1%1, 7%1").arg(dir);
         return merged;
     }
     q += where(filter);
@@ -301,9 +326,7 @@ QList<SqlPart> CallViewQuery::rowsByName(const CallFilter &filter, bool descendi
         std::reverse(keys.begin(), keys.end());
     QList<SqlPart> out;
     for (const auto &key : keys) {
-        SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM ")
-                + m_source + QStringLiteral(" r JOIN devices d ON d.id = r.device_id"),
-            {} };
+        SqlPart q { rowColumns(), {} };
         q += where(filter);
         const QList<qint64> &ids = groups.value(key);
         // The index of user, device and id gives a name's calls in archive
@@ -325,9 +348,7 @@ QList<SqlPart> CallViewQuery::rowsByDevice(
     const QString dir = descending ? QStringLiteral(" DESC") : QString();
     QList<SqlPart> out;
     for (qint64 id : devices) {
-        SqlPart q { QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits FROM ")
-                + m_source + QStringLiteral(" r JOIN devices d ON d.id = r.device_id"),
-            {} };
+        SqlPart q { rowColumns(), {} };
         q += where(filter);
         q.sql += QStringLiteral(" AND r.device_id = ? ORDER BY r.called_at%1, r.id%1").arg(dir);
         q.binds << id;
@@ -434,6 +455,7 @@ QStringList categoryPrefixes(const CallCategories &categories)
 bool forEachRow(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
     QString *error, const CallRowVisitor &visit)
 {
+    query.followArchive(db);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const SqlPart sql = query.rows(filter, CallColumn::DateTime, false);
@@ -445,7 +467,8 @@ bool forEachRow(QSqlDatabase db, const CallViewQuery &query, const CallFilter &f
     while (q.next()) {
         const QVariant at = q.value(0);
         if (!visit(at.isNull() ? 0 : at.toLongLong(), q.value(1).toString(), q.value(2).toInt(),
-                q.value(3).toString()))
+                q.value(3).toString(), q.value(4).toInt(),
+                q.value(5).isNull() ? -1 : q.value(5).toInt()))
             return true;
     }
     if (q.lastError().isValid()) {

@@ -31,9 +31,11 @@ struct CallPeriod {
     std::optional<QDate> to(const QDate &today) const;
 };
 
-// How a dialled number is shown: the last three digits hidden ("0612xxx")
-// unless the full number is asked for.
-QString maskedNumber(const QString &digits, bool full);
+// How a dialled number is shown: its last `depth` digits (3 or 4, as the
+// retention policy says) hidden ("0612xxx") unless the full number is asked
+// for. A number the archive keeps `hidden` digits short (retention deleted
+// them) shows them as x, and hides only what is left of the depth.
+QString maskedNumber(const QString &digits, bool full, int depth = 3, int hidden = 0);
 
 // A call's date and time as shown and printed: "2026-03-05 17:42"; the text for
 // a record without a real date where there is none.
@@ -129,8 +131,15 @@ public:
     // another viewer may key them by other categories meanwhile.
     bool followArchive(QSqlDatabase db) const;
     bool keyed() const { return m_keyed; }
+    // The digits a masked view hides, as the archive's policy says (see
+    // Retention::viewMaskDigits), as of the last followArchive.
+    int maskDigits() const { return m_maskDigits; }
     // The category number of the call r.
     SqlPart categoryKey() const;
+    // The category a row shows: its number's, or, for a number retention
+    // shortened (hidden > 0), the key it was given whole where the calls are
+    // keyed (key -1: none).
+    QString categoryOfRow(const QString &digits, int hidden, int key) const;
 
     // Where the calls are read from: records, or for a login that may not see
     // the whole numbers the server's view with the hidden digits turned to
@@ -144,13 +153,21 @@ private:
     mutable bool m_keyed = false;
     mutable bool m_mergesUnions = true; // see ArchiveDialect
     QString m_source = QStringLiteral("records");
+    mutable bool m_hiddenKept = false; // records.hidden exists (see Retention)
+    mutable int m_maskDigits = 3;
+
+    // "SELECT" and the columns of a call as rows() gives them.
+    QString rowColumns() const;
+    // The number of digits of r retention deleted, as SQL.
+    QString hiddenOfRow() const;
 };
 
 // The calls of a filter in time order, one visit each (the time as packed, 0
-// without a real date; device, user, digits); the visitor returns false to
-// stop. False and *error on a database error.
-using CallRowVisitor
-    = std::function<bool(qint64 at, const QString &device, int user, const QString &digits)>;
+// without a real date; device, user, digits, the digits retention deleted
+// from them, the category key or -1); the visitor returns false to stop. False and *error on a
+// database error. The query follows the archive first (see followArchive).
+using CallRowVisitor = std::function<bool(
+    qint64 at, const QString &device, int user, const QString &digits, int hidden, int category)>;
 bool forEachRow(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
     QString *error, const CallRowVisitor &visit);
 

@@ -70,15 +70,16 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
     csv.writeRow(header());
     qint64 n = 0;
     const EntryNameBook &names = query.names();
-    const CallCategories &categories = query.categories();
     const ReadSnapshot snapshot(db);
     QString error;
     const bool read = forEachRow(db, query, filter, &error,
-        [&](qint64 at, const QString &device, int user, const QString &digits) {
+        [&](qint64 at, const QString &device, int user, const QString &digits, int hidden,
+            int category) {
             const QString when = callTimeText(at, QString());
             csv.writeRow({ device, when.left(10), when.mid(11), QString::number(user),
-                names.name(device, user), maskedNumber(digits, filter.fullNumbers),
-                categories.categoryOf(digits) });
+                names.name(device, user),
+                maskedNumber(digits, filter.fullNumbers, query.maskDigits(), hidden),
+                query.categoryOfRow(digits, hidden, category) });
             ++n;
             return csv.ok();
         });

@@ -123,7 +123,7 @@ inline void check(CallArchive &archive)
     QVERIFY2(first.complete, qPrintable(first.error.message));
     QVERIFY2(first.alertsError.isEmpty(), qPrintable(first.alertsError));
     const auto listed = alerts.alerts({});
-    QVERIFY(listed);
+    QVERIFY2(listed, qPrintable(alerts.lastError().message));
     QCOMPARE(shown(*listed), expected());
     QCOMPARE(first.alertsRaised, qint64(expected().size()));
     QVERIFY(first.summary().contains(QStringLiteral("%1 new alerts").arg(expected().size())));

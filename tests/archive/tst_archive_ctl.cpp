@@ -2,6 +2,7 @@
 #include "archive/callarchive.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
+#include "retentionfixtures.h"
 #include "support/files.h"
 #include "support/nodes.h"
 
@@ -183,6 +184,100 @@ private slots:
         QVERIFY2(failing.err.contains("The alert command (AlertCommand) failed: "
                                       "/nonexistent/mailer could not be started"),
             qPrintable(failing.err));
+    }
+
+    // The policy printed and set; retention says what it would change, changes
+    // nothing until --apply, and then has nothing left to do.
+    void retentionPolicyCommands()
+    {
+        QTemporaryDir dir;
+        // A call on the first of each of the last 30 months, for two devices.
+        const QDate today = QDate::currentDate();
+        QList<RetentionFixtures::FixtureCall> calls;
+        for (int k = 30; k >= 1; --k) {
+            const QDate month = today.addMonths(-k);
+            calls.append({ QDate(month.year(), month.month(), 1), 1, "0612345678" });
+        }
+        qint64 reduced = 0, masked = 0;
+        for (const auto &c : calls)
+            c.day < today.addMonths(-12) ? ++reduced : c.day < today.addMonths(-6) ? ++masked : 0;
+        const QString file = dir.filePath(CallArchive::fileName());
+        // Read only: an opening that may write applies the policy.
+        const auto callsIn = [&file] {
+            CallArchive::Options reading;
+            reading.readOnly = true;
+            CallArchive archive(reading);
+            return archive.open(file) ? archive.callCount() : -1;
+        };
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(file));
+            for (const char *device : { "A", "Office" })
+                QVERIFY(archive.addRegister(RetentionFixtures::batchOf(device, calls)).complete);
+        }
+        Run r = ctl({ "archive", "policy" }, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains("has no retention policy"), qPrintable(r.out));
+
+        r = ctl({ "archive", "policy", "--full-months", "6", "--masked-months", "12" }, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains("the whole archive: calls whole for 6 months, then masked (the "
+                                "last 3 digits deleted); only their counts per day after 12 "
+                                "months"),
+            qPrintable(r.out));
+        r = ctl({ "archive", "policy", "--device", "Office", "--full-months", "3",
+                    "--masked-months", "never", "--mask-digits", "4" },
+            dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains("device \"Office\": calls whole for 3 months, then masked (the "
+                                "last 4 digits deleted); never deleted"),
+            qPrintable(r.out));
+        QCOMPARE(callsIn(), qint64(60)); // set, not yet applied
+
+        struct Bad {
+            QStringList args;
+            const char *said;
+        };
+        const Bad bad[] = {
+            { { "archive", "policy", "--masked-months", "3" }, "before they are masked" },
+            { { "archive", "policy", "--mask-digits", "5" }, "3 or 4" },
+            { { "archive", "policy", "--full-months", "soon" }, "or never" },
+            { { "archive", "retention", "--full-months", "3" }, "archive policy sets it" },
+            { { "archive", "policy", "--apply" }, "--apply" },
+        };
+        for (const Bad &b : bad) {
+            r = ctl(b.args, dir.path());
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QLatin1String(b.said)), qPrintable(r.err));
+        }
+
+        qint64 maskedOffice = 0;
+        for (const auto &c : calls)
+            maskedOffice += c.day < today.addMonths(-3);
+        r = ctl({ "archive", "retention" }, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("A: %1 calls to mask (last 3 digits), %2 calls to "
+                                               "delete")
+                                    .arg(masked)
+                                    .arg(reduced)),
+            qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Office: %1 calls to mask (last 4 digits), 0 calls")
+                                    .arg(maskedOffice)),
+            qPrintable(r.out));
+        QVERIFY(r.err.contains("Nothing was changed"));
+        QCOMPARE(callsIn(), qint64(60));
+
+        r = ctl({ "archive", "retention", "--apply" }, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("A: %1 calls masked (last 3 digits), %2 calls "
+                                               "deleted")
+                                    .arg(masked)
+                                    .arg(reduced)),
+            qPrintable(r.out));
+        QCOMPARE(callsIn(), 60 - reduced);
+        r = ctl({ "archive", "retention" }, dir.path());
+        QVERIFY2(r.out.contains("A: 0 calls to mask (last 3 digits), 0 calls to delete"),
+            qPrintable(r.out));
     }
 
     void helpDocumentsTheArchive()

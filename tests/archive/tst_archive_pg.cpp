@@ -12,6 +12,7 @@
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
+#include "retentionfixtures.h"
 #include "support/scripteddialogs.h"
 #include "viewer/alertlines.h"
 #include "viewer/alertsmodel.h"
@@ -1063,6 +1064,14 @@ private slots:
             QVERIFY(!w.fullNumbersBox()->isEnabled());
             QVERIFY(!w.table()->isEnabled());
         }
+    }
+
+    void retentionPolicyApplied()
+    {
+        QVERIFY(createDatabase("retention"));
+        RetentionFixtures::checkRetention(location("retention"));
+        QVERIFY(createDatabase("retentionsteps"));
+        RetentionFixtures::checkImportsBetweenSteps(location("retentionsteps"));
     }
 
     void unreachableServer()

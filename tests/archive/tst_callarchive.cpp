@@ -388,6 +388,7 @@ private slots:
             QSqlQuery q(archive.database());
             QVERIFY(q.exec("DROP INDEX records_view_device"));
             QVERIFY(q.exec("ALTER TABLE records DROP COLUMN category"));
+            QVERIFY(q.exec("ALTER TABLE records DROP COLUMN hidden"));
             for (const char *column :
                 { "calls_added", "frames_refused", "first_record_id", "last_record_id" })
                 QVERIFY(q.exec(QStringLiteral("ALTER TABLE downloads DROP COLUMN ") + column));

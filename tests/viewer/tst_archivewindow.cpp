@@ -10,6 +10,7 @@
 #include "viewer/report/reportcharts.h"
 #include "viewer/report/reportpainter.h"
 #include "viewer/widgets/archivewindow.h"
+#include "viewer/widgets/retentiondialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
@@ -348,6 +350,70 @@ private slots:
         report = buildCallReport(archive.database(), query, request, texts, nullptr);
         QVERIFY(report->lines.contains(texts.text(ExtraTexts::Key::MessNumeriCompleti)));
         QCOMPARE(report->calls->rows.first().at(3), QStringLiteral("0612345678"));
+    }
+
+    // No policy is said plainly; the dialog sets one, which changes the calls
+    // only once the operator agrees to what it changes, and every output then
+    // hides four digits.
+    void retentionPolicyFromTheWindow()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        auto w = makeWindow(dir.path());
+        ExtraTexts texts;
+        QCOMPARE(w->policyNotice()->text(), texts.text(ExtraTexts::Key::MessPolNessuna));
+        QVERIFY(w->policyButton()->isEnabled());
+        const auto setInDialog = [&w] {
+            QTimer::singleShot(0, [] {
+                auto *dialog = qobject_cast<RetentionDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                dialog->fullMonthsBox()->setValue(1); // before 2026-02-20: masked
+                dialog->maskedMonthsBox()->setValue(-1);
+                dialog->digitsBox()->setCurrentIndex(1);
+                dialog->accept();
+            });
+            w->policyButton()->click();
+        };
+        m_dialogs.yesNoAnswers.enqueue(false);
+        setInDialog();
+        QVERIFY(m_dialogs.yesNoAnswers.isEmpty());
+        QCOMPARE(w->policyNotice()->text(), texts.text(ExtraTexts::Key::MessPolNessuna));
+        QCOMPARE(w->model().data(w->model().index(0, 3)).toString(), QStringLiteral("0612345xxx"));
+
+        m_dialogs.yesNoAnswers.enqueue(true);
+        setInDialog();
+        QVERIFY2(w->policyNotice()->text().contains(QLatin1String("1 months")),
+            qPrintable(w->policyNotice()->text()));
+        QCOMPARE(w->policyButton()->text(), texts.text(ExtraTexts::Key::PulsPolitica));
+        w->fullNumbersBox()->setChecked(true);
+        w->refresh();
+        // Masked for good before 2026-02-20, whole after.
+        QStringList numbers;
+        for (int r = 0; r < w->model().rowCount(); ++r)
+            numbers << w->model().data(w->model().index(r, 3)).toString();
+        QCOMPARE(numbers,
+            QStringList({ "061234xxxx", "333123xxxx", "0044123xxxx", "80012xxxx", "xxx",
+                "89912xxxx", "0298765432", "3471112223", "5551234" }));
+        const QString csv = dir.filePath(QStringLiteral("calls.csv"));
+        m_dialogs.fileAnswers.enqueue(csv);
+        w->fullNumbersBox()->setChecked(false);
+        w->refresh();
+        w->exportCsv();
+        const QByteArray written = readBytes(csv);
+        QVERIFY(written.contains(",029876xxxx,") && written.contains(",xxx,"));
+
+        CallReportRequest request;
+        request.itemised = true;
+        CallCategories categories(CallCategories::defaultRules(texts), QStringLiteral("Other"));
+        EntryNameBook names;
+        CallArchive archive;
+        QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
+        const CallViewQuery query(categories, names);
+        const std::optional<CallReportData> report
+            = buildCallReport(archive.database(), query, request, texts, nullptr);
+        QVERIFY(report);
+        QVERIFY(report->lines.contains(texts.text(ExtraTexts::Key::MessNumeriMascherati4)));
+        QCOMPARE(report->calls->rows.first().at(3), QStringLiteral("061234xxxx"));
     }
 
     // The report's count axis: whole steps of 1, 2 or 5 times a power of ten

@@ -100,7 +100,9 @@ class TstCallView : public QObject {
         {
             QSqlQuery q(archive.database());
             QStringList statements { "DROP INDEX IF EXISTS records_view_category",
-                "ALTER TABLE records DROP COLUMN category", "DROP TABLE call_categories" };
+                "ALTER TABLE records DROP COLUMN category", "DROP TABLE call_categories",
+                "ALTER TABLE records DROP COLUMN hidden", "DROP TABLE retention_policy",
+                "DROP TABLE reduced_days" };
             for (const char *column :
                 { "calls_added", "frames_refused", "first_record_id", "last_record_id" })
                 statements << QStringLiteral("ALTER TABLE downloads DROP COLUMN ") + column;
@@ -258,25 +260,41 @@ private slots:
         QVERIFY(!CallPeriod().from(today));
     }
 
+    // depth: the digits the policy hides; hidden: those retention already
+    // deleted from the stored number, shown as x and never hidden twice.
     void masking_data()
     {
         QTest::addColumn<QString>("digits");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("hidden");
         QTest::addColumn<QString>("masked");
-        QTest::newRow("long") << "0612345"
-                              << "0612xxx";
-        QTest::newRow("three") << "112"
-                               << "xxx";
-        QTest::newRow("short") << "12"
-                               << "xx";
-        QTest::newRow("empty") << ""
+        QTest::addColumn<QString>("full");
+        QTest::newRow("long") << "0612345" << 3 << 0 << "0612xxx"
+                              << "0612345";
+        QTest::newRow("three") << "112" << 3 << 0 << "xxx"
+                               << "112";
+        QTest::newRow("short") << "12" << 3 << 0 << "xx"
+                               << "12";
+        QTest::newRow("empty") << "" << 3 << 0 << ""
                                << "";
+        QTest::newRow("four") << "0612345" << 4 << 0 << "061xxxx"
+                              << "0612345";
+        QTest::newRow("stored masked") << "0612" << 3 << 3 << "0612xxx"
+                                       << "0612xxx";
+        QTest::newRow("stored by 3, shown by 4") << "0612" << 4 << 3 << "061xxxx"
+                                                 << "0612xxx";
+        QTest::newRow("stored by 4, shown by 3") << "061" << 3 << 4 << "061xxxx"
+                                                 << "061xxxx";
     }
     void masking()
     {
         QFETCH(QString, digits);
+        QFETCH(int, depth);
+        QFETCH(int, hidden);
         QFETCH(QString, masked);
-        QCOMPARE(maskedNumber(digits, false), masked);
-        QCOMPARE(maskedNumber(digits, true), digits);
+        QFETCH(QString, full);
+        QCOMPARE(maskedNumber(digits, false, depth, hidden), masked);
+        QCOMPARE(maskedNumber(digits, true, depth, hidden), full);
     }
 
     void totals_data()

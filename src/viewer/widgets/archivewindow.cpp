@@ -6,7 +6,9 @@
 #include "base/dialogs.h"
 #include "lang/stringhe.h"
 #include "viewer/report/reportpainter.h"
+#include "viewer/retentionnotice.h"
 #include "viewer/widgets/callcharts.h"
+#include "viewer/widgets/retentiondialog.h"
 
 #include <QChart>
 #include <QChartView>
@@ -74,11 +76,14 @@ void fillTable(QTableWidget *w, const ReportTable &t)
 
 // A file on a read-only disk, or in a folder the user may not write, is shown
 // as it is rather than refused.
-CallArchive::Options readingOptions(const std::function<bool(const QString &)> &canWrite)
+CallArchive::Options readingOptions(
+    const std::function<bool(const QString &)> &canWrite, const std::function<QDate()> &today)
 {
     CallArchive::Options o;
     o.readOnlyIfUnwritable = true;
     o.canWrite = canWrite;
+    // The retention policy is applied as of the window's today.
+    o.today = today;
     return o;
 }
 
@@ -87,7 +92,7 @@ CallArchive::Options readingOptions(const std::function<bool(const QString &)> &
 ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_env(std::move(env))
-    , m_archive(readingOptions(m_env.canWrite))
+    , m_archive(readingOptions(m_env.canWrite, [this] { return m_env.today(); }))
 {
     Q_ASSERT(m_env.dialogs);
     if (!m_env.today)
@@ -105,6 +110,7 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     m_model = new CallRowsModel(*m_query, this);
     CallArchive::Options writing;
     writing.waitMs = m_env.preparationWaitMs;
+    writing.today = m_env.today; // its opening applies the retention policy too
     m_preparation = new ArchivePreparation(m_env.archiveLocation, writing, this);
     connect(m_preparation, &ArchivePreparation::finished, this, &ArchiveWindow::preparationEnded);
     connect(m_preparation, &ArchivePreparation::categoriesStored, this,
@@ -327,8 +333,17 @@ void ArchiveWindow::build()
     buttons->addWidget(m_pdf);
     buttons->addWidget(m_print);
 
+    m_policyNotice = new QLabel(this);
+    m_policyNotice->setObjectName(QStringLiteral("PolicyNotice"));
+    m_policyNotice->setWordWrap(true);
+    m_policyButton = new QPushButton(this);
+    auto *policy = new QHBoxLayout;
+    policy->addWidget(m_policyNotice, 1);
+    policy->addWidget(m_policyButton);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addLayout(policy);
     layout->addWidget(m_splitter, 1);
     layout->addWidget(m_status);
     layout->addLayout(buttons);
@@ -365,6 +380,7 @@ void ArchiveWindow::build()
     connect(m_usersMenu, &QMenu::triggered, this, &ArchiveWindow::scheduleRefresh);
     connect(m_categoriesMenu, &QMenu::triggered, this, &ArchiveWindow::scheduleRefresh);
     connect(m_editCategories, &QPushButton::clicked, this, &ArchiveWindow::editCategories);
+    connect(m_policyButton, &QPushButton::clicked, this, &ArchiveWindow::editRetentionPolicy);
     connect(m_csv, &QPushButton::clicked, this, &ArchiveWindow::exportCsv);
     connect(m_pdf, &QPushButton::clicked, this, &ArchiveWindow::saveReportPdf);
     connect(m_print, &QPushButton::clicked, this, &ArchiveWindow::printReport);
@@ -438,6 +454,60 @@ void ArchiveWindow::retranslate()
                              m_texts.text(K::ColCategoria), m_texts.text(K::ColDispositivo) },
         m_texts.text(K::NomeSenzaData));
     fillCategories();
+    showPolicy();
+}
+
+void ArchiveWindow::showPolicy()
+{
+    std::optional<QList<RetentionPolicy>> policies;
+    if (m_archiveOpen && Retention::kept(m_archive.database()))
+        policies = m_archive.retentionPolicies();
+    const RetentionNotice notice
+        = RetentionNotice::of(policies.value_or(QList<RetentionPolicy>()), m_texts);
+    m_policyNotice->setText(notice.text);
+    // No policy is said plainly, where the operator looks first.
+    m_policyNotice->setStyleSheet(notice.missing
+            ? QStringLiteral("QLabel { background: #fff3c4; color: #4a3b00; padding: 4px; "
+                             "font-weight: bold; }")
+            : QString());
+    m_policyButton->setText(m_texts.text(notice.missing ? K::PulsPolImposta : K::PulsPolitica));
+    m_policyButton->setEnabled(m_archiveOpen && !m_archive.isReadOnly() && policies.has_value());
+}
+
+void ArchiveWindow::editRetentionPolicy()
+{
+    if (!m_archiveOpen || isReadOnly())
+        return;
+    const std::optional<QList<RetentionPolicy>> stored = m_archive.retentionPolicies();
+    if (!stored)
+        return showError(m_texts.text(K::MessPolNonSalvata).arg(m_archive.lastError().message));
+    // The whole archive's, or what the Italian itemised bill does for a start.
+    RetentionPolicy start { QString(), 6, 12, 3 };
+    for (const RetentionPolicy &p : *stored)
+        if (p.device.isEmpty())
+            start = p;
+    RetentionDialog dialog(start, m_texts, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const RetentionPolicy chosen = dialog.policy();
+    QList<RetentionPolicy> then { chosen };
+    for (const RetentionPolicy &p : *stored)
+        if (!p.device.isEmpty())
+            then << p;
+    const std::optional<RetentionOutcome> preview = m_archive.previewRetention(then);
+    if (!preview)
+        return showError(m_texts.text(K::MessPolNonSalvata).arg(m_archive.lastError().message));
+    if ((preview->masked() > 0 || preview->reduced() > 0)
+        && !m_env.dialogs->askYesNo(
+            m_texts.text(K::MessPolConferma).arg(preview->masked()).arg(preview->reduced()),
+            m_texts.text(K::TitoloPolitica), Dialogs::Icon::Exclamation))
+        return;
+    if (!m_archive.setRetentionPolicy(chosen))
+        return showError(m_texts.text(K::MessPolNonSalvata).arg(m_archive.lastError().message));
+    if (!m_archive.applyRetention(true))
+        showError(m_archive.lastError().message);
+    showPolicy();
+    archiveChanged();
 }
 
 void ArchiveWindow::openArchive()
@@ -461,6 +531,8 @@ void ArchiveWindow::applyRights()
     m_rights = ArchiveRoles::rightsOf(m_archive);
     m_query->setCallSource(m_rights.callSource());
     m_side->setTabVisible(m_side->indexOf(m_logTab), m_rights.readLog);
+    // Alerts name the calls behind them: for a login that reads them whole.
+    m_side->setTabVisible(m_side->indexOf(m_alertsTab), m_rights.fullNumbers);
     QString why;
     if (!m_rights.readCalls)
         why = m_texts.text(K::MessSoloConteggi);
@@ -490,6 +562,8 @@ bool ArchiveWindow::logAccess(AccessEntry::Action action, const QString &details
     // cursor open, whose reading would keep SQLite from writing there.
     CallArchive::Options options;
     options.canWrite = m_env.canWrite;
+    // Only the line: the window's own opening applies the retention policy.
+    options.applyRetention = false;
     CallArchive writer(options);
     if (writer.open(m_env.archiveLocation) && AccessLog::append(writer, action, details))
         return true;
@@ -523,7 +597,7 @@ void ArchiveWindow::refreshAccessLog()
     const QDate today = m_env.today();
     // Read as it is now: the window's connection may hold the table's cursor,
     // and with it the archive as it was when the table was read.
-    CallArchive::Options options = readingOptions(m_env.canWrite);
+    CallArchive::Options options = readingOptions(m_env.canWrite, [this] { return m_env.today(); });
     options.readOnly = true;
     CallArchive reader(options);
     if (!reader.open(m_env.archiveLocation))

@@ -100,6 +100,8 @@ public:
     QDateEdit *logToEdit() const { return m_logTo; }
     // What the archive's login may do (everything on a SQLite file).
     const ArchiveRoles::Rights &rights() const { return m_rights; }
+    QLabel *policyNotice() const { return m_policyNotice; }
+    QPushButton *policyButton() const { return m_policyButton; }
 
     CallFilter currentFilter() const;
 
@@ -118,6 +120,9 @@ public slots:
     void editCategories();
     // Reads the access log of the tab's period again.
     void refreshAccessLog();
+    // The retention policy dialog; a policy that changes calls now is stored
+    // and applied only once the operator confirms what it changes.
+    void editRetentionPolicy();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -135,6 +140,7 @@ private:
     void categoriesStored(const QList<CategoryRule> &archiveRules);
     void useCategoryRules(const QList<CategoryRule> &rules);
     void showStatus(const QString &text);
+    void showPolicy();
     void fillUsers(const QList<int> &users);
     void fillCategories();
     void showTotals(const CallReportData &data);
@@ -211,6 +217,8 @@ private:
     QComboBox *m_logPeriod = nullptr;
     QDateEdit *m_logFrom = nullptr, *m_logTo = nullptr;
     QTableView *m_logTable = nullptr;
+    QLabel *m_policyNotice = nullptr;
+    QPushButton *m_policyButton = nullptr;
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_totalsTimer = nullptr;
     bool m_filterChanged = false; // since the table was last read

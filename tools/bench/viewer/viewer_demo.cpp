@@ -7,6 +7,7 @@
 // leaves the report out (a large archive, to see the window while it prepares);
 // VOCARD_DEMO_SIZE=WxH sizes the window (default 1260x760) and
 // VOCARD_DEMO_DIALOG=categories opens the categories dialog over it.
+// VOCARD_DEMO_POLICY=1 opens the retention policy dialog once the window shows.
 
 #include "callrecords.h"
 
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -130,6 +132,8 @@ int main(int argc, char *argv[])
         QTimer::singleShot(500, &w, &ArchiveWindow::editCategories);
     if (argc > 4)
         w.sideTabs()->setCurrentIndex(QString::fromLocal8Bit(argv[4]).toInt());
+    if (qEnvironmentVariableIsSet("VOCARD_DEMO_POLICY"))
+        QTimer::singleShot(500, w.policyButton(), &QPushButton::click);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     return app.exec();
 }
