@@ -25,6 +25,8 @@
 
 namespace {
 
+using K = ExtraTexts::Key;
+
 QAtomicInt connectionCounter;
 
 // The columns of an ArchivedCall, in its order.
@@ -84,38 +86,30 @@ struct SeriesRow {
     QVariant lastMonth;
 };
 
-QString kindText(ArchiveError::Kind kind, const QString &name, const QString &doing)
+QString kindText(
+    ArchiveError::Kind kind, const QString &name, const QString &doing, const ExtraTexts &texts)
 {
     using Kind = ArchiveError::Kind;
     switch (kind) {
     case Kind::Locked:
-        return QStringLiteral("The call archive %1 is in use by another program; try again "
-                              "when it has finished")
-            .arg(name);
+        return texts.text(K::MessArchOccupato).arg(name);
     case Kind::ReadOnly:
-        return QStringLiteral("The call archive %1 cannot be written (a read-only file or no "
-                              "permission)")
-            .arg(name);
+        return texts.text(K::MessArchNonScrivibile).arg(name);
     case Kind::Corrupt:
-        return QStringLiteral("The call archive %1 is damaged or is not a database; it was not "
-                              "changed")
-            .arg(name);
+        return texts.text(K::MessArchDanneggiato).arg(name);
     case Kind::Full:
-        return QStringLiteral("There is no room left for the call archive %1; it was left as it "
-                              "was")
-            .arg(name);
+        return texts.text(K::MessArchPieno).arg(name);
     case Kind::CannotOpen:
-        return QStringLiteral("The call archive %1 cannot be opened").arg(name);
+        return texts.text(K::MessArchNonApribile).arg(name);
     case Kind::TooNew:
-        return QStringLiteral("The call archive %1 was written by a newer Vocard").arg(name);
+        return texts.text(K::MessArchPiuNuovo).arg(name);
     case Kind::Refused:
-        return QStringLiteral("The call archive %1 refuses what was given while %2")
-            .arg(name, doing);
+        return texts.text(K::MessArchRifiuta).arg(name, doing);
     case Kind::Failed:
     case Kind::None:
         break;
     }
-    return QStringLiteral("The call archive %1 failed while %2").arg(name, doing);
+    return texts.text(K::MessArchFallito).arg(name, doing);
 }
 
 } // namespace
@@ -219,7 +213,8 @@ bool CallArchive::fail(const QSqlError &error, const QString &doing)
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
     return fail(kind == ArchiveError::Kind::None ? ArchiveError::Kind::Failed : kind,
-        kindText(kind, m_displayName, doing) + QStringLiteral(" (%1)").arg(detail));
+        kindText(kind, m_displayName, doing, m_options.texts)
+            + QStringLiteral(" (%1)").arg(detail));
 }
 
 bool CallArchive::exec(QSqlQuery &q, const QString &doing)
@@ -240,7 +235,7 @@ bool CallArchive::begin()
         return true;
     const QSqlError error = m_write->sqlError();
     m_write.reset();
-    return fail(error, QStringLiteral("starting a write"));
+    return fail(error, phrase(K::FaseAvvioScrittura));
 }
 
 void CallArchive::rollback()
@@ -255,7 +250,7 @@ bool CallArchive::commit()
     const bool done = m_write->commit();
     const QSqlError error = m_write->sqlError();
     m_write.reset();
-    return done || fail(error, QStringLiteral("saving"));
+    return done || fail(error, phrase(K::FaseSalvataggio));
 }
 
 bool CallArchive::open(const QString &location)
@@ -271,7 +266,7 @@ bool CallArchive::open(const QString &location)
         const QFileInfo file(location);
         if (!file.dir().exists())
             return fail(ArchiveError::Kind::CannotOpen,
-                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
+                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
                     + QStringLiteral(": its folder does not exist"));
         // SQLite writes its log and its shared index beside the file: a file
         // it may write in a folder it may not is no more writable.
@@ -284,13 +279,13 @@ bool CallArchive::open(const QString &location)
             m_readOnly = true;
         if (m_readOnly && !file.exists())
             return fail(ArchiveError::Kind::CannotOpen,
-                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
+                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
                     + QStringLiteral(": there is no such file"));
         // SQLite would quietly open such a file for reading and fail only at the
         // first write: say so up front.
         if (!m_readOnly && !writable)
             return fail(ArchiveError::Kind::ReadOnly,
-                kindText(ArchiveError::Kind::ReadOnly, m_displayName, {}));
+                kindText(ArchiveError::Kind::ReadOnly, m_displayName, {}, m_options.texts));
         // A reader of a file whose log is gone needs the folder to make the
         // shared index in; where it cannot, the file is read as it stands (no
         // program can be writing it through a log that is not there).
@@ -300,8 +295,8 @@ bool CallArchive::open(const QString &location)
         // Said before connecting: a part the client library would not take
         // as written must not be dropped for a default (port 99999 was 5432).
         return fail(ArchiveError::Kind::CannotOpen,
-            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}) + QStringLiteral(": ")
-                + wrong);
+            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
+                + QStringLiteral(": ") + wrong);
     }
 
     m_connection = QStringLiteral("vocard-archive-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
@@ -309,13 +304,13 @@ bool CallArchive::open(const QString &location)
         QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driver, m_connection);
         if (!db.isValid()) {
             fail(ArchiveError::Kind::CannotOpen,
-                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
+                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
                     + QStringLiteral(": the Qt SQL driver %1 is not installed")
                           .arg(m_dialect->driver));
         } else {
             m_dialect->configure(db, location, m_options.waitMs, m_readOnly, immutable);
             if (!db.open())
-                fail(db.lastError(), QStringLiteral("opening"));
+                fail(db.lastError(), phrase(K::FaseApertura));
         }
     }
     if (m_error.isError()) {
@@ -324,7 +319,7 @@ bool CallArchive::open(const QString &location)
     }
     const QStringList session = m_dialect->sessionStatements(m_options.waitMs, m_readOnly);
     for (const QString &statement : session)
-        if (!run(statement, QStringLiteral("opening"))) {
+        if (!run(statement, phrase(K::FaseApertura))) {
             close();
             return false;
         }
@@ -354,7 +349,7 @@ bool CallArchive::upgradeSchema()
         // A damaged file or a lock shows here already; a missing table is a new archive.
         const ArchiveError::Kind kind = m_dialect->classify(q.lastError());
         if (q.lastError().isValid() && kind != ArchiveError::Kind::Failed)
-            return fail(q.lastError(), QStringLiteral("reading its version"));
+            return fail(q.lastError(), phrase(K::FaseLetturaVersione));
     }
     if (m_readOnly) {
         const std::optional<int> version = readVersion();
@@ -362,9 +357,9 @@ bool CallArchive::upgradeSchema()
             return true;
         if (version && *version > current)
             return fail(ArchiveError::Kind::TooNew,
-                kindText(ArchiveError::Kind::TooNew, m_displayName, {}));
+                kindText(ArchiveError::Kind::TooNew, m_displayName, {}, m_options.texts));
         return fail(ArchiveError::Kind::CannotOpen,
-            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
+            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
                 + QStringLiteral(": it holds no archive of this version yet"));
     }
 
@@ -373,22 +368,22 @@ bool CallArchive::upgradeSchema()
     if (!begin())
         return false;
     if (!m_dialect->lockSchema.isEmpty()
-        && !run(m_dialect->lockSchema, QStringLiteral("upgrading")))
+        && !run(m_dialect->lockSchema, phrase(K::FaseAggiornamentoArch)))
         return rollback(), false;
     if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"),
-            QStringLiteral("upgrading")))
+            phrase(K::FaseAggiornamentoArch)))
         return rollback(), false;
     const std::optional<int> found = readVersion();
     if (!found) {
         QSqlQuery q(database());
         q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version"));
-        fail(q.lastError(), QStringLiteral("reading its version"));
+        fail(q.lastError(), phrase(K::FaseLetturaVersione));
         return rollback(), false;
     }
     if (*found > current) {
         rollback();
         return fail(ArchiveError::Kind::TooNew,
-            kindText(ArchiveError::Kind::TooNew, m_displayName, {})
+            kindText(ArchiveError::Kind::TooNew, m_displayName, {}, m_options.texts)
                 + QStringLiteral(" (version %1; this one knows up to %2)")
                       .arg(*found)
                       .arg(current));
@@ -396,7 +391,7 @@ bool CallArchive::upgradeSchema()
     const QList<QStringList> upgrades = ArchiveSchema::upgrades(*m_dialect);
     for (int v = *found; v < current; ++v)
         for (const QString &statement : upgrades.at(v))
-            if (!run(statement, QStringLiteral("upgrading to version %1").arg(v + 1)))
+            if (!run(statement, phrase(K::FaseAggiornamento).arg(v + 1)))
                 return rollback(), false;
     if (*found == 0) {
         // A new archive counts its calls by the prefixes of the default
@@ -407,18 +402,18 @@ bool CallArchive::upgradeSchema()
             QSqlQuery q(database());
             q.prepare(QStringLiteral("INSERT INTO call_prefixes(prefix) VALUES (?)"));
             q.addBindValue(rule.prefix);
-            if (!exec(q, QStringLiteral("upgrading")))
+            if (!exec(q, phrase(K::FaseAggiornamentoArch)))
                 return rollback(), false;
         }
     }
     if (*found != current) {
         QSqlQuery q(database());
         q.prepare(QStringLiteral("DELETE FROM schema_version"));
-        if (!exec(q, QStringLiteral("upgrading")))
+        if (!exec(q, phrase(K::FaseAggiornamentoArch)))
             return rollback(), false;
         q.prepare(QStringLiteral("INSERT INTO schema_version(version) VALUES (?)"));
         q.addBindValue(current);
-        if (!exec(q, QStringLiteral("upgrading")))
+        if (!exec(q, phrase(K::FaseAggiornamentoArch)))
             return rollback(), false;
     }
     return commit();
@@ -430,12 +425,12 @@ std::optional<qint64> CallArchive::deviceId(const QString &device, bool create)
     if (create) {
         q.prepare(m_dialect->addDevice);
         q.addBindValue(device);
-        if (!exec(q, QStringLiteral("adding the device")))
+        if (!exec(q, phrase(K::FaseAggiuntaDispositivo)))
             return std::nullopt;
     }
     q.prepare(QStringLiteral("SELECT id FROM devices WHERE name = ?"));
     q.addBindValue(device);
-    if (!exec(q, QStringLiteral("reading the device")))
+    if (!exec(q, phrase(K::FaseLetturaDispositivo)))
         return std::nullopt;
     if (!q.next())
         return qint64(0);
@@ -449,11 +444,9 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     m_error = {};
     const QString device = batch.device.isEmpty() ? defaultDevice() : batch.device;
     if (!isOpen()) {
-        fail(ArchiveError::Kind::CannotOpen,
-            QStringLiteral("The call archive %1 is not open").arg(m_displayName));
+        fail(ArchiveError::Kind::CannotOpen, phrase(K::MessArchNonAperto).arg(m_displayName));
     } else if (batch.records.size() % RegisterBatch::RecordSize != 0) {
-        fail(ArchiveError::Kind::Failed,
-            QStringLiteral("The records for the call archive %1 are cut short").arg(m_displayName));
+        fail(ArchiveError::Kind::Failed, phrase(K::MessArchRecordTroncati).arg(m_displayName));
     } else if (!refuseDevice(device) && !refuseSource(batch.sourceName)) {
         // Another program's import of the device (on SQLite: any write) is
         // waited for in steps of a few seconds, saying so at each, as long as
@@ -463,7 +456,7 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
         const int stepMs = turns ? std::min(m_options.waitMs, 5000) : m_options.waitMs;
         const bool sqlite = m_dialect->engine == ArchiveDialect::Engine::Sqlite;
         if (turns && sqlite)
-            run(QStringLiteral("PRAGMA busy_timeout = %1").arg(stepMs), QStringLiteral("waiting"));
+            run(QStringLiteral("PRAGMA busy_timeout = %1").arg(stepMs), phrase(K::FaseAttesa));
         for (;;) {
             m_error = {};
             result = {};
@@ -478,15 +471,13 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
                 || deadline.hasExpired())
                 break;
             if (m_options.waiting)
-                m_options.waiting(
-                    QStringLiteral("Waiting for another program that writes the records of "
-                                   "device \"%1\" to the call archive %2")
-                        .arg(ArchiveLimits::shown(device), m_displayName));
+                m_options.waiting(phrase(K::MessArchAttesaScrittura)
+                                      .arg(ArchiveLimits::shown(device), m_displayName));
         }
         if (turns && sqlite) {
             const ArchiveError kept = m_error;
             run(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.waitMs),
-                QStringLiteral("waiting"));
+                phrase(K::FaseAttesa));
             m_error = kept;
         }
     }
@@ -504,19 +495,18 @@ bool CallArchive::refuse(const std::optional<QString> &why, const QString &what)
 {
     if (!why)
         return false;
-    fail(ArchiveError::Kind::Refused,
-        QStringLiteral("The call archive %1 cannot take %2: %3").arg(m_displayName, what, *why));
+    fail(ArchiveError::Kind::Refused, phrase(K::MessArchNonAccetta).arg(m_displayName, what, *why));
     return true;
 }
 
 bool CallArchive::refuseDevice(const QString &device)
 {
-    return refuse(ArchiveLimits::checkDevice(device), QStringLiteral("it"));
+    return refuse(ArchiveLimits::checkDevice(device), phrase(K::NomeArchIlDispositivo));
 }
 
 bool CallArchive::refuseSource(const QString &path)
 {
-    return refuse(ArchiveLimits::checkSourcePath(path), QStringLiteral("the batch"));
+    return refuse(ArchiveLimits::checkSourcePath(path), phrase(K::NomeArchIlGruppo));
 }
 
 bool CallArchive::lockDevice(qint64 device, int lockWaitMs)
@@ -526,16 +516,16 @@ bool CallArchive::lockDevice(qint64 device, int lockWaitMs)
     const bool shorter = lockWaitMs != m_options.waitMs;
     if (shorter
         && !run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWaitMs),
-            QStringLiteral("waiting for the device")))
+            phrase(K::FaseAttesaDispositivo)))
         return false;
     QSqlQuery lock(database());
     lock.prepare(m_dialect->lockDevice);
     lock.addBindValue(device);
-    if (!exec(lock, QStringLiteral("waiting for the device")))
+    if (!exec(lock, phrase(K::FaseAttesaDispositivo)))
         return false;
     return !shorter
         || run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(m_options.waitMs),
-            QStringLiteral("waiting for the device"));
+            phrase(K::FaseAttesaDispositivo));
 }
 
 // Adding a batch, step by step, inside the write addRegister holds. Each step
@@ -584,7 +574,7 @@ struct CallArchive::RegisterSteps {
         q.prepare(QStringLiteral("SELECT id, record_count, digest, first_record, last_year, "
                                  "last_month FROM series WHERE device_id = ? ORDER BY id DESC"));
         q.addBindValue(device);
-        if (!a.exec(q, QStringLiteral("reading the series")))
+        if (!a.exec(q, a.phrase(K::FaseLetturaSerie)))
             return false;
         while (q.next())
             series.append({ q.value(0).toLongLong(), q.value(1).toLongLong(),
@@ -639,7 +629,7 @@ struct CallArchive::RegisterSteps {
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
         q.addBindValue(s.id);
-        if (!a.exec(q, QStringLiteral("reading the series")))
+        if (!a.exec(q, a.phrase(K::FaseLetturaSerie)))
             return std::nullopt;
         qint64 i = 0;
         bool same = true;
@@ -662,7 +652,7 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(now);
         q.addBindValue(sha256(nullptr, 0));
         q.addBindValue(count > 0 ? QVariant(first()) : nullOf<QByteArray>());
-        if (!a.exec(q, QStringLiteral("starting a series")) || !q.next())
+        if (!a.exec(q, a.phrase(K::FaseAvvioSerie)) || !q.next())
             return false;
         seriesId = q.value(0).toLongLong();
         return true;
@@ -687,7 +677,7 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(count - known);
         q.addBindValue(batch.framesSkipped);
         q.addBindValue(batch.framesRefused);
-        if (!a.exec(q, QStringLiteral("recording the download")) || !q.next())
+        if (!a.exec(q, a.phrase(K::FaseRegistraAcq)) || !q.next())
             return false;
         result.downloadId = q.value(0).toLongLong();
         // Its records get ids above every id there is now: a range to take
@@ -702,7 +692,7 @@ struct CallArchive::RegisterSteps {
     {
         QSqlQuery q(a.database());
         if (!q.exec(QStringLiteral("SELECT MAX(id) FROM records")) || !q.next())
-            return a.fail(q.lastError(), QStringLiteral("recording the download")), std::nullopt;
+            return a.fail(q.lastError(), a.phrase(K::FaseRegistraAcq)), std::nullopt;
         return q.value(0).toLongLong();
     }
 
@@ -713,19 +703,19 @@ struct CallArchive::RegisterSteps {
         // The viewer waits until this import has committed before it keys
         // the calls again.
         if (!a.m_dialect->lockKeysShared.isEmpty()
-            && !a.run(a.m_dialect->lockKeysShared, QStringLiteral("reading the categories")))
+            && !a.run(a.m_dialect->lockKeysShared, a.phrase(K::FaseLetturaCategorie)))
             return false;
         QSqlError keysError;
         const std::optional<CallKeys> keys = CallKeys::read(a.database(), &keysError);
         if (!keys)
-            return a.fail(keysError, QStringLiteral("reading the categories"));
+            return a.fail(keysError, a.phrase(K::FaseLetturaCategorie));
         // Counted by the prefixes as they stand: a viewer that changes them
         // waits for this import's device first.
         QSqlError prefixesError;
         const std::optional<QStringList> prefixes
             = CallSummary::prefixes(a.database(), &prefixesError);
         if (!prefixes)
-            return a.fail(prefixesError, QStringLiteral("reading the categories"));
+            return a.fail(prefixesError, a.phrase(K::FaseLetturaCategorie));
         CallSummary::DayCounts counts(*prefixes);
 
         const int perRow = 9;
@@ -763,11 +753,11 @@ struct CallArchive::RegisterSteps {
                     counts.add(c.calledAt, c.user.toInt(), c.digits.toString());
                 }
             }
-            if (!a.exec(q, QStringLiteral("adding the calls")))
+            if (!a.exec(q, a.phrase(K::FaseAggiuntaChiamate)))
                 return false;
         }
         if (QSqlError e; !counts.write(a.database(), device, a.m_dialect->rowsPerInsert, &e))
-            return a.fail(e, QStringLiteral("counting the calls"));
+            return a.fail(e, a.phrase(K::FaseConteggio));
         result.added = count - known;
         return true;
     }
@@ -784,7 +774,7 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(result.added > 0 ? QVariant(highestBefore + 1) : nullOf<qint64>());
         q.addBindValue(result.added > 0 ? QVariant(*after) : nullOf<qint64>());
         q.addBindValue(result.downloadId);
-        return a.exec(q, QStringLiteral("recording the download"));
+        return a.exec(q, a.phrase(K::FaseRegistraAcq));
     }
 
     bool updateSeries()
@@ -803,7 +793,7 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(dated ? QVariant(int(anno)) : nullOf<int>());
         q.addBindValue(dated ? QVariant(int(decoder.MesePrec())) : nullOf<int>());
         q.addBindValue(seriesId);
-        return a.exec(q, QStringLiteral("updating the series"));
+        return a.exec(q, a.phrase(K::FaseAggiornaSerie));
     }
 };
 
@@ -845,7 +835,7 @@ std::optional<QList<CallArchive::Batch>> CallArchive::batches()
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.exec(kBatchColumns + QStringLiteral(" ORDER BY b.id")))
-        return fail(q.lastError(), QStringLiteral("listing the batches")), std::nullopt;
+        return fail(q.lastError(), phrase(K::FaseElencoGruppi)), std::nullopt;
     QList<Batch> out;
     while (q.next())
         out << batchOf(q);
@@ -857,7 +847,7 @@ std::optional<CallArchive::Batch> CallArchive::batch(qint64 id)
     QSqlQuery q(database());
     q.prepare(kBatchColumns + QStringLiteral(" WHERE b.id = ?"));
     q.addBindValue(id);
-    if (!exec(q, QStringLiteral("reading the batch")) || !q.next())
+    if (!exec(q, phrase(K::FaseLetturaGruppo)) || !q.next())
         return std::nullopt;
     return batchOf(q);
 }
@@ -874,7 +864,7 @@ bool CallArchive::removeBatch(qint64 id)
 
 bool CallArchive::removeBatchLocked(qint64 id)
 {
-    const QString doing = QStringLiteral("taking out batch %1").arg(id);
+    const QString doing = phrase(K::FaseRimozioneGruppo).arg(id);
     qint64 device = 0, series = 0, added = 0;
     QVariant first, last;
     {
@@ -886,7 +876,7 @@ bool CallArchive::removeBatchLocked(qint64 id)
             return false;
         if (!q.next())
             return fail(ArchiveError::Kind::Refused,
-                QStringLiteral("The call archive %1 holds no batch %2").arg(m_displayName).arg(id));
+                phrase(K::MessArchNessunGruppo).arg(m_displayName).arg(id));
         device = q.value(0).toLongLong();
         series = q.value(1).toLongLong();
         added = q.value(2).toLongLong();
@@ -909,10 +899,7 @@ bool CallArchive::removeBatchLocked(qint64 id)
             return false;
         if (!q.value(0).isNull())
             return fail(ArchiveError::Kind::Refused,
-                QStringLiteral("Batch %1 is followed by batch %2, which continues the same "
-                               "records of the device; take that out first")
-                    .arg(id)
-                    .arg(q.value(0).toLongLong()));
+                phrase(K::MessArchGruppoSeguito).arg(id).arg(q.value(0).toLongLong()));
     }
 
     if (added > 0 && !first.isNull()) {
@@ -1011,7 +998,7 @@ bool CallArchive::replaceEntryNames(qint64 device, const QStringList &names)
     QSqlQuery q(database());
     q.prepare(QStringLiteral("DELETE FROM entry_names WHERE device_id = ?"));
     q.addBindValue(device);
-    if (!exec(q, QStringLiteral("storing the entry names")))
+    if (!exec(q, phrase(K::FaseScritturaNomi)))
         return false;
     q.prepare(
         QStringLiteral("INSERT INTO entry_names(device_id, entry_no, name) VALUES (?, ?, ?)"));
@@ -1019,7 +1006,7 @@ bool CallArchive::replaceEntryNames(qint64 device, const QStringList &names)
         q.bindValue(0, device);
         q.bindValue(1, i);
         q.bindValue(2, names.at(i));
-        if (!exec(q, QStringLiteral("storing the entry names")))
+        if (!exec(q, phrase(K::FaseScritturaNomi)))
             return false;
     }
     return true;
@@ -1043,7 +1030,7 @@ QStringList CallArchive::entryNames(const QString &device)
     q.prepare(QStringLiteral("SELECT n.name FROM entry_names n JOIN devices d ON d.id = "
                              "n.device_id WHERE d.name = ? ORDER BY n.entry_no"));
     q.addBindValue(device);
-    if (exec(q, QStringLiteral("reading the entry names")))
+    if (exec(q, phrase(K::FaseLetturaNomi)))
         while (q.next())
             names << q.value(0).toString();
     return names;
@@ -1063,7 +1050,7 @@ bool CallArchive::storeRightsSet(const QString &device, const QString &content, 
     q.addBindValue(*dev);
     q.addBindValue(isoNow(at));
     q.addBindValue(content);
-    if (!exec(q, QStringLiteral("storing the rights")))
+    if (!exec(q, phrase(K::FaseScritturaDiritti)))
         return rollback(), false;
     // The names are the lines before the first list header.
     QStringList names;
@@ -1094,7 +1081,7 @@ std::optional<CallArchive::RightsSetRecord> CallArchive::lastRightsSet(const QSt
         QStringLiteral("SELECT r.id, r.stored_at, r.content FROM rights_sets r JOIN devices d "
                        "ON d.id = r.device_id WHERE d.name = ? ORDER BY r.id DESC"));
     q.addBindValue(device);
-    if (!exec(q, QStringLiteral("reading the rights")) || !q.next())
+    if (!exec(q, phrase(K::FaseLetturaDiritti)) || !q.next())
         return std::nullopt;
     RightsSetRecord r;
     r.id = q.value(0).toLongLong();
@@ -1117,7 +1104,7 @@ std::optional<bool> CallArchive::categoriesKept()
     QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT 1 FROM archive_flags WHERE name = ?"));
     q.addBindValue(kCategoriesFlag);
-    if (!exec(q, QStringLiteral("reading the categories")))
+    if (!exec(q, phrase(K::FaseLetturaCategorie)))
         return std::nullopt;
     return q.next();
 }
@@ -1137,7 +1124,7 @@ std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT prefix, name FROM category_rules ORDER BY position")))
-        return fail(q.lastError(), QStringLiteral("reading the categories")), std::nullopt;
+        return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), std::nullopt;
     while (q.next())
         table.rules.append({ q.value(0).toString(), q.value(1).toString() });
     return table;
@@ -1145,7 +1132,7 @@ std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
 
 bool CallArchive::storeCategoryRules(const QList<CategoryRule> &rules)
 {
-    const QString doing = QStringLiteral("storing the categories");
+    const QString doing = phrase(K::FaseScritturaCategorie);
     // A viewer keying the calls by the categories finishes its step first.
     if (!m_dialect->lockKeys.isEmpty() && !run(m_dialect->lockKeys, doing))
         return false;
@@ -1228,8 +1215,7 @@ bool CallArchive::importCategories(const QString &path)
     const std::optional<QList<CategoryRule>> rules = CallCategories::readFile(path, &why);
     if (!rules)
         return fail(ArchiveError::Kind::Failed,
-            QStringLiteral("The categories file %1 cannot be read (%2)")
-                .arg(QDir::toNativeSeparators(path), why));
+            phrase(K::MessCategorieNonLette).arg(QDir::toNativeSeparators(path), why));
     return setCategoryRules(*rules);
 }
 
@@ -1242,8 +1228,7 @@ bool CallArchive::exportCategories(const QString &path)
     if (CallCategories::save(path, table->rules, &why))
         return true;
     return fail(ArchiveError::Kind::Failed,
-        QStringLiteral("The categories file %1 cannot be written (%2)")
-            .arg(QDir::toNativeSeparators(path), why));
+        phrase(K::MessCategorieNonScritte).arg(QDir::toNativeSeparators(path), why));
 }
 
 QStringList CallArchive::devices()
@@ -1254,7 +1239,7 @@ QStringList CallArchive::devices()
         while (q.next())
             out << q.value(0).toString();
     else
-        fail(q.lastError(), QStringLiteral("listing the devices"));
+        fail(q.lastError(), phrase(K::FaseElencoDispositivi));
     return out;
 }
 
@@ -1279,13 +1264,13 @@ bool CallArchive::forEachCall(const std::function<bool(const ArchivedCall &)> &v
     q.setForwardOnly(true);
     if (!q.exec(
             QStringLiteral("SELECT ") + kCallColumns + QStringLiteral(" FROM calls ORDER BY id")))
-        return fail(q.lastError(), QStringLiteral("reading the calls"));
+        return fail(q.lastError(), phrase(K::FaseLetturaChiamate));
     while (q.next()) {
         const ArchivedCall c = callOf(q);
         if (!visit(c))
             return true;
     }
-    return !q.lastError().isValid() || fail(q.lastError(), QStringLiteral("reading the calls"));
+    return !q.lastError().isValid() || fail(q.lastError(), phrase(K::FaseLetturaChiamate));
 }
 
 qint64 CallArchive::callCount()
@@ -1293,7 +1278,7 @@ qint64 CallArchive::callCount()
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM calls")) || !q.next()) {
-        fail(q.lastError(), QStringLiteral("reading the calls"));
+        fail(q.lastError(), phrase(K::FaseLetturaChiamate));
         return -1;
     }
     return q.value(0).toLongLong();

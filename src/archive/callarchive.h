@@ -6,6 +6,7 @@
 #include "archive/archivetransaction.h"
 #include "archive/callcategories.h"
 #include "archive/registerbatch.h"
+#include "lang/extratexts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,7 +19,6 @@
 #include <functional>
 #include <optional>
 
-class ExtraTexts;
 class RightsTables;
 
 // The call archive: every call the device ever sent, each once, every rights set
@@ -48,7 +48,9 @@ public:
         // cannot wait so long without freezing; a command line can.
         int turnWaitMs = 0;
         // Told every few seconds while such a wait goes on.
-        std::function<void(const QString &)> waiting;
+        std::function<void(const QString &)>
+            waiting; // The texts of its messages, in the operator's language.
+        ExtraTexts texts;
     };
 
     static QString fileName() { return QStringLiteral("VocardArchive.sqlite"); }
@@ -164,6 +166,7 @@ public:
     static ArchivedCall callOf(const QSqlQuery &row);
 
 private:
+    QString phrase(ExtraTexts::Key key) const { return m_options.texts.text(key); }
     bool fail(const QSqlError &error, const QString &doing);
     bool fail(ArchiveError::Kind kind, const QString &text);
     bool exec(QSqlQuery &q, const QString &doing);

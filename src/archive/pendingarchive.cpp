@@ -375,8 +375,7 @@ public:
         while (!(m_held = m_lock.tryLock(0)) && !deadline.hasExpired()
             && m_lock.error() == QLockFile::LockFailedError) {
             if (options.waiting)
-                options.waiting(QStringLiteral(
-                    "Waiting for another program that sends kept-back records to the archive"));
+                options.waiting(options.texts.text(ExtraTexts::Key::MessPendAttesa));
             m_held = m_lock.tryLock(int(std::min<qint64>(5000, deadline.remainingTime())));
             if (m_held)
                 break;

@@ -364,6 +364,7 @@ CallArchive::Options CtlSession::archiveOptions() const
 {
     CallArchive::Options o;
     o.turnWaitMs = m_archiveWaitMs;
+    o.texts = texts();
     o.waiting = [](const QString &why) { CtlConsole::error(why + QStringLiteral("...")); };
     return o;
 }

@@ -130,7 +130,90 @@
 
 // Texts of the operator's language everywhere: vocardctl, the archive's
 // messages, the device and download messages.
-#define VOCARD_EXTRA_KEYS_LANGUAGE(X)
+#define VOCARD_EXTRA_KEYS_LANGUAGE(X)                                                              \
+    X(CodiceLingua, "en")                                                                          \
+    X(MessInvioNonEseguito, "Upload not started: entry \"%1\" (%2), list %3 (%4), row %5: %6")     \
+    X(MessNumeroTroppoLungo, "the number has more than 15 symbols.")                               \
+    X(MessSimboloNonValido, "the number holds a character other than 0-9, *, #, A, B, C.")         \
+    X(MessElencoTroppoLungo, "the list needs %1 digits, at most 512 fit.")                         \
+    X(MessInvioInterrotto, "Upload stopped: the device has taken no data for %1 seconds.")         \
+    X(MessOrologioFuoriAnni,                                                                       \
+        "The PC clock reads the year %1: the device takes only the years 1980 to 2235. The clock " \
+        "was not set.")                                                                            \
+    X(MessLineaInterrotta, "The serial line failed (%1).")                                         \
+    X(NomeOpInvio, "upload")                                                                       \
+    X(NomeOpOrologio, "clock")                                                                     \
+    X(NomeOpAzzera, "reset")                                                                       \
+    X(NomeOpAcquisizione, "download")                                                              \
+    X(NomeOpRicerca, "port scan")                                                                  \
+    X(MessFileNonCreato, "The file '%1' cannot be created.")                                       \
+    X(MessFileNonScritto, "The file '%1' could not be written: download stopped.")                 \
+    X(MessSpazioFinito, "No room left on '%1' for the file '%2': download stopped.")               \
+    X(MessNessunRecord, "The device has sent no record for %1 seconds: download stopped.")         \
+    X(MessRispostaNonValida, "Invalid device answer (address %1h lies before the register)")       \
+    X(MessAcqRifiutata, "Download refused: another device operation is under way (%1)")            \
+    X(MessRicevutoResta, "What was received is kept in '%1' and '%2'")                             \
+    X(MessRecordIdentici,                                                                          \
+        "Records %1 and %2 are identical: two identical calls in a row, both exported")            \
+    X(MessRecordRipetuto,                                                                          \
+        "Record %1 came again after the line was silent: taken as sent again. If the register "    \
+        "holds two identical calls in a row, record %2 is missing from the export")                \
+    X(MessRecordRicevuti, "Records received: %1 of %2")                                            \
+    X(MessAcqNonCompletata, "the download did not complete")                                       \
+    X(MessArchOccupato,                                                                            \
+        "The call archive %1 is in use by another program; try again when it has finished")        \
+    X(MessArchNonScrivibile,                                                                       \
+        "The call archive %1 cannot be written (a read-only file or no permission)")               \
+    X(MessArchDanneggiato,                                                                         \
+        "The call archive %1 is damaged or is not a database; it was not changed")                 \
+    X(MessArchPieno, "There is no room left for the call archive %1; it was left as it was")       \
+    X(MessArchNonApribile, "The call archive %1 cannot be opened")                                 \
+    X(MessArchPiuNuovo, "The call archive %1 was written by a newer Vocard")                       \
+    X(MessArchRifiuta, "The call archive %1 refuses what was given while %2")                      \
+    X(MessArchFallito, "The call archive %1 failed while %2")                                      \
+    X(MessArchNonAperto, "The call archive %1 is not open")                                        \
+    X(MessArchRecordTroncati, "The records for the call archive %1 are cut short")                 \
+    X(MessArchAttesaScrittura,                                                                     \
+        "Waiting for another program that writes the records of device \"%1\" to the call "        \
+        "archive %2")                                                                              \
+    X(MessArchNonAccetta, "The call archive %1 cannot take %2: %3")                                \
+    X(NomeArchIlDispositivo, "the device")                                                         \
+    X(NomeArchIlGruppo, "the batch")                                                               \
+    X(MessArchNessunGruppo, "The call archive %1 holds no batch %2")                               \
+    X(MessArchGruppoSeguito,                                                                       \
+        "Batch %1 is followed by batch %2, which continues the same records of the device; take "  \
+        "that out first")                                                                          \
+    X(MessCategorieNonLette, "The categories file %1 cannot be read (%2)")                         \
+    X(MessCategorieNonScritte, "The categories file %1 cannot be written (%2)")                    \
+    X(FaseAvvioScrittura, "starting a write")                                                      \
+    X(FaseSalvataggio, "saving")                                                                   \
+    X(FaseApertura, "opening")                                                                     \
+    X(FaseLetturaVersione, "reading its version")                                                  \
+    X(FaseAggiornamento, "upgrading to version %1")                                                \
+    X(FaseAttesa, "waiting")                                                                       \
+    X(FaseRegistraAcq, "recording the download")                                                   \
+    X(FaseLetturaCategorie, "reading the categories")                                              \
+    X(FaseScritturaCategorie, "storing the categories")                                            \
+    X(FaseConteggio, "counting the calls")                                                         \
+    X(FaseElencoGruppi, "listing the batches")                                                     \
+    X(FaseRimozioneGruppo, "taking out batch %1")                                                  \
+    X(FaseElencoDispositivi, "listing the devices")                                                \
+    X(FaseLetturaChiamate, "reading the calls")                                                    \
+    X(FaseScritturaDiritti, "storing the rights")                                                  \
+    X(FaseLetturaDiritti, "reading the rights")                                                    \
+    X(MessDumpNonLetto, "The dump %1 cannot be read (%2)")                                         \
+    X(MessPendAttesa, "Waiting for another program that sends kept-back records to the archive")   \
+    X(FaseAggiornamentoArch, "upgrading")                                                          \
+    X(FaseAggiuntaDispositivo, "adding the device")                                                \
+    X(FaseLetturaDispositivo, "reading the device")                                                \
+    X(FaseAttesaDispositivo, "waiting for the device")                                             \
+    X(FaseLetturaSerie, "reading the series")                                                      \
+    X(FaseAvvioSerie, "starting a series")                                                         \
+    X(FaseAggiuntaChiamate, "adding the calls")                                                    \
+    X(FaseAggiornaSerie, "updating the series")                                                    \
+    X(FaseLetturaGruppo, "reading the batch")                                                      \
+    X(FaseScritturaNomi, "storing the entry names")                                                \
+    X(FaseLetturaNomi, "reading the entry names")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)

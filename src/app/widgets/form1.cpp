@@ -209,6 +209,13 @@ QString Form1::settingsFolder() const
     return QFileInfo(m_env.paths.settingsFile()).absolutePath();
 }
 
+CallArchive::Options Form1::archiveOptions() const
+{
+    CallArchive::Options options;
+    options.texts = m_extraTexts;
+    return options;
+}
+
 QString Form1::archiveLocation() const
 {
     return m_archiveSettings.archiveLocation(settingsFolder());
@@ -231,12 +238,12 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
     const DownloadFollowUp f
         = DownloadFollowUp::run(download.ending() == RegisterDownload::Ending::Completed,
             m_archiveSettings.device, download.firstYear(), download.acceptedRecords(),
-            archiveLocation(), settingsFolder(), {}, clear);
+            archiveLocation(), settingsFolder(), archiveOptions(), clear);
     if (f.archived)
         showArchived(*f.archived);
     else
-        m_log.AggRegistro(QStringLiteral("Niente archiviato: acquisizione non completata - "
-                                         "Nothing was archived: the download did not complete."));
+        m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessArchNulla)
+                              .arg(m_extraTexts.text(ExtraTexts::Key::MessAcqNonCompletata)));
     switch (f.clear) {
     case DownloadFollowUp::Clear::NotAsked:
         break;
@@ -281,7 +288,7 @@ bool Form1::confermaInvio()
     const QString device = m_archiveSettings.device;
     const QString text = UploadedRights::fileText(m_tables);
     const UploadedRights::Preview preview
-        = UploadedRights::preview(archiveLocation(), device, text);
+        = UploadedRights::preview(archiveLocation(), device, text, m_extraTexts);
     QString shown;
     if (!preview.readable) {
         shown = FormattaStringa(
@@ -330,7 +337,7 @@ void Form1::onUploadFinished(OperationOutcome outcome)
     // An archive that fails never undoes the upload: the operator is told.
     m_env.paths.makeDataDir();
     const QString device = m_archiveSettings.device;
-    const ArchiveError error = UploadedRights::store(archiveLocation(), device, text);
+    const ArchiveError error = UploadedRights::store(archiveLocation(), device, text, m_extraTexts);
     if (!error.isError()) {
         m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessDirittiArchiviati).arg(device));
         archiveChanged();
@@ -349,8 +356,8 @@ void Form1::archiveEntryNames()
     for (int v = 0; v < m_tables.NumVoci(); ++v)
         names << m_tables.NomiUtenti(v);
     m_env.paths.makeDataDir();
-    const ArchiveError error
-        = UploadedRights::storeNames(archiveLocation(), m_archiveSettings.device, names);
+    const ArchiveError error = UploadedRights::storeNames(
+        archiveLocation(), m_archiveSettings.device, names, m_extraTexts);
     if (error.isError())
         m_log.AggRegistro(
             m_extraTexts.text(ExtraTexts::Key::MessNomiNonArchiviati).arg(error.message));

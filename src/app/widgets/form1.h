@@ -2,6 +2,7 @@
 
 #include "app/archivesettings.h"
 #include "app/widgets/form1layout.h"
+#include "archive/callarchive.h"
 #include "base/activitylog.h"
 #include "base/apppaths.h"
 #include "device/deviceprofile.h"
@@ -78,6 +79,8 @@ public:
     // The archive location and device name of Archive.ini, read at start-up.
     const ArchiveSettings &archiveSettings() const { return m_archiveSettings; }
     QString archiveLocation() const;
+    // The archive's messages in the window's language.
+    CallArchive::Options archiveOptions() const;
     // Writes the settings file; a failure is shown in a message box.
     void salvaImpostazioni();
 
