@@ -1198,14 +1198,17 @@ CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &i
     const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
     const std::optional<CategoryTable> table = categoryTable();
     if (table && table->kept)
-        return CallCategories(table->rules, other);
+        return CallCategories(table->rules, other, &texts);
+    // Given to the archive by the built-in names of the default categories,
+    // whatever the language of the file or of this program.
     const std::optional<QList<CategoryRule>> fromFile
         = importPath.isEmpty() ? std::nullopt : CallCategories::readFile(importPath);
-    const QList<CategoryRule> rules = fromFile ? *fromFile : CallCategories::defaultRules(texts);
+    const QList<CategoryRule> rules = fromFile ? CallCategories::storedRules(*fromFile, texts)
+                                               : CallCategories::defaultRules(ExtraTexts());
     if (!table || m_readOnly)
-        return CallCategories(rules, other);
+        return CallCategories(rules, other, &texts);
     const std::optional<QList<CategoryRule>> given = giveCategoryRules(rules);
-    return CallCategories(given ? *given : rules, other);
+    return CallCategories(given ? *given : rules, other, &texts);
 }
 
 bool CallArchive::importCategories(const QString &path)
@@ -1216,7 +1219,7 @@ bool CallArchive::importCategories(const QString &path)
     if (!rules)
         return fail(ArchiveError::Kind::Failed,
             phrase(K::MessCategorieNonLette).arg(QDir::toNativeSeparators(path), why));
-    return setCategoryRules(*rules);
+    return setCategoryRules(CallCategories::storedRules(*rules, m_options.texts));
 }
 
 bool CallArchive::exportCategories(const QString &path)
@@ -1225,7 +1228,7 @@ bool CallArchive::exportCategories(const QString &path)
     if (!table)
         return false;
     QString why;
-    if (CallCategories::save(path, table->rules, &why))
+    if (CallCategories::save(path, CallCategories::shownRules(table->rules, m_options.texts), &why))
         return true;
     return fail(ArchiveError::Kind::Failed,
         phrase(K::MessCategorieNonScritte).arg(QDir::toNativeSeparators(path), why));

@@ -149,7 +149,8 @@ public:
     // such file); one that cannot be written is left as it is and the file or
     // the defaults are used as they are.
     CallCategories categories(const ExtraTexts &texts, const QString &importPath);
-    // The rules from a file (CallCategories::parse), and to one.
+    // The rules from a file (CallCategories::parse), and to one; the default
+    // categories named in the language of the options' texts.
     bool importCategories(const QString &path);
     bool exportCategories(const QString &path);
 

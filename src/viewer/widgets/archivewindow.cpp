@@ -410,7 +410,7 @@ void ArchiveWindow::categoriesStored(const QList<CategoryRule> &archiveRules)
 
 void ArchiveWindow::useCategoryRules(const QList<CategoryRule> &rules)
 {
-    m_categories = CallCategories(rules, m_texts.text(K::NomeCatAltro));
+    m_categories = CallCategories(rules, m_texts.text(K::NomeCatAltro), &m_texts);
 }
 
 void ArchiveWindow::showStatus(const QString &text)
@@ -685,7 +685,9 @@ void ArchiveWindow::editCategories()
     auto *edit = new QPlainTextEdit(&dialog);
     edit->setObjectName(QStringLiteral("CategoriesText"));
     edit->setTabChangesFocus(false);
-    edit->setPlainText(CallCategories::format(m_categories.rules()).remove(QLatin1Char('\r')));
+    edit->setPlainText(
+        CallCategories::format(CallCategories::shownRules(m_categories.rules(), m_texts))
+            .remove(QLatin1Char('\r')));
     auto *box = new QDialogButtonBox(&dialog);
     box->addButton(m_texts.text(K::PulsSalva), QDialogButtonBox::AcceptRole);
     box->addButton(m_texts.text(K::PulsChiudi), QDialogButtonBox::RejectRole);
@@ -698,7 +700,8 @@ void ArchiveWindow::editCategories()
     if (dialog.exec() != QDialog::Accepted)
         return;
     // Shown at once; the preparation stores them before it keys the calls.
-    useCategoryRules(CallCategories::parse(edit->toPlainText()));
+    useCategoryRules(
+        CallCategories::storedRules(CallCategories::parse(edit->toPlainText()), m_texts));
     m_unstored = ArchivePreparation::CategoryStore { m_categories.rules(), true };
     prepareArchive();
     fillCategories();
