@@ -173,6 +173,7 @@ void Form1::applyLanguage(const QString &path)
     ui.Text1->setPlainText(info.isEmpty() ? builtInInfoText() : infoTextFor(info));
     // Texts added later are "Key=Text" lines after the 71 of the file.
     m_extraTexts.loadLanguageFile(path);
+    m_qtTranslation.apply(QtTranslation::localeOf(path));
     ui.PulsArchivio->setText(m_extraTexts.text(ExtraTexts::Key::PulsArchivio));
     if (m_archiveWindow)
         m_archiveWindow->setLanguage(m_stringhe, path);

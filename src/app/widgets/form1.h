@@ -9,6 +9,7 @@
 #include "device/operationfeedback.h"
 #include "lang/extratexts.h"
 #include "lang/languageswitcher.h"
+#include "lang/qttranslation.h"
 #include "lang/stringhe.h"
 #include "params/deviceparams.h"
 #include "rights/rightstables.h"
@@ -113,6 +114,7 @@ private:
     ActivityLog m_log;
     Stringhe m_stringhe;
     ExtraTexts m_extraTexts;
+    QtTranslation m_qtTranslation; // Qt's own dialogs in the same language
     RightsTables m_tables;
     DeviceParams m_params;
     LanguageSwitcher m_language;
