@@ -267,7 +267,7 @@ bool CallArchive::open(const QString &location)
         if (!file.dir().exists())
             return fail(ArchiveError::Kind::CannotOpen,
                 kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
-                    + QStringLiteral(": its folder does not exist"));
+                    + QStringLiteral(": ") + phrase(K::MessArchCartellaMancante));
         // SQLite writes its log and its shared index beside the file: a file
         // it may write in a folder it may not is no more writable.
         const auto canWrite = [this](const QString &path) {
@@ -280,7 +280,7 @@ bool CallArchive::open(const QString &location)
         if (m_readOnly && !file.exists())
             return fail(ArchiveError::Kind::CannotOpen,
                 kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
-                    + QStringLiteral(": there is no such file"));
+                    + QStringLiteral(": ") + phrase(K::MessArchFileMancante));
         // SQLite would quietly open such a file for reading and fail only at the
         // first write: say so up front.
         if (!m_readOnly && !writable)
@@ -305,8 +305,8 @@ bool CallArchive::open(const QString &location)
         if (!db.isValid()) {
             fail(ArchiveError::Kind::CannotOpen,
                 kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
-                    + QStringLiteral(": the Qt SQL driver %1 is not installed")
-                          .arg(m_dialect->driver));
+                    + QStringLiteral(": ")
+                    + phrase(K::MessArchDriverMancante).arg(m_dialect->driver));
         } else {
             m_dialect->configure(db, location, m_options.waitMs, m_readOnly, immutable);
             if (!db.open())

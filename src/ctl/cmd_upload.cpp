@@ -43,10 +43,10 @@ CtlExit archiveUpload(CtlSession &s, const QString &text)
         = UploadedRights::store(s.archiveLocation(), s.deviceName(), text, s.texts());
     if (error.isError()) {
         CtlConsole::error(
-            QStringLiteral("The rights were uploaded, but not archived: %1").arg(error.message));
+            CtlConsole::text(ExtraTexts::Key::CtlDirittiNonArchiviati).arg(error.message));
         return CtlExit::ArchiveFailed;
     }
-    CtlConsole::error(QStringLiteral("Rights archived for %1.").arg(s.deviceName()));
+    CtlConsole::error(s.texts().text(ExtraTexts::Key::MessDirittiArchiviati).arg(s.deviceName()));
     return CtlExit::Success;
 }
 

@@ -213,7 +213,83 @@
     X(FaseAggiornaSerie, "updating the series")                                                    \
     X(FaseLetturaGruppo, "reading the batch")                                                      \
     X(FaseScritturaNomi, "storing the entry names")                                                \
-    X(FaseLetturaNomi, "reading the entry names")
+    X(FaseLetturaNomi, "reading the entry names")                                                  \
+    X(CtlVediAiuto, "vocardctl: %1 (see --help)")                                                  \
+    X(CtlAvvisoPassword,                                                                           \
+        "vocardctl: warning: a password given in --%1 can be seen by other users of this machine " \
+        "(in the list of running programs); keep it in a service file (service=NAME, "             \
+        "~/.pg_service.conf), in the password file ~/.pgpass, or in the environment variable "     \
+        "PGPASSWORD")                                                                              \
+    X(CtlAvvisoCodice,                                                                             \
+        "vocardctl: warning: an access code given on the command line can be seen by other users " \
+        "of this machine (in the list of running programs); use --code - to type it, or to pass "  \
+        "it on standard input")                                                                    \
+    X(CtlCodiceRichiesta, "Access code: ")                                                         \
+    X(CtlNonCartella, "--app-dir: %1 is not a folder")                                             \
+    X(CtlPortaNumero, "--port: %1 is not a port number 1 to 255")                                  \
+    X(CtlPortaNonValida, "--port: %1 is neither a port number, COMn, nor a device path")           \
+    X(CtlCodiceMancante, "--code -: no access code on standard input")                             \
+    X(CtlCodiceCifre, "--code: the access code is 0 to 7 digits")                                  \
+    X(CtlUtenti, "--users: the number of users is 8, 16 or 32")                                    \
+    X(CtlModelli, "--model14 and --older exclude each other")                                      \
+    X(CtlConfig, "--config: the configuration byte is 0 to 255 or 0x00 to 0xFF")                   \
+    X(CtlTempo, "a time is a whole number of milliseconds above 0")                                \
+    X(CtlArchivioFile, "--archive: give the archive file")                                         \
+    X(CtlDaiDevice, " (or give --device)")                                                         \
+    X(CtlAttesaMinuti, "--archive-wait: a whole number of minutes")                                \
+    X(CtlLinguaFile, "--lang: give a language file, or the name of one in the Languages folder")   \
+    X(CtlLinguaIlleggibile, "vocardctl: the language file %1 cannot be read")                      \
+    X(CtlAnno, "--year: a year from %1 to %2")                                                     \
+    X(CtlImportaAnno, "archive import needs --year: the year of the dump's first record")          \
+    X(CtlImportaNonPrende, "archive import does not take --%1")                                    \
+    X(CtlNienteImportato, "vocardctl: %1; nothing was imported.")                                  \
+    X(CtlLettiFrame, "%1: %2 frames")                                                              \
+    X(CtlFrameSaltati, ", %1 skipped for a wrong check byte")                                      \
+    X(CtlFrameRifiutati, ", %1 refused as no device sends them")                                   \
+    X(CtlByteFinali, ", %1 bytes at the end that make no whole frame")                             \
+    X(CtlImportaIn, "; importing into %1 as device \"%2\"")                                        \
+    X(CtlArchiviatoGruppo,                                                                         \
+        "Archived as batch %1 (vocardctl archive batches lists them; archive remove-batch %1 "     \
+        "takes it out again).")                                                                    \
+    X(CtlConferma, "vocardctl: %1; confirm it with --yes")                                         \
+    X(CtlNumeroGruppo, "%1: a batch number as listed")                                             \
+    X(CtlAcqNonCompletata, "The download did not complete: nothing archived%1.")                   \
+    X(CtlRegistroNonSvuotatoAnche, ", the register was not cleared")                               \
+    X(CtlRegistroNonSvuotato, "The register was not cleared.")                                     \
+    X(CtlConfermaAzzera,                                                                           \
+        "vocardctl: reset deletes every call of the device register; confirm it with --yes")       \
+    X(CtlDirittiNonArchiviati, "The rights were uploaded, but not archived: %1")                   \
+    X(CtlRispostaSi, "(yes: --yes was given)")                                                     \
+    X(CtlRispostaNo, "(no: --yes was not given)")                                                  \
+    X(CtlNessunaScelta, "(none chosen: vocardctl makes no choice)")                                \
+    X(CtlArchivioIlleggibile, "vocardctl: the call archive %1 cannot be read: %2.")                \
+    X(CtlFileNonScritto, "vocardctl: the file %1 cannot be written (%2).")                         \
+    X(CtlRapportoScritto, "%1 calls, report written to %2")                                        \
+    X(CtlChiamateEsportate, "%1 calls exported to %2")                                             \
+    X(CtlDate, "--%1: a date YYYY-MM-DD or YYYY-MM-DDThh:mm")                                      \
+    X(CtlDaDopoA, "--from comes after --to")                                                       \
+    X(CtlUtente, "--user: a user number from 0 to 254")                                            \
+    X(CtlNonPrendeAnno, "archive %1 does not take --year")                                         \
+    X(CtlCategorieDa, "The call archive %1 now has the categories of %2.")                         \
+    X(CtlCategorieScritte, "Wrote the categories of %1 to %2.")                                    \
+    X(CtlCategorieNonScritte, "vocardctl: the categories file %1 cannot be written (%2).")         \
+    X(CtlSostituisciCategorie, "--replace puts the categories of %1 in place of the archive's")    \
+    X(CtlNessunGruppoArch, "vocardctl: the call archive %1 holds no batch %2.")                    \
+    X(CtlGruppoTolto, "Took %1 out of the call archive %2.")                                       \
+    X(CtlTogliGruppo, "remove-batch takes %1 out of the archive")                                  \
+    X(CtlGruppoDescr, "batch %1 (%2 of device \"%3\", %4 calls added%5)")                          \
+    X(CtlUnImport, "an import")                                                                    \
+    X(CtlUnaAcq, "a download")                                                                     \
+    X(CtlNessunGruppoIn, "vocardctl: there is no batch %1 in %2.")                                 \
+    X(CtlGruppoTrattenuto, "batch %1 (%2 records of device \"%3\")")                               \
+    X(CtlEliminaGruppo, "--drop deletes %1 for good")                                              \
+    X(CtlGruppoEliminato, "Dropped %1.")                                                           \
+    X(CtlInviaGruppo, "--retry sends %1 to the call archive now")                                  \
+    X(CtlNessunTrattenuto, "No records are kept back (%1).")                                       \
+    X(CtlTrattenutiIn, "Batches kept back in %1:")                                                 \
+    X(MessArchCartellaMancante, "its folder does not exist")                                       \
+    X(MessArchFileMancante, "there is no such file")                                               \
+    X(MessArchDriverMancante, "the Qt SQL driver %1 is not installed")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)
