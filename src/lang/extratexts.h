@@ -289,7 +289,14 @@
     X(CtlTrattenutiIn, "Batches kept back in %1:")                                                 \
     X(MessArchCartellaMancante, "its folder does not exist")                                       \
     X(MessArchFileMancante, "there is no such file")                                               \
-    X(MessArchDriverMancante, "the Qt SQL driver %1 is not installed")
+    X(MessArchDriverMancante, "the Qt SQL driver %1 is not installed")                             \
+    X(MessMaxSimboli, "At most %1 symbols per number.")                                            \
+    X(MessNomeInizio, "A name cannot begin with \"%1\".")                                          \
+    X(MessNomeCaratteri, "The name holds characters a rights file cannot store.")                  \
+    X(MessNomeACapo, "A name cannot hold line breaks or tabs.")                                    \
+    X(MessCambioNumUtenti,                                                                         \
+        "Changing the number of users loses the names and rights not saved. Go on?")               \
+    X(MessImpostazioniNonSalvate, "The settings could not be saved to '%1'.")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)

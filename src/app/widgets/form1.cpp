@@ -446,7 +446,8 @@ void Form1::salvaImpostazioni()
     values.byteConfig = m_params.ByteConfig;
     const QString path = m_env.paths.settingsFile();
     if (!m_env.paths.makeDataDir() || !writeSettings(path, values))
-        m_env.dialogs->message(settingsNotSavedText(path), QString(), Dialogs::Icon::Exclamation);
+        m_env.dialogs->message(
+            settingsNotSavedText(path, m_extraTexts), QString(), Dialogs::Icon::Exclamation);
 }
 
 void Form1::chiusura()
