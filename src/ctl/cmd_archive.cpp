@@ -261,7 +261,7 @@ CtlExit exportCalls(CtlRun &run)
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
     CallCsv::Failure failure;
     const std::optional<qint64> written
-        = CallCsv::write(archive.database(), view.query, filter, out, &failure);
+        = CallCsv::write(archive.database(), view.query, filter, out, view.texts, &failure);
     if (!written && failure.archive) {
         CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
                               .arg(archive.displayName(), failure.text));

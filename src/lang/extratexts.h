@@ -296,7 +296,10 @@
     X(MessNomeACapo, "A name cannot hold line breaks or tabs.")                                    \
     X(MessCambioNumUtenti,                                                                         \
         "Changing the number of users loses the names and rights not saved. Go on?")               \
-    X(MessImpostazioniNonSalvate, "The settings could not be saved to '%1'.")
+    X(MessImpostazioniNonSalvate, "The settings could not be saved to '%1'.")                      \
+    X(ColCsvData, "Date")                                                                          \
+    X(ColCsvOra, "Time")                                                                           \
+    X(ColCsvNumero, "Number")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)

@@ -428,7 +428,7 @@ private slots:
         anna.users = { 2 };
         const QString out = m_dir.filePath(QStringLiteral("anna.csv"));
         CallCsv::Failure failure;
-        QCOMPARE(CallCsv::write(m_archive.database(), query, anna, out, &failure),
+        QCOMPARE(CallCsv::write(m_archive.database(), query, anna, out, m_texts, &failure),
             std::optional<qint64>(3));
         QCOMPARE(readBytes(out),
             QByteArray("\xEF\xBB\xBF"
@@ -437,11 +437,24 @@ private slots:
                        "Office,2026-02-02,12:00,2,Anna,800123xxx,Toll-free\r\n"
                        "Office,2026-03-15,16:00,2,Anna,3471112xxx,Mobile\r\n"));
         anna.fullNumbers = true;
-        QVERIFY(CallCsv::write(m_archive.database(), query, anna, out, &failure));
+        QVERIFY(CallCsv::write(m_archive.database(), query, anna, out, m_texts, &failure));
         QVERIFY(readBytes(out).contains(",00441234567,"));
 
+        // In Italian: the headings and the default categories alike.
+        ExtraTexts italian;
+        QVERIFY(italian.loadLanguageFile(QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan")));
+        const CallCategories inItalian(
+            m_categories.rules(), italian.text(ExtraTexts::Key::NomeCatAltro), &italian);
+        const CallViewQuery italianQuery(inItalian, m_names);
+        QVERIFY(CallCsv::write(m_archive.database(), italianQuery, anna, out, italian, &failure));
+        const QString written = QString::fromUtf8(readBytes(out));
+        QVERIFY2(readBytes(out).startsWith(QByteArray("\xEF\xBB\xBF")
+                     + "Dispositivo,Data,Ora,Utente,Nome,Numero,Categoria\r\n"),
+            qPrintable(written));
+        QVERIFY(written.endsWith(QStringLiteral(",Cellulari\r\n")));
+
         const QString nowhere = m_dir.filePath(QStringLiteral("no/such/out.csv"));
-        QVERIFY(!CallCsv::write(m_archive.database(), query, anna, nowhere, &failure));
+        QVERIFY(!CallCsv::write(m_archive.database(), query, anna, nowhere, m_texts, &failure));
         QVERIFY(!failure.archive);
         QVERIFY(!failure.text.isEmpty());
         QVERIFY(!QFile::exists(nowhere));

@@ -640,7 +640,7 @@ void ArchiveWindow::exportCsv()
         return;
     CallCsv::Failure failure;
     const bool written
-        = CallCsv::write(m_archive.database(), *m_query, currentFilter(), *path, &failure)
+        = CallCsv::write(m_archive.database(), *m_query, currentFilter(), *path, m_texts, &failure)
               .has_value();
     tellWritten(*path, written, failure.text);
 }
