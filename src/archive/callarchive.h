@@ -62,6 +62,9 @@ public:
     CallArchive();
     explicit CallArchive(const Options &options);
     ~CallArchive();
+
+    // The texts of its messages from now on.
+    void setTexts(const ExtraTexts &texts) { m_options.texts = texts; }
     CallArchive(const CallArchive &) = delete;
     CallArchive &operator=(const CallArchive &) = delete;
 

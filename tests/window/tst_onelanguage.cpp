@@ -6,7 +6,9 @@
 #include "../viewer/archivefixture.h"
 #include "app/settings.h"
 #include "app/widgets/form1.h"
+#include "base/activitylog.h"
 #include "base/textfile.h"
+#include "lang/languagefile.h"
 #include "lang/stringhe.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
@@ -329,6 +331,16 @@ private Q_SLOTS:
         // What the archive window asked through the dialogs (file names, filters).
         archive.exportCsv();
         expectOnly(foreign, dialogTexts(m_dialogs), "a dialog of the archive window");
+
+        // A change of language reaches the window's texts and its categories.
+        Stringhe otherStrings;
+        ActivityLog log;
+        QVERIFY(CaricaLingua(otherStrings, languageFile(other), log));
+        archive.setLanguage(otherStrings, languageFile(other));
+        QTRY_VERIFY(!archive.isPreparing());
+        const ForeignTexts nowForeign(other, language);
+        expectOnly(nowForeign, archive.categories().names(), "the categories after the change");
+        expectOnly(nowForeign, visibleTexts(&archive), "the archive window after the change");
         archive.close();
     }
 };

@@ -71,11 +71,14 @@ void fillTable(QTableWidget *w, const ReportTable &t)
 
 // A file on a read-only disk, or in a folder the user may not write, is shown
 // as it is rather than refused.
-CallArchive::Options readingOptions(const std::function<bool(const QString &)> &canWrite)
+CallArchive::Options readingOptions(
+    const std::function<bool(const QString &)> &canWrite, const QString &languageFile)
 {
     CallArchive::Options o;
     o.readOnlyIfUnwritable = true;
     o.canWrite = canWrite;
+    if (!languageFile.isEmpty())
+        o.texts.loadLanguageFile(languageFile);
     return o;
 }
 
@@ -84,7 +87,7 @@ CallArchive::Options readingOptions(const std::function<bool(const QString &)> &
 ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_env(std::move(env))
-    , m_archive(readingOptions(m_env.canWrite))
+    , m_archive(readingOptions(m_env.canWrite, m_env.languageFile))
 {
     Q_ASSERT(m_env.dialogs);
     if (!m_env.today)
@@ -102,6 +105,7 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     m_model = new CallRowsModel(*m_query, this);
     CallArchive::Options writing;
     writing.waitMs = m_env.preparationWaitMs;
+    writing.texts = m_texts;
     m_preparation = new ArchivePreparation(m_env.archiveLocation, writing, this);
     connect(m_preparation, &ArchivePreparation::finished, this, &ArchiveWindow::preparationEnded);
     connect(m_preparation, &ArchivePreparation::categoriesStored, this,
@@ -291,11 +295,15 @@ void ArchiveWindow::build()
 void ArchiveWindow::setLanguage(const Stringhe &strings, const QString &languageFile)
 {
     m_texts.loadLanguageFile(languageFile);
+    m_archive.setTexts(m_texts);
     m_everyone = strings.NomeChiunque();
     m_userWord = strings.NomeUtente();
     m_names.setBuiltIn(m_everyone, m_userWord);
     retranslate();
     fillUsers(m_knownUsers);
+    // The default categories by their names in the new language.
+    useCategoryRules(m_categories.rules());
+    fillCategories();
     refresh();
 }
 
