@@ -501,12 +501,14 @@ bool CallArchive::refuse(const std::optional<QString> &why, const QString &what)
 
 bool CallArchive::refuseDevice(const QString &device)
 {
-    return refuse(ArchiveLimits::checkDevice(device), phrase(K::NomeArchIlDispositivo));
+    return refuse(
+        ArchiveLimits::checkDevice(device, m_options.texts), phrase(K::NomeArchIlDispositivo));
 }
 
 bool CallArchive::refuseSource(const QString &path)
 {
-    return refuse(ArchiveLimits::checkSourcePath(path), phrase(K::NomeArchIlGruppo));
+    return refuse(
+        ArchiveLimits::checkSourcePath(path, m_options.texts), phrase(K::NomeArchIlGruppo));
 }
 
 bool CallArchive::lockDevice(qint64 device, int lockWaitMs)

@@ -283,23 +283,23 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         const QString archive = parser.value(QStringLiteral("archive"));
         if (archive.trimmed().isEmpty())
             return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchivioFile));
-        if (const auto why = ArchiveLimits::checkLocation(archive))
+        if (const auto why = ArchiveLimits::checkLocation(archive, texts()))
             return badArguments(QStringLiteral("--archive: ") + *why);
         if (const CtlExit bad = checkLocationOption(QStringLiteral("archive"), archive, true);
             bad != CtlExit::Success)
             return bad;
         m_archiveLocation = archive;
-    } else if (const auto why = ArchiveLimits::checkLocation(m_archiveLocation)) {
+    } else if (const auto why = ArchiveLimits::checkLocation(m_archiveLocation, texts())) {
         m_archiveProblem = ArchiveSettings::fileName() + QStringLiteral(": ") + *why;
     }
     m_deviceName = archiveSettings.device;
     if (parser.isSet(QStringLiteral("device"))) {
         const QString name = parser.value(QStringLiteral("device")).trimmed();
-        if (const auto why = ArchiveLimits::checkDevice(name))
+        if (const auto why = ArchiveLimits::checkDevice(name, texts()))
             return badArguments(QStringLiteral("--device: ") + *why);
         m_deviceName = name;
         m_deviceNameGiven = true;
-    } else if (const auto why = ArchiveLimits::checkDevice(m_deviceName)) {
+    } else if (const auto why = ArchiveLimits::checkDevice(m_deviceName, texts())) {
         // Only what uses the archive stops for it: a clock setting need not.
         m_archiveProblem = ArchiveSettings::fileName() + QStringLiteral(": ") + *why
             + CtlConsole::text(ExtraTexts::Key::CtlDaiDevice);

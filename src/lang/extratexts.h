@@ -299,7 +299,13 @@
     X(MessImpostazioniNonSalvate, "The settings could not be saved to '%1'.")                      \
     X(ColCsvData, "Date")                                                                          \
     X(ColCsvOra, "Time")                                                                           \
-    X(ColCsvNumero, "Number")
+    X(ColCsvNumero, "Number")                                                                      \
+    X(MessLimControllo, "%1 \"%2\" holds a control character (%3)")                                \
+    X(MessLimLungo, "%1 \"%2\" is %3 characters long; the call archive keeps at most %4")          \
+    X(MessLimSenzaNome, "a device in the call archive needs a name")                               \
+    X(NomeLimDispositivo, "the device name")                                                       \
+    X(NomeLimPosizione, "the archive location")                                                    \
+    X(NomeLimPercorso, "the path")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)
