@@ -305,7 +305,13 @@
     X(MessLimSenzaNome, "a device in the call archive needs a name")                               \
     X(NomeLimDispositivo, "the device name")                                                       \
     X(NomeLimPosizione, "the archive location")                                                    \
-    X(NomeLimPercorso, "the path")
+    X(NomeLimPercorso, "the path")                                                                 \
+    X(MessPendFileInusabile, "the file %1 cannot be used (%2)")                                    \
+    X(MessPendFilePiuNuovo, "the file %1 was written by a newer Vocard")                           \
+    X(MessPendOccupato, "another program is sending the records kept back for this archive")       \
+    X(MessPendNessunGruppo, "there is no batch %1 in %2")                                          \
+    X(MessPendAltroArchivio,                                                                       \
+        "batch %1 is meant for the archive %2; give that archive with --archive")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)
