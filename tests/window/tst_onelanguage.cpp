@@ -261,10 +261,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("qtCancel"); // Qt's own button, by Qt's translation
         QTest::newRow("English") << "English.lan"
-                                 << "Italiano.lan";
+                                 << "Italiano.lan"
+                                 << "Cancel";
         QTest::newRow("Italian") << "Italiano.lan"
-                                 << "English.lan";
+                                 << "English.lan"
+                                 << "Annulla";
     }
 
     void everyWindowInOneLanguage()
@@ -294,6 +297,8 @@ private Q_SLOTS:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         expectOnly(foreign, visibleTexts(&form), "the main window");
+        QFETCH(QString, qtCancel);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), qtCancel);
 
         // Our questions: the register clear and the upload with its changes.
         form.findChild<QPushButton *>(QStringLiteral("PulsAzzReg"))->click();
