@@ -174,18 +174,21 @@ CtlExit pendingBatches(CtlRun &run)
     }
     QStringList lines { CtlConsole::text(ExtraTexts::Key::CtlTrattenutiIn).arg(file) };
     for (const PendingBatch &b : *all) {
-        lines << QStringLiteral("%1\t%2\t%3 records of device \"%4\" for %5, kept %6")
-                     .arg(b.id)
-                     .arg(b.setAside ? QStringLiteral("set aside") : QStringLiteral("waiting"))
-                     .arg(b.records)
-                     .arg(ArchiveLimits::shown(b.batch.device),
-                         b.targetName.isEmpty() ? QStringLiteral("an archive not noted")
-                                                : b.targetName,
-                         b.keptAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        const QString kept
+            = CtlConsole::text(ExtraTexts::Key::CtlRigaTrattenuto)
+                  .arg(b.records)
+                  .arg(ArchiveLimits::shown(b.batch.device),
+                      b.targetName.isEmpty() ? CtlConsole::text(ExtraTexts::Key::CtlArchivioIgnoto)
+                                             : b.targetName,
+                      b.keptAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        lines << QStringLiteral("%1\t%2\t%3")
+                     .arg(QString::number(b.id),
+                         CtlConsole::text(b.setAside ? ExtraTexts::Key::CtlMessoDaParte
+                                                     : ExtraTexts::Key::CtlInAttesa),
+                         kept);
         lines << QStringLiteral("\t%1").arg(b.setAside ? b.reason : b.why);
     }
-    lines << QStringLiteral("Waiting batches go with the next download to their archive; "
-                            "--retry N sends one now, --drop N deletes it (with --yes).");
+    lines << CtlConsole::text(ExtraTexts::Key::CtlTrattenutiNota);
     CtlConsole::output(lines.join(QLatin1Char('\n')));
     return CtlExit::Success;
 }
@@ -319,11 +322,11 @@ CtlExit copyArchive(CtlRun &run)
     if (!to.open(toLocation))
         return archiveFailed(to.lastError());
     if (from.displayName() == to.displayName())
-        return badArguments(QStringLiteral("archive copy: --from and --to name the same archive"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaStesso));
     CtlConsole::error(
-        QStringLiteral("Copying %1 into %2").arg(from.displayName(), to.displayName()));
+        CtlConsole::text(ExtraTexts::Key::CtlCopiaIn).arg(from.displayName(), to.displayName()));
     const ArchiveCopy::Result result = ArchiveCopy::copy(from, to);
-    CtlConsole::error(result.summary());
+    CtlConsole::error(result.summary(run.session.texts()));
     return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
 }
 

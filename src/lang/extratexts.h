@@ -311,7 +311,20 @@
     X(MessPendOccupato, "another program is sending the records kept back for this archive")       \
     X(MessPendNessunGruppo, "there is no batch %1 in %2")                                          \
     X(MessPendAltroArchivio,                                                                       \
-        "batch %1 is meant for the archive %2; give that archive with --archive")
+        "batch %1 is meant for the archive %2; give that archive with --archive")                  \
+    X(CtlRigaTrattenuto, "%1 records of device \"%2\" for %3, kept %4")                            \
+    X(CtlMessoDaParte, "set aside")                                                                \
+    X(CtlInAttesa, "waiting")                                                                      \
+    X(CtlArchivioIgnoto, "an archive not noted")                                                   \
+    X(CtlTrattenutiNota,                                                                           \
+        "Waiting batches go with the next download to their archive; --retry N sends one now, "    \
+        "--drop N deletes it (with --yes).")                                                       \
+    X(CtlCopiaStesso, "archive copy: --from and --to name the same archive")                       \
+    X(CtlCopiaIn, "Copying %1 into %2")                                                            \
+    X(MessCopiaConti,                                                                              \
+        "%1 devices, %2 records read, %3 records added (%4 calls), %5 rights sets added")          \
+    X(MessCopiato, "Copied: %1.")                                                                  \
+    X(MessCopiaFermata, "The copy stopped: %1. Copied before that: %2.")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)

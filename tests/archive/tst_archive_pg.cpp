@@ -556,11 +556,11 @@ private slots:
         };
 
         ArchiveCopy::Result r = copy(file, location("branches"));
-        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
         QCOMPARE(r.callsAdded, qint64(40 - 30 + 20 + 5));
         QCOMPARE(r.rightsSetsAdded, 1);
         r = copy(file, location("branches"));
-        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
         QCOMPARE(r.recordsAdded, qint64(0));
         QCOMPARE(r.rightsSetsAdded, 0);
         QCOMPARE(callsOf(location("branches")), callsOf(file));
@@ -569,7 +569,7 @@ private slots:
         const QString back = m_dir.filePath("back.sqlite");
         for (int round = 0; round < 2; ++round) {
             r = copy(location("branches"), back);
-            QVERIFY2(r.complete, qPrintable(r.summary()));
+            QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
             QCOMPARE(r.callsAdded, round == 0 ? qint64(40 + 20 + 5) : qint64(0));
         }
         QCOMPARE(callsOf(back), callsOf(file));
