@@ -287,16 +287,14 @@ CtlExit readCopyLocations(
 {
     const QCommandLineParser &p = run.parser;
     if (run.arguments.size() != 1)
-        return badArguments(QStringLiteral("archive copy takes no file: --from and --to name the "
-                                           "archives"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaSenzaFile));
     for (const char *other : { "year", "user" })
         if (p.isSet(QLatin1String(other)))
-            return badArguments(QStringLiteral("archive copy does not take --%1").arg(other));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaNonPrende).arg(other));
     fromLocation = p.value(QStringLiteral("from")).trimmed();
     toLocation = p.value(QStringLiteral("to")).trimmed();
     if (fromLocation.isEmpty() || toLocation.isEmpty())
-        return badArguments(QStringLiteral("archive copy needs --from and --to: a SQLite file, "
-                                           "postgresql://... or service=NAME"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaDaA));
     for (const auto &[option, location] : { std::pair { QStringLiteral("from"), fromLocation },
              { QStringLiteral("to"), toLocation } })
         if (const CtlExit bad = checkLocationOption(option, location, warn);
@@ -376,17 +374,17 @@ CtlExit checkArchive(CtlRun &run)
         return readCopyLocations(run, from, to);
     if (action == QLatin1String("pending") || action == QLatin1String("batches")) {
         if (run.arguments.size() != 1)
-            return badArguments(QStringLiteral("archive %1 takes no file").arg(action));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(action));
         if (run.parser.isSet(QStringLiteral("retry")) && run.parser.isSet(QStringLiteral("drop")))
-            return badArguments(QStringLiteral("archive pending: --retry or --drop, not both"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlRetryODrop));
         return CtlExit::Success;
     }
     if (action == QLatin1String("remove-batch"))
         return run.arguments.size() == 2
             ? CtlExit::Success
-            : badArguments(QStringLiteral("archive remove-batch needs the batch's number"));
+            : badArguments(CtlConsole::text(ExtraTexts::Key::CtlNumeroGruppoManca));
     if (run.arguments.size() != 2)
-        return badArguments(QStringLiteral("archive %1 needs a file").arg(action));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchFile).arg(action));
     if (action == QLatin1String("report") || action == QLatin1String("export")) {
         CallFilter filter;
         return readCallFilter(run, action, filter);

@@ -324,7 +324,15 @@
     X(MessCopiaConti,                                                                              \
         "%1 devices, %2 records read, %3 records added (%4 calls), %5 rights sets added")          \
     X(MessCopiato, "Copied: %1.")                                                                  \
-    X(MessCopiaFermata, "The copy stopped: %1. Copied before that: %2.")
+    X(MessCopiaFermata, "The copy stopped: %1. Copied before that: %2.")                           \
+    X(CtlCopiaSenzaFile, "archive copy takes no file: --from and --to name the archives")          \
+    X(CtlCopiaNonPrende, "archive copy does not take --%1")                                        \
+    X(CtlCopiaDaA,                                                                                 \
+        "archive copy needs --from and --to: a SQLite file, postgresql://... or service=NAME")     \
+    X(CtlArchSenzaFile, "archive %1 takes no file")                                                \
+    X(CtlRetryODrop, "archive pending: --retry or --drop, not both")                               \
+    X(CtlNumeroGruppoManca, "archive remove-batch needs the batch's number")                       \
+    X(CtlArchFile, "archive %1 needs a file")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)
