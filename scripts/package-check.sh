@@ -32,6 +32,7 @@ for program in vocard vocardctl vocard-sim; do
     [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not in /usr/bin"
 done
 [ -f /usr/share/vocard/Languages/English.lan ] || fail "no language files"
+[ -f /usr/share/qt6/translations/qtbase_it.qm ] || fail "no translations of Qt's own dialogs"
 [ -f /usr/share/applications/vocard.desktop ] || fail "no desktop entry"
 
 # As a user with nothing of Vocard yet.

@@ -2,6 +2,7 @@
 
 #include "base/numericvalue.h"
 #include "base/textfile.h"
+#include "lang/extratexts.h"
 
 #include <QDir>
 #include <QStringList>
@@ -74,10 +75,9 @@ bool writeSettings(const QString &path, const VocardSettings &values)
         });
 }
 
-QString settingsNotSavedText(const QString &path)
+QString settingsNotSavedText(const QString &path, const ExtraTexts &texts)
 {
-    return QStringLiteral("Impossibile salvare le impostazioni in '%1'.\r\n"
-                          "The settings could not be saved to '%1'.")
+    return texts.text(ExtraTexts::Key::MessImpostazioniNonSalvate)
         .arg(QDir::toNativeSeparators(path));
 }
 

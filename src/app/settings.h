@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class ExtraTexts;
+
 // The five values the settings file Vocard.ini carries from one run to the next.
 // The member initialisers are the values used when the file is missing.
 struct VocardSettings {
@@ -33,10 +35,9 @@ SettingsLoad readSettings(const QString &path);
 // the new one is complete. False when the file cannot be written.
 bool writeSettings(const QString &path, const VocardSettings &values);
 
-// The message shown when the settings cannot be written to path: Italian, then
-// English (the language file may be the one that failed), the path as the
-// system writes it.
-QString settingsNotSavedText(const QString &path);
+// The message shown when the settings cannot be written to path, in the
+// language of texts, the path as the system writes it.
+QString settingsNotSavedText(const QString &path, const ExtraTexts &texts);
 
 // The two log lines written, Italian first, when the settings file is missing.
 QString settingsNotFoundItalian(const QString &fileName);

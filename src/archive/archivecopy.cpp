@@ -1,5 +1,7 @@
 #include "archive/archivecopy.h"
 
+#include "lang/extratexts.h"
+
 #include "archive/callarchive.h"
 
 #include <QHash>
@@ -166,18 +168,16 @@ ArchiveCopy::Result ArchiveCopy::copy(CallArchive &from, CallArchive &to)
     return c.result;
 }
 
-QString ArchiveCopy::Result::summary() const
+QString ArchiveCopy::Result::summary(const ExtraTexts &texts) const
 {
-    const QString counts
-        = QStringLiteral("%1 devices, %2 records read, %3 records added (%4 calls), %5 rights "
-                         "sets added")
-              .arg(devices)
-              .arg(recordsReceived)
-              .arg(recordsAdded)
-              .arg(callsAdded)
-              .arg(rightsSetsAdded);
+    using K = ExtraTexts::Key;
+    const QString counts = texts.text(K::MessCopiaConti)
+                               .arg(devices)
+                               .arg(recordsReceived)
+                               .arg(recordsAdded)
+                               .arg(callsAdded)
+                               .arg(rightsSetsAdded);
     if (complete)
-        return QStringLiteral("Copied: %1.").arg(counts);
-    return QStringLiteral("The copy stopped: %1. Copied before that: %2.")
-        .arg(error.message, counts);
+        return texts.text(K::MessCopiato).arg(counts);
+    return texts.text(K::MessCopiaFermata).arg(error.message, counts);
 }

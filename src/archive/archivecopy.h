@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class ExtraTexts;
+
 class CallArchive;
 
 // Copies one archive into another (a branch's SQLite file to the shared server,
@@ -20,7 +22,7 @@ struct ArchiveCopy {
         qint64 callsAdded = 0;
         int rightsSetsAdded = 0;
 
-        QString summary() const;
+        QString summary(const ExtraTexts &texts) const;
     };
 
     // Each series goes in as one transaction of the target; a failure stops the

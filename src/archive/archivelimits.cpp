@@ -1,5 +1,7 @@
 #include "archive/archivelimits.h"
 
+#include "lang/extratexts.h"
+
 namespace {
 
 std::optional<QChar> firstControl(const QString &text)
@@ -36,15 +38,17 @@ QString ArchiveLimits::shown(const QString &text)
 
 namespace {
 
+using K = ExtraTexts::Key;
+
 // what: how the message names the value; most: its longest length, 0 for none.
-std::optional<QString> checked(const char *what, const QString &text, int most)
+std::optional<QString> checked(K what, const QString &text, int most, const ExtraTexts &texts)
 {
     if (const auto c = firstControl(text))
-        return QStringLiteral("%1 \"%2\" holds a control character (%3)")
-            .arg(QLatin1String(what), ArchiveLimits::shown(text), code(*c));
+        return texts.text(K::MessLimControllo)
+            .arg(texts.text(what), ArchiveLimits::shown(text), code(*c));
     if (most > 0 && text.size() > most)
-        return QStringLiteral("%1 \"%2\" is %3 characters long; the call archive keeps at most %4")
-            .arg(QLatin1String(what), ArchiveLimits::shown(text))
+        return texts.text(K::MessLimLungo)
+            .arg(texts.text(what), ArchiveLimits::shown(text))
             .arg(text.size())
             .arg(most);
     return std::nullopt;
@@ -52,19 +56,20 @@ std::optional<QString> checked(const char *what, const QString &text, int most)
 
 } // namespace
 
-std::optional<QString> ArchiveLimits::checkDevice(const QString &name)
+std::optional<QString> ArchiveLimits::checkDevice(const QString &name, const ExtraTexts &texts)
 {
     if (name.trimmed().isEmpty())
-        return QStringLiteral("a device in the call archive needs a name");
-    return checked("the device name", name, DeviceName);
+        return texts.text(K::MessLimSenzaNome);
+    return checked(K::NomeLimDispositivo, name, DeviceName, texts);
 }
 
-std::optional<QString> ArchiveLimits::checkLocation(const QString &location)
+std::optional<QString> ArchiveLimits::checkLocation(
+    const QString &location, const ExtraTexts &texts)
 {
-    return checked("the archive location", location, 0);
+    return checked(K::NomeLimPosizione, location, 0, texts);
 }
 
-std::optional<QString> ArchiveLimits::checkSourcePath(const QString &path)
+std::optional<QString> ArchiveLimits::checkSourcePath(const QString &path, const ExtraTexts &texts)
 {
-    return checked("the path", path, SourcePath);
+    return checked(K::NomeLimPercorso, path, SourcePath, texts);
 }

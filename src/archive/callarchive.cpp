@@ -28,6 +28,8 @@
 
 namespace {
 
+using K = ExtraTexts::Key;
+
 QAtomicInt connectionCounter;
 
 // The columns of an ArchivedCall, in its order.
@@ -87,38 +89,30 @@ struct SeriesRow {
     QVariant lastMonth;
 };
 
-QString kindText(ArchiveError::Kind kind, const QString &name, const QString &doing)
+QString kindText(
+    ArchiveError::Kind kind, const QString &name, const QString &doing, const ExtraTexts &texts)
 {
     using Kind = ArchiveError::Kind;
     switch (kind) {
     case Kind::Locked:
-        return QStringLiteral("The call archive %1 is in use by another program; try again "
-                              "when it has finished")
-            .arg(name);
+        return texts.text(K::MessArchOccupato).arg(name);
     case Kind::ReadOnly:
-        return QStringLiteral("The call archive %1 cannot be written (a read-only file or no "
-                              "permission)")
-            .arg(name);
+        return texts.text(K::MessArchNonScrivibile).arg(name);
     case Kind::Corrupt:
-        return QStringLiteral("The call archive %1 is damaged or is not a database; it was not "
-                              "changed")
-            .arg(name);
+        return texts.text(K::MessArchDanneggiato).arg(name);
     case Kind::Full:
-        return QStringLiteral("There is no room left for the call archive %1; it was left as it "
-                              "was")
-            .arg(name);
+        return texts.text(K::MessArchPieno).arg(name);
     case Kind::CannotOpen:
-        return QStringLiteral("The call archive %1 cannot be opened").arg(name);
+        return texts.text(K::MessArchNonApribile).arg(name);
     case Kind::TooNew:
-        return QStringLiteral("The call archive %1 was written by a newer Vocard").arg(name);
+        return texts.text(K::MessArchPiuNuovo).arg(name);
     case Kind::Refused:
-        return QStringLiteral("The call archive %1 refuses what was given while %2")
-            .arg(name, doing);
+        return texts.text(K::MessArchRifiuta).arg(name, doing);
     case Kind::Failed:
     case Kind::None:
         break;
     }
-    return QStringLiteral("The call archive %1 failed while %2").arg(name, doing);
+    return texts.text(K::MessArchFallito).arg(name, doing);
 }
 
 } // namespace
@@ -227,7 +221,8 @@ bool CallArchive::fail(const QSqlError &error, const QString &doing)
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
     return fail(kind == ArchiveError::Kind::None ? ArchiveError::Kind::Failed : kind,
-        kindText(kind, m_displayName, doing) + QStringLiteral(" (%1)").arg(detail));
+        kindText(kind, m_displayName, doing, m_options.texts)
+            + QStringLiteral(" (%1)").arg(detail));
 }
 
 bool CallArchive::exec(QSqlQuery &q, const QString &doing)
@@ -248,7 +243,7 @@ bool CallArchive::begin()
         return true;
     const QSqlError error = m_write->sqlError();
     m_write.reset();
-    return fail(error, QStringLiteral("starting a write"));
+    return fail(error, phrase(K::FaseAvvioScrittura));
 }
 
 void CallArchive::rollback()
@@ -263,7 +258,7 @@ bool CallArchive::commit()
     const bool done = m_write->commit();
     const QSqlError error = m_write->sqlError();
     m_write.reset();
-    return done || fail(error, QStringLiteral("saving"));
+    return done || fail(error, phrase(K::FaseSalvataggio));
 }
 
 bool CallArchive::open(const QString &location)
@@ -279,8 +274,8 @@ bool CallArchive::open(const QString &location)
         const QFileInfo file(location);
         if (!file.dir().exists())
             return fail(ArchiveError::Kind::CannotOpen,
-                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
-                    + QStringLiteral(": its folder does not exist"));
+                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
+                    + QStringLiteral(": ") + phrase(K::MessArchCartellaMancante));
         // SQLite writes its log and its shared index beside the file: a file
         // it may write in a folder it may not is no more writable.
         const auto canWrite = [this](const QString &path) {
@@ -292,13 +287,13 @@ bool CallArchive::open(const QString &location)
             m_readOnly = true;
         if (m_readOnly && !file.exists())
             return fail(ArchiveError::Kind::CannotOpen,
-                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
-                    + QStringLiteral(": there is no such file"));
+                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
+                    + QStringLiteral(": ") + phrase(K::MessArchFileMancante));
         // SQLite would quietly open such a file for reading and fail only at the
         // first write: say so up front.
         if (!m_readOnly && !writable)
             return fail(ArchiveError::Kind::ReadOnly,
-                kindText(ArchiveError::Kind::ReadOnly, m_displayName, {}));
+                kindText(ArchiveError::Kind::ReadOnly, m_displayName, {}, m_options.texts));
         // A reader of a file whose log is gone needs the folder to make the
         // shared index in; where it cannot, the file is read as it stands (no
         // program can be writing it through a log that is not there).
@@ -308,8 +303,8 @@ bool CallArchive::open(const QString &location)
         // Said before connecting: a part the client library would not take
         // as written must not be dropped for a default (port 99999 was 5432).
         return fail(ArchiveError::Kind::CannotOpen,
-            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}) + QStringLiteral(": ")
-                + wrong);
+            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
+                + QStringLiteral(": ") + wrong);
     }
 
     m_connection = QStringLiteral("vocard-archive-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
@@ -317,13 +312,13 @@ bool CallArchive::open(const QString &location)
         QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driver, m_connection);
         if (!db.isValid()) {
             fail(ArchiveError::Kind::CannotOpen,
-                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
-                    + QStringLiteral(": the Qt SQL driver %1 is not installed")
-                          .arg(m_dialect->driver));
+                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
+                    + QStringLiteral(": ")
+                    + phrase(K::MessArchDriverMancante).arg(m_dialect->driver));
         } else {
             m_dialect->configure(db, location, m_options.waitMs, m_readOnly, immutable);
             if (!db.open())
-                fail(db.lastError(), QStringLiteral("opening"));
+                fail(db.lastError(), phrase(K::FaseApertura));
         }
     }
     if (m_error.isError()) {
@@ -332,7 +327,7 @@ bool CallArchive::open(const QString &location)
     }
     const QStringList session = m_dialect->sessionStatements(m_options.waitMs, m_readOnly);
     for (const QString &statement : session)
-        if (!run(statement, QStringLiteral("opening"))) {
+        if (!run(statement, phrase(K::FaseApertura))) {
             close();
             return false;
         }
@@ -363,7 +358,7 @@ bool CallArchive::upgradeSchema()
         // A damaged file or a lock shows here already; a missing table is a new archive.
         const ArchiveError::Kind kind = m_dialect->classify(q.lastError());
         if (q.lastError().isValid() && kind != ArchiveError::Kind::Failed)
-            return fail(q.lastError(), QStringLiteral("reading its version"));
+            return fail(q.lastError(), phrase(K::FaseLetturaVersione));
     }
     if (m_readOnly) {
         const std::optional<int> version = readVersion();
@@ -371,9 +366,9 @@ bool CallArchive::upgradeSchema()
             return true;
         if (version && *version > current)
             return fail(ArchiveError::Kind::TooNew,
-                kindText(ArchiveError::Kind::TooNew, m_displayName, {}));
+                kindText(ArchiveError::Kind::TooNew, m_displayName, {}, m_options.texts));
         return fail(ArchiveError::Kind::CannotOpen,
-            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {})
+            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
                 + QStringLiteral(": it holds no archive of this version yet"));
     }
 
@@ -382,22 +377,22 @@ bool CallArchive::upgradeSchema()
     if (!begin())
         return false;
     if (!m_dialect->lockSchema.isEmpty()
-        && !run(m_dialect->lockSchema, QStringLiteral("upgrading")))
+        && !run(m_dialect->lockSchema, phrase(K::FaseAggiornamentoArch)))
         return rollback(), false;
     if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"),
-            QStringLiteral("upgrading")))
+            phrase(K::FaseAggiornamentoArch)))
         return rollback(), false;
     const std::optional<int> found = readVersion();
     if (!found) {
         QSqlQuery q(database());
         q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version"));
-        fail(q.lastError(), QStringLiteral("reading its version"));
+        fail(q.lastError(), phrase(K::FaseLetturaVersione));
         return rollback(), false;
     }
     if (*found > current) {
         rollback();
         return fail(ArchiveError::Kind::TooNew,
-            kindText(ArchiveError::Kind::TooNew, m_displayName, {})
+            kindText(ArchiveError::Kind::TooNew, m_displayName, {}, m_options.texts)
                 + QStringLiteral(" (version %1; this one knows up to %2)")
                       .arg(*found)
                       .arg(current));
@@ -405,7 +400,7 @@ bool CallArchive::upgradeSchema()
     const QList<QStringList> upgrades = ArchiveSchema::upgrades(*m_dialect);
     for (int v = *found; v < current; ++v)
         for (const QString &statement : upgrades.at(v))
-            if (!run(statement, QStringLiteral("upgrading to version %1").arg(v + 1)))
+            if (!run(statement, phrase(K::FaseAggiornamento).arg(v + 1)))
                 return rollback(), false;
     if (*found == 0) {
         // A new archive counts its calls by the prefixes of the default
@@ -416,18 +411,18 @@ bool CallArchive::upgradeSchema()
             QSqlQuery q(database());
             q.prepare(QStringLiteral("INSERT INTO call_prefixes(prefix) VALUES (?)"));
             q.addBindValue(rule.prefix);
-            if (!exec(q, QStringLiteral("upgrading")))
+            if (!exec(q, phrase(K::FaseAggiornamentoArch)))
                 return rollback(), false;
         }
     }
     if (*found != current) {
         QSqlQuery q(database());
         q.prepare(QStringLiteral("DELETE FROM schema_version"));
-        if (!exec(q, QStringLiteral("upgrading")))
+        if (!exec(q, phrase(K::FaseAggiornamentoArch)))
             return rollback(), false;
         q.prepare(QStringLiteral("INSERT INTO schema_version(version) VALUES (?)"));
         q.addBindValue(current);
-        if (!exec(q, QStringLiteral("upgrading")))
+        if (!exec(q, phrase(K::FaseAggiornamentoArch)))
             return rollback(), false;
     }
     return commit();
@@ -439,12 +434,12 @@ std::optional<qint64> CallArchive::deviceId(const QString &device, bool create)
     if (create) {
         q.prepare(m_dialect->addDevice);
         q.addBindValue(device);
-        if (!exec(q, QStringLiteral("adding the device")))
+        if (!exec(q, phrase(K::FaseAggiuntaDispositivo)))
             return std::nullopt;
     }
     q.prepare(QStringLiteral("SELECT id FROM devices WHERE name = ?"));
     q.addBindValue(device);
-    if (!exec(q, QStringLiteral("reading the device")))
+    if (!exec(q, phrase(K::FaseLetturaDispositivo)))
         return std::nullopt;
     if (!q.next())
         return qint64(0);
@@ -458,11 +453,9 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     m_error = {};
     const QString device = batch.device.isEmpty() ? defaultDevice() : batch.device;
     if (!isOpen()) {
-        fail(ArchiveError::Kind::CannotOpen,
-            QStringLiteral("The call archive %1 is not open").arg(m_displayName));
+        fail(ArchiveError::Kind::CannotOpen, phrase(K::MessArchNonAperto).arg(m_displayName));
     } else if (batch.records.size() % RegisterBatch::RecordSize != 0) {
-        fail(ArchiveError::Kind::Failed,
-            QStringLiteral("The records for the call archive %1 are cut short").arg(m_displayName));
+        fail(ArchiveError::Kind::Failed, phrase(K::MessArchRecordTroncati).arg(m_displayName));
     } else if (!refuseDevice(device) && !refuseSource(batch.sourceName)) {
         // Another program's import of the device (on SQLite: any write) is
         // waited for in steps of a few seconds, saying so at each, as long as
@@ -472,7 +465,7 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
         const int stepMs = turns ? std::min(m_options.waitMs, 5000) : m_options.waitMs;
         const bool sqlite = m_dialect->engine == ArchiveDialect::Engine::Sqlite;
         if (turns && sqlite)
-            run(QStringLiteral("PRAGMA busy_timeout = %1").arg(stepMs), QStringLiteral("waiting"));
+            run(QStringLiteral("PRAGMA busy_timeout = %1").arg(stepMs), phrase(K::FaseAttesa));
         for (;;) {
             m_error = {};
             result = {};
@@ -487,15 +480,13 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
                 || deadline.hasExpired())
                 break;
             if (m_options.waiting)
-                m_options.waiting(
-                    QStringLiteral("Waiting for another program that writes the records of "
-                                   "device \"%1\" to the call archive %2")
-                        .arg(ArchiveLimits::shown(device), m_displayName));
+                m_options.waiting(phrase(K::MessArchAttesaScrittura)
+                                      .arg(ArchiveLimits::shown(device), m_displayName));
         }
         if (turns && sqlite) {
             const ArchiveError kept = m_error;
             run(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.waitMs),
-                QStringLiteral("waiting"));
+                phrase(K::FaseAttesa));
             m_error = kept;
         }
     }
@@ -526,19 +517,20 @@ bool CallArchive::refuse(const std::optional<QString> &why, const QString &what)
 {
     if (!why)
         return false;
-    fail(ArchiveError::Kind::Refused,
-        QStringLiteral("The call archive %1 cannot take %2: %3").arg(m_displayName, what, *why));
+    fail(ArchiveError::Kind::Refused, phrase(K::MessArchNonAccetta).arg(m_displayName, what, *why));
     return true;
 }
 
 bool CallArchive::refuseDevice(const QString &device)
 {
-    return refuse(ArchiveLimits::checkDevice(device), QStringLiteral("it"));
+    return refuse(
+        ArchiveLimits::checkDevice(device, m_options.texts), phrase(K::NomeArchIlDispositivo));
 }
 
 bool CallArchive::refuseSource(const QString &path)
 {
-    return refuse(ArchiveLimits::checkSourcePath(path), QStringLiteral("the batch"));
+    return refuse(
+        ArchiveLimits::checkSourcePath(path, m_options.texts), phrase(K::NomeArchIlGruppo));
 }
 
 bool CallArchive::lockDevice(qint64 device, int lockWaitMs)
@@ -548,16 +540,16 @@ bool CallArchive::lockDevice(qint64 device, int lockWaitMs)
     const bool shorter = lockWaitMs != m_options.waitMs;
     if (shorter
         && !run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWaitMs),
-            QStringLiteral("waiting for the device")))
+            phrase(K::FaseAttesaDispositivo)))
         return false;
     QSqlQuery lock(database());
     lock.prepare(m_dialect->lockDevice);
     lock.addBindValue(device);
-    if (!exec(lock, QStringLiteral("waiting for the device")))
+    if (!exec(lock, phrase(K::FaseAttesaDispositivo)))
         return false;
     return !shorter
         || run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(m_options.waitMs),
-            QStringLiteral("waiting for the device"));
+            phrase(K::FaseAttesaDispositivo));
 }
 
 // Adding a batch, step by step, inside the write addRegister holds. Each step
@@ -606,7 +598,7 @@ struct CallArchive::RegisterSteps {
         q.prepare(QStringLiteral("SELECT id, record_count, digest, first_record, last_year, "
                                  "last_month FROM series WHERE device_id = ? ORDER BY id DESC"));
         q.addBindValue(device);
-        if (!a.exec(q, QStringLiteral("reading the series")))
+        if (!a.exec(q, a.phrase(K::FaseLetturaSerie)))
             return false;
         while (q.next())
             series.append({ q.value(0).toLongLong(), q.value(1).toLongLong(),
@@ -662,7 +654,7 @@ struct CallArchive::RegisterSteps {
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
         q.addBindValue(s.id);
-        if (!a.exec(q, QStringLiteral("reading the series")))
+        if (!a.exec(q, a.phrase(K::FaseLetturaSerie)))
             return std::nullopt;
         qint64 i = 0;
         bool same = true;
@@ -685,7 +677,7 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(now);
         q.addBindValue(sha256(nullptr, 0));
         q.addBindValue(count > 0 ? QVariant(first()) : nullOf<QByteArray>());
-        if (!a.exec(q, QStringLiteral("starting a series")) || !q.next())
+        if (!a.exec(q, a.phrase(K::FaseAvvioSerie)) || !q.next())
             return false;
         seriesId = q.value(0).toLongLong();
         return true;
@@ -710,7 +702,7 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(count - known);
         q.addBindValue(batch.framesSkipped);
         q.addBindValue(batch.framesRefused);
-        if (!a.exec(q, QStringLiteral("recording the download")) || !q.next())
+        if (!a.exec(q, a.phrase(K::FaseRegistraAcq)) || !q.next())
             return false;
         result.downloadId = q.value(0).toLongLong();
         // Its records get ids above every id there is now: a range to take
@@ -725,7 +717,7 @@ struct CallArchive::RegisterSteps {
     {
         QSqlQuery q(a.database());
         if (!q.exec(QStringLiteral("SELECT MAX(id) FROM records")) || !q.next())
-            return a.fail(q.lastError(), QStringLiteral("recording the download")), std::nullopt;
+            return a.fail(q.lastError(), a.phrase(K::FaseRegistraAcq)), std::nullopt;
         return q.value(0).toLongLong();
     }
 
@@ -736,19 +728,19 @@ struct CallArchive::RegisterSteps {
         // The viewer waits until this import has committed before it keys
         // the calls again.
         if (!a.m_dialect->lockKeysShared.isEmpty()
-            && !a.run(a.m_dialect->lockKeysShared, QStringLiteral("reading the categories")))
+            && !a.run(a.m_dialect->lockKeysShared, a.phrase(K::FaseLetturaCategorie)))
             return false;
         QSqlError keysError;
         const std::optional<CallKeys> keys = CallKeys::read(a.database(), &keysError);
         if (!keys)
-            return a.fail(keysError, QStringLiteral("reading the categories"));
+            return a.fail(keysError, a.phrase(K::FaseLetturaCategorie));
         // Counted by the prefixes as they stand: a viewer that changes them
         // waits for this import's device first.
         QSqlError prefixesError;
         const std::optional<QStringList> prefixes
             = CallSummary::prefixes(a.database(), &prefixesError);
         if (!prefixes)
-            return a.fail(prefixesError, QStringLiteral("reading the categories"));
+            return a.fail(prefixesError, a.phrase(K::FaseLetturaCategorie));
         CallSummary::DayCounts counts(*prefixes);
 
         const int perRow = 9;
@@ -786,11 +778,11 @@ struct CallArchive::RegisterSteps {
                     counts.add(c.calledAt, c.user.toInt(), c.digits.toString());
                 }
             }
-            if (!a.exec(q, QStringLiteral("adding the calls")))
+            if (!a.exec(q, a.phrase(K::FaseAggiuntaChiamate)))
                 return false;
         }
         if (QSqlError e; !counts.write(a.database(), device, a.m_dialect->rowsPerInsert, &e))
-            return a.fail(e, QStringLiteral("counting the calls"));
+            return a.fail(e, a.phrase(K::FaseConteggio));
         result.added = count - known;
         return true;
     }
@@ -807,7 +799,7 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(result.added > 0 ? QVariant(highestBefore + 1) : nullOf<qint64>());
         q.addBindValue(result.added > 0 ? QVariant(*after) : nullOf<qint64>());
         q.addBindValue(result.downloadId);
-        return a.exec(q, QStringLiteral("recording the download"));
+        return a.exec(q, a.phrase(K::FaseRegistraAcq));
     }
 
     bool updateSeries()
@@ -826,7 +818,7 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(dated ? QVariant(int(anno)) : nullOf<int>());
         q.addBindValue(dated ? QVariant(int(decoder.MesePrec())) : nullOf<int>());
         q.addBindValue(seriesId);
-        return a.exec(q, QStringLiteral("updating the series"));
+        return a.exec(q, a.phrase(K::FaseAggiornaSerie));
     }
 };
 
@@ -868,7 +860,7 @@ std::optional<QList<CallArchive::Batch>> CallArchive::batches()
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.exec(kBatchColumns + QStringLiteral(" ORDER BY b.id")))
-        return fail(q.lastError(), QStringLiteral("listing the batches")), std::nullopt;
+        return fail(q.lastError(), phrase(K::FaseElencoGruppi)), std::nullopt;
     QList<Batch> out;
     while (q.next())
         out << batchOf(q);
@@ -880,7 +872,7 @@ std::optional<CallArchive::Batch> CallArchive::batch(qint64 id)
     QSqlQuery q(database());
     q.prepare(kBatchColumns + QStringLiteral(" WHERE b.id = ?"));
     q.addBindValue(id);
-    if (!exec(q, QStringLiteral("reading the batch")) || !q.next())
+    if (!exec(q, phrase(K::FaseLetturaGruppo)) || !q.next())
         return std::nullopt;
     return batchOf(q);
 }
@@ -908,7 +900,7 @@ bool CallArchive::removeBatch(qint64 id)
 
 bool CallArchive::removeBatchLocked(qint64 id)
 {
-    const QString doing = QStringLiteral("taking out batch %1").arg(id);
+    const QString doing = phrase(K::FaseRimozioneGruppo).arg(id);
     qint64 device = 0, series = 0, added = 0;
     QVariant first, last;
     {
@@ -920,7 +912,7 @@ bool CallArchive::removeBatchLocked(qint64 id)
             return false;
         if (!q.next())
             return fail(ArchiveError::Kind::Refused,
-                QStringLiteral("The call archive %1 holds no batch %2").arg(m_displayName).arg(id));
+                phrase(K::MessArchNessunGruppo).arg(m_displayName).arg(id));
         device = q.value(0).toLongLong();
         series = q.value(1).toLongLong();
         added = q.value(2).toLongLong();
@@ -943,10 +935,7 @@ bool CallArchive::removeBatchLocked(qint64 id)
             return false;
         if (!q.value(0).isNull())
             return fail(ArchiveError::Kind::Refused,
-                QStringLiteral("Batch %1 is followed by batch %2, which continues the same "
-                               "records of the device; take that out first")
-                    .arg(id)
-                    .arg(q.value(0).toLongLong()));
+                phrase(K::MessArchGruppoSeguito).arg(id).arg(q.value(0).toLongLong()));
     }
 
     if (added > 0 && !first.isNull()) {
@@ -1052,7 +1041,7 @@ bool CallArchive::replaceEntryNames(qint64 device, const QStringList &names)
     QSqlQuery q(database());
     q.prepare(QStringLiteral("DELETE FROM entry_names WHERE device_id = ?"));
     q.addBindValue(device);
-    if (!exec(q, QStringLiteral("storing the entry names")))
+    if (!exec(q, phrase(K::FaseScritturaNomi)))
         return false;
     q.prepare(
         QStringLiteral("INSERT INTO entry_names(device_id, entry_no, name) VALUES (?, ?, ?)"));
@@ -1060,7 +1049,7 @@ bool CallArchive::replaceEntryNames(qint64 device, const QStringList &names)
         q.bindValue(0, device);
         q.bindValue(1, i);
         q.bindValue(2, names.at(i));
-        if (!exec(q, QStringLiteral("storing the entry names")))
+        if (!exec(q, phrase(K::FaseScritturaNomi)))
             return false;
     }
     return true;
@@ -1084,7 +1073,7 @@ QStringList CallArchive::entryNames(const QString &device)
     q.prepare(QStringLiteral("SELECT n.name FROM entry_names n JOIN devices d ON d.id = "
                              "n.device_id WHERE d.name = ? ORDER BY n.entry_no"));
     q.addBindValue(device);
-    if (exec(q, QStringLiteral("reading the entry names")))
+    if (exec(q, phrase(K::FaseLetturaNomi)))
         while (q.next())
             names << q.value(0).toString();
     return names;
@@ -1104,7 +1093,7 @@ bool CallArchive::storeRightsSet(const QString &device, const QString &content, 
     q.addBindValue(*dev);
     q.addBindValue(isoNow(at));
     q.addBindValue(content);
-    if (!exec(q, QStringLiteral("storing the rights")))
+    if (!exec(q, phrase(K::FaseScritturaDiritti)))
         return rollback(), false;
     // The names are the lines before the first list header.
     QStringList names;
@@ -1135,7 +1124,7 @@ std::optional<CallArchive::RightsSetRecord> CallArchive::lastRightsSet(const QSt
         QStringLiteral("SELECT r.id, r.stored_at, r.content FROM rights_sets r JOIN devices d "
                        "ON d.id = r.device_id WHERE d.name = ? ORDER BY r.id DESC"));
     q.addBindValue(device);
-    if (!exec(q, QStringLiteral("reading the rights")) || !q.next())
+    if (!exec(q, phrase(K::FaseLetturaDiritti)) || !q.next())
         return std::nullopt;
     RightsSetRecord r;
     r.id = q.value(0).toLongLong();
@@ -1158,7 +1147,7 @@ std::optional<bool> CallArchive::categoriesKept()
     QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT 1 FROM archive_flags WHERE name = ?"));
     q.addBindValue(kCategoriesFlag);
-    if (!exec(q, QStringLiteral("reading the categories")))
+    if (!exec(q, phrase(K::FaseLetturaCategorie)))
         return std::nullopt;
     return q.next();
 }
@@ -1178,7 +1167,7 @@ std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT prefix, name FROM category_rules ORDER BY position")))
-        return fail(q.lastError(), QStringLiteral("reading the categories")), std::nullopt;
+        return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), std::nullopt;
     while (q.next())
         table.rules.append({ q.value(0).toString(), q.value(1).toString() });
     return table;
@@ -1186,7 +1175,7 @@ std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
 
 bool CallArchive::storeCategoryRules(const QList<CategoryRule> &rules)
 {
-    const QString doing = QStringLiteral("storing the categories");
+    const QString doing = phrase(K::FaseScritturaCategorie);
     // A viewer keying the calls by the categories finishes its step first.
     if (!m_dialect->lockKeys.isEmpty() && !run(m_dialect->lockKeys, doing))
         return false;
@@ -1254,14 +1243,17 @@ CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &i
     const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
     const std::optional<CategoryTable> table = categoryTable();
     if (table && table->kept)
-        return CallCategories(table->rules, other);
+        return CallCategories(table->rules, other, &texts);
+    // Given to the archive by the built-in names of the default categories,
+    // whatever the language of the file or of this program.
     const std::optional<QList<CategoryRule>> fromFile
         = importPath.isEmpty() ? std::nullopt : CallCategories::readFile(importPath);
-    const QList<CategoryRule> rules = fromFile ? *fromFile : CallCategories::defaultRules(texts);
+    const QList<CategoryRule> rules = fromFile ? CallCategories::storedRules(*fromFile, texts)
+                                               : CallCategories::defaultRules(ExtraTexts());
     if (!table || m_readOnly)
-        return CallCategories(rules, other);
+        return CallCategories(rules, other, &texts);
     const std::optional<QList<CategoryRule>> given = giveCategoryRules(rules);
-    return CallCategories(given ? *given : rules, other);
+    return CallCategories(given ? *given : rules, other, &texts);
 }
 
 bool CallArchive::importCategories(const QString &path)
@@ -1271,9 +1263,8 @@ bool CallArchive::importCategories(const QString &path)
     const std::optional<QList<CategoryRule>> rules = CallCategories::readFile(path, &why);
     if (!rules)
         return fail(ArchiveError::Kind::Failed,
-            QStringLiteral("The categories file %1 cannot be read (%2)")
-                .arg(QDir::toNativeSeparators(path), why));
-    return setCategoryRules(*rules);
+            phrase(K::MessCategorieNonLette).arg(QDir::toNativeSeparators(path), why));
+    return setCategoryRules(CallCategories::storedRules(*rules, m_options.texts));
 }
 
 bool CallArchive::exportCategories(const QString &path)
@@ -1282,11 +1273,10 @@ bool CallArchive::exportCategories(const QString &path)
     if (!table)
         return false;
     QString why;
-    if (CallCategories::save(path, table->rules, &why))
+    if (CallCategories::save(path, CallCategories::shownRules(table->rules, m_options.texts), &why))
         return true;
     return fail(ArchiveError::Kind::Failed,
-        QStringLiteral("The categories file %1 cannot be written (%2)")
-            .arg(QDir::toNativeSeparators(path), why));
+        phrase(K::MessCategorieNonScritte).arg(QDir::toNativeSeparators(path), why));
 }
 
 QStringList CallArchive::devices()
@@ -1297,7 +1287,7 @@ QStringList CallArchive::devices()
         while (q.next())
             out << q.value(0).toString();
     else
-        fail(q.lastError(), QStringLiteral("listing the devices"));
+        fail(q.lastError(), phrase(K::FaseElencoDispositivi));
     return out;
 }
 
@@ -1322,13 +1312,13 @@ bool CallArchive::forEachCall(const std::function<bool(const ArchivedCall &)> &v
     q.setForwardOnly(true);
     if (!q.exec(
             QStringLiteral("SELECT ") + kCallColumns + QStringLiteral(" FROM calls ORDER BY id")))
-        return fail(q.lastError(), QStringLiteral("reading the calls"));
+        return fail(q.lastError(), phrase(K::FaseLetturaChiamate));
     while (q.next()) {
         const ArchivedCall c = callOf(q);
         if (!visit(c))
             return true;
     }
-    return !q.lastError().isValid() || fail(q.lastError(), QStringLiteral("reading the calls"));
+    return !q.lastError().isValid() || fail(q.lastError(), phrase(K::FaseLetturaChiamate));
 }
 
 qint64 CallArchive::callCount()
@@ -1336,7 +1326,7 @@ qint64 CallArchive::callCount()
     QSqlQuery q(database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM calls")) || !q.next()) {
-        fail(q.lastError(), QStringLiteral("reading the calls"));
+        fail(q.lastError(), phrase(K::FaseLetturaChiamate));
         return -1;
     }
     return q.value(0).toLongLong();
@@ -1461,7 +1451,7 @@ std::optional<RetentionOutcome> CallArchive::previewRetention(
     if (!out)
         fail(ArchiveError::Kind::Failed,
             kindText(ArchiveError::Kind::Failed, m_displayName,
-                QStringLiteral("reading what the retention policy changes"))
+                QStringLiteral("reading what the retention policy changes"), m_options.texts)
                 + QStringLiteral(" (%1)").arg(error));
     return out;
 }
@@ -1483,7 +1473,7 @@ std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const Re
                 ? ArchiveError::Kind::Locked
                 : ArchiveError::Kind::Failed,
             kindText(ArchiveError::Kind::Failed, m_displayName,
-                QStringLiteral("applying the retention policy"))
+                QStringLiteral("applying the retention policy"), m_options.texts)
                 + QStringLiteral(" (%1)").arg(error));
         return std::nullopt;
     }

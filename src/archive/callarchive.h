@@ -8,6 +8,7 @@
 #include "archive/callcategories.h"
 #include "archive/registerbatch.h"
 #include "archive/retention.h"
+#include "lang/extratexts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -20,7 +21,6 @@
 #include <functional>
 #include <optional>
 
-class ExtraTexts;
 class RightsTables;
 
 // The call archive: every call the device ever sent, each once, every rights set
@@ -57,6 +57,8 @@ public:
         bool applyRetention = true;
         // Today, for the retention policy; unset: the computer's date.
         std::function<QDate()> today;
+        // The texts of its messages, in the operator's language.
+        ExtraTexts texts;
     };
 
     static QString fileName() { return QStringLiteral("VocardArchive.sqlite"); }
@@ -68,6 +70,9 @@ public:
     CallArchive();
     explicit CallArchive(const Options &options);
     ~CallArchive();
+
+    // The texts of its messages from now on.
+    void setTexts(const ExtraTexts &texts) { m_options.texts = texts; }
     CallArchive(const CallArchive &) = delete;
     CallArchive &operator=(const CallArchive &) = delete;
 
@@ -155,7 +160,8 @@ public:
     // such file); one that cannot be written is left as it is and the file or
     // the defaults are used as they are.
     CallCategories categories(const ExtraTexts &texts, const QString &importPath);
-    // The rules from a file (CallCategories::parse), and to one.
+    // The rules from a file (CallCategories::parse), and to one; the default
+    // categories named in the language of the options' texts.
     bool importCategories(const QString &path);
     bool exportCategories(const QString &path);
 
@@ -198,6 +204,7 @@ public:
     static ArchivedCall callOf(const QSqlQuery &row);
 
 private:
+    QString phrase(ExtraTexts::Key key) const { return m_options.texts.text(key); }
     bool fail(const QSqlError &error, const QString &doing);
     bool fail(ArchiveError::Kind kind, const QString &text);
     bool exec(QSqlQuery &q, const QString &doing);

@@ -12,8 +12,56 @@ CallCategories::CallCategories()
 {
 }
 
-CallCategories::CallCategories(const QList<CategoryRule> &rules, const QString &otherName)
+namespace {
+
+// The names of the default categories, "other" included.
+constexpr ExtraTexts::Key kDefaultNames[] = { ExtraTexts::Key::NomeCatInternazionale,
+    ExtraTexts::Key::NomeCatMobile, ExtraTexts::Key::NomeCatNumeroVerde,
+    ExtraTexts::Key::NomeCatCondiviso, ExtraTexts::Key::NomeCatEmergenza,
+    ExtraTexts::Key::NomeCatGeografico, ExtraTexts::Key::NomeCatAltro };
+
+} // namespace
+
+QString CallCategories::shownName(const QString &stored, const ExtraTexts &texts)
 {
+    for (const ExtraTexts::Key key : kDefaultNames)
+        if (stored == ExtraTexts::builtInText(key))
+            return texts.text(key);
+    return stored;
+}
+
+QString CallCategories::storedName(const QString &shown, const ExtraTexts &texts)
+{
+    for (const ExtraTexts::Key key : kDefaultNames)
+        if (shown == texts.text(key))
+            return ExtraTexts::builtInText(key);
+    return shown;
+}
+
+QList<CategoryRule> CallCategories::shownRules(
+    const QList<CategoryRule> &rules, const ExtraTexts &texts)
+{
+    QList<CategoryRule> out = rules;
+    for (CategoryRule &r : out)
+        r.category = shownName(r.category, texts);
+    return out;
+}
+
+QList<CategoryRule> CallCategories::storedRules(
+    const QList<CategoryRule> &rules, const ExtraTexts &texts)
+{
+    QList<CategoryRule> out = rules;
+    for (CategoryRule &r : out)
+        r.category = storedName(r.category, texts);
+    return out;
+}
+
+CallCategories::CallCategories(
+    const QList<CategoryRule> &rules, const QString &otherName, const ExtraTexts *shownIn)
+{
+    const auto shown = [shownIn](const QString &stored) {
+        return shownIn ? shownName(stored, *shownIn) : stored;
+    };
     QSet<QString> seen;
     for (const CategoryRule &r : rules) {
         if (r.prefix.isEmpty() || seen.contains(r.prefix))
@@ -27,16 +75,22 @@ CallCategories::CallCategories(const QList<CategoryRule> &rules, const QString &
             return a.prefix.size() > b.prefix.size();
         });
 
+    // Numbered by the stored names, so that windows in different languages
+    // key the calls alike.
     QStringList names;
     for (const CategoryRule &r : qAsConst(m_rules))
-        if (!names.contains(r.category) && r.category != otherName)
+        if (!names.contains(r.category) && r.category != otherName
+            && shown(r.category) != otherName)
             names << r.category;
     std::sort(names.begin(), names.end(),
         [](const QString &a, const QString &b) { return a.localeAwareCompare(b) < 0; });
-    names << otherName;
-    m_names = names;
-    for (const CategoryRule &r : qAsConst(m_rules))
-        m_ruleIndex << int(m_names.indexOf(r.category));
+    for (const CategoryRule &r : qAsConst(m_rules)) {
+        const int index = int(names.indexOf(r.category));
+        m_ruleIndex << (index < 0 ? int(names.size()) : index);
+    }
+    for (const QString &name : qAsConst(names))
+        m_names << shown(name);
+    m_names << otherName;
 }
 
 QList<CategoryRule> CallCategories::defaultRules(const ExtraTexts &texts)
@@ -114,15 +168,15 @@ CallCategories CallCategories::loadOrCreate(
         const QList<CategoryRule> rules = defaultRules(texts);
         if (!save(path, rules) && error)
             *error = path;
-        return CallCategories(rules, other);
+        return CallCategories(storedRules(rules, texts), other, &texts);
     }
     const std::optional<QList<CategoryRule>> rules = readFile(path);
     if (!rules) {
         if (error)
             *error = path;
-        return CallCategories(defaultRules(texts), other);
+        return CallCategories(defaultRules(ExtraTexts()), other, &texts);
     }
-    return CallCategories(*rules, other);
+    return CallCategories(storedRules(*rules, texts), other, &texts);
 }
 
 int CallCategories::indexOf(const QString &digits) const

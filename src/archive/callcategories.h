@@ -28,7 +28,10 @@ struct CategoryRule {
 class CallCategories {
 public:
     CallCategories();
-    CallCategories(const QList<CategoryRule> &rules, const QString &otherName);
+    // Numbered by the names of the rules; shownIn, when given, is the language
+    // the default categories are named in (see shownName).
+    CallCategories(const QList<CategoryRule> &rules, const QString &otherName,
+        const ExtraTexts *shownIn = nullptr);
 
     static QString fileName() { return QStringLiteral("Categories.txt"); }
 
@@ -36,6 +39,17 @@ public:
     // 803), shared-cost and premium (84, 89), emergency and public services (1),
     // geographic (0); the names in the language of texts.
     static QList<CategoryRule> defaultRules(const ExtraTexts &texts);
+
+    // The archive keeps a default category by its built-in name (the English
+    // one): each language shows it by its own name, while a name the operator
+    // typed stays as typed. Archives of earlier versions hold the built-in
+    // names too.
+    static QString shownName(const QString &stored, const ExtraTexts &texts);
+    static QString storedName(const QString &shown, const ExtraTexts &texts);
+    static QList<CategoryRule> shownRules(
+        const QList<CategoryRule> &rules, const ExtraTexts &texts);
+    static QList<CategoryRule> storedRules(
+        const QList<CategoryRule> &rules, const ExtraTexts &texts);
 
     // "prefix<TAB>category" lines (UTF-8); blank lines, lines starting with "#"
     // and lines without a prefix or a category are skipped. The first line for a
@@ -55,7 +69,7 @@ public:
         const QString &path, QString *error = nullptr);
 
     const QList<CategoryRule> &rules() const { return m_rules; }
-    // Every category name by number; the last is "other".
+    // Every category name by number, as shown; the last is "other".
     const QStringList &names() const { return m_names; }
     int otherIndex() const { return int(m_names.size()) - 1; }
 

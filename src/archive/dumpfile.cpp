@@ -8,12 +8,12 @@
 
 namespace DumpFile {
 
-std::optional<Contents> read(const QString &path, QString *error)
+std::optional<Contents> read(const QString &path, QString *error, const ExtraTexts &texts)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("The dump %1 cannot be read (%2)")
+            *error = texts.text(ExtraTexts::Key::MessDumpNonLetto)
                          .arg(QDir::toNativeSeparators(path), file.errorString());
         return std::nullopt;
     }

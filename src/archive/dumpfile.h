@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/registerbatch.h"
+#include "lang/extratexts.h"
 
 #include <QString>
 #include <optional>
@@ -25,6 +26,7 @@ constexpr int MaxUser = 32;
 constexpr int EmptyMark = 255;
 
 // Nothing when the file cannot be read.
-std::optional<Contents> read(const QString &path, QString *error = nullptr);
+std::optional<Contents> read(
+    const QString &path, QString *error = nullptr, const ExtraTexts &texts = ExtraTexts());
 
 } // namespace DumpFile

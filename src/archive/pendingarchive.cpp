@@ -37,8 +37,9 @@ QString isoNow()
 // short transaction, so programs that add batches never wait long for another.
 class PendingFile {
 public:
-    explicit PendingFile(int waitMs)
-        : m_waitMs(waitMs)
+    explicit PendingFile(const CallArchive::Options &options)
+        : m_waitMs(options.waitMs)
+        , m_texts(options.texts)
     {
     }
     ~PendingFile()
@@ -227,7 +228,7 @@ private:
         QString detail = e.databaseText().trimmed();
         if (detail.isEmpty())
             detail = e.driverText().trimmed();
-        m_error = QStringLiteral("the file %1 cannot be used (%2)").arg(m_name, detail);
+        m_error = m_texts.text(ExtraTexts::Key::MessPendFileInusabile).arg(m_name, detail);
         return false;
     }
 
@@ -261,7 +262,7 @@ private:
         if (*found == kFormat)
             return true;
         if (*found > kFormat) {
-            m_error = QStringLiteral("the file %1 was written by a newer Vocard").arg(m_name);
+            m_error = m_texts.text(ExtraTexts::Key::MessPendFilePiuNuovo).arg(m_name);
             return false;
         }
         // Several programs may open it at once: the first upgrades, the others
@@ -358,6 +359,7 @@ private:
     }
 
     int m_waitMs;
+    ExtraTexts m_texts;
     QString m_connection;
     QString m_name;
     QString m_error;
@@ -375,8 +377,7 @@ public:
         while (!(m_held = m_lock.tryLock(0)) && !deadline.hasExpired()
             && m_lock.error() == QLockFile::LockFailedError) {
             if (options.waiting)
-                options.waiting(QStringLiteral(
-                    "Waiting for another program that sends kept-back records to the archive"));
+                options.waiting(options.texts.text(ExtraTexts::Key::MessPendAttesa));
             m_held = m_lock.tryLock(int(std::min<qint64>(5000, deadline.remainingTime())));
             if (m_held)
                 break;
@@ -389,15 +390,16 @@ private:
     bool m_held = false;
 };
 
-ArchiveError busyError()
+ArchiveError busyError(const ExtraTexts &texts)
 {
-    return { ArchiveError::Kind::Locked,
-        QStringLiteral("another program is sending the records kept back for this archive") };
+    return { ArchiveError::Kind::Locked, texts.text(ExtraTexts::Key::MessPendOccupato) };
 }
 
-QString noBatch(qint64 id, const QString &path)
+QString noBatch(qint64 id, const QString &path, const ExtraTexts &texts)
 {
-    return QStringLiteral("there is no batch %1 in %2").arg(id).arg(QDir::toNativeSeparators(path));
+    return texts.text(ExtraTexts::Key::MessPendNessunGruppo)
+        .arg(id)
+        .arg(QDir::toNativeSeparators(path));
 }
 
 // A change of one batch, made with the file open under its lock; why it could
@@ -406,11 +408,11 @@ QString changeUnderLock(const QString &path, const CallArchive::Options &options
     const std::function<QString(PendingFile &)> &change)
 {
     if (!QFile::exists(path))
-        return noBatch(id, path);
+        return noBatch(id, path, options.texts);
     const SendLock lock(path, options);
     if (!lock.held())
-        return busyError().message;
-    PendingFile file(options.waitMs);
+        return busyError(options.texts).message;
+    PendingFile file(options);
     if (!file.open(path))
         return file.error();
     return change(file);
@@ -447,7 +449,7 @@ bool PendingArchive::keep(const RegisterBatch &batch, const QString &why,
 {
     result.archived = {};
     result.archived.received = batch.recordCount();
-    PendingFile file(m_options.waitMs);
+    PendingFile file(m_options);
     PendingBatch p;
     p.target = m_target;
     p.targetName = ArchiveDialect::forLocation(m_location).displayName(m_location);
@@ -475,7 +477,7 @@ void PendingArchive::countSetAside(PendingArchiveResult &result)
 {
     if (!QFile::exists(m_pendingPath))
         return;
-    PendingFile file(m_options.waitMs);
+    PendingFile file(m_options);
     if (!file.open(m_pendingPath))
         return;
     const auto [count, reason] = file.setAsideFor(m_target);
@@ -486,7 +488,7 @@ void PendingArchive::countSetAside(PendingArchiveResult &result)
 
 bool PendingArchive::sendWaiting(CallArchive &server, PendingArchiveResult &result)
 {
-    PendingFile file(m_options.waitMs);
+    PendingFile file(m_options);
     if (!file.open(m_pendingPath))
         return true; // nothing can be sent from it; the new batch need not wait
     qint64 last = 0;
@@ -549,11 +551,11 @@ PendingArchiveResult PendingArchive::store(const RegisterBatch &batch)
                 return result;
             }
         } else {
-            PendingFile file(m_options.waitMs);
+            PendingFile file(m_options);
             const QString device
                 = batch.device.isEmpty() ? CallArchive::defaultDevice() : batch.device;
             if (!file.open(m_pendingPath) || file.waitingFor(m_target, device)) {
-                result.serverError = busyError();
+                result.serverError = busyError(m_options.texts);
                 keep(batch, result.serverError.message, {}, result);
                 return result;
             }
@@ -576,7 +578,7 @@ std::optional<QList<PendingBatch>> PendingArchive::list(QString *error)
 {
     if (!QFile::exists(m_pendingPath))
         return QList<PendingBatch>();
-    PendingFile file(m_options.waitMs);
+    PendingFile file(m_options);
     std::optional<QList<PendingBatch>> out;
     if (file.open(m_pendingPath))
         out = file.batches(false);
@@ -592,11 +594,10 @@ PendingArchiveResult PendingArchive::retry(qint64 id, const QString &device)
     const QString why = changeUnderLock(m_pendingPath, m_options, id, [&](PendingFile &file) {
         const std::optional<QList<PendingBatch>> found = file.batches(false, id);
         if (!found || found->isEmpty())
-            return noBatch(id, m_pendingPath);
+            return noBatch(id, m_pendingPath, m_options.texts);
         const PendingBatch &p = found->first();
         if (!p.target.isEmpty() && p.target != m_target)
-            return QStringLiteral("batch %1 is meant for the archive %2; give that archive with "
-                                  "--archive")
+            return m_options.texts.text(ExtraTexts::Key::MessPendAltroArchivio)
                 .arg(id)
                 .arg(p.targetName);
         const QString targetName = ArchiveDialect::forLocation(m_location).displayName(m_location);
@@ -643,7 +644,7 @@ bool PendingArchive::drop(qint64 id, QString *error)
     const QString why = changeUnderLock(m_pendingPath, m_options, id, [&](PendingFile &file) {
         if (file.remove(id))
             return QString();
-        return file.error().isEmpty() ? noBatch(id, m_pendingPath) : file.error();
+        return file.error().isEmpty() ? noBatch(id, m_pendingPath, m_options.texts) : file.error();
     });
     if (error)
         *error = why;

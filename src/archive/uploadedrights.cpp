@@ -18,17 +18,23 @@ QString Preview::lastTime() const
                 : QString();
 }
 
-QString Preview::text(const QString &device) const
+QString Preview::text(const QString &device, const ExtraTexts &texts) const
 {
+    using K = ExtraTexts::Key;
     if (!readable)
-        return QStringLiteral("The changes cannot be shown: %1").arg(error.message);
+        return texts.text(K::MessDiffIlleggibile).arg(error.message);
     if (!last)
-        return QStringLiteral("No earlier upload to %1.").arg(device);
-    return QStringLiteral("Changes against the last upload to %1 (%2):\n%3")
-        .arg(device, lastTime(), diff.text());
+        return texts.text(K::MessNessunInvio).arg(device);
+    const RightsSetDiff::Labels labels { texts.text(K::NomeDiffTutti),
+        texts.text(K::NomeDiffUtente), texts.text(K::NomeDiffLiberi),
+        texts.text(K::NomeDiffPrefissi), texts.text(K::NomeDiffPreselezioni),
+        texts.text(K::MessNessunaDiff) };
+    return texts.text(K::MessDiffDiritti).arg(device, lastTime()) + QLatin1Char('\n')
+        + diff.text(labels);
 }
 
-Preview preview(const QString &location, const QString &device, const QString &text)
+Preview preview(
+    const QString &location, const QString &device, const QString &text, const ExtraTexts &texts)
 {
     Preview p;
     if (ArchiveDialect::forLocation(location).engine == ArchiveDialect::Engine::Sqlite
@@ -38,6 +44,7 @@ Preview preview(const QString &location, const QString &device, const QString &t
     }
     CallArchive::Options options;
     options.readOnly = true;
+    options.texts = texts;
     CallArchive archive(options);
     if (!archive.open(location)) {
         p.error = archive.lastError();
@@ -55,10 +62,22 @@ Preview preview(const QString &location, const QString &device, const QString &t
     return p;
 }
 
-ArchiveError store(
-    const QString &location, const QString &device, const QString &text, const QDateTime &at)
+namespace {
+
+    // An archive whose messages are in the language of texts.
+    CallArchive::Options speaking(const ExtraTexts &texts)
+    {
+        CallArchive::Options options;
+        options.texts = texts;
+        return options;
+    }
+
+} // namespace
+
+ArchiveError store(const QString &location, const QString &device, const QString &text,
+    const ExtraTexts &texts, const QDateTime &at)
 {
-    CallArchive archive;
+    CallArchive archive(speaking(texts));
     if (!archive.open(location) || !archive.storeRightsSet(device, text, at)
         || !AccessLog::append(archive, AccessEntry::Action::RightsUpload,
             QStringLiteral("device \"%1\", %2 lines")
@@ -68,9 +87,10 @@ ArchiveError store(
     return {};
 }
 
-ArchiveError storeNames(const QString &location, const QString &device, const QStringList &names)
+ArchiveError storeNames(const QString &location, const QString &device, const QStringList &names,
+    const ExtraTexts &texts)
 {
-    CallArchive archive;
+    CallArchive archive(speaking(texts));
     if (!archive.open(location) || !archive.setEntryNames(device, names))
         return archive.lastError();
     return {};

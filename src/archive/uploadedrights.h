@@ -29,17 +29,21 @@ struct Preview {
     // When the last set was stored, in local time ("2024-03-01 14:05").
     QString lastTime() const;
     // "Changes against the last upload to NAME (time):" and the changes, or
-    // "No earlier upload to NAME." (for vocardctl; the window has its texts).
-    QString text(const QString &device) const;
+    // "No earlier upload to NAME.", in the language of texts (for vocardctl;
+    // the window wraps and shortens them itself).
+    QString text(const QString &device, const ExtraTexts &texts) const;
 };
 // Reads only: an archive file that does not exist yet holds no earlier upload.
-Preview preview(const QString &location, const QString &device, const QString &text);
+// The archive's messages are in the language of texts.
+Preview preview(
+    const QString &location, const QString &device, const QString &text, const ExtraTexts &texts);
 
 // Stores a set that reached the device, its entry names becoming the ones the
 // archive shows for the device. An error that is not isError() means stored.
 ArchiveError store(const QString &location, const QString &device, const QString &text,
-    const QDateTime &at = QDateTime::currentDateTimeUtc());
+    const ExtraTexts &texts, const QDateTime &at = QDateTime::currentDateTimeUtc());
 // The entry names of a rights file just loaded, shown for the device from now on.
-ArchiveError storeNames(const QString &location, const QString &device, const QStringList &names);
+ArchiveError storeNames(const QString &location, const QString &device, const QStringList &names,
+    const ExtraTexts &texts);
 
 } // namespace UploadedRights

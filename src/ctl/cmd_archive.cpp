@@ -29,16 +29,15 @@ CtlExit readImportYear(const CtlRun &run, int &year)
 {
     const QCommandLineParser &p = run.parser;
     if (!p.isSet(QStringLiteral("year")))
-        return badArguments(
-            QStringLiteral("archive import needs --year: the year of the dump's first record"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlImportaAnno));
     const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
     if (!y || !RegisterYears::isStorable(*y))
-        return badArguments(QStringLiteral("--year: a year from %1 to %2")
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlAnno)
                                 .arg(RegisterYears::FirstYear)
                                 .arg(RegisterYears::LastYear));
     for (const char *other : { "from", "to", "user" })
         if (p.isSet(QLatin1String(other)))
-            return badArguments(QStringLiteral("archive import does not take --%1").arg(other));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlImportaNonPrende).arg(other));
     year = *y;
     return CtlExit::Success;
 }
@@ -58,7 +57,7 @@ CtlExit importDump(CtlRun &run)
     }
     if (!dump->notADump.isEmpty()) {
         CtlConsole::error(
-            QStringLiteral("vocardctl: %1; nothing was imported.").arg(dump->notADump));
+            CtlConsole::text(ExtraTexts::Key::CtlNienteImportato).arg(dump->notADump));
         return CtlExit::FileError;
     }
     run.session.paths().makeDataDir(); // the default archive's folder, on a first run
@@ -72,26 +71,23 @@ CtlExit importDump(CtlRun &run)
     batch.year = RegisterYears::fittingStartYear(
         batch.records, year, 0, RegisterYears::latestCallDay(QDate::currentDate()));
     if (batch.year != year)
-        CtlConsole::error(
-            ExtraTexts::builtInText(ExtraTexts::Key::MessAnnoSpostato).arg(batch.year));
-    QString read = QStringLiteral("%1: %2 frames").arg(batch.sourceName).arg(dump->frames);
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::MessAnnoSpostato).arg(batch.year));
+    QString read
+        = CtlConsole::text(ExtraTexts::Key::CtlLettiFrame).arg(batch.sourceName).arg(dump->frames);
     if (batch.framesSkipped > 0)
-        read += QStringLiteral(", %1 skipped for a wrong check byte").arg(batch.framesSkipped);
+        read += CtlConsole::text(ExtraTexts::Key::CtlFrameSaltati).arg(batch.framesSkipped);
     if (batch.framesRefused > 0)
-        read += QStringLiteral(", %1 refused as no device sends them").arg(batch.framesRefused);
+        read += CtlConsole::text(ExtraTexts::Key::CtlFrameRifiutati).arg(batch.framesRefused);
     if (dump->trailingBytes > 0)
-        read += QStringLiteral(", %1 bytes at the end that make no whole frame")
-                    .arg(dump->trailingBytes);
+        read += CtlConsole::text(ExtraTexts::Key::CtlByteFinali).arg(dump->trailingBytes);
     CtlConsole::error(read
-        + QStringLiteral("; importing into %1 as device \"%2\"")
-              .arg(archive.displayName(), batch.device));
+        + CtlConsole::text(ExtraTexts::Key::CtlImportaIn).arg(archive.displayName(), batch.device));
 
     const RegisterArchiveResult result = archive.addRegister(batch);
-    CtlConsole::error(result.summary());
+    CtlConsole::error(result.summary(run.session.texts()));
     if (result.complete)
-        CtlConsole::error(QStringLiteral("Archived as batch %1 (vocardctl archive batches lists "
-                                         "them; archive remove-batch %1 takes it out again).")
-                              .arg(result.downloadId));
+        CtlConsole::error(
+            CtlConsole::text(ExtraTexts::Key::CtlArchiviatoGruppo).arg(result.downloadId));
     if (result.alertsRaised > 0) {
         archive.close();
         runAlertCommand(run, result.downloadId);
@@ -105,7 +101,7 @@ bool confirmed(const CtlRun &run, const QString &what)
 {
     if (run.parser.isSet(QStringLiteral("yes")))
         return true;
-    CtlConsole::error(QStringLiteral("vocardctl: %1; confirm it with --yes").arg(what));
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlConferma).arg(what));
     return false;
 }
 
@@ -113,7 +109,7 @@ std::optional<qint64> idOption(const QString &name, const QString &value)
 {
     const auto id = wholeNumber(value.trimmed(), 18);
     if (!id || *id < 1) {
-        badArguments(QStringLiteral("%1: a batch number as listed").arg(name));
+        badArguments(CtlConsole::text(ExtraTexts::Key::CtlNumeroGruppo).arg(name));
         return std::nullopt;
     }
     return *id;
@@ -145,25 +141,25 @@ CtlExit pendingBatches(CtlRun &run)
                 found = &b;
         if (!found) {
             CtlConsole::error(
-                QStringLiteral("vocardctl: there is no batch %1 in %2.").arg(*id).arg(file));
+                CtlConsole::text(ExtraTexts::Key::CtlNessunGruppoIn).arg(*id).arg(file));
             return CtlExit::FileError;
         }
-        const QString what = QStringLiteral("batch %1 (%2 records of device \"%3\")")
+        const QString what = CtlConsole::text(ExtraTexts::Key::CtlGruppoTrattenuto)
                                  .arg(*id)
                                  .arg(found->records)
                                  .arg(ArchiveLimits::shown(found->batch.device));
         if (!retry) {
-            if (!confirmed(run, QStringLiteral("--drop deletes %1 for good").arg(what)))
+            if (!confirmed(run, CtlConsole::text(ExtraTexts::Key::CtlEliminaGruppo).arg(what)))
                 return CtlExit::BadArguments;
             QString error;
             if (!pending.drop(*id, &error)) {
                 CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
                 return CtlExit::FileError;
             }
-            CtlConsole::error(QStringLiteral("Dropped %1.").arg(what));
+            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlGruppoEliminato).arg(what));
             return CtlExit::Success;
         }
-        if (!confirmed(run, QStringLiteral("--retry sends %1 to the call archive now").arg(what)))
+        if (!confirmed(run, CtlConsole::text(ExtraTexts::Key::CtlInviaGruppo).arg(what)))
             return CtlExit::BadArguments;
         const PendingArchiveResult r = pending.retry(
             *id, run.session.deviceNameGiven() ? run.session.deviceName() : QString());
@@ -171,7 +167,7 @@ CtlExit pendingBatches(CtlRun &run)
             CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(r.serverError.message));
             return CtlExit::ArchiveFailed;
         }
-        CtlConsole::error(r.summary());
+        CtlConsole::error(r.summary(run.session.texts()));
         return r.complete && !r.keptPending ? CtlExit::Success : CtlExit::ArchiveFailed;
     }
     QString error;
@@ -181,23 +177,26 @@ CtlExit pendingBatches(CtlRun &run)
         return CtlExit::FileError;
     }
     if (all->isEmpty()) {
-        CtlConsole::output(QStringLiteral("No records are kept back (%1).").arg(file));
+        CtlConsole::output(CtlConsole::text(ExtraTexts::Key::CtlNessunTrattenuto).arg(file));
         return CtlExit::Success;
     }
-    QStringList lines { QStringLiteral("Batches kept back in %1:").arg(file) };
+    QStringList lines { CtlConsole::text(ExtraTexts::Key::CtlTrattenutiIn).arg(file) };
     for (const PendingBatch &b : *all) {
-        lines << QStringLiteral("%1\t%2\t%3 records of device \"%4\" for %5, kept %6")
-                     .arg(b.id)
-                     .arg(b.setAside ? QStringLiteral("set aside") : QStringLiteral("waiting"))
-                     .arg(b.records)
-                     .arg(ArchiveLimits::shown(b.batch.device),
-                         b.targetName.isEmpty() ? QStringLiteral("an archive not noted")
-                                                : b.targetName,
-                         b.keptAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        const QString kept
+            = CtlConsole::text(ExtraTexts::Key::CtlRigaTrattenuto)
+                  .arg(b.records)
+                  .arg(ArchiveLimits::shown(b.batch.device),
+                      b.targetName.isEmpty() ? CtlConsole::text(ExtraTexts::Key::CtlArchivioIgnoto)
+                                             : b.targetName,
+                      b.keptAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        lines << QStringLiteral("%1\t%2\t%3")
+                     .arg(QString::number(b.id),
+                         CtlConsole::text(b.setAside ? ExtraTexts::Key::CtlMessoDaParte
+                                                     : ExtraTexts::Key::CtlInAttesa),
+                         kept);
         lines << QStringLiteral("\t%1").arg(b.setAside ? b.reason : b.why);
     }
-    lines << QStringLiteral("Waiting batches go with the next download to their archive; "
-                            "--retry N sends one now, --drop N deletes it (with --yes).");
+    lines << CtlConsole::text(ExtraTexts::Key::CtlTrattenutiNota);
     CtlConsole::output(lines.join(QLatin1Char('\n')));
     return CtlExit::Success;
 }
@@ -235,24 +234,25 @@ CtlExit archiveBatches(CtlRun &run, bool remove)
     if (!b) {
         if (archive.lastError().isError())
             return archiveFailed(archive.lastError());
-        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 holds no batch %2.")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlNessunGruppoArch)
                               .arg(archive.displayName())
                               .arg(*id));
         return CtlExit::BadArguments;
     }
     const QString what
-        = QStringLiteral("batch %1 (%2 of device \"%3\", %4 calls added%5)")
+        = CtlConsole::text(ExtraTexts::Key::CtlGruppoDescr)
               .arg(*id)
-              .arg(b->import ? QStringLiteral("an import") : QStringLiteral("a download"),
+              .arg(b->import ? CtlConsole::text(ExtraTexts::Key::CtlUnImport)
+                             : CtlConsole::text(ExtraTexts::Key::CtlUnaAcq),
                   ArchiveLimits::shown(b->device))
               .arg(b->callsAdded)
               .arg(b->source.isEmpty() ? QString() : QStringLiteral(", ") + b->source);
-    if (!confirmed(run, QStringLiteral("remove-batch takes %1 out of the archive").arg(what)))
+    if (!confirmed(run, CtlConsole::text(ExtraTexts::Key::CtlTogliGruppo).arg(what)))
         return CtlExit::BadArguments;
     if (!archive.removeBatch(*id))
         return archiveFailed(archive.lastError());
     CtlConsole::error(
-        QStringLiteral("Took %1 out of the call archive %2.").arg(what, archive.displayName()));
+        CtlConsole::text(ExtraTexts::Key::CtlGruppoTolto).arg(what, archive.displayName()));
     return CtlExit::Success;
 }
 
@@ -263,7 +263,7 @@ CtlExit exportCalls(CtlRun &run)
         bad != CtlExit::Success)
         return bad;
 
-    CallArchive::Options options;
+    CallArchive::Options options = run.session.archiveOptions();
     options.readOnly = true;
     CallArchive archive(options);
     if (const CtlExit failed = openForExport(run, archive, filter); failed != CtlExit::Success)
@@ -275,19 +275,20 @@ CtlExit exportCalls(CtlRun &run)
         return CtlExit::ArchiveFailed;
     CallCsv::Failure failure;
     const std::optional<qint64> written
-        = CallCsv::write(archive.database(), view.query, filter, out, &failure);
+        = CallCsv::write(archive.database(), view.query, filter, out, view.texts, &failure);
     if (!written && failure.archive) {
-        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 cannot be read: %2.")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
                               .arg(archive.displayName(), failure.text));
         return CtlExit::ArchiveFailed;
     }
     if (!written) {
-        CtlConsole::error(QStringLiteral("vocardctl: the file %1 cannot be written (%2).")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlFileNonScritto)
                               .arg(QDir::toNativeSeparators(out), failure.text));
         return CtlExit::FileError;
     }
-    CtlConsole::error(
-        QStringLiteral("%1 calls exported to %2").arg(*written).arg(QDir::toNativeSeparators(out)));
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlChiamateEsportate)
+                          .arg(*written)
+                          .arg(QDir::toNativeSeparators(out)));
     return CtlExit::Success;
 }
 
@@ -297,16 +298,14 @@ CtlExit readCopyLocations(
 {
     const QCommandLineParser &p = run.parser;
     if (run.arguments.size() != 1)
-        return badArguments(QStringLiteral("archive copy takes no file: --from and --to name the "
-                                           "archives"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaSenzaFile));
     for (const char *other : { "year", "user" })
         if (p.isSet(QLatin1String(other)))
-            return badArguments(QStringLiteral("archive copy does not take --%1").arg(other));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaNonPrende).arg(other));
     fromLocation = p.value(QStringLiteral("from")).trimmed();
     toLocation = p.value(QStringLiteral("to")).trimmed();
     if (fromLocation.isEmpty() || toLocation.isEmpty())
-        return badArguments(QStringLiteral("archive copy needs --from and --to: a SQLite file, "
-                                           "postgresql://... or service=NAME"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaDaA));
     for (const auto &[option, location] : { std::pair { QStringLiteral("from"), fromLocation },
              { QStringLiteral("to"), toLocation } })
         if (const CtlExit bad = checkLocationOption(option, location, warn);
@@ -323,7 +322,7 @@ CtlExit copyArchive(CtlRun &run)
         bad != CtlExit::Success)
         return bad;
 
-    CallArchive::Options reading;
+    CallArchive::Options reading = run.session.archiveOptions();
     reading.readOnly = true;
     CallArchive from(reading);
     if (!from.open(fromLocation))
@@ -332,11 +331,11 @@ CtlExit copyArchive(CtlRun &run)
     if (!to.open(toLocation))
         return archiveFailed(to.lastError());
     if (from.displayName() == to.displayName())
-        return badArguments(QStringLiteral("archive copy: --from and --to name the same archive"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaStesso));
     CtlConsole::error(
-        QStringLiteral("Copying %1 into %2").arg(from.displayName(), to.displayName()));
+        CtlConsole::text(ExtraTexts::Key::CtlCopiaIn).arg(from.displayName(), to.displayName()));
     const ArchiveCopy::Result result = ArchiveCopy::copy(from, to);
-    CtlConsole::error(result.summary());
+    CtlConsole::error(result.summary(run.session.texts()));
     return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
 }
 
@@ -348,10 +347,10 @@ CtlExit archiveCategories(CtlRun &run)
     const bool replace = run.parser.isSet(QStringLiteral("replace"));
     if (replace
         && !confirmed(run,
-            QStringLiteral("--replace puts the categories of %1 in place of the archive's")
+            CtlConsole::text(ExtraTexts::Key::CtlSostituisciCategorie)
                 .arg(QDir::toNativeSeparators(path))))
         return CtlExit::BadArguments;
-    CallArchive::Options options;
+    CallArchive::Options options = run.session.archiveOptions();
     options.readOnly = !replace;
     CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
@@ -359,7 +358,7 @@ CtlExit archiveCategories(CtlRun &run)
     if (replace) {
         if (!archive.importCategories(path))
             return archiveFailed(archive.lastError());
-        CtlConsole::error(QStringLiteral("The call archive %1 now has the categories of %2.")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCategorieDa)
                               .arg(archive.displayName(), QDir::toNativeSeparators(path)));
         return CtlExit::Success;
     }
@@ -368,12 +367,11 @@ CtlExit archiveCategories(CtlRun &run)
     const ArchiveViewSetup setup(run, archive);
     QString why;
     if (!CallCategories::save(path, setup.categories.rules(), &why)) {
-        CtlConsole::error(
-            QStringLiteral("vocardctl: the categories file %1 cannot be written (%2).")
-                .arg(QDir::toNativeSeparators(path), why));
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCategorieNonScritte)
+                              .arg(QDir::toNativeSeparators(path), why));
         return CtlExit::FileError;
     }
-    CtlConsole::error(QStringLiteral("Wrote the categories of %1 to %2.")
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCategorieScritte)
                           .arg(archive.displayName(), QDir::toNativeSeparators(path)));
     return CtlExit::Success;
 }
@@ -604,9 +602,9 @@ CtlExit checkArchive(CtlRun &run)
         return readCopyLocations(run, from, to);
     if (action == QLatin1String("pending") || action == QLatin1String("batches")) {
         if (run.arguments.size() != 1)
-            return badArguments(QStringLiteral("archive %1 takes no file").arg(action));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(action));
         if (run.parser.isSet(QStringLiteral("retry")) && run.parser.isSet(QStringLiteral("drop")))
-            return badArguments(QStringLiteral("archive pending: --retry or --drop, not both"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlRetryODrop));
         return CtlExit::Success;
     }
     if (action == QLatin1String("rules") || action == QLatin1String("alerts")) {
@@ -650,9 +648,9 @@ CtlExit checkArchive(CtlRun &run)
     if (action == QLatin1String("remove-batch"))
         return run.arguments.size() == 2
             ? CtlExit::Success
-            : badArguments(QStringLiteral("archive remove-batch needs the batch's number"));
+            : badArguments(CtlConsole::text(ExtraTexts::Key::CtlNumeroGruppoManca));
     if (run.arguments.size() != 2)
-        return badArguments(QStringLiteral("archive %1 needs a file").arg(action));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchFile).arg(action));
     if (action == QLatin1String("audit")) {
         CallFilter filter;
         if (const CtlExit bad = readCallFilter(run, action, filter); bad != CtlExit::Success)

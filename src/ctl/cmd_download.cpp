@@ -27,7 +27,7 @@ CtlExit readDownloadOptions(const QCommandLineParser &p, DownloadOptions &o)
     if (p.isSet(QStringLiteral("year"))) {
         const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
         if (!y || !RegisterYears::isStorable(*y))
-            return badArguments(QStringLiteral("--year: a year from %1 to %2")
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlAnno)
                                     .arg(RegisterYears::FirstYear)
                                     .arg(RegisterYears::LastYear));
         o.year = *y;
@@ -38,7 +38,7 @@ CtlExit readDownloadOptions(const QCommandLineParser &p, DownloadOptions &o)
             continue;
         const auto value = wholeNumber(p.value(QLatin1String(name)).trimmed());
         if (!value || *value < 1)
-            return badArguments(QStringLiteral("a time is a whole number of milliseconds above 0"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlTempo));
         *ms = *value;
     }
     o.thenClear = p.isSet(QStringLiteral("then-clear"));
@@ -102,7 +102,7 @@ CtlCommand downloadCommand()
         download.setReplyRepeat(o.repeatMs);
         download.setRecordDeadline(o.recordTimeoutMs);
         QObject::connect(&download, &RegisterDownload::startYearMoved, [](int year) {
-            CtlConsole::error(ExtraTexts::builtInText(ExtraTexts::Key::MessAnnoSpostato).arg(year));
+            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::MessAnnoSpostato).arg(year));
         });
         const RegisterDownload::Request request { QFileInfo(run.arguments.at(0)).absoluteFilePath(),
             session.accessCode(), session.numUtenti() + 1, QDate::currentDate() };
@@ -116,20 +116,20 @@ CtlCommand downloadCommand()
                 download.firstYear(), download.acceptedRecords(), session.archiveLocation(),
                 session.settingsFolder(), session.archiveOptions(), o.thenClear);
         if (!f.completed) {
-            CtlConsole::error(
-                QStringLiteral("The download did not complete: nothing archived%1.")
-                    .arg(o.thenClear ? QStringLiteral(", the register was not cleared")
-                                     : QString()));
+            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlAcqNonCompletata)
+                                  .arg(o.thenClear ? CtlConsole::text(
+                                           ExtraTexts::Key::CtlRegistroNonSvuotatoAnche)
+                                                   : QString()));
             return exitFor(outcome);
         }
-        CtlConsole::error(f.archived->summary());
+        CtlConsole::error(f.archived->summary(session.texts()));
         if (f.inArchive() && f.archived->archived.alertsRaised > 0)
             runAlertCommand(run, f.archived->archived.downloadId);
         switch (f.clear) {
         case DownloadFollowUp::Clear::Go:
             return clearRegister(session);
         case DownloadFollowUp::Clear::NotArchived:
-            CtlConsole::error(QStringLiteral("The register was not cleared."));
+            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegistroNonSvuotato));
             break;
         case DownloadFollowUp::Clear::NotAsked:
         case DownloadFollowUp::Clear::NotCompleted:

@@ -38,17 +38,6 @@ std::optional<QDateTime> dateOption(const QString &text, bool end)
     return std::nullopt;
 }
 
-// The language file the messages come from: --lang, else the window's choice.
-QString languageFile(CtlRun &run)
-{
-    const QString folder = run.session.paths().languagesDir();
-    if (run.parser.isSet(QStringLiteral("lang")))
-        return QDir(folder).filePath(run.parser.value(QStringLiteral("lang")));
-    const SettingsLoad stored = readSettings(run.session.paths().settingsToRead());
-    return stored.values.fileLingua.isEmpty() ? QString()
-                                              : QDir(folder).filePath(stored.values.fileLingua);
-}
-
 } // namespace
 
 QList<QCommandLineOption> archiveReportOptions()
@@ -74,24 +63,23 @@ CtlExit readCallFilter(const CtlRun &run, const QString &action, CallFilter &fil
 {
     const QCommandLineParser &p = run.parser;
     if (p.isSet(QStringLiteral("year")))
-        return badArguments(QStringLiteral("archive %1 does not take --year").arg(action));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlNonPrendeAnno).arg(action));
     for (const char *name : { "from", "to" }) {
         const QString option = QLatin1String(name);
         if (!p.isSet(option))
             continue;
         const auto at = dateOption(p.value(option), option == QLatin1String("to"));
         if (!at)
-            return badArguments(
-                QStringLiteral("--%1: a date YYYY-MM-DD or YYYY-MM-DDThh:mm").arg(option));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlDate).arg(option));
         (option == QLatin1String("to") ? filter.to : filter.from) = *at;
     }
     // An empty period is a mistake, not an empty file.
     if (filter.from && filter.to && *filter.from > *filter.to)
-        return badArguments(QStringLiteral("--from comes after --to"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlDaDopoA));
     if (p.isSet(QStringLiteral("user"))) {
         const auto user = wholeNumber(p.value(QStringLiteral("user")).trimmed(), 3);
         if (!user || *user > 254)
-            return badArguments(QStringLiteral("--user: a user number from 0 to 254"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlUtente));
         filter.users = { *user };
     }
     if (run.session.deviceNameGiven())
@@ -102,7 +90,8 @@ CtlExit readCallFilter(const CtlRun &run, const QString &action, CallFilter &fil
 
 ArchiveViewSetup::ArchiveViewSetup(CtlRun &run, CallArchive &archive)
 {
-    texts.loadLanguageFile(languageFile(run));
+    // In the language of the session: the settings' or --lang.
+    texts = run.session.texts();
     // The archive's categories, as every PC reads them; an archive without any
     // (opened for reading here) is read by the file beside the settings.
     const QString settingsFolder = QFileInfo(run.session.paths().settingsFile()).absolutePath();
@@ -158,7 +147,7 @@ CtlExit archiveReport(CtlRun &run)
         bad != CtlExit::Success)
         return bad;
 
-    CallArchive::Options options;
+    CallArchive::Options options = run.session.archiveOptions();
     options.readOnly = true;
     CallArchive archive(options);
     if (const CtlExit failed = openForExport(run, archive, filter); failed != CtlExit::Success)
@@ -178,16 +167,16 @@ CtlExit archiveReport(CtlRun &run)
     const std::optional<CallReportData> data
         = buildCallReport(archive.database(), view.query, request, view.texts, &error);
     if (!data) {
-        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 cannot be read: %2.")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
                               .arg(archive.displayName(), error));
         return CtlExit::ArchiveFailed;
     }
     if (!writeCallReportPdf(out, *data, &error)) {
-        CtlConsole::error(QStringLiteral("vocardctl: the file %1 cannot be written (%2).")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlFileNonScritto)
                               .arg(QDir::toNativeSeparators(out), error));
         return CtlExit::FileError;
     }
-    CtlConsole::error(QStringLiteral("%1 calls, report written to %2")
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRapportoScritto)
                           .arg(data->totals.total())
                           .arg(QDir::toNativeSeparators(out)));
     return CtlExit::Success;

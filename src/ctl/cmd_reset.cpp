@@ -11,8 +11,7 @@ bool resetConfirmed(const CtlRun &run)
 {
     if (run.parser.isSet(QStringLiteral("yes")))
         return true;
-    CtlConsole::error(QStringLiteral("vocardctl: reset deletes every call of the device "
-                                     "register; confirm it with --yes"));
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlConfermaAzzera));
     return false;
 }
 

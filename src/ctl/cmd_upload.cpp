@@ -25,12 +25,12 @@ UploadRequest uploadRequest(const CtlRun &run)
 CtlExit showChanges(CtlSession &s, const QString &text)
 {
     const UploadedRights::Preview preview
-        = UploadedRights::preview(s.archiveLocation(), s.deviceName(), text);
+        = UploadedRights::preview(s.archiveLocation(), s.deviceName(), text, s.texts());
     if (!preview.readable) {
-        CtlConsole::error(preview.text(s.deviceName()));
+        CtlConsole::error(preview.text(s.deviceName(), s.texts()));
         return CtlExit::ArchiveFailed;
     }
-    CtlConsole::output(preview.text(s.deviceName()));
+    CtlConsole::output(preview.text(s.deviceName(), s.texts()));
     return CtlExit::Success;
 }
 
@@ -39,13 +39,14 @@ CtlExit showChanges(CtlSession &s, const QString &text)
 CtlExit archiveUpload(CtlSession &s, const QString &text)
 {
     s.paths().makeDataDir();
-    const ArchiveError error = UploadedRights::store(s.archiveLocation(), s.deviceName(), text);
+    const ArchiveError error
+        = UploadedRights::store(s.archiveLocation(), s.deviceName(), text, s.texts());
     if (error.isError()) {
         CtlConsole::error(
-            QStringLiteral("The rights were uploaded, but not archived: %1").arg(error.message));
+            CtlConsole::text(ExtraTexts::Key::CtlDirittiNonArchiviati).arg(error.message));
         return CtlExit::ArchiveFailed;
     }
-    CtlConsole::error(QStringLiteral("Rights archived for %1.").arg(s.deviceName()));
+    CtlConsole::error(s.texts().text(ExtraTexts::Key::MessDirittiArchiviati).arg(s.deviceName()));
     return CtlExit::Success;
 }
 

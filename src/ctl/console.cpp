@@ -11,6 +11,13 @@ namespace {
 // Why standard output could not be written, once it could not.
 QString outputFailure;
 
+// The language of the messages, for the whole run.
+ExtraTexts &texts()
+{
+    static ExtraTexts texts;
+    return texts;
+}
+
 bool put(FILE *to, QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -54,6 +61,16 @@ QString CtlConsole::outputFailure()
     return ::outputFailure;
 }
 
+void CtlConsole::setTexts(const ExtraTexts &given)
+{
+    texts() = given;
+}
+
+QString CtlConsole::text(ExtraTexts::Key key)
+{
+    return texts().text(key);
+}
+
 void CtlDialogs::message(const QString &text, const QString &title, Icon)
 {
     CtlConsole::error(withTitle(title, text));
@@ -62,8 +79,8 @@ void CtlDialogs::message(const QString &text, const QString &title, Icon)
 bool CtlDialogs::askYesNo(const QString &text, const QString &title, Icon)
 {
     CtlConsole::error(withTitle(title, text));
-    CtlConsole::error(m_assumeYes ? QStringLiteral("(yes: --yes was given)")
-                                  : QStringLiteral("(no: --yes was not given)"));
+    CtlConsole::error(m_assumeYes ? CtlConsole::text(ExtraTexts::Key::CtlRispostaSi)
+                                  : CtlConsole::text(ExtraTexts::Key::CtlRispostaNo));
     return m_assumeYes;
 }
 
@@ -73,7 +90,7 @@ int CtlDialogs::choose(
     CtlConsole::error(withTitle(title, text));
     for (int i = 0; i < choices.size(); ++i)
         CtlConsole::error(QStringLiteral("  %1. %2").arg(i + 1).arg(choices.at(i)));
-    CtlConsole::error(QStringLiteral("(none chosen: vocardctl makes no choice)"));
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlNessunaScelta));
     return -1;
 }
 

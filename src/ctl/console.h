@@ -2,6 +2,7 @@
 
 #include "base/dialogs.h"
 #include "device/operationfeedback.h"
+#include "lang/extratexts.h"
 
 #include <QString>
 
@@ -12,6 +13,10 @@ void error(const QString &text); // one or more lines to standard error
 void output(const QString &text); // one or more lines to standard output
 // Why something could not be written to standard output; empty while all was.
 QString outputFailure();
+// The texts of the messages: the built-in English ones until the session has
+// loaded the language of the settings or of --lang.
+void setTexts(const ExtraTexts &texts);
+QString text(ExtraTexts::Key key);
 } // namespace CtlConsole
 
 // The dialogs of the tool: a message is printed, a question is never asked. The

@@ -29,6 +29,23 @@ bool matches(const QString &pattern, const QString &text)
         .hasMatch();
 }
 
+// The file --lang names: a language of the Languages folder by its file name,
+// with or without ".lan" and in any case ("italiano"), else a file by its path.
+// Empty when nothing is given.
+QString languagePath(const QString &languages, const QString &given)
+{
+    if (given.trimmed().isEmpty())
+        return QString();
+    const bool bare = !given.contains(QLatin1Char('/')) && !given.contains(QLatin1Char('\\'));
+    if (bare) {
+        for (const QString &file : languageFilesIn(languages))
+            if (file.compare(given, Qt::CaseInsensitive) == 0
+                || file.compare(given + QStringLiteral(".lan"), Qt::CaseInsensitive) == 0)
+                return QDir(languages).filePath(file);
+    }
+    return bare && !QFileInfo(given).isFile() ? QDir(languages).filePath(given) : given;
+}
+
 } // namespace
 
 std::optional<int> wholeNumber(const QString &text, int maxDigits)
@@ -40,7 +57,7 @@ std::optional<int> wholeNumber(const QString &text, int maxDigits)
 
 CtlExit badArguments(const QString &why)
 {
-    CtlConsole::error(QStringLiteral("vocardctl: %1 (see --help)").arg(why));
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlVediAiuto).arg(why));
     return CtlExit::BadArguments;
 }
 
@@ -52,12 +69,7 @@ CtlExit checkLocationOption(const QString &option, const QString &location, bool
     if (!server.error.isEmpty())
         return badArguments(QStringLiteral("--%1: %2").arg(option, server.error));
     if (warn && server.hasPassword())
-        CtlConsole::error(
-            QStringLiteral("vocardctl: warning: a password given in --%1 can be seen by other "
-                           "users of this machine (in the list of running programs); keep it in a "
-                           "service file (service=NAME, ~/.pg_service.conf), in the password file "
-                           "~/.pgpass, or in the environment variable PGPASSWORD")
-                .arg(option));
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlAvvisoPassword).arg(option));
     return CtlExit::Success;
 }
 
@@ -92,9 +104,10 @@ QList<QCommandLineOption> CtlSession::commonOptions()
                            "with the clock to a model 1.4 or later."),
             QStringLiteral("BYTE") },
         { QStringLiteral("lang"),
-            QStringLiteral("A language file of the Languages folder (English.lan), for the "
-                           "texts of the messages."),
-            QStringLiteral("FILE") },
+            QStringLiteral("The language of the messages: a language file of the Languages "
+                           "folder by its name (Italiano, English.lan), or any language file "
+                           "by its path. By default the language chosen in the window."),
+            QStringLiteral("FILE|NAME") },
         { QStringLiteral("app-dir"),
             QStringLiteral("The folder taken as the application folder (Vocard.ini, Vocard.dev, "
                            "Languages, ports); by default the folder of vocardctl. For an "
@@ -148,7 +161,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("app-dir"))) {
         const QString dir = parser.value(QStringLiteral("app-dir"));
         if (!QFileInfo(dir).isDir())
-            return badArguments(QStringLiteral("--app-dir: %1 is not a folder").arg(dir));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlNonCartella).arg(dir));
         // The same rule as for the program's own folder: an installed layout
         // or a folder that cannot be written keeps its files in the user's.
         m_paths = AppPaths::forApplicationDir(QDir(dir).absolutePath(), AppPaths::userConfigDir());
@@ -158,6 +171,26 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     const VocardSettings &stored = settings.values;
     m_profile = DeviceProfile::load(m_paths.readFile(DeviceProfile::fileName()));
 
+    // Language, first, so that every later message speaks it: the built-in
+    // English texts stay when the stored language cannot be loaded; a language
+    // asked for on the command line must load.
+    const QString languages = m_paths.languagesDir();
+    if (parser.isSet(QStringLiteral("lang"))) {
+        const QString path = languagePath(languages, parser.value(QStringLiteral("lang")));
+        if (path.isEmpty())
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlLinguaFile));
+        if (!CaricaLingua(m_stringhe, path, m_log)) {
+            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlLinguaIlleggibile)
+                                  .arg(QDir::toNativeSeparators(path)));
+            return CtlExit::FileError;
+        }
+    } else if (!stored.fileLingua.isEmpty()) {
+        Stringhe loaded;
+        if (CaricaLingua(loaded, QDir(languages).filePath(stored.fileLingua), m_log))
+            m_stringhe = loaded;
+    }
+    CtlConsole::setTexts(m_stringhe.extra());
+
     // Port.
     m_portNumber = stored.previousPort;
     if (parser.isSet(QStringLiteral("port"))) {
@@ -165,15 +198,12 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         if (matches(QStringLiteral("(COM)?[0-9]{1,3}"), port)) {
             const auto n = NumericValue::to<int>(port.mid(port.at(0).isDigit() ? 0 : 3));
             if (!n || *n < 1 || *n > 255)
-                return badArguments(
-                    QStringLiteral("--port: %1 is not a port number 1 to 255").arg(port));
+                return badArguments(CtlConsole::text(ExtraTexts::Key::CtlPortaNumero).arg(port));
             m_portNumber = *n;
         } else if (port.contains(QLatin1Char('/')) || port.contains(QLatin1Char('\\'))) {
             m_portPath = port;
         } else {
-            return badArguments(
-                QStringLiteral("--port: %1 is neither a port number, COMn, nor a device path")
-                    .arg(port));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlPortaNonValida).arg(port));
         }
     }
 
@@ -182,19 +212,17 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("code"))) {
         QString code = parser.value(QStringLiteral("code"));
         if (code != QLatin1String("-"))
-            CtlConsole::error(QStringLiteral(
-                "vocardctl: warning: an access code given on the command line can be seen by "
-                "other users of this machine (in the list of running programs); use --code - "
-                "to type it, or to pass it on standard input"));
+            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlAvvisoCodice));
         if (code == QLatin1String("-")) {
-            const auto typed = CtlTerminal::readSecretLine(QStringLiteral("Access code: "));
+            const auto typed = CtlTerminal::readSecretLine(
+                CtlConsole::text(ExtraTexts::Key::CtlCodiceRichiesta));
             if (!typed)
-                return badArguments(QStringLiteral("--code -: no access code on standard input"));
+                return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCodiceMancante));
             code = typed->trimmed();
         }
         // The code itself never goes into a message.
         if (!matches(QStringLiteral("[0-9]{0,7}"), code))
-            return badArguments(QStringLiteral("--code: the access code is 0 to 7 digits"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCodiceCifre));
         m_code = code;
     }
 
@@ -209,14 +237,14 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("users"))) {
         const auto n = wholeNumber(parser.value(QStringLiteral("users")));
         if (!n || !offered(*n))
-            return badArguments(QStringLiteral("--users: the number of users is 8, 16 or 32"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlUtenti));
         m_numUtenti = quint8(*n);
     }
     m_modello14 = stored.modello14;
     const bool model14 = parser.isSet(QStringLiteral("model14"));
     const bool older = parser.isSet(QStringLiteral("older"));
     if (model14 && older)
-        return badArguments(QStringLiteral("--model14 and --older exclude each other"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlModelli));
     if (model14 || older)
         m_modello14 = model14;
     m_byteConfig = stored.byteConfig;
@@ -228,8 +256,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         else
             value = wholeNumber(text);
         if (!value || *value < 0 || *value > 255)
-            return badArguments(
-                QStringLiteral("--config: the configuration byte is 0 to 255 or 0x00 to 0xFF"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlConfig));
         m_byteConfig = quint8(*value);
     }
 
@@ -246,7 +273,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     };
     if (!interval("answer-timeout", m_answerTimeoutMs) || !interval("resend-interval", m_resendMs)
         || !interval("give-up", m_giveUpMs))
-        return badArguments(QStringLiteral("a time is a whole number of milliseconds above 0"));
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlTempo));
 
     // The call archive and the device's name in it: the window's Archive.ini
     // unless the options say otherwise.
@@ -256,53 +283,35 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("archive"))) {
         const QString archive = parser.value(QStringLiteral("archive"));
         if (archive.trimmed().isEmpty())
-            return badArguments(QStringLiteral("--archive: give the archive file"));
-        if (const auto why = ArchiveLimits::checkLocation(archive))
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchivioFile));
+        if (const auto why = ArchiveLimits::checkLocation(archive, texts()))
             return badArguments(QStringLiteral("--archive: ") + *why);
         if (const CtlExit bad = checkLocationOption(QStringLiteral("archive"), archive, true);
             bad != CtlExit::Success)
             return bad;
         m_archiveLocation = archive;
-    } else if (const auto why = ArchiveLimits::checkLocation(m_archiveLocation)) {
+    } else if (const auto why = ArchiveLimits::checkLocation(m_archiveLocation, texts())) {
         m_archiveProblem = ArchiveSettings::fileName() + QStringLiteral(": ") + *why;
     }
     m_deviceName = archiveSettings.device;
     if (parser.isSet(QStringLiteral("device"))) {
         const QString name = parser.value(QStringLiteral("device")).trimmed();
-        if (const auto why = ArchiveLimits::checkDevice(name))
+        if (const auto why = ArchiveLimits::checkDevice(name, texts()))
             return badArguments(QStringLiteral("--device: ") + *why);
         m_deviceName = name;
         m_deviceNameGiven = true;
-    } else if (const auto why = ArchiveLimits::checkDevice(m_deviceName)) {
+    } else if (const auto why = ArchiveLimits::checkDevice(m_deviceName, texts())) {
         // Only what uses the archive stops for it: a clock setting need not.
         m_archiveProblem = ArchiveSettings::fileName() + QStringLiteral(": ") + *why
-            + QStringLiteral(" (or give --device)");
+            + CtlConsole::text(ExtraTexts::Key::CtlDaiDevice);
     }
     if (parser.isSet(QStringLiteral("archive-wait"))) {
         const auto minutes = wholeNumber(parser.value(QStringLiteral("archive-wait")).trimmed(), 4);
         if (!minutes)
-            return badArguments(QStringLiteral("--archive-wait: a whole number of minutes"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlAttesaMinuti));
         m_archiveWaitMs = *minutes * 60000;
     }
 
-    // Language: the built-in English texts stay when the stored language cannot
-    // be loaded; a language asked for on the command line must load.
-    const QString languages = m_paths.languagesDir();
-    if (parser.isSet(QStringLiteral("lang"))) {
-        const QString name = parser.value(QStringLiteral("lang"));
-        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-            return badArguments(
-                QStringLiteral("--lang: give the name of a file of the Languages folder"));
-        if (!CaricaLingua(m_stringhe, QDir(languages).filePath(name), m_log)) {
-            CtlConsole::error(QStringLiteral("vocardctl: the language file %1 cannot be read")
-                                  .arg(QDir::toNativeSeparators(QDir(languages).filePath(name))));
-            return CtlExit::FileError;
-        }
-    } else if (!stored.fileLingua.isEmpty()) {
-        Stringhe loaded;
-        if (CaricaLingua(loaded, QDir(languages).filePath(stored.fileLingua), m_log))
-            m_stringhe = loaded;
-    }
     return CtlExit::Success;
 }
 
@@ -365,6 +374,7 @@ CallArchive::Options CtlSession::archiveOptions() const
 {
     CallArchive::Options o;
     o.turnWaitMs = m_archiveWaitMs;
+    o.texts = texts();
     o.waiting = [](const QString &why) { CtlConsole::error(why + QStringLiteral("...")); };
     return o;
 }

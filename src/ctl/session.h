@@ -58,6 +58,8 @@ public:
 
     const AppPaths &paths() const { return m_paths; }
     const Stringhe &stringhe() const { return m_stringhe; }
+    // The texts added after the 71 lines, in the same language.
+    const ExtraTexts &texts() const { return m_stringhe.extra(); }
     const DeviceProfile &profile() const { return m_profile; }
 
     // The access code (never printed).

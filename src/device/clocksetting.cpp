@@ -38,7 +38,8 @@ bool ClockSetting::start(const QString &code, bool Modello14, quint8 ByteConfig)
     const QDateTime now = m_now();
     const auto frame = DatiOra(now, Modello14, ByteConfig);
     if (!frame) {
-        finish(OperationOutcome::BadClock, DeviceMessages::clockOutOfRange(now.date().year()));
+        finish(OperationOutcome::BadClock,
+            DeviceMessages::clockOutOfRange(now.date().year(), m_texts.extra()));
         return false;
     }
     m_frame = *frame;

@@ -62,7 +62,8 @@ bool CommandExchange::send(const QByteArray &bytes, bool bytewise)
         ok = port.write(bytes);
     }
     if (!ok)
-        finish(OperationOutcome::LineFailed, DeviceMessages::lineFailed(port.errorString()));
+        finish(OperationOutcome::LineFailed,
+            DeviceMessages::lineFailed(port.errorString(), m_texts.extra()));
     return ok;
 }
 
@@ -100,7 +101,7 @@ void CommandExchange::onReceived()
 void CommandExchange::onLineError(const QString &message)
 {
     if (m_running)
-        finish(OperationOutcome::LineFailed, DeviceMessages::lineFailed(message));
+        finish(OperationOutcome::LineFailed, DeviceMessages::lineFailed(message, m_texts.extra()));
 }
 
 void CommandExchange::finish(OperationOutcome outcome, const QString &detail)

@@ -56,7 +56,8 @@ QString RightsUpload::badRightsMessage() const
     const int riga = problem->kind == RightsTables::ImageProblem::Kind::ListTooLong
         ? firstRowBeyond(m_tables, problem->voce, problem->lista)
         : problem->riga;
-    return DeviceMessages::badRights(*problem, m_tables.NomiUtenti(problem->voce), riga);
+    return DeviceMessages::badRights(
+        *problem, m_tables.NomiUtenti(problem->voce), riga, m_texts.extra());
 }
 
 bool RightsUpload::start(const QString &code)
@@ -142,7 +143,7 @@ void RightsUpload::onGiveUp()
     if (m_state == State::Idle)
         return;
     const int seconds = qMax(1, (m_giveUp.interval() + 999) / 1000);
-    finish(OperationOutcome::Silent, DeviceMessages::uploadGivenUp(seconds));
+    finish(OperationOutcome::Silent, DeviceMessages::uploadGivenUp(seconds, m_texts.extra()));
 }
 
 void RightsUpload::endOwn()

@@ -130,7 +130,209 @@
 
 // Texts of the operator's language everywhere: vocardctl, the archive's
 // messages, the device and download messages.
-#define VOCARD_EXTRA_KEYS_LANGUAGE(X)
+#define VOCARD_EXTRA_KEYS_LANGUAGE(X)                                                              \
+    X(CodiceLingua, "en")                                                                          \
+    X(MessInvioNonEseguito, "Upload not started: entry \"%1\" (%2), list %3 (%4), row %5: %6")     \
+    X(MessNumeroTroppoLungo, "the number has more than 15 symbols.")                               \
+    X(MessSimboloNonValido, "the number holds a character other than 0-9, *, #, A, B, C.")         \
+    X(MessElencoTroppoLungo, "the list needs %1 digits, at most 512 fit.")                         \
+    X(MessInvioInterrotto, "Upload stopped: the device has taken no data for %1 seconds.")         \
+    X(MessOrologioFuoriAnni,                                                                       \
+        "The PC clock reads the year %1: the device takes only the years 1980 to 2235. The clock " \
+        "was not set.")                                                                            \
+    X(MessLineaInterrotta, "The serial line failed (%1).")                                         \
+    X(NomeOpInvio, "upload")                                                                       \
+    X(NomeOpOrologio, "clock")                                                                     \
+    X(NomeOpAzzera, "reset")                                                                       \
+    X(NomeOpAcquisizione, "download")                                                              \
+    X(NomeOpRicerca, "port scan")                                                                  \
+    X(MessFileNonCreato, "The file '%1' cannot be created.")                                       \
+    X(MessFileNonScritto, "The file '%1' could not be written: download stopped.")                 \
+    X(MessSpazioFinito, "No room left on '%1' for the file '%2': download stopped.")               \
+    X(MessNessunRecord, "The device has sent no record for %1 seconds: download stopped.")         \
+    X(MessRispostaNonValida, "Invalid device answer (address %1h lies before the register)")       \
+    X(MessAcqRifiutata, "Download refused: another device operation is under way (%1)")            \
+    X(MessRicevutoResta, "What was received is kept in '%1' and '%2'")                             \
+    X(MessRecordIdentici,                                                                          \
+        "Records %1 and %2 are identical: two identical calls in a row, both exported")            \
+    X(MessRecordRipetuto,                                                                          \
+        "Record %1 came again after the line was silent: taken as sent again. If the register "    \
+        "holds two identical calls in a row, record %2 is missing from the export")                \
+    X(MessRecordRicevuti, "Records received: %1 of %2")                                            \
+    X(MessAcqNonCompletata, "the download did not complete")                                       \
+    X(MessArchOccupato,                                                                            \
+        "The call archive %1 is in use by another program; try again when it has finished")        \
+    X(MessArchNonScrivibile,                                                                       \
+        "The call archive %1 cannot be written (a read-only file or no permission)")               \
+    X(MessArchDanneggiato,                                                                         \
+        "The call archive %1 is damaged or is not a database; it was not changed")                 \
+    X(MessArchPieno, "There is no room left for the call archive %1; it was left as it was")       \
+    X(MessArchNonApribile, "The call archive %1 cannot be opened")                                 \
+    X(MessArchPiuNuovo, "The call archive %1 was written by a newer Vocard")                       \
+    X(MessArchRifiuta, "The call archive %1 refuses what was given while %2")                      \
+    X(MessArchFallito, "The call archive %1 failed while %2")                                      \
+    X(MessArchNonAperto, "The call archive %1 is not open")                                        \
+    X(MessArchRecordTroncati, "The records for the call archive %1 are cut short")                 \
+    X(MessArchAttesaScrittura,                                                                     \
+        "Waiting for another program that writes the records of device \"%1\" to the call "        \
+        "archive %2")                                                                              \
+    X(MessArchNonAccetta, "The call archive %1 cannot take %2: %3")                                \
+    X(NomeArchIlDispositivo, "the device")                                                         \
+    X(NomeArchIlGruppo, "the batch")                                                               \
+    X(MessArchNessunGruppo, "The call archive %1 holds no batch %2")                               \
+    X(MessArchGruppoSeguito,                                                                       \
+        "Batch %1 is followed by batch %2, which continues the same records of the device; take "  \
+        "that out first")                                                                          \
+    X(MessCategorieNonLette, "The categories file %1 cannot be read (%2)")                         \
+    X(MessCategorieNonScritte, "The categories file %1 cannot be written (%2)")                    \
+    X(FaseAvvioScrittura, "starting a write")                                                      \
+    X(FaseSalvataggio, "saving")                                                                   \
+    X(FaseApertura, "opening")                                                                     \
+    X(FaseLetturaVersione, "reading its version")                                                  \
+    X(FaseAggiornamento, "upgrading to version %1")                                                \
+    X(FaseAttesa, "waiting")                                                                       \
+    X(FaseRegistraAcq, "recording the download")                                                   \
+    X(FaseLetturaCategorie, "reading the categories")                                              \
+    X(FaseScritturaCategorie, "storing the categories")                                            \
+    X(FaseConteggio, "counting the calls")                                                         \
+    X(FaseElencoGruppi, "listing the batches")                                                     \
+    X(FaseRimozioneGruppo, "taking out batch %1")                                                  \
+    X(FaseElencoDispositivi, "listing the devices")                                                \
+    X(FaseLetturaChiamate, "reading the calls")                                                    \
+    X(FaseScritturaDiritti, "storing the rights")                                                  \
+    X(FaseLetturaDiritti, "reading the rights")                                                    \
+    X(MessDumpNonLetto, "The dump %1 cannot be read (%2)")                                         \
+    X(MessPendAttesa, "Waiting for another program that sends kept-back records to the archive")   \
+    X(FaseAggiornamentoArch, "upgrading")                                                          \
+    X(FaseAggiuntaDispositivo, "adding the device")                                                \
+    X(FaseLetturaDispositivo, "reading the device")                                                \
+    X(FaseAttesaDispositivo, "waiting for the device")                                             \
+    X(FaseLetturaSerie, "reading the series")                                                      \
+    X(FaseAvvioSerie, "starting a series")                                                         \
+    X(FaseAggiuntaChiamate, "adding the calls")                                                    \
+    X(FaseAggiornaSerie, "updating the series")                                                    \
+    X(FaseLetturaGruppo, "reading the batch")                                                      \
+    X(FaseScritturaNomi, "storing the entry names")                                                \
+    X(FaseLetturaNomi, "reading the entry names")                                                  \
+    X(CtlVediAiuto, "vocardctl: %1 (see --help)")                                                  \
+    X(CtlAvvisoPassword,                                                                           \
+        "vocardctl: warning: a password given in --%1 can be seen by other users of this machine " \
+        "(in the list of running programs); keep it in a service file (service=NAME, "             \
+        "~/.pg_service.conf), in the password file ~/.pgpass, or in the environment variable "     \
+        "PGPASSWORD")                                                                              \
+    X(CtlAvvisoCodice,                                                                             \
+        "vocardctl: warning: an access code given on the command line can be seen by other users " \
+        "of this machine (in the list of running programs); use --code - to type it, or to pass "  \
+        "it on standard input")                                                                    \
+    X(CtlCodiceRichiesta, "Access code: ")                                                         \
+    X(CtlNonCartella, "--app-dir: %1 is not a folder")                                             \
+    X(CtlPortaNumero, "--port: %1 is not a port number 1 to 255")                                  \
+    X(CtlPortaNonValida, "--port: %1 is neither a port number, COMn, nor a device path")           \
+    X(CtlCodiceMancante, "--code -: no access code on standard input")                             \
+    X(CtlCodiceCifre, "--code: the access code is 0 to 7 digits")                                  \
+    X(CtlUtenti, "--users: the number of users is 8, 16 or 32")                                    \
+    X(CtlModelli, "--model14 and --older exclude each other")                                      \
+    X(CtlConfig, "--config: the configuration byte is 0 to 255 or 0x00 to 0xFF")                   \
+    X(CtlTempo, "a time is a whole number of milliseconds above 0")                                \
+    X(CtlArchivioFile, "--archive: give the archive file")                                         \
+    X(CtlDaiDevice, " (or give --device)")                                                         \
+    X(CtlAttesaMinuti, "--archive-wait: a whole number of minutes")                                \
+    X(CtlLinguaFile, "--lang: give a language file, or the name of one in the Languages folder")   \
+    X(CtlLinguaIlleggibile, "vocardctl: the language file %1 cannot be read")                      \
+    X(CtlAnno, "--year: a year from %1 to %2")                                                     \
+    X(CtlImportaAnno, "archive import needs --year: the year of the dump's first record")          \
+    X(CtlImportaNonPrende, "archive import does not take --%1")                                    \
+    X(CtlNienteImportato, "vocardctl: %1; nothing was imported.")                                  \
+    X(CtlLettiFrame, "%1: %2 frames")                                                              \
+    X(CtlFrameSaltati, ", %1 skipped for a wrong check byte")                                      \
+    X(CtlFrameRifiutati, ", %1 refused as no device sends them")                                   \
+    X(CtlByteFinali, ", %1 bytes at the end that make no whole frame")                             \
+    X(CtlImportaIn, "; importing into %1 as device \"%2\"")                                        \
+    X(CtlArchiviatoGruppo,                                                                         \
+        "Archived as batch %1 (vocardctl archive batches lists them; archive remove-batch %1 "     \
+        "takes it out again).")                                                                    \
+    X(CtlConferma, "vocardctl: %1; confirm it with --yes")                                         \
+    X(CtlNumeroGruppo, "%1: a batch number as listed")                                             \
+    X(CtlAcqNonCompletata, "The download did not complete: nothing archived%1.")                   \
+    X(CtlRegistroNonSvuotatoAnche, ", the register was not cleared")                               \
+    X(CtlRegistroNonSvuotato, "The register was not cleared.")                                     \
+    X(CtlConfermaAzzera,                                                                           \
+        "vocardctl: reset deletes every call of the device register; confirm it with --yes")       \
+    X(CtlDirittiNonArchiviati, "The rights were uploaded, but not archived: %1")                   \
+    X(CtlRispostaSi, "(yes: --yes was given)")                                                     \
+    X(CtlRispostaNo, "(no: --yes was not given)")                                                  \
+    X(CtlNessunaScelta, "(none chosen: vocardctl makes no choice)")                                \
+    X(CtlArchivioIlleggibile, "vocardctl: the call archive %1 cannot be read: %2.")                \
+    X(CtlFileNonScritto, "vocardctl: the file %1 cannot be written (%2).")                         \
+    X(CtlRapportoScritto, "%1 calls, report written to %2")                                        \
+    X(CtlChiamateEsportate, "%1 calls exported to %2")                                             \
+    X(CtlDate, "--%1: a date YYYY-MM-DD or YYYY-MM-DDThh:mm")                                      \
+    X(CtlDaDopoA, "--from comes after --to")                                                       \
+    X(CtlUtente, "--user: a user number from 0 to 254")                                            \
+    X(CtlNonPrendeAnno, "archive %1 does not take --year")                                         \
+    X(CtlCategorieDa, "The call archive %1 now has the categories of %2.")                         \
+    X(CtlCategorieScritte, "Wrote the categories of %1 to %2.")                                    \
+    X(CtlCategorieNonScritte, "vocardctl: the categories file %1 cannot be written (%2).")         \
+    X(CtlSostituisciCategorie, "--replace puts the categories of %1 in place of the archive's")    \
+    X(CtlNessunGruppoArch, "vocardctl: the call archive %1 holds no batch %2.")                    \
+    X(CtlGruppoTolto, "Took %1 out of the call archive %2.")                                       \
+    X(CtlTogliGruppo, "remove-batch takes %1 out of the archive")                                  \
+    X(CtlGruppoDescr, "batch %1 (%2 of device \"%3\", %4 calls added%5)")                          \
+    X(CtlUnImport, "an import")                                                                    \
+    X(CtlUnaAcq, "a download")                                                                     \
+    X(CtlNessunGruppoIn, "vocardctl: there is no batch %1 in %2.")                                 \
+    X(CtlGruppoTrattenuto, "batch %1 (%2 records of device \"%3\")")                               \
+    X(CtlEliminaGruppo, "--drop deletes %1 for good")                                              \
+    X(CtlGruppoEliminato, "Dropped %1.")                                                           \
+    X(CtlInviaGruppo, "--retry sends %1 to the call archive now")                                  \
+    X(CtlNessunTrattenuto, "No records are kept back (%1).")                                       \
+    X(CtlTrattenutiIn, "Batches kept back in %1:")                                                 \
+    X(MessArchCartellaMancante, "its folder does not exist")                                       \
+    X(MessArchFileMancante, "there is no such file")                                               \
+    X(MessArchDriverMancante, "the Qt SQL driver %1 is not installed")                             \
+    X(MessMaxSimboli, "At most %1 symbols per number.")                                            \
+    X(MessNomeInizio, "A name cannot begin with \"%1\".")                                          \
+    X(MessNomeCaratteri, "The name holds characters a rights file cannot store.")                  \
+    X(MessNomeACapo, "A name cannot hold line breaks or tabs.")                                    \
+    X(MessCambioNumUtenti,                                                                         \
+        "Changing the number of users loses the names and rights not saved. Go on?")               \
+    X(MessImpostazioniNonSalvate, "The settings could not be saved to '%1'.")                      \
+    X(ColCsvData, "Date")                                                                          \
+    X(ColCsvOra, "Time")                                                                           \
+    X(ColCsvNumero, "Number")                                                                      \
+    X(MessLimControllo, "%1 \"%2\" holds a control character (%3)")                                \
+    X(MessLimLungo, "%1 \"%2\" is %3 characters long; the call archive keeps at most %4")          \
+    X(MessLimSenzaNome, "a device in the call archive needs a name")                               \
+    X(NomeLimDispositivo, "the device name")                                                       \
+    X(NomeLimPosizione, "the archive location")                                                    \
+    X(NomeLimPercorso, "the path")                                                                 \
+    X(MessPendFileInusabile, "the file %1 cannot be used (%2)")                                    \
+    X(MessPendFilePiuNuovo, "the file %1 was written by a newer Vocard")                           \
+    X(MessPendOccupato, "another program is sending the records kept back for this archive")       \
+    X(MessPendNessunGruppo, "there is no batch %1 in %2")                                          \
+    X(MessPendAltroArchivio,                                                                       \
+        "batch %1 is meant for the archive %2; give that archive with --archive")                  \
+    X(CtlRigaTrattenuto, "%1 records of device \"%2\" for %3, kept %4")                            \
+    X(CtlMessoDaParte, "set aside")                                                                \
+    X(CtlInAttesa, "waiting")                                                                      \
+    X(CtlArchivioIgnoto, "an archive not noted")                                                   \
+    X(CtlTrattenutiNota,                                                                           \
+        "Waiting batches go with the next download to their archive; --retry N sends one now, "    \
+        "--drop N deletes it (with --yes).")                                                       \
+    X(CtlCopiaStesso, "archive copy: --from and --to name the same archive")                       \
+    X(CtlCopiaIn, "Copying %1 into %2")                                                            \
+    X(MessCopiaConti,                                                                              \
+        "%1 devices, %2 records read, %3 records added (%4 calls), %5 rights sets added")          \
+    X(MessCopiato, "Copied: %1.")                                                                  \
+    X(MessCopiaFermata, "The copy stopped: %1. Copied before that: %2.")                           \
+    X(CtlCopiaSenzaFile, "archive copy takes no file: --from and --to name the archives")          \
+    X(CtlCopiaNonPrende, "archive copy does not take --%1")                                        \
+    X(CtlCopiaDaA,                                                                                 \
+        "archive copy needs --from and --to: a SQLite file, postgresql://... or service=NAME")     \
+    X(CtlArchSenzaFile, "archive %1 takes no file")                                                \
+    X(CtlRetryODrop, "archive pending: --retry or --drop, not both")                               \
+    X(CtlNumeroGruppoManca, "archive remove-batch needs the batch's number")                       \
+    X(CtlArchFile, "archive %1 needs a file")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)                                                               \

@@ -22,6 +22,7 @@ bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log)
             buffer = lines->at(i);
         obj.setText(static_cast<Stringhe::Key>(i), buffer);
     }
+    obj.extra().load(lines->mid(Stringhe::KeyCount));
     return true;
 }
 

@@ -10,7 +10,8 @@ class ActivityLog;
 
 // Loads a language file: line n becomes the text of the n-th key. A short file
 // repeats its last line for the remaining keys (an empty file empties them all);
-// lines after the last key are ignored. A file that cannot be opened is logged
+// the "Key=Text" lines after the last key set the extra texts (ExtraTexts),
+// every other extra text back to its built-in one. A file that cannot be opened is logged
 // and leaves every text as it was. True when the file was opened.
 bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log);
 

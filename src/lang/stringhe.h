@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lang/extratexts.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -144,8 +146,20 @@ public:
     }
     static QString builtInText(Key key);
 
+    // The texts added after the 71 lines, in the same language: what is loaded
+    // with the 71 texts is loaded with them.
+    const ExtraTexts &extra() const
+    {
+        return m_extra;
+    }
+    ExtraTexts &extra()
+    {
+        return m_extra;
+    }
+
 private:
     std::array<QString, KeyCount> m_texts;
+    ExtraTexts m_extra;
 };
 
 static_assert(Stringhe::KeyCount == 71, "a language file has 71 lines");

@@ -17,92 +17,27 @@
 
 namespace {
 
-// Texts of the cases the language files have no key for: Italian, then English,
-// as the window's other fixed messages.
+using K = ExtraTexts::Key;
+
 QString shownPath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
 
-QString cannotCreateText(const QString &path)
-{
-    return QStringLiteral("Impossibile creare il file '%1'.\r\nThe file '%1' cannot be created.")
-        .arg(shownPath(path));
-}
-
-QString cannotWriteText(const QString &path)
-{
-    return QStringLiteral("Impossibile scrivere nel file '%1': acquisizione interrotta.\r\n"
-                          "The file '%1' could not be written: download stopped.")
-        .arg(shownPath(path));
-}
-
-QString noRoomText(const QString &place, const QString &path)
-{
-    return QStringLiteral(
-        "Non c'\u00e8 pi\u00f9 spazio su '%1' per il file '%2': acquisizione interrotta.\r\n"
-        "No room left on '%1' for the file '%2': download stopped.")
-        .arg(shownPath(place), shownPath(path));
-}
-
 // Why the export or the dump could not be written: a full disk said as such.
-QString writeFailedText(const ExportWriter &writer)
+QString writeFailedText(const ExportWriter &writer, const ExtraTexts &texts)
 {
-    return writer.noRoomOn().isEmpty() ? cannotWriteText(writer.failedPath())
-                                       : noRoomText(writer.noRoomOn(), writer.failedPath());
+    return writer.noRoomOn().isEmpty()
+        ? texts.text(K::MessFileNonScritto).arg(shownPath(writer.failedPath()))
+        : texts.text(K::MessSpazioFinito)
+              .arg(shownPath(writer.noRoomOn()), shownPath(writer.failedPath()));
 }
 
-QString noRecordText(int seconds)
-{
-    return QStringLiteral(
-        "Il dispositivo non invia record da %1 secondi: acquisizione interrotta.\r\n"
-        "The device has sent no record for %1 seconds: download stopped.")
-        .arg(seconds);
-}
-
-QString belowRegisterText(const QByteArray &answer)
+QString belowRegisterText(const QByteArray &answer, const ExtraTexts &texts)
 {
     const QString address = Hex(quint8(answer.at(0)), 2) + Hex(quint8(answer.at(1)), 2)
         + Hex(quint8(answer.at(2)), 2);
-    return QStringLiteral(
-        "Risposta del dispositivo non valida (indirizzo %1h prima del registro) - "
-        "Invalid device answer (address %1h lies before the register)")
-        .arg(address);
-}
-
-QString busyText(const QString &operation)
-{
-    return QStringLiteral("Acquisizione rifiutata: operazione in corso (%1) - "
-                          "Download refused: another device operation is under way (%1)")
-        .arg(operation);
-}
-
-QString keptText(const QString &exportPath, const QString &dumpPath)
-{
-    return QStringLiteral("Quanto ricevuto resta in '%1' e '%2' - "
-                          "What was received is kept in '%1' and '%2'")
-        .arg(shownPath(exportPath), shownPath(dumpPath));
-}
-
-QString identicalText(int first)
-{
-    return QStringLiteral("I record %1 e %2 sono identici: due chiamate uguali di seguito, "
-                          "entrambe esportate - Records %1 and %2 are identical: two identical "
-                          "calls in a row, both exported")
-        .arg(first)
-        .arg(first + 1);
-}
-
-QString ambiguousText(int stored)
-{
-    return QStringLiteral(
-        "Il record %1 e' arrivato di nuovo dopo un silenzio della linea: preso come "
-        "ripetizione. Se il registro contiene due chiamate uguali di seguito, il record "
-        "%2 manca dall'esportazione - Record %1 came again after the line was silent: "
-        "taken as sent again. If the register holds two identical calls in a row, "
-        "record %2 is missing from the export")
-        .arg(stored)
-        .arg(stored + 1);
+    return texts.text(K::MessRispostaNonValida).arg(address);
 }
 
 } // namespace
@@ -151,7 +86,10 @@ SerialPort &RegisterDownload::port() const
 void RegisterDownload::start(const Request &request)
 {
     if (!m_link.begin(name())) {
-        Q_EMIT logLine(busyText(m_link.current()));
+        Q_EMIT logLine(
+            m_stringhe.extra()
+                .text(K::MessAcqRifiutata)
+                .arg(DeviceMessages::operationName(m_link.current(), m_stringhe.extra())));
         m_ending = Ending::Stopped;
         Q_EMIT finished(OperationOutcome::Busy, QString());
         return;
@@ -195,7 +133,8 @@ void RegisterDownload::start(const Request &request)
 
     if (!m_writer.begin(request.exportPath, CallExport::titles(m_stringhe))) {
         // The system's reason, or why the target was refused ("... is a folder").
-        QString text = cannotCreateText(m_writer.failedPath());
+        QString text
+            = m_stringhe.extra().text(K::MessFileNonCreato).arg(shownPath(m_writer.failedPath()));
         if (!m_writer.errorString().isEmpty())
             text += QStringLiteral("\r\n(") + m_writer.errorString() + QLatin1Char(')');
         fail(Ending::Failed, OperationOutcome::FileError, text, false);
@@ -215,7 +154,7 @@ void RegisterDownload::start(const Request &request)
     m_answerTimer.start();
     if (!comm.write(block))
         fail(Ending::Failed, OperationOutcome::PortError,
-            DeviceMessages::lineFailed(comm.errorString()), false);
+            DeviceMessages::lineFailed(comm.errorString(), m_stringhe.extra()), false);
 }
 
 void RegisterDownload::stop()
@@ -254,13 +193,15 @@ void RegisterDownload::handleAnswer()
     if (m_state != State::WaitingForAnswer)
         return;
     if (m_recordAttesi < 0) {
-        fail(Ending::Failed, OperationOutcome::Refused, belowRegisterText(answer), false);
+        fail(Ending::Failed, OperationOutcome::Refused,
+            belowRegisterText(answer, m_stringhe.extra()), false);
         return;
     }
     if (m_recordAttesi == 0) {
         Q_EMIT logLine(m_stringhe.MessRegVuoto());
         if (!m_writer.commit()) {
-            fail(Ending::Failed, OperationOutcome::FileError, writeFailedText(m_writer), false);
+            fail(Ending::Failed, OperationOutcome::FileError,
+                writeFailedText(m_writer, m_stringhe.extra()), false);
             return;
         }
         port().close();
@@ -337,12 +278,18 @@ RegisterDownload::Verdict RegisterDownload::judge(const QByteArray &frame)
     if (!m_lastStored.isEmpty() && frame == m_lastStored) {
         switch (m_position) {
         case Position::MovedOn:
-            Q_EMIT logLine(identicalText(m_recordRicevuti));
+            Q_EMIT logLine(m_stringhe.extra()
+                               .text(K::MessRecordIdentici)
+                               .arg(m_recordRicevuti)
+                               .arg(m_recordRicevuti + 1));
             break;
         case Position::Unknown:
             // Our 170 was lost, or the next record was lost whole and is the
             // same call again: the line cannot tell. The first is far likelier.
-            Q_EMIT logLine(ambiguousText(m_recordRicevuti));
+            Q_EMIT logLine(m_stringhe.extra()
+                               .text(K::MessRecordRipetuto)
+                               .arg(m_recordRicevuti)
+                               .arg(m_recordRicevuti + 1));
             m_position = Position::OnStored;
             return Verdict::Copy;
         case Position::OnStored:
@@ -352,7 +299,8 @@ RegisterDownload::Verdict RegisterDownload::judge(const QByteArray &frame)
     }
     const std::optional<QString> line = m_decoder.decode(frame);
     if (!m_writer.writeRecord(frame, line ? &*line : nullptr)) {
-        fail(Ending::Failed, OperationOutcome::FileError, writeFailedText(m_writer), true);
+        fail(Ending::Failed, OperationOutcome::FileError,
+            writeFailedText(m_writer, m_stringhe.extra()), true);
         return Verdict::Rejected;
     }
     ++m_recordRicevuti;
@@ -388,7 +336,7 @@ bool RegisterDownload::sendReply(quint8 code, bool blind)
     m_codiceRisposta = code;
     if (!comm.write(QByteArray(1, char(code)))) {
         fail(Ending::Failed, OperationOutcome::PortError,
-            DeviceMessages::lineFailed(comm.errorString()), true);
+            DeviceMessages::lineFailed(comm.errorString(), m_stringhe.extra()), true);
         return false;
     }
     const qint64 now = m_clock.elapsed();
@@ -479,7 +427,8 @@ void RegisterDownload::complete()
         return;
     stopTimers();
     if (!fitYears() || !m_writer.commit()) {
-        fail(Ending::Failed, OperationOutcome::FileError, writeFailedText(m_writer), true);
+        fail(Ending::Failed, OperationOutcome::FileError,
+            writeFailedText(m_writer, m_stringhe.extra()), true);
         return;
     }
     port().close();
@@ -524,23 +473,21 @@ void RegisterDownload::onDeadline()
 {
     if (m_state != State::Fetching)
         return;
-    fail(Ending::Failed, OperationOutcome::Silent, noRecordText((recordDeadline() + 999) / 1000),
-        true);
+    fail(Ending::Failed, OperationOutcome::Silent,
+        m_stringhe.extra().text(K::MessNessunRecord).arg((recordDeadline() + 999) / 1000), true);
 }
 
 void RegisterDownload::onLineError(const QString &message)
 {
     if (m_state == State::Idle)
         return;
-    fail(Ending::Failed, OperationOutcome::PortError, DeviceMessages::lineFailed(message),
-        m_state == State::Fetching);
+    fail(Ending::Failed, OperationOutcome::PortError,
+        DeviceMessages::lineFailed(message, m_stringhe.extra()), m_state == State::Fetching);
 }
 
 QString RegisterDownload::countLine() const
 {
-    return QStringLiteral("Record ricevuti %1 di %2 - Records received: %1 of %2")
-        .arg(m_recordRicevuti)
-        .arg(m_recordAttesi);
+    return m_stringhe.extra().text(K::MessRecordRicevuti).arg(m_recordRicevuti).arg(m_recordAttesi);
 }
 
 void RegisterDownload::fail(
@@ -557,7 +504,10 @@ void RegisterDownload::fail(
         detail += QStringLiteral("\r\n") + countLine();
         if (m_writer.recordsWritten() > 0) {
             m_shownExport = m_writer.partialExportPath();
-            const QString kept = keptText(m_writer.partialExportPath(), m_writer.partialDumpPath());
+            const QString kept = m_stringhe.extra()
+                                     .text(K::MessRicevutoResta)
+                                     .arg(shownPath(m_writer.partialExportPath()),
+                                         shownPath(m_writer.partialDumpPath()));
             Q_EMIT logLine(kept);
             detail += QStringLiteral("\r\n") + kept;
         }

@@ -66,37 +66,30 @@ QString vistaEsadecimale(const QByteArray &immagine)
     return out;
 }
 
-QString messaggioTroppoLungo()
+QString messaggioTroppoLungo(const ExtraTexts &texts)
 {
-    return QStringLiteral("Massimo %1 simboli per numero - At most %1 symbols per number.")
-        .arg(MaxSimboliNumero);
+    return texts.text(ExtraTexts::Key::MessMaxSimboli).arg(MaxSimboliNumero);
 }
 
-QString messaggioNome(RightsFile::NameProblem problema)
+QString messaggioNome(RightsFile::NameProblem problema, const ExtraTexts &texts)
 {
+    using K = ExtraTexts::Key;
     switch (problema) {
     case RightsFile::NameProblem::None:
         break;
     case RightsFile::NameProblem::HeaderSeparator:
-        return QStringLiteral("Un nome non può iniziare con \"%1\". - A name cannot begin with "
-                              "\"%1\".")
-            .arg(RightsFile::Separatore);
+        return texts.text(K::MessNomeInizio).arg(RightsFile::Separatore);
     case RightsFile::NameProblem::NotInCodePage:
-        return QStringLiteral("Il nome contiene caratteri che il file dei diritti non può "
-                              "salvare. - The name holds characters a rights file cannot store.");
+        return texts.text(K::MessNomeCaratteri);
     case RightsFile::NameProblem::ControlCharacter:
-        return QStringLiteral("Un nome non può contenere a capo o tabulazioni. - A name cannot "
-                              "hold line breaks or tabs.");
+        return texts.text(K::MessNomeACapo);
     }
     return QString();
 }
 
-QString domandaCambioNumUtenti()
+QString domandaCambioNumUtenti(const ExtraTexts &texts)
 {
-    return QStringLiteral(
-        "Cambiando il numero di utenti si perdono i nomi e i diritti non salvati. "
-        "Continuare? - Changing the number of users loses the names and rights "
-        "not saved. Go on?");
+    return texts.text(ExtraTexts::Key::MessCambioNumUtenti);
 }
 
 } // namespace RightsTexts

@@ -9,6 +9,8 @@ class RightsTables;
 class Stringhe;
 
 // The texts the rights editor shows, built from the tables and the language.
+class ExtraTexts;
+
 namespace RightsTexts {
 
 // "Orvessa - Software controllo Vocard v2.0  (N <Utenti>)"
@@ -31,12 +33,12 @@ QString promptRinomina(int voce, const QString &nomeVoce, const Stringhe &oggett
 QString vistaEsadecimale(const QByteArray &immagine);
 
 // Short refusal of a number the device cannot store.
-QString messaggioTroppoLungo();
+QString messaggioTroppoLungo(const ExtraTexts &texts);
 
 // Why a name was refused (NameProblem of the rights file).
-QString messaggioNome(RightsFile::NameProblem problema);
+QString messaggioNome(RightsFile::NameProblem problema, const ExtraTexts &texts);
 
 // The question before a change of the number of users drops unsaved rights.
-QString domandaCambioNumUtenti();
+QString domandaCambioNumUtenti(const ExtraTexts &texts);
 
 } // namespace RightsTexts

@@ -3,6 +3,7 @@
 #include "archive/archivedialect.h"
 #include "archive/archivetransaction.h"
 #include "base/outputfile.h"
+#include "lang/extratexts.h"
 #include "viewer/callview.h"
 
 CsvWriter::CsvWriter(QIODevice &out)
@@ -48,15 +49,16 @@ bool CsvWriter::writeRow(const QStringList &fields)
 
 namespace CallCsv {
 
-QStringList header()
+QStringList header(const ExtraTexts &texts)
 {
-    return { QStringLiteral("Device"), QStringLiteral("Date"), QStringLiteral("Time"),
-        QStringLiteral("User"), QStringLiteral("Name"), QStringLiteral("Number"),
-        QStringLiteral("Category") };
+    using K = ExtraTexts::Key;
+    return { texts.text(K::ColDispositivo), texts.text(K::ColCsvData), texts.text(K::ColCsvOra),
+        texts.text(K::ColUtente), texts.text(K::ColNome), texts.text(K::ColCsvNumero),
+        texts.text(K::ColCategoria) };
 }
 
 std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
-    const QString &path, Failure *failure)
+    const QString &path, const ExtraTexts &texts, Failure *failure)
 {
     const auto failed = [&](bool archive, const QString &text) {
         if (failure)
@@ -67,7 +69,7 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
     if (!file.open())
         return failed(false, file.errorString());
     CsvWriter csv(file.device());
-    csv.writeRow(header());
+    csv.writeRow(header(texts));
     qint64 n = 0;
     const EntryNameBook &names = query.names();
     const ReadSnapshot snapshot(db);

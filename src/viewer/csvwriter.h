@@ -33,12 +33,14 @@ private:
     bool m_ok = true;
 };
 
+class ExtraTexts;
+
 namespace CallCsv {
 
-// The columns, in English whatever the operator's language: device, date and
-// time (ISO 8601, empty where the record holds none), user, name, dialled
-// number, category.
-QStringList header();
+// The columns, in the language of texts (as the category names are): device,
+// date and time (ISO 8601, empty where the record holds none), user, name,
+// dialled number, category.
+QStringList header(const ExtraTexts &texts);
 
 // Why a write failed: the file, or the archive it reads.
 struct Failure {
@@ -51,7 +53,7 @@ struct Failure {
 // put in place only when complete. The number of calls written, or nothing
 // and why in *failure.
 std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
-    const QString &path, Failure *failure = nullptr);
+    const QString &path, const ExtraTexts &texts, Failure *failure = nullptr);
 
 } // namespace CallCsv
 

@@ -567,11 +567,11 @@ private slots:
         };
 
         ArchiveCopy::Result r = copy(file, location("branches"));
-        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
         QCOMPARE(r.callsAdded, qint64(40 - 30 + 20 + 5));
         QCOMPARE(r.rightsSetsAdded, 1);
         r = copy(file, location("branches"));
-        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
         QCOMPARE(r.recordsAdded, qint64(0));
         QCOMPARE(r.rightsSetsAdded, 0);
         QCOMPARE(callsOf(location("branches")), callsOf(file));
@@ -580,7 +580,7 @@ private slots:
         const QString back = m_dir.filePath("back.sqlite");
         for (int round = 0; round < 2; ++round) {
             r = copy(location("branches"), back);
-            QVERIFY2(r.complete, qPrintable(r.summary()));
+            QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
             QCOMPARE(r.callsAdded, round == 0 ? qint64(40 + 20 + 5) : qint64(0));
         }
         QCOMPARE(callsOf(back), callsOf(file));
@@ -994,9 +994,9 @@ private slots:
             CallViewQuery query(categories, names);
             query.followArchive(viewer.database());
             const QString csv = m_dir.filePath("viewer.csv");
-            QVERIFY(!CallCsv::write(viewer.database(), query, CallFilter(), csv));
+            QVERIFY(!CallCsv::write(viewer.database(), query, CallFilter(), csv, ExtraTexts()));
             query.setCallSource(r.callSource());
-            QCOMPARE(CallCsv::write(viewer.database(), query, CallFilter(), csv),
+            QCOMPARE(CallCsv::write(viewer.database(), query, CallFilter(), csv, ExtraTexts()),
                 std::optional<qint64>(6));
             QFile file(csv);
             QVERIFY(file.open(QIODevice::ReadOnly));

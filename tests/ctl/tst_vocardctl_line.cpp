@@ -94,7 +94,9 @@ private Q_SLOTS:
     void deviceSilent();
     void deviceRefuses();
     void portCannotBeOpened();
+    void messagesInTheChosenLanguage_data();
     void messagesInTheChosenLanguage();
+    void argumentErrorsInTheChosenLanguage();
 
 private:
     bool start(const SimulatorConfig &config = SimulatorConfig(), int users = 8,
@@ -146,7 +148,7 @@ void TestVocardCtlLine::badArguments_data()
     QTest::newRow("--yes on clock") << QStringList { "clock", "--yes" };
     QTest::newRow("upload without a file") << QStringList { "upload" };
     QTest::newRow("clock with an argument") << QStringList { "clock", "now" };
-    QTest::newRow("language path") << QStringList { "clock", "--lang", "../English.lan" };
+    QTest::newRow("no language") << QStringList { "clock", "--lang", " " };
 }
 
 // Refused before the device is touched.
@@ -317,6 +319,8 @@ void TestVocardCtlLine::unreadableFiles_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("missing rights file") << QStringList { "upload", "/nonexistent/rights.tel" };
     QTest::newRow("missing language") << QStringList { "reset", "--yes", "--lang", "Klingon.lan" };
+    QTest::newRow("missing language path")
+        << QStringList { "reset", "--yes", "--lang", "../English.lan" };
 }
 
 void TestVocardCtlLine::unreadableFiles()
@@ -494,18 +498,48 @@ void TestVocardCtlLine::portCannotBeOpened()
     QVERIFY2(r.err.contains("/dev/vocard-no-such-port: "), qPrintable(r.err));
 }
 
+void TestVocardCtlLine::messagesInTheChosenLanguage_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("file name") << "Italiano.lan";
+    QTest::newRow("name in another case") << "italiano";
+    QTest::newRow("path") << "/Languages/Italiano.lan"; // in the application folder
+}
+
 void TestVocardCtlLine::messagesInTheChosenLanguage()
+{
+    QFETCH(QString, lang);
+    QVERIFY(start());
+    if (lang.startsWith(QLatin1Char('/')))
+        lang = file(lang.mid(1));
+    Stringhe italian;
+    ActivityLog log;
+    QVERIFY(CaricaLingua(italian, file(QStringLiteral("Languages/Italiano.lan")), log));
+    QVERIFY(italian.Finito() != Stringhe().Finito());
+    const Run r = vocardctl(withApp({ QStringLiteral("reset"), QStringLiteral("--yes"),
+        QStringLiteral("--lang"), lang, QStringLiteral("--port"), app->slavePath() }));
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains(italian.Finito()), qPrintable(r.err));
+}
+
+// Refusals speak the language too, and only it.
+void TestVocardCtlLine::argumentErrorsInTheChosenLanguage()
 {
     QVERIFY(start());
     Stringhe italian;
     ActivityLog log;
     QVERIFY(CaricaLingua(italian, file(QStringLiteral("Languages/Italiano.lan")), log));
-    QVERIFY(italian.Finito() != Stringhe().Finito());
-    const Run r = vocardctl(
-        withApp({ QStringLiteral("reset"), QStringLiteral("--yes"), QStringLiteral("--lang"),
-            QStringLiteral("Italiano.lan"), QStringLiteral("--port"), app->slavePath() }));
-    QCOMPARE(r.code, 0);
-    QVERIFY2(r.err.contains(italian.Finito()), qPrintable(r.err));
+    using K = ExtraTexts::Key;
+    Run r = vocardctl(withApp({ QStringLiteral("clock"), QStringLiteral("--lang"),
+        QStringLiteral("italiano"), QStringLiteral("--users"), QStringLiteral("7") }));
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err.trimmed(),
+        italian.extra().text(K::CtlVediAiuto).arg(italian.extra().text(K::CtlUtenti)));
+    r = vocardctl(
+        withApp({ QStringLiteral("reset"), QStringLiteral("--lang"), QStringLiteral("italiano") }));
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err.trimmed(), italian.extra().text(K::CtlConfermaAzzera));
+    QVERIFY(!r.err.contains(ExtraTexts::builtInText(K::CtlConfermaAzzera)));
 }
 
 QTEST_GUILESS_MAIN(TestVocardCtlLine)

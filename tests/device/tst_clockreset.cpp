@@ -8,6 +8,7 @@
 #include "device/deviceprofile.h"
 #include "device/registerreset.h"
 #include "fakedevice.h"
+#include "lang/extratexts.h"
 #include "lang/stringhe.h"
 #include "operationwait.h"
 #include "support/scripteddialogs.h"
@@ -179,7 +180,7 @@ void TestClockReset::clockOutsideTheDeviceYears()
     Fixture f;
     f.clock.setNow([] { return QDateTime(QDate(2240, 6, 1), QTime(8, 0)); });
     QCOMPARE(f.setClock(true, 0), OperationOutcome::BadClock);
-    QCOMPARE(f.clockSeen.detail(), DeviceMessages::clockOutOfRange(2240));
+    QCOMPARE(f.clockSeen.detail(), DeviceMessages::clockOutOfRange(2240, ExtraTexts()));
     QVERIFY(f.comm2.openAttempts.isEmpty());
     QVERIFY(!f.link.isBusy());
 }

@@ -15,6 +15,7 @@
 #include "device/widgets/deviceoperationsbinder.h"
 #include "device/widgets/portselector.h"
 #include "fakedevice.h"
+#include "lang/extratexts.h"
 #include "lang/stringhe.h"
 #include "operationwait.h"
 #include "params/deviceparams.h"
@@ -222,7 +223,7 @@ void TestDeviceOperationsBinder::messages()
             QStringLiteral("COM%1: cannot open the port").arg(w.comm2.commPort()));
     } else if (what == QLatin1String("2240")) {
         w.binder->clockSetting().setNow([] { return QDateTime(QDate(2240, 1, 1), QTime()); });
-        text = DeviceMessages::clockOutOfRange(2240);
+        text = DeviceMessages::clockOutOfRange(2240, ExtraTexts());
     } else {
         w.device.onBlock = [&](const QByteArray &) {
             QMetaObject::invokeMethod(
@@ -230,7 +231,7 @@ void TestDeviceOperationsBinder::messages()
                 Qt::QueuedConnection);
             return std::nullopt;
         };
-        text = DeviceMessages::lineFailed(QStringLiteral("unplugged"));
+        text = DeviceMessages::lineFailed(QStringLiteral("unplugged"), ExtraTexts());
     }
     QSignalSpy finished(&w.binder->clockSetting(), &DeviceOperation::finished);
     int shownAtTheEnd = -1; // what was shown when the operation let the link go

@@ -215,7 +215,8 @@ void TestDeviceOpsLine::uploadToASilentDevice()
     QVERIFY(start(config));
     dialogs.choiceAnswers.enqueue(0);
     QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()), OperationOutcome::Silent);
-    QCOMPARE(dialogs.shown.last().text, FormattaStringa(DeviceMessages::uploadGivenUp(1), 55));
+    QCOMPARE(dialogs.shown.last().text,
+        FormattaStringa(DeviceMessages::uploadGivenUp(1, ExtraTexts()), 55));
     if (silentAfter < 0) {
         QCOMPARE(dialogs.count(QStringLiteral("message")), 2);
         QCOMPARE(dialogs.shown.at(1).text, FormattaStringa(form->stringhe().ErrCod(), 55));

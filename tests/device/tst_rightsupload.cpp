@@ -6,6 +6,7 @@
 #include "device/deviceprofile.h"
 #include "device/rightsupload.h"
 #include "fakedevice.h"
+#include "lang/extratexts.h"
 #include "lang/stringhe.h"
 #include "rights/rightstables.h"
 #include "support/scripteddialogs.h"
@@ -221,7 +222,7 @@ void TestRightsUpload::silentDeviceIsGivenUp()
 
     QCOMPARE(f.feedback.outcome(), OperationOutcome::Silent);
     QVERIFY(f.device.frames.size() > 3); // frame 2 was resent meanwhile
-    QCOMPARE(f.feedback.detail(), DeviceMessages::uploadGivenUp(1));
+    QCOMPARE(f.feedback.detail(), DeviceMessages::uploadGivenUp(1, ExtraTexts()));
     QVERIFY(!f.comm2.isOpen());
     QVERIFY(!f.feedback.visible);
     QVERIFY(!f.link.isBusy());
@@ -246,7 +247,7 @@ void TestRightsUpload::refusingDeviceIsGivenUp()
     QVERIFY(finished.wait(5000));
 
     QCOMPARE(f.feedback.outcome(), OperationOutcome::Silent);
-    QCOMPARE(f.feedback.detail(), DeviceMessages::uploadGivenUp(1));
+    QCOMPARE(f.feedback.detail(), DeviceMessages::uploadGivenUp(1, ExtraTexts()));
     QVERIFY(f.device.frames.size() > 7); // frame 5 went again and again meanwhile
     QCOMPARE(f.feedback.values.last(), 5 * 16);
     QVERIFY(!f.comm2.isOpen());
@@ -351,7 +352,8 @@ void TestRightsUpload::lineFailureEndsTheUpload()
     QVERIFY(f.upload.start(f.code));
     QVERIFY(finished.wait(5000));
     QCOMPARE(f.feedback.outcome(), OperationOutcome::LineFailed);
-    QCOMPARE(f.feedback.detail(), DeviceMessages::lineFailed(QStringLiteral("cable pulled")));
+    QCOMPARE(f.feedback.detail(),
+        DeviceMessages::lineFailed(QStringLiteral("cable pulled"), ExtraTexts()));
     QVERIFY(!f.link.isBusy());
     QVERIFY(!f.feedback.visible);
 }

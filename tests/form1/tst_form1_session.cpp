@@ -131,19 +131,29 @@ private Q_SLOTS:
         QVERIFY(info->toPlainText().contains(QStringLiteral("Vocard versione " VOCARD_VERSION)));
     }
 
-    void saveFailureNamesTheFileInBothLanguages()
+    void saveFailureNamesTheFileInTheWindowsLanguage_data()
     {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("English") << "English.lan"
+                                 << "The settings could not be saved to '%1'.";
+        QTest::newRow("Italian") << "Italiano.lan"
+                                 << "Impossibile salvare le impostazioni in '%1'.";
+    }
+
+    void saveFailureNamesTheFileInTheWindowsLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        writeIni(appDir() + QStringLiteral("/Vocard.ini"), { language, "COM3", "16", "0" });
         // The user's folder cannot be made: a file stands where it should be.
         QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("user"))));
         QVERIFY(writeBytes(userDir(), "not a folder"));
         auto w = open(AppPaths { appDir(), userDir() });
         w->close();
         QCOMPARE(m_dialogs.count(QStringLiteral("message")), 1);
-        const QString text = m_dialogs.shown.last().text;
         const QString shown = QDir::toNativeSeparators(userDir() + QStringLiteral("/Vocard.ini"));
-        QCOMPARE(text, settingsNotSavedText(userDir() + QStringLiteral("/Vocard.ini")));
-        QVERIFY(text.contains(QStringLiteral("Impossibile salvare le impostazioni in '") + shown));
-        QVERIFY(text.contains(QStringLiteral("The settings could not be saved to '") + shown));
+        QCOMPARE(m_dialogs.shown.last().text, expected.arg(shown));
     }
 
     // Last: it runs the application's event loop to its end, as a log-off or

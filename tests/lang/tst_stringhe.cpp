@@ -121,6 +121,31 @@ private Q_SLOTS:
         QCOMPARE(italian.text(ExtraTexts::Key::PulsSalva), QStringLiteral("Salva"));
     }
 
+    // A text left in English in the Italian file is a missed translation; one
+    // that loses or gains a placeholder shows the wrong values.
+    void addedTextsTranslated()
+    {
+        ExtraTexts italian;
+        QVERIFY(italian.loadLanguageFile(languageFile("Italiano.lan")));
+        static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+        const auto placeholders = [](const QString &text) {
+            QStringList found;
+            for (const QRegularExpressionMatch &m : placeholder.globalMatch(text))
+                found << m.captured();
+            found.sort();
+            found.removeDuplicates();
+            return found;
+        };
+        for (int i = 0; i < ExtraTexts::KeyCount; ++i) {
+            const auto key = ExtraTexts::Key(i);
+            const QString english = ExtraTexts::builtInText(key);
+            const QString translated = italian.text(key);
+            QVERIFY2(translated != english, qPrintable(ExtraTexts::keyName(key)));
+            QVERIFY2(placeholders(translated) == placeholders(english),
+                qPrintable(ExtraTexts::keyName(key)));
+        }
+    }
+
     void italianIsWindows1252()
     {
         const std::optional<QStringList> lines = TextFile::readLines(languageFile("Italiano.lan"));

@@ -1,7 +1,9 @@
+#include "base/activitylog.h"
 #include "base/textfile.h"
 #include "base/texthelpers.h"
 #include "device/devicelink.h"
 #include "device/deviceprofile.h"
+#include "lang/languagefile.h"
 #include "lang/stringhe.h"
 #include "register/exportwriter.h"
 #include "register/recorddecoder.h"
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void pipeAndDeviceTargets();
     void deviceStopsMidway();
     void lineFailsMidway();
+    void failureSaysItOnceInTheLanguage();
     void refusedWhileAnotherOperationRuns();
     void restartDuringFetching();
     void restartDuringAnswerWait();
@@ -395,6 +398,32 @@ void TestRegisterDownload::lineFailsMidway()
     QVERIFY(detailOf(finished).contains(QStringLiteral("cable pulled")));
     QVERIFY(detailOf(finished).contains(QStringLiteral("2 of 3")));
     QCOMPARE(readBytes(dir->filePath("reg.partial.bin")), expectedDump(device.records.mid(0, 2)));
+}
+
+// A failed download in Italian: every line once, in Italian only.
+void TestRegisterDownload::failureSaysItOnceInTheLanguage()
+{
+    ActivityLog log;
+    QVERIFY(CaricaLingua(*stringhe, QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan"), log));
+    const ExtraTexts &italian = stringhe->extra();
+    using K = ExtraTexts::Key;
+    device.records = { record(1, 3), record(2, 3), record(3, 4), record(4, 4), record(5, 5) };
+    device.silentFrom = 3;
+    QSignalSpy finished(download.get(), &RegisterDownload::finished);
+    download->start(request());
+    QVERIFY(finished.wait(5000));
+    const QString partial = QDir::toNativeSeparators(dir->filePath("reg.partial.txt"));
+    const QString dump = QDir::toNativeSeparators(dir->filePath("reg.partial.bin"));
+    const QStringList expected { italian.text(K::MessNessunRecord).arg(1),
+        italian.text(K::MessRecordRicevuti).arg(3).arg(5),
+        italian.text(K::MessRicevutoResta).arg(partial, dump) };
+    QCOMPARE(detailOf(finished), expected.join(QStringLiteral("\r\n")));
+    for (const QString &line : expected)
+        QCOMPARE(feedback->log.count(line), 1);
+    for (const K key : { K::MessNessunRecord, K::MessRecordRicevuti, K::MessRicevutoResta }) {
+        const QString english = ExtraTexts::builtInText(key).section(QLatin1Char('%'), 0, 0);
+        QVERIFY2(!feedback->log.join('\n').contains(english), qPrintable(english));
+    }
 }
 
 void TestRegisterDownload::refusedWhileAnotherOperationRuns()

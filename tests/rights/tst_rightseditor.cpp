@@ -434,8 +434,8 @@ void TestRightsEditor::renameRefusesWhatARightsFileCannotHold()
     const auto &shown = f.dialogs.shown.last();
     QCOMPARE(shown.icon, Dialogs::Icon::Exclamation);
     QCOMPARE(shown.text,
-        FormattaStringa(RightsTexts::messaggioNome(RightsFile::NameProblem(problem)), 55));
-    QVERIFY(shown.text.contains(QStringLiteral(" - "))); // Italian, then English
+        FormattaStringa(
+            RightsTexts::messaggioNome(RightsFile::NameProblem(problem), ExtraTexts()), 55));
 }
 
 void TestRightsEditor::unsavedEdits()
@@ -457,8 +457,8 @@ void TestRightsEditor::unsavedEdits()
     f.dialogs.yesNoAnswers << true;
     QVERIFY(f.editor->confermaCambioNumUtenti());
     QCOMPARE(f.dialogs.count(QStringLiteral("question")), 2);
-    QCOMPARE(
-        f.dialogs.shown.last().text, FormattaStringa(RightsTexts::domandaCambioNumUtenti(), 55));
+    QCOMPARE(f.dialogs.shown.last().text,
+        FormattaStringa(RightsTexts::domandaCambioNumUtenti(ExtraTexts()), 55));
 
     // Deleting it again leaves nothing to lose; so does a save.
     f.editor->setCurrentCell(1, 1);

@@ -212,6 +212,65 @@ private slots:
         QCOMPARE(c.names().at(q.value(0).toInt()), category);
     }
 
+    // The default categories are kept by their built-in names: each language
+    // shows its own, both number them alike, and a typed name stays as typed.
+    void categoriesInEachLanguage()
+    {
+        using K = ExtraTexts::Key;
+        ExtraTexts italian;
+        QVERIFY(italian.loadLanguageFile(QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan")));
+        const QString mobileIt = italian.text(K::NomeCatMobile);
+        QCOMPARE_NE(mobileIt, m_texts.text(K::NomeCatMobile));
+
+        // A new archive given its categories by an Italian window.
+        CallArchive archive;
+        QVERIFY(archive.open(m_dir.filePath(QStringLiteral("languages.sqlite"))));
+        const CallCategories inItalian = archive.categories(italian, QString());
+        const CallCategories inEnglish = archive.categories(m_texts, QString());
+        QVERIFY(inItalian.names().contains(mobileIt));
+        QVERIFY(!inItalian.names().contains(m_texts.text(K::NomeCatMobile)));
+        QVERIFY(inEnglish.names().contains(m_texts.text(K::NomeCatMobile)));
+        QCOMPARE(inItalian.names().last(), italian.text(K::NomeCatAltro));
+        QCOMPARE(inItalian.categoryOf("3351234"), mobileIt);
+        QCOMPARE(inEnglish.categoryOf("3351234"), m_texts.text(K::NomeCatMobile));
+        QCOMPARE(CallKeys::of(inItalian), CallKeys::of(inEnglish));
+        QCOMPARE(archive.categoryTable()->rules, CallCategories::defaultRules(m_texts));
+
+        // The operator's own names, in whatever language, are kept as typed;
+        // a default name typed in the window's language is the default category.
+        const QList<CategoryRule> typed { { "3", mobileIt }, { "0612", "Citt\u00e0" },
+            { "39", "Mobile phones" } };
+        const QList<CategoryRule> stored = CallCategories::storedRules(typed, italian);
+        QCOMPARE(stored,
+            (QList<CategoryRule> {
+                { "3", "Mobile" }, { "0612", "Citt\u00e0" }, { "39", "Mobile phones" } }));
+        QCOMPARE(CallCategories::shownRules(stored, italian), typed);
+        QVERIFY(archive.setCategoryRules(stored));
+        const CallCategories edited = archive.categories(italian, QString());
+        QCOMPARE(edited.categoryOf("0612"), QStringLiteral("Citt\u00e0"));
+        QCOMPARE(edited.categoryOf("391"), QStringLiteral("Mobile phones"));
+        QCOMPARE(archive.categories(m_texts, QString()).categoryOf("0612"),
+            QStringLiteral("Citt\u00e0"));
+
+        // A rule naming the "other" category in the built-in language joins it.
+        const CallCategories withOther(
+            { { "7", "Other" } }, italian.text(K::NomeCatAltro), &italian);
+        QCOMPARE(withOther.names(), QStringList { italian.text(K::NomeCatAltro) });
+        QCOMPARE(withOther.indexOf("71"), withOther.otherIndex());
+
+        // A categories file in Italian, imported, is kept by the built-in names.
+        const QString file = m_dir.filePath(QStringLiteral("categorie.txt"));
+        QVERIFY(CallCategories::save(file, CallCategories::defaultRules(italian)));
+        CallArchive::Options options;
+        options.texts = italian;
+        CallArchive fromFile(options);
+        QVERIFY(fromFile.open(m_dir.filePath(QStringLiteral("imported.sqlite"))));
+        QVERIFY(fromFile.importCategories(file));
+        QCOMPARE(fromFile.categoryTable()->rules, CallCategories::defaultRules(m_texts));
+        QVERIFY(fromFile.exportCategories(file));
+        QCOMPARE(CallCategories::readFile(file), CallCategories::defaultRules(italian));
+    }
+
     void categoriesFile()
     {
         const QString path = m_dir.filePath(CallCategories::fileName());
@@ -387,7 +446,7 @@ private slots:
         anna.users = { 2 };
         const QString out = m_dir.filePath(QStringLiteral("anna.csv"));
         CallCsv::Failure failure;
-        QCOMPARE(CallCsv::write(m_archive.database(), query, anna, out, &failure),
+        QCOMPARE(CallCsv::write(m_archive.database(), query, anna, out, m_texts, &failure),
             std::optional<qint64>(3));
         QCOMPARE(readBytes(out),
             QByteArray("\xEF\xBB\xBF"
@@ -396,11 +455,24 @@ private slots:
                        "Office,2026-02-02,12:00,2,Anna,800123xxx,Toll-free\r\n"
                        "Office,2026-03-15,16:00,2,Anna,3471112xxx,Mobile\r\n"));
         anna.fullNumbers = true;
-        QVERIFY(CallCsv::write(m_archive.database(), query, anna, out, &failure));
+        QVERIFY(CallCsv::write(m_archive.database(), query, anna, out, m_texts, &failure));
         QVERIFY(readBytes(out).contains(",00441234567,"));
 
+        // In Italian: the headings and the default categories alike.
+        ExtraTexts italian;
+        QVERIFY(italian.loadLanguageFile(QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan")));
+        const CallCategories inItalian(
+            m_categories.rules(), italian.text(ExtraTexts::Key::NomeCatAltro), &italian);
+        const CallViewQuery italianQuery(inItalian, m_names);
+        QVERIFY(CallCsv::write(m_archive.database(), italianQuery, anna, out, italian, &failure));
+        const QString written = QString::fromUtf8(readBytes(out));
+        QVERIFY2(readBytes(out).startsWith(QByteArray("\xEF\xBB\xBF")
+                     + "Dispositivo,Data,Ora,Utente,Nome,Numero,Categoria\r\n"),
+            qPrintable(written));
+        QVERIFY(written.endsWith(QStringLiteral(",Cellulari\r\n")));
+
         const QString nowhere = m_dir.filePath(QStringLiteral("no/such/out.csv"));
-        QVERIFY(!CallCsv::write(m_archive.database(), query, anna, nowhere, &failure));
+        QVERIFY(!CallCsv::write(m_archive.database(), query, anna, nowhere, m_texts, &failure));
         QVERIFY(!failure.archive);
         QVERIFY(!failure.text.isEmpty());
         QVERIFY(!QFile::exists(nowhere));

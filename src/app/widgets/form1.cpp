@@ -194,6 +194,7 @@ void Form1::applyLanguage(const QString &path)
     ui.Text1->setPlainText(info.isEmpty() ? builtInInfoText() : infoTextFor(info));
     // Texts added later are "Key=Text" lines after the 71 of the file.
     m_extraTexts.loadLanguageFile(path);
+    m_qtTranslation.apply(QtTranslation::localeOf(path));
     ui.PulsArchivio->setText(m_extraTexts.text(ExtraTexts::Key::PulsArchivio));
     if (m_archiveWindow)
         m_archiveWindow->setLanguage(m_stringhe, path);
@@ -230,6 +231,13 @@ QString Form1::settingsFolder() const
     return QFileInfo(m_env.paths.settingsFile()).absolutePath();
 }
 
+CallArchive::Options Form1::archiveOptions() const
+{
+    CallArchive::Options options;
+    options.texts = m_extraTexts;
+    return options;
+}
+
 QString Form1::archiveLocation() const
 {
     return m_archiveSettings.archiveLocation(settingsFolder());
@@ -252,14 +260,14 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
     const DownloadFollowUp f
         = DownloadFollowUp::run(download.ending() == RegisterDownload::Ending::Completed,
             m_archiveSettings.device, download.firstYear(), download.acceptedRecords(),
-            archiveLocation(), settingsFolder(), {}, clear);
+            archiveLocation(), settingsFolder(), archiveOptions(), clear);
     if (f.archived) {
         showArchived(*f.archived);
         if (f.inArchive() && f.archived->archived.alertsRaised > 0)
             runAlertCommand(f.archived->archived.downloadId);
     } else
-        m_log.AggRegistro(QStringLiteral("Niente archiviato: acquisizione non completata - "
-                                         "Nothing was archived: the download did not complete."));
+        m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessArchNulla)
+                              .arg(m_extraTexts.text(ExtraTexts::Key::MessAcqNonCompletata)));
     switch (f.clear) {
     case DownloadFollowUp::Clear::NotAsked:
         break;
@@ -304,7 +312,7 @@ bool Form1::confermaInvio()
     const QString device = m_archiveSettings.device;
     const QString text = UploadedRights::fileText(m_tables);
     const UploadedRights::Preview preview
-        = UploadedRights::preview(archiveLocation(), device, text);
+        = UploadedRights::preview(archiveLocation(), device, text, m_extraTexts);
     using K = ExtraTexts::Key;
     QString shown;
     Dialogs::Table table;
@@ -359,7 +367,7 @@ void Form1::onUploadFinished(OperationOutcome outcome)
     // An archive that fails never undoes the upload: the operator is told.
     m_env.paths.makeDataDir();
     const QString device = m_archiveSettings.device;
-    const ArchiveError error = UploadedRights::store(archiveLocation(), device, text);
+    const ArchiveError error = UploadedRights::store(archiveLocation(), device, text, m_extraTexts);
     if (!error.isError()) {
         m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessDirittiArchiviati).arg(device));
         archiveChanged();
@@ -378,8 +386,8 @@ void Form1::archiveEntryNames()
     for (int v = 0; v < m_tables.NumVoci(); ++v)
         names << m_tables.NomiUtenti(v);
     m_env.paths.makeDataDir();
-    const ArchiveError error
-        = UploadedRights::storeNames(archiveLocation(), m_archiveSettings.device, names);
+    const ArchiveError error = UploadedRights::storeNames(
+        archiveLocation(), m_archiveSettings.device, names, m_extraTexts);
     if (error.isError())
         m_log.AggRegistro(
             m_extraTexts.text(ExtraTexts::Key::MessNomiNonArchiviati).arg(error.message));
@@ -498,7 +506,8 @@ void Form1::salvaImpostazioni()
     values.byteConfig = m_params.ByteConfig;
     const QString path = m_env.paths.settingsFile();
     if (!m_env.paths.makeDataDir() || !writeSettings(path, values))
-        m_env.dialogs->message(settingsNotSavedText(path), QString(), Dialogs::Icon::Exclamation);
+        m_env.dialogs->message(
+            settingsNotSavedText(path, m_extraTexts), QString(), Dialogs::Icon::Exclamation);
 }
 
 void Form1::chiusura()

@@ -3,12 +3,14 @@
 #include "app/archivesettings.h"
 #include "app/widgets/form1layout.h"
 #include "archive/accesslog.h"
+#include "archive/callarchive.h"
 #include "base/activitylog.h"
 #include "base/apppaths.h"
 #include "device/deviceprofile.h"
 #include "device/operationfeedback.h"
 #include "lang/extratexts.h"
 #include "lang/languageswitcher.h"
+#include "lang/qttranslation.h"
 #include "lang/stringhe.h"
 #include "params/deviceparams.h"
 #include "rights/rightstables.h"
@@ -79,6 +81,8 @@ public:
     // The archive location and device name of Archive.ini, read at start-up.
     const ArchiveSettings &archiveSettings() const { return m_archiveSettings; }
     QString archiveLocation() const;
+    // The archive's messages in the window's language.
+    CallArchive::Options archiveOptions() const;
     // Writes the settings file; a failure is shown in a message box.
     void salvaImpostazioni();
 
@@ -116,6 +120,7 @@ private:
     ActivityLog m_log;
     Stringhe m_stringhe;
     ExtraTexts m_extraTexts;
+    QtTranslation m_qtTranslation; // Qt's own dialogs in the same language
     RightsTables m_tables;
     DeviceParams m_params;
     LanguageSwitcher m_language;

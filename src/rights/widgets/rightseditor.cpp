@@ -121,7 +121,8 @@ bool RightsEditor::modifichePendenti() const
 bool RightsEditor::confermaCambioNumUtenti()
 {
     return !modifichePendenti()
-        || m_dialogs.askYesNo(FormattaStringa(RightsTexts::domandaCambioNumUtenti(), 55), QString(),
+        || m_dialogs.askYesNo(
+            FormattaStringa(RightsTexts::domandaCambioNumUtenti(m_stringhe.extra()), 55), QString(),
             Dialogs::Icon::Exclamation);
 }
 
@@ -285,7 +286,8 @@ void RightsEditor::modificaCella()
     case NumberProblem::NotADialSymbol:
         return;
     case NumberProblem::TooLong:
-        m_dialogs.message(FormattaStringa(RightsTexts::messaggioTroppoLungo(), 55), QString(),
+        m_dialogs.message(
+            FormattaStringa(RightsTexts::messaggioTroppoLungo(m_stringhe.extra()), 55), QString(),
             Dialogs::Icon::Exclamation);
         return;
     }
@@ -314,8 +316,9 @@ void RightsEditor::RinomUteClick()
     // A name the rights file cannot carry back would be lost, or shift every list.
     const RightsFile::NameProblem problema = RightsFile::checkNome(risposta);
     if (problema != RightsFile::NameProblem::None) {
-        m_dialogs.message(FormattaStringa(RightsTexts::messaggioNome(problema), 55), QString(),
-            Dialogs::Icon::Exclamation);
+        m_dialogs.message(
+            FormattaStringa(RightsTexts::messaggioNome(problema, m_stringhe.extra()), 55),
+            QString(), Dialogs::Icon::Exclamation);
         return;
     }
     if (!risposta.isEmpty())

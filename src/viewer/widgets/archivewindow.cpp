@@ -76,14 +76,16 @@ void fillTable(QTableWidget *w, const ReportTable &t)
 
 // A file on a read-only disk, or in a folder the user may not write, is shown
 // as it is rather than refused.
-CallArchive::Options readingOptions(
-    const std::function<bool(const QString &)> &canWrite, const std::function<QDate()> &today)
+CallArchive::Options readingOptions(const std::function<bool(const QString &)> &canWrite,
+    const std::function<QDate()> &today, const QString &languageFile)
 {
     CallArchive::Options o;
     o.readOnlyIfUnwritable = true;
     o.canWrite = canWrite;
     // The retention policy is applied as of the window's today.
     o.today = today;
+    if (!languageFile.isEmpty())
+        o.texts.loadLanguageFile(languageFile);
     return o;
 }
 
@@ -92,7 +94,8 @@ CallArchive::Options readingOptions(
 ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , m_env(std::move(env))
-    , m_archive(readingOptions(m_env.canWrite, [this] { return m_env.today(); }))
+    , m_archive(readingOptions(
+          m_env.canWrite, [this] { return m_env.today(); }, m_env.languageFile))
 {
     Q_ASSERT(m_env.dialogs);
     if (!m_env.today)
@@ -111,6 +114,7 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     CallArchive::Options writing;
     writing.waitMs = m_env.preparationWaitMs;
     writing.today = m_env.today; // its opening applies the retention policy too
+    writing.texts = m_texts;
     m_preparation = new ArchivePreparation(m_env.archiveLocation, writing, this);
     connect(m_preparation, &ArchivePreparation::finished, this, &ArchiveWindow::preparationEnded);
     connect(m_preparation, &ArchivePreparation::categoriesStored, this,
@@ -389,11 +393,15 @@ void ArchiveWindow::build()
 void ArchiveWindow::setLanguage(const Stringhe &strings, const QString &languageFile)
 {
     m_texts.loadLanguageFile(languageFile);
+    m_archive.setTexts(m_texts);
     m_everyone = strings.NomeChiunque();
     m_userWord = strings.NomeUtente();
     m_names.setBuiltIn(m_everyone, m_userWord);
     retranslate();
     fillUsers(m_knownUsers);
+    // The default categories by their names in the new language.
+    useCategoryRules(m_categories.rules());
+    fillCategories();
     refresh();
 }
 
@@ -597,7 +605,8 @@ void ArchiveWindow::refreshAccessLog()
     const QDate today = m_env.today();
     // Read as it is now: the window's connection may hold the table's cursor,
     // and with it the archive as it was when the table was read.
-    CallArchive::Options options = readingOptions(m_env.canWrite, [this] { return m_env.today(); });
+    CallArchive::Options options = readingOptions(
+        m_env.canWrite, [this] { return m_env.today(); }, m_env.languageFile);
     options.readOnly = true;
     CallArchive reader(options);
     if (!reader.open(m_env.archiveLocation))
@@ -663,7 +672,7 @@ void ArchiveWindow::categoriesStored(const QList<CategoryRule> &archiveRules)
 
 void ArchiveWindow::useCategoryRules(const QList<CategoryRule> &rules)
 {
-    m_categories = CallCategories(rules, m_texts.text(K::NomeCatAltro));
+    m_categories = CallCategories(rules, m_texts.text(K::NomeCatAltro), &m_texts);
 }
 
 void ArchiveWindow::showStatus(const QString &text)
@@ -1043,7 +1052,7 @@ void ArchiveWindow::exportCsv()
         return;
     CallCsv::Failure failure;
     const bool written
-        = CallCsv::write(m_archive.database(), *m_query, currentFilter(), *path, &failure)
+        = CallCsv::write(m_archive.database(), *m_query, currentFilter(), *path, m_texts, &failure)
               .has_value();
     tellWritten(*path, written, failure.text);
 }
@@ -1096,7 +1105,9 @@ void ArchiveWindow::editCategories()
     auto *edit = new QPlainTextEdit(&dialog);
     edit->setObjectName(QStringLiteral("CategoriesText"));
     edit->setTabChangesFocus(false);
-    edit->setPlainText(CallCategories::format(m_categories.rules()).remove(QLatin1Char('\r')));
+    edit->setPlainText(
+        CallCategories::format(CallCategories::shownRules(m_categories.rules(), m_texts))
+            .remove(QLatin1Char('\r')));
     auto *box = new QDialogButtonBox(&dialog);
     box->addButton(m_texts.text(K::PulsSalva), QDialogButtonBox::AcceptRole);
     box->addButton(m_texts.text(K::PulsChiudi), QDialogButtonBox::RejectRole);
@@ -1109,7 +1120,8 @@ void ArchiveWindow::editCategories()
     if (dialog.exec() != QDialog::Accepted)
         return;
     // Shown at once; the preparation stores them before it keys the calls.
-    useCategoryRules(CallCategories::parse(edit->toPlainText()));
+    useCategoryRules(
+        CallCategories::storedRules(CallCategories::parse(edit->toPlainText()), m_texts));
     m_unstored = ArchivePreparation::CategoryStore { m_categories.rules(), true };
     prepareArchive();
     fillCategories();
