@@ -310,6 +310,16 @@ bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dia
         if (QSqlError e;
             !counts.write(db, c.device, dialect.rowsPerInsert, &e, QStringLiteral("reduced_days")))
             return *why = e.text(), false;
+        // The alerts of those calls go with them: each names a user and a time.
+        SqlPart alerts { QStringLiteral("DELETE FROM alerts WHERE record_id IN (SELECT r.id FROM "
+                                        "records r"),
+            {} };
+        alerts += where;
+        alerts += QStringLiteral(" AND ");
+        alerts += gone;
+        alerts += QStringLiteral(")");
+        if (QSqlQuery q(db); !alerts.prepare(q) || !q.exec())
+            return failed(q);
         SqlPart drop { QStringLiteral("DELETE FROM records AS r"), {} };
         drop += where;
         drop += QStringLiteral(" AND ");

@@ -397,7 +397,8 @@
     X(MessSoloConteggi, "This login may read only the counts per day and the access log.")         \
     X(MessRegistroAvviso,                                                                          \
         "The operation was done, but the access log of the call archive was not written: %1")      \
-    X(NomeAzAvvisi, "Alerts acknowledged")
+    X(NomeAzAvvisi, "Alerts acknowledged")                                                         \
+    X(NomeProgFinestra, "window")
 
 // Texts of the alert rules, the alerts and the quotas.
 #define VOCARD_EXTRA_KEYS_ALERTS(X)                                                                \

@@ -95,7 +95,9 @@ QVariant AccessLogModel::data(const QModelIndex &index, int role) const
     case Computer:
         return e.host;
     case Program:
-        return e.program;
+        return e.program == QLatin1String("window")
+            ? m_texts.text(ExtraTexts::Key::NomeProgFinestra)
+            : e.program;
     case Action:
         return actionText(m_texts, e);
     case Details:

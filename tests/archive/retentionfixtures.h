@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/accesslog.h"
 #include "archive/archivedialect.h"
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
@@ -203,6 +204,18 @@ inline void checkRetention(const QString &location)
     QVERIFY(stored(archive).size() == whole.size());
     QCOMPARE(stored(archive).first().raw, whole.first().raw);
 
+    // The alerts the default rules raised on calls the run deletes.
+    const auto alertsCount = [&archive](const QString &sql) {
+        QSqlQuery q(archive.database());
+        return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const qint64 doomedAlerts = alertsCount(
+        QStringLiteral("SELECT COUNT(*) FROM alerts a JOIN records r ON r.id = a.record_id JOIN "
+                       "devices d ON d.id = r.device_id WHERE d.name = 'A' AND r.called_at < %1")
+            .arg(packed(reduceA)));
+    const qint64 allAlerts = alertsCount(QStringLiteral("SELECT COUNT(*) FROM alerts"));
+    QVERIFY(doomedAlerts > 0);
+
     // Small steps, each a write of its own.
     int steps = 0;
     RewriteSteps small;
@@ -213,6 +226,19 @@ inline void checkRetention(const QString &location)
     QCOMPARE(done->reduced(), dry->reduced());
     QCOMPARE(done->masked(), dry->masked());
     QVERIFY(steps > 5);
+    // The alerts of the deleted calls went with them; the policies and the
+    // run are in the access log, with what the run changed.
+    QCOMPARE(alertsCount(QStringLiteral("SELECT COUNT(*) FROM alerts")), allAlerts - doomedAlerts);
+    const std::optional<QList<AccessEntry>> logged = AccessLog::read(archive);
+    QVERIFY(logged);
+    QStringList actions;
+    for (const AccessEntry &e : *logged)
+        actions << AccessLog::actionName(e.action);
+    QCOMPARE(actions,
+        QStringList({ "policy-changed", "policy-changed", "retention-run" }));
+    QVERIFY2(logged->last().details.contains(
+                 QStringLiteral("A: %1 masked (3 digits), %2 reduced").arg(maskedA).arg(reducedA)),
+        qPrintable(logged->last().details));
 
     const QList<StoredCall> after = stored(archive);
     QCOMPARE(after.size(), whole.size() - reducedA);

@@ -82,8 +82,11 @@ CallArchive::Options readingOptions(const std::function<bool(const QString &)> &
     CallArchive::Options o;
     o.readOnlyIfUnwritable = true;
     o.canWrite = canWrite;
-    // The retention policy is applied as of the window's today.
+    // The retention policy is applied as of the window's today, by the
+    // preparation: on a large archive its first run takes seconds, which the
+    // window's own thread must not wait.
     o.today = today;
+    o.applyRetention = false;
     if (!languageFile.isEmpty())
         o.texts.loadLanguageFile(languageFile);
     return o;
