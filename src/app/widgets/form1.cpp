@@ -353,7 +353,7 @@ bool Form1::confermaInvio()
 void Form1::logDeviceAction(AccessEntry::Action action, const QString &details)
 {
     m_env.paths.makeDataDir();
-    const ArchiveError error = AccessLog::append(archiveLocation(), action, details);
+    const ArchiveError error = AccessLog::append(archiveLocation(), action, details, m_extraTexts);
     if (error.isError())
         m_log.AggRegistro(
             m_extraTexts.text(ExtraTexts::Key::MessRegistroAvviso).arg(error.message));
