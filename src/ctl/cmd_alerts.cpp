@@ -162,6 +162,7 @@ void runAlertCommand(CtlRun &run, qint64 batchId)
     if (!lines || lines->isEmpty())
         return;
     AlertCommand runner;
+    runner.setTexts(view.texts);
     QString failure;
     if (runner.start(command, *lines, &failure))
         failure = runner.waitForEnd(kCommandMs);

@@ -423,7 +423,12 @@
     X(MessRegolaPercentuale, "a percentage from 1 to 100")                                         \
     X(MessRegolaNonImpostazione, "%1: not a setting of %2")                                        \
     X(MessRegolaPrefissoCategoria, "%1 needs prefix=... or category=...")                          \
-    X(MessRegolaQuota, "quota needs user=N (or user=all) and calls=N")
+    X(MessRegolaQuota, "quota needs user=N (or user=all) and calls=N")                             \
+    X(MessComandoNessuno, "no command")                                                            \
+    X(MessComandoNonAvviato, "%1 could not be started (%2)")                                       \
+    X(MessComandoScaduto, "%1 did not end within %2 s and was stopped")                            \
+    X(MessComandoAnomalo, "%1 ended abnormally")                                                   \
+    X(MessComandoCodice, "%1 exited with code %2")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)                                                               \

@@ -412,6 +412,7 @@ void Form1::runAlertCommand(qint64 batch)
         return;
     // It runs on its own; its end is logged only when it failed.
     auto *run = new AlertCommand(this);
+    run->setTexts(m_extraTexts);
     connect(run, &AlertCommand::finished, this, [this, run](const QString &failure) {
         if (!failure.isEmpty())
             m_log.AggRegistro(
