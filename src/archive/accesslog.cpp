@@ -126,10 +126,12 @@ bool AccessLog::append(CallArchive &archive, const AccessEntry &entry)
     return archive.appendAccess(entry);
 }
 
-ArchiveError AccessLog::append(
-    const QString &location, AccessEntry::Action action, const QString &details)
+ArchiveError AccessLog::append(const QString &location, AccessEntry::Action action,
+    const QString &details, const ExtraTexts &texts)
 {
-    CallArchive archive;
+    CallArchive::Options options;
+    options.texts = texts;
+    CallArchive archive(options);
     if (!archive.open(location) || !append(archive, action, details))
         return archive.lastError();
     return {};
@@ -157,7 +159,7 @@ bool CallArchive::logAccess(const AccessEntry &entry)
     q.addBindValue(text(entry.program, 32));
     q.addBindValue(text(name, 32));
     q.addBindValue(text(entry.details, 100000));
-    return exec(q, QStringLiteral("writing the access log"));
+    return exec(q, phrase(ExtraTexts::Key::FaseScritturaRegistro));
 }
 
 bool CallArchive::logAccess(AccessEntry::Action action, const QString &details)
@@ -170,12 +172,10 @@ bool CallArchive::appendAccess(const AccessEntry &entry)
     m_error = {};
     if (!isOpen())
         return fail(ArchiveError::Kind::CannotOpen,
-            QStringLiteral("The call archive %1 is not open").arg(m_displayName));
+            phrase(ExtraTexts::Key::MessArchNonAperto).arg(m_displayName));
     if (m_readOnly)
         return fail(ArchiveError::Kind::ReadOnly,
-            QStringLiteral("The access log of the call archive %1 cannot be written: the "
-                           "archive is open for reading only")
-                .arg(m_displayName));
+            phrase(ExtraTexts::Key::MessRegistroSoloLettura).arg(m_displayName));
     if (!begin())
         return false;
     if (!logAccess(entry))
@@ -204,7 +204,7 @@ std::optional<QList<AccessEntry>> CallArchive::accessLines(
     q.prepare(sql);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
-    if (!exec(q, QStringLiteral("reading the access log")))
+    if (!exec(q, phrase(ExtraTexts::Key::FaseLetturaRegistro)))
         return std::nullopt;
     QList<AccessEntry> lines;
     while (q.next()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/archiveerror.h"
+#include "lang/extratexts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -78,7 +79,9 @@ bool append(CallArchive &archive, AccessEntry::Action action, const QString &det
 bool append(CallArchive &archive, const AccessEntry &entry);
 // Opens the archive at location for one line (a device action of a program
 // that keeps no archive open); an error that is not isError() means written.
-ArchiveError append(const QString &location, AccessEntry::Action action, const QString &details);
+// The error is told in the language of the texts.
+ArchiveError append(const QString &location, AccessEntry::Action action, const QString &details,
+    const ExtraTexts &texts = ExtraTexts());
 
 // The lines logged from `from` to `to` (both inclusive, either open), oldest
 // first; nothing on a database error.

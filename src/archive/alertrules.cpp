@@ -185,7 +185,7 @@ QString holidayText(const QList<int> &holidays)
 }
 
 // One rule from its words; an error text when it is not one.
-std::optional<AlertRule> ruleOf(const QStringList &w, QString &error)
+std::optional<AlertRule> ruleOf(const QStringList &w, const ExtraTexts &texts, QString &error)
 {
     static const QHash<QString, AlertRule::Kind> kinds {
         { QStringLiteral("out-of-hours"), AlertRule::Kind::OutOfHours },
@@ -197,9 +197,7 @@ std::optional<AlertRule> ruleOf(const QStringList &w, QString &error)
     };
     const auto kind = kinds.constFind(w.first().toLower());
     if (kind == kinds.constEnd()) {
-        error = QStringLiteral("\"%1\" is no kind of rule (out-of-hours, watch, first-abroad, "
-                               "burst, quota, emergency)")
-                    .arg(w.first());
+        error = texts.text(ExtraTexts::Key::MessRegolaTipo).arg(w.first());
         return std::nullopt;
     }
     AlertRule rule;
@@ -224,48 +222,48 @@ std::optional<AlertRule> ruleOf(const QStringList &w, QString &error)
         if (key == QLatin1String("days") && k == K::OutOfHours) {
             const auto days = dayList(value);
             if (!days)
-                return bad(QStringLiteral("days such as mon-fri or mon,wed,sat"));
+                return bad(texts.text(ExtraTexts::Key::MessRegolaGiorni));
             rule.days = *days;
         } else if (key == QLatin1String("hours") && k == K::OutOfHours) {
             const QStringList ends = value.split(QLatin1Char('-'));
             const auto from = ends.size() == 2 ? clockMinute(ends.at(0)) : std::nullopt;
             const auto to = ends.size() == 2 ? clockMinute(ends.at(1)) : std::nullopt;
             if (!from || !to || *to <= *from)
-                return bad(QStringLiteral("office hours such as 07:00-20:00"));
+                return bad(texts.text(ExtraTexts::Key::MessRegolaOrario));
             rule.startMinute = *from;
             rule.endMinute = *to;
         } else if (key == QLatin1String("holidays") && k == K::OutOfHours) {
             const auto h = holidayList(value);
             if (!h)
-                return bad(QStringLiteral("it, none or days such as 12-24,12-31"));
+                return bad(texts.text(ExtraTexts::Key::MessRegolaFestivi));
             rule.holidays = *h;
         } else if (key == QLatin1String("prefix")
             && (k == K::Watch || k == K::Emergency || k == K::Quota)) {
             for (const QString &p : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 if (!isDialPrefix(p.trimmed()))
-                    return bad(QStringLiteral("prefixes of the digits 0-9, *, #, A, B, C"));
+                    return bad(texts.text(ExtraTexts::Key::MessRegolaPrefissi));
                 if (!rule.prefixes.contains(p.trimmed()))
                     rule.prefixes << p.trimmed();
             }
         } else if (key == QLatin1String("category") && (k == K::Watch || k == K::Quota)) {
             if (value.isEmpty())
-                return bad(QStringLiteral("a category name"));
+                return bad(texts.text(ExtraTexts::Key::MessRegolaCategoria));
             rule.categories << value;
         } else if (key == QLatin1String("days") && k == K::FirstAbroad) {
             const auto d = number(value, 1, 3650);
             if (!d)
-                return bad(QStringLiteral("a number of days from 1 to 3650"));
+                return bad(texts.text(ExtraTexts::Key::MessRegolaNumeroGiorni));
             rule.lookbackDays = *d;
         } else if (key == QLatin1String("calls") && (k == K::Burst || k == K::Quota)) {
             const auto n = number(value, k == K::Burst ? 2 : 1, 1000000);
             if (!n)
-                return bad(QStringLiteral("a number of calls"));
+                return bad(texts.text(ExtraTexts::Key::MessRegolaChiamate));
             (k == K::Burst ? rule.calls : rule.limit) = *n;
             limitGiven = true;
         } else if (key == QLatin1String("minutes") && k == K::Burst) {
             const auto n = number(value, 1, 24 * 60);
             if (!n)
-                return bad(QStringLiteral("a number of minutes from 1 to 1440"));
+                return bad(texts.text(ExtraTexts::Key::MessRegolaMinuti));
             rule.minutes = *n;
         } else if (key == QLatin1String("user") && k == K::Quota) {
             userGiven = true;
@@ -273,25 +271,26 @@ std::optional<AlertRule> ruleOf(const QStringList &w, QString &error)
                 continue;
             const auto u = number(value, 0, 254);
             if (!u)
-                return bad(QStringLiteral("a user number, or all"));
+                return bad(texts.text(ExtraTexts::Key::MessRegolaUtente));
             rule.user = *u;
         } else if (key == QLatin1String("warning") && k == K::Quota) {
             const auto p = number(value, 1, 100);
             if (!p)
-                return bad(QStringLiteral("a percentage from 1 to 100"));
+                return bad(texts.text(ExtraTexts::Key::MessRegolaPercentuale));
             rule.warnPercent = *p;
         } else {
-            error = QStringLiteral("%1: not a setting of %2").arg(w.at(i), kindName(k));
+            error
+                = texts.text(ExtraTexts::Key::MessRegolaNonImpostazione).arg(w.at(i), kindName(k));
             return std::nullopt;
         }
     }
     if ((rule.kind == AlertRule::Kind::Watch || rule.kind == AlertRule::Kind::Emergency)
         && rule.prefixes.isEmpty() && rule.categories.isEmpty()) {
-        error = QStringLiteral("%1 needs prefix=... or category=...").arg(kindName(rule.kind));
+        error = texts.text(ExtraTexts::Key::MessRegolaPrefissoCategoria).arg(kindName(rule.kind));
         return std::nullopt;
     }
     if (rule.kind == AlertRule::Kind::Quota && (!limitGiven || !userGiven)) {
-        error = QStringLiteral("quota needs user=N (or user=all) and calls=N");
+        error = texts.text(ExtraTexts::Key::MessRegolaQuota);
         return std::nullopt;
     }
     return rule;
@@ -370,7 +369,7 @@ QString AlertRules::defaultText()
         "# quota user=5 prefix=3 calls=10 warning=80\n");
 }
 
-AlertRules::Parsed AlertRules::parse(const QString &text)
+AlertRules::Parsed AlertRules::parse(const QString &text, const ExtraTexts &texts)
 {
     Parsed out;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -380,11 +379,11 @@ AlertRules::Parsed AlertRules::parse(const QString &text)
             continue;
         const QStringList w = words(line);
         QString error;
-        const std::optional<AlertRule> rule = w.isEmpty() ? std::nullopt : ruleOf(w, error);
+        const std::optional<AlertRule> rule = w.isEmpty() ? std::nullopt : ruleOf(w, texts, error);
         if (rule)
             out.rules << *rule;
         else
-            out.errors << QStringLiteral("line %1: %2").arg(i + 1).arg(error);
+            out.errors << texts.text(ExtraTexts::Key::MessRegolaRiga).arg(i + 1).arg(error);
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lang/extratexts.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,8 +65,8 @@ QString defaultText();
 
 struct Parsed {
     QList<AlertRule> rules;
-    QStringList errors; // "line N: why", in English
+    QStringList errors; // "line N: why", in the language of the texts
 };
-Parsed parse(const QString &text);
+Parsed parse(const QString &text, const ExtraTexts &texts = ExtraTexts());
 
 } // namespace AlertRules

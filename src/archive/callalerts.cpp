@@ -165,8 +165,13 @@ bool CallAlerts::fail(const QSqlError &error, const QString &doing)
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
     return fail(kind == ArchiveError::Kind::None ? ArchiveError::Kind::Failed : kind,
-        QStringLiteral("The call archive %1 failed while %2 (%3)")
-            .arg(m_archive.displayName(), doing, detail));
+        m_archive.texts().text(ExtraTexts::Key::MessArchFallito).arg(m_archive.displayName(), doing)
+            + QStringLiteral(" (%1)").arg(detail));
+}
+
+QString CallAlerts::phrase(ExtraTexts::Key key) const
+{
+    return m_archive.texts().text(key);
 }
 
 QString CallAlerts::currentUser()
@@ -197,17 +202,17 @@ std::optional<QString> CallAlerts::rulesText()
     q.prepare(QStringLiteral("SELECT content FROM alert_rules WHERE name = ?"));
     q.addBindValue(kRulesName);
     if (!q.exec())
-        return fail(q.lastError(), QStringLiteral("reading the alert rules")), std::nullopt;
+        return fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaRegole)), std::nullopt;
     return q.next() ? q.value(0).toString() : AlertRules::defaultText();
 }
 
 bool CallAlerts::setRulesText(const QString &text)
 {
     m_error = {};
-    const AlertRules::Parsed parsed = AlertRules::parse(text);
+    const AlertRules::Parsed parsed = AlertRules::parse(text, m_archive.texts());
     if (!parsed.errors.isEmpty())
         return fail(ArchiveError::Kind::Refused,
-            QStringLiteral("These lines are no alert rules: %1")
+            phrase(ExtraTexts::Key::MessRegoleNonValide)
                 .arg(parsed.errors.join(QStringLiteral("; "))));
     ArchiveTransaction t(m_archive.database());
     QString normalised = text;
@@ -216,7 +221,7 @@ bool CallAlerts::setRulesText(const QString &text)
         || !t.exec(QStringLiteral("INSERT INTO alert_rules(name, content) VALUES (?, ?)"),
             { kRulesName, normalised })
         || !t.commit())
-        return fail(t.sqlError(), QStringLiteral("storing the alert rules"));
+        return fail(t.sqlError(), phrase(ExtraTexts::Key::FaseScritturaRegole));
     return true;
 }
 
@@ -228,7 +233,7 @@ std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId)
         "SELECT first_record_id, last_record_id FROM downloads WHERE id = ? AND calls_added > 0"));
     q.addBindValue(batchId);
     if (!q.exec())
-        return fail(q.lastError(), QStringLiteral("reading the batch")), std::nullopt;
+        return fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaGruppo)), std::nullopt;
     if (!q.next() || q.value(0).isNull())
         return qint64(0);
     Scope scope;
@@ -255,7 +260,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     const QList<AlertRule> rules = AlertRules::parse(*text).rules;
     const CallCategories cats = categories();
     QSqlDatabase db = m_archive.database();
-    const QString doing = QStringLiteral("raising alerts");
+    const QString doing = phrase(ExtraTexts::Key::FaseValutaAvvisi);
 
     ArchiveTransaction t(db);
     if (!t.ok())
@@ -518,7 +523,7 @@ std::optional<QList<StoredAlert>> CallAlerts::alerts(const AlertFilter &filter)
     QSqlError error;
     std::optional<QList<StoredAlert>> out = read(m_archive.database(), filter, &error);
     if (!out)
-        fail(error, QStringLiteral("reading the alerts"));
+        fail(error, phrase(ExtraTexts::Key::FaseLetturaAvvisi));
     return out;
 }
 
@@ -605,7 +610,7 @@ std::optional<qint64> CallAlerts::acknowledge(
     m_error = {};
     if (ids.isEmpty())
         return qint64(0);
-    const QString doing = QStringLiteral("acknowledging alerts");
+    const QString doing = phrase(ExtraTexts::Key::FaseConfermaAvvisi);
     ArchiveTransaction t(m_archive.database());
     if (!t.ok())
         return fail(t.sqlError(), doing), std::nullopt;

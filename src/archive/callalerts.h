@@ -3,6 +3,7 @@
 #include "archive/alertrules.h"
 #include "archive/archiveerror.h"
 #include "archive/callcategories.h"
+#include "lang/extratexts.h"
 
 #include <QDateTime>
 #include <QList>
@@ -89,6 +90,8 @@ private:
     std::optional<qint64> raise(const Scope &scope);
     bool fail(const QSqlError &error, const QString &doing);
     bool fail(ArchiveError::Kind kind, const QString &text);
+    // A text of the archive's messages, in its language.
+    QString phrase(ExtraTexts::Key key) const;
     CallCategories categories();
 
     CallArchive &m_archive;

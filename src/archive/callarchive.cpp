@@ -1379,14 +1379,14 @@ std::optional<QList<RetentionPolicy>> CallArchive::retentionPolicies()
     QSqlError error;
     std::optional<QList<RetentionPolicy>> out = Retention::policies(database(), &error);
     if (!out)
-        fail(error, QStringLiteral("reading the retention policy"));
+        fail(error, phrase(K::FaseLetturaPolitica));
     return out;
 }
 
 bool CallArchive::setRetentionPolicy(const RetentionPolicy &policy)
 {
     m_error = {};
-    if (refuse(policy.problem(), QStringLiteral("the retention policy")))
+    if (refuse(policy.problem(m_options.texts), phrase(K::NomeArchPolitica)))
         return false;
     if (!policy.device.isEmpty() && refuseDevice(policy.device))
         return false;
@@ -1405,7 +1405,7 @@ bool CallArchive::setRetentionPolicy(const RetentionPolicy &policy)
     QSqlQuery q(database());
     q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = ?"));
     q.addBindValue(device);
-    if (!exec(q, QStringLiteral("storing the retention policy")))
+    if (!exec(q, phrase(K::FaseScritturaPolitica)))
         return false;
     q.prepare(QStringLiteral("INSERT INTO retention_policy(device_id, full_months, masked_months, "
                              "mask_digits) VALUES (?, ?, ?, ?)"));
@@ -1413,7 +1413,7 @@ bool CallArchive::setRetentionPolicy(const RetentionPolicy &policy)
     q.addBindValue(orNull(policy.fullMonths));
     q.addBindValue(orNull(policy.maskedMonths));
     q.addBindValue(policy.maskDigits);
-    if (!exec(q, QStringLiteral("storing the retention policy"))
+    if (!exec(q, phrase(K::FaseScritturaPolitica))
         || !logAccess(AccessEntry::Action::PolicyChanged, policyLogText(policy)))
         return rollback(), false;
     return commit();
@@ -1432,7 +1432,7 @@ bool CallArchive::clearRetentionPolicy(const QString &device)
                                  "devices WHERE name = ?)"));
         q.addBindValue(device);
     }
-    if (!exec(q, QStringLiteral("storing the retention policy"))
+    if (!exec(q, phrase(K::FaseScritturaPolitica))
         || !logAccess(AccessEntry::Action::PolicyChanged,
             (device.isEmpty() ? QStringLiteral("whole archive")
                               : QStringLiteral("device ") + device)
@@ -1451,7 +1451,7 @@ std::optional<RetentionOutcome> CallArchive::previewRetention(
     if (!out)
         fail(ArchiveError::Kind::Failed,
             kindText(ArchiveError::Kind::Failed, m_displayName,
-                QStringLiteral("reading what the retention policy changes"), m_options.texts)
+                phrase(K::FaseAnteprimaConservazione), m_options.texts)
                 + QStringLiteral(" (%1)").arg(error));
     return out;
 }
@@ -1460,8 +1460,7 @@ std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const Re
 {
     m_error = {};
     if (!isOpen()) {
-        fail(ArchiveError::Kind::CannotOpen,
-            QStringLiteral("The call archive %1 is not open").arg(m_displayName));
+        fail(ArchiveError::Kind::CannotOpen, phrase(K::MessArchNonAperto).arg(m_displayName));
         return std::nullopt;
     }
     QString error;
@@ -1472,8 +1471,8 @@ std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const Re
                     && error.contains(QLatin1String("locked"))
                 ? ArchiveError::Kind::Locked
                 : ArchiveError::Kind::Failed,
-            kindText(ArchiveError::Kind::Failed, m_displayName,
-                QStringLiteral("applying the retention policy"), m_options.texts)
+            kindText(ArchiveError::Kind::Failed, m_displayName, phrase(K::FaseConservazione),
+                m_options.texts)
                 + QStringLiteral(" (%1)").arg(error));
         return std::nullopt;
     }

@@ -73,6 +73,7 @@ public:
 
     // The texts of its messages from now on.
     void setTexts(const ExtraTexts &texts) { m_options.texts = texts; }
+    const ExtraTexts &texts() const { return m_options.texts; }
     CallArchive(const CallArchive &) = delete;
     CallArchive &operator=(const CallArchive &) = delete;
 

@@ -114,16 +114,16 @@ bool writeMasked(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &d
 
 } // namespace
 
-std::optional<QString> RetentionPolicy::problem() const
+std::optional<QString> RetentionPolicy::problem(const ExtraTexts &texts) const
 {
     const auto outOfRange
         = [](const std::optional<int> &m) { return m && (*m < 0 || *m > maxMonths); };
     if (outOfRange(fullMonths) || outOfRange(maskedMonths))
-        return QStringLiteral("months must be from 0 to %1").arg(maxMonths);
+        return texts.text(ExtraTexts::Key::MessPolMesi).arg(maxMonths);
     if (maskDigits != 3 && maskDigits != 4)
-        return QStringLiteral("the digits to hide must be 3 or 4");
+        return texts.text(ExtraTexts::Key::MessPolCifre);
     if (fullMonths && maskedMonths && *maskedMonths < *fullMonths)
-        return QStringLiteral("calls cannot be reduced to counts before they are masked");
+        return texts.text(ExtraTexts::Key::MessPolOrdine);
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/archivedialect.h"
+#include "lang/extratexts.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -23,8 +24,9 @@ struct RetentionPolicy {
 
     static constexpr int maxMonths = 1200;
     // Why the policy cannot be stored (months out of range, counts before
-    // masking, a depth other than 3 or 4); none when it can.
-    std::optional<QString> problem() const;
+    // masking, a depth other than 3 or 4), in the language of the texts; none
+    // when it can.
+    std::optional<QString> problem(const ExtraTexts &texts = ExtraTexts()) const;
     bool operator==(const RetentionPolicy &o) const
     {
         return device == o.device && fullMonths == o.fullMonths && maskedMonths == o.maskedMonths

@@ -54,7 +54,9 @@ CtlExit archiveRules(CtlRun &run)
     const bool set = run.parser.isSet(QStringLiteral("set"));
     // A new archive is made with the rules it starts with, as the window would.
     run.session.paths().makeDataDir();
-    CallArchive archive;
+    CallArchive::Options options;
+    options.texts = run.session.texts();
+    CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
     CallAlerts alerts(archive);
@@ -68,22 +70,20 @@ CtlExit archiveRules(CtlRun &run)
     const QString path = run.parser.value(QStringLiteral("set"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        CtlConsole::error(QStringLiteral("vocardctl: the rules file %1 cannot be read (%2).")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegoleIlleggibili)
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
         return CtlExit::FileError;
     }
     const QString text = QString::fromUtf8(file.readAll());
     if (!alerts.setRulesText(text)) {
         if (alerts.lastError().kind == ArchiveError::Kind::Refused) {
-            CtlConsole::error(QStringLiteral("vocardctl: %1; the rules were left as they were.")
+            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegoleInvariate)
                                   .arg(alerts.lastError().message));
             return CtlExit::BadArguments;
         }
         return archiveFailed(alerts.lastError());
     }
-    CtlConsole::error(QStringLiteral("The call archive %1 now has the alert rules of %2; they "
-                                     "apply to the calls archived from now on (alerts --recheck "
-                                     "applies them to older ones).")
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegoleImpostate)
                           .arg(archive.displayName(), QDir::toNativeSeparators(path)));
     return CtlExit::Success;
 }
@@ -98,6 +98,7 @@ CtlExit archiveAlerts(CtlRun &run)
     const bool recheck = p.isSet(QStringLiteral("recheck"));
     const bool acknowledge = p.isSet(QStringLiteral("acknowledge"));
     CallArchive::Options options;
+    options.texts = run.session.texts();
     options.readOnly = !recheck && !acknowledge;
     CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
@@ -150,6 +151,7 @@ void runAlertCommand(CtlRun &run, qint64 batchId)
     if (command.isEmpty() || batchId <= 0)
         return;
     CallArchive::Options options;
+    options.texts = run.session.texts();
     options.readOnly = true;
     CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
@@ -160,6 +162,7 @@ void runAlertCommand(CtlRun &run, qint64 batchId)
     if (!lines || lines->isEmpty())
         return;
     AlertCommand runner;
+    runner.setTexts(view.texts);
     QString failure;
     if (runner.start(command, *lines, &failure))
         failure = runner.waitForEnd(kCommandMs);

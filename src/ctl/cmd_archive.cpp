@@ -385,6 +385,7 @@ CtlExit auditLog(CtlRun &run)
         bad != CtlExit::Success)
         return bad;
     CallArchive::Options options;
+    options.texts = run.session.texts();
     options.readOnlyIfUnwritable = true;
     CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
@@ -398,17 +399,16 @@ CtlExit auditLog(CtlRun &run)
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
     QString why;
     if (!AuditCsv::write(*lines, out, &why)) {
-        CtlConsole::error(QStringLiteral("vocardctl: the file %1 cannot be written (%2).")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlFileNonScritto)
                               .arg(QDir::toNativeSeparators(out), why));
         return CtlExit::FileError;
     }
     if (!AccessLog::append(archive, AccessEntry::Action::AuditExport,
             period.logText().section(QStringLiteral("; "), 0, 0) + QStringLiteral("; to ")
                 + QDir::toNativeSeparators(out)))
-        CtlConsole::error(QStringLiteral("vocardctl: warning: this export was not noted in the "
-                                         "access log: %1.")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegistroNonAnnotato)
                               .arg(archive.lastError().message));
-    CtlConsole::error(QStringLiteral("%1 lines of the access log of %2 written to %3")
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRigheRegistro)
                           .arg(lines->size())
                           .arg(archive.displayName(), QDir::toNativeSeparators(out)));
     return CtlExit::Success;
@@ -419,20 +419,19 @@ CtlExit archiveRoles(CtlRun &run)
 {
     const bool apply = run.parser.isSet(QStringLiteral("apply"));
     CallArchive::Options options;
+    options.texts = run.session.texts();
     options.readOnly = !apply;
     CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
     if (archive.dialect().engine != ArchiveDialect::Engine::Postgres) {
-        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 is a SQLite file, which "
-                                         "has no roles: whoever may read the file reads all of "
-                                         "it. Roles need an archive on a PostgreSQL server.")
-                              .arg(archive.displayName()));
+        CtlConsole::error(
+            CtlConsole::text(ExtraTexts::Key::CtlRuoliSqlite).arg(archive.displayName()));
         return CtlExit::BadArguments;
     }
     QSqlQuery q(archive.database());
     if (!q.exec(QStringLiteral("SELECT current_database()")) || !q.next()) {
-        CtlConsole::error(QStringLiteral("vocardctl: the call archive %1 cannot be read: %2.")
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
                               .arg(archive.displayName(), q.lastError().text()));
         return CtlExit::ArchiveFailed;
     }
@@ -446,14 +445,11 @@ CtlExit archiveRoles(CtlRun &run)
     for (const QString &statement : statements)
         write.exec(statement);
     if (!write.commit()) {
-        CtlConsole::error(QStringLiteral("vocardctl: the roles were not made (%1); run this as "
-                                         "the login that owns the archive's tables.")
-                              .arg(write.error()));
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRuoliNonCreati).arg(write.error()));
         return CtlExit::ArchiveFailed;
     }
     const ArchiveRoles::Names n = ArchiveRoles::names(database);
-    CtlConsole::error(QStringLiteral("The roles %1, %2 and %3 now hold the rights of the call "
-                                     "archive %4; grant one to each login (GRANT %2 TO name).")
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRuoliCreati)
                           .arg(n.operatorRole, n.viewer, n.auditor, archive.displayName()));
     return CtlExit::Success;
 }
@@ -466,9 +462,8 @@ std::optional<std::optional<int>> monthsOption(const CtlRun &run, const QString 
         return std::optional<int>();
     const auto months = wholeNumber(value, 4);
     if (!months || *months < 0 || *months > RetentionPolicy::maxMonths) {
-        badArguments(QStringLiteral("--%1: a number of months from 0 to %2, or never")
-                         .arg(name)
-                         .arg(RetentionPolicy::maxMonths));
+        badArguments(
+            CtlConsole::text(ExtraTexts::Key::CtlMesi).arg(name).arg(RetentionPolicy::maxMonths));
         return std::nullopt;
     }
     return std::optional<int>(*months);
@@ -488,16 +483,14 @@ bool settingPolicy(const CtlRun &run)
 QString policyText(const RetentionPolicy &p)
 {
     const QString scope = p.device.isEmpty()
-        ? QStringLiteral("the whole archive")
-        : QStringLiteral("device \"%1\"").arg(ArchiveLimits::shown(p.device));
+        ? CtlConsole::text(ExtraTexts::Key::CtlPolTutto)
+        : CtlConsole::text(ExtraTexts::Key::CtlPolDispositivo).arg(ArchiveLimits::shown(p.device));
     const QString whole = p.fullMonths
-        ? QStringLiteral("calls whole for %1 months, then masked (the last %2 digits deleted)")
-              .arg(*p.fullMonths)
-              .arg(p.maskDigits)
-        : QStringLiteral("calls never masked (%1 digits hidden on screen)").arg(p.maskDigits);
+        ? CtlConsole::text(ExtraTexts::Key::CtlPolIntere).arg(*p.fullMonths).arg(p.maskDigits)
+        : CtlConsole::text(ExtraTexts::Key::CtlPolMaiMascherate).arg(p.maskDigits);
     const QString counts = p.maskedMonths
-        ? QStringLiteral("only their counts per day after %1 months").arg(*p.maskedMonths)
-        : QStringLiteral("never deleted");
+        ? CtlConsole::text(ExtraTexts::Key::CtlPolConteggi).arg(*p.maskedMonths)
+        : CtlConsole::text(ExtraTexts::Key::CtlPolMaiCancellate);
     return QStringLiteral("%1: %2; %3").arg(scope, whole, counts);
 }
 
@@ -537,7 +530,7 @@ CtlExit archivePolicy(CtlRun &run)
         }
         if (p.isSet(QStringLiteral("mask-digits")))
             policy.maskDigits = p.value(QStringLiteral("mask-digits")).trimmed().toInt();
-        if (const std::optional<QString> problem = policy.problem())
+        if (const std::optional<QString> problem = policy.problem(run.session.texts()))
             return badArguments(QStringLiteral("archive policy: %1").arg(*problem));
         if (!archive.setRetentionPolicy(policy))
             return archiveFailed(archive.lastError());
@@ -547,14 +540,11 @@ CtlExit archivePolicy(CtlRun &run)
         return archiveFailed(archive.lastError());
     if (all->isEmpty())
         CtlConsole::output(
-            QStringLiteral("The call archive %1 has no retention policy: every call is "
-                           "kept whole for ever.")
-                .arg(archive.displayName()));
+            CtlConsole::text(ExtraTexts::Key::CtlPolNessuna).arg(archive.displayName()));
     for (const RetentionPolicy &policy : *all)
         CtlConsole::output(policyText(policy));
     if (set)
-        CtlConsole::error(QStringLiteral("Applied at the next import or opening of the archive; "
-                                         "archive retention shows what it will change."));
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlPolSalvata));
     return CtlExit::Success;
 }
 
@@ -572,24 +562,19 @@ CtlExit archiveRetention(CtlRun &run)
     if (!outcome)
         return archiveFailed(archive.lastError());
     if (outcome->devices.isEmpty()) {
-        CtlConsole::output(QStringLiteral("The call archive %1 has no retention policy: nothing "
-                                          "to change.")
-                               .arg(archive.displayName()));
+        CtlConsole::output(
+            CtlConsole::text(ExtraTexts::Key::CtlConsNessuna).arg(archive.displayName()));
         return CtlExit::Success;
     }
     for (const RetentionChange &c : outcome->devices)
         CtlConsole::output(
-            QStringLiteral("%1: %2 calls %3 (last %4 digits), %5 calls %6 (their "
-                           "counts per day kept)")
+            CtlConsole::text(apply ? ExtraTexts::Key::CtlConsFatto : ExtraTexts::Key::CtlConsDaFare)
                 .arg(ArchiveLimits::shown(c.device))
                 .arg(c.masked)
-                .arg(apply ? QStringLiteral("masked") : QStringLiteral("to mask"))
                 .arg(c.policy.maskDigits)
-                .arg(c.reduced)
-                .arg(apply ? QStringLiteral("deleted") : QStringLiteral("to delete")));
+                .arg(c.reduced));
     if (!apply)
-        CtlConsole::error(
-            QStringLiteral("Nothing was changed; archive retention --apply does it."));
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlConsNienteCambiato));
     return CtlExit::Success;
 }
 
@@ -609,7 +594,7 @@ CtlExit checkArchive(CtlRun &run)
     }
     if (action == QLatin1String("rules") || action == QLatin1String("alerts")) {
         if (run.arguments.size() != 1)
-            return badArguments(QStringLiteral("archive %1 takes no file").arg(action));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(action));
         if (action == QLatin1String("alerts")) {
             CallFilter filter;
             return readCallFilter(run, action, filter);
@@ -618,30 +603,29 @@ CtlExit checkArchive(CtlRun &run)
     }
     if (action == QLatin1String("roles")) {
         if (run.arguments.size() != 1)
-            return badArguments(QStringLiteral("archive roles takes no file"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(action));
         if (run.parser.isSet(QStringLiteral("print-sql"))
             == run.parser.isSet(QStringLiteral("apply")))
-            return badArguments(QStringLiteral("archive roles: --print-sql or --apply"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlRuoliOpzioni));
         return CtlExit::Success;
     }
     if (action == QLatin1String("policy") || action == QLatin1String("retention")) {
         if (run.arguments.size() != 1)
-            return badArguments(QStringLiteral("archive %1 takes no file").arg(action));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(action));
         const bool policy = action == QLatin1String("policy");
         if (!policy && (settingPolicy(run) || run.parser.isSet(QStringLiteral("clear"))))
-            return badArguments(QStringLiteral("archive retention applies the stored policy; "
-                                               "archive policy sets it"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlConsSoloApplica));
         if (policy && run.parser.isSet(QStringLiteral("apply")))
-            return badArguments(QStringLiteral("archive policy does not take --apply"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlPolNonApplica));
         if (policy && settingPolicy(run) && run.parser.isSet(QStringLiteral("clear")))
-            return badArguments(QStringLiteral("archive policy: --clear or a setting, not both"));
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlPolCancellaOImposta));
         for (const char *name : { "full-months", "masked-months" })
             if (run.parser.isSet(QLatin1String(name)) && !monthsOption(run, QLatin1String(name)))
                 return CtlExit::BadArguments;
         if (run.parser.isSet(QStringLiteral("mask-digits"))) {
             const QString digits = run.parser.value(QStringLiteral("mask-digits")).trimmed();
             if (digits != QLatin1String("3") && digits != QLatin1String("4"))
-                return badArguments(QStringLiteral("--mask-digits: 3 or 4"));
+                return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCifreMascherate));
         }
         return CtlExit::Success;
     }
@@ -657,7 +641,7 @@ CtlExit checkArchive(CtlRun &run)
             return bad;
         return filter.users.isEmpty()
             ? CtlExit::Success
-            : badArguments(QStringLiteral("archive audit does not take --user"));
+            : badArguments(CtlConsole::text(ExtraTexts::Key::CtlAuditNonUtente));
     }
     if (action == QLatin1String("report") || action == QLatin1String("export")) {
         CallFilter filter;
@@ -671,12 +655,7 @@ CtlExit checkArchive(CtlRun &run)
             return bad;
         return run.session.checkArchiveSettings();
     }
-    return badArguments(QStringLiteral("archive import DUMP.bin, archive export OUT.csv, "
-                                       "archive report OUT.pdf, archive copy, archive pending, "
-                                       "archive batches, archive remove-batch ID, archive "
-                                       "categories FILE, archive rules, archive alerts, "
-                                       "archive audit OUT.csv, archive roles, archive policy or "
-                                       "archive retention"));
+    return badArguments(CtlConsole::text(ExtraTexts::Key::CtlAzioniArchivio));
 }
 
 } // namespace

@@ -111,18 +111,13 @@ CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filte
     }
     const ArchiveRoles::Rights rights = ArchiveRoles::rightsOf(archive);
     if (!rights.readCalls) {
-        CtlConsole::error(QStringLiteral("vocardctl: this login may not read the calls of the "
-                                         "call archive %1 (the server's roles allow it the "
-                                         "counts and the access log only).")
-                              .arg(archive.displayName()));
+        CtlConsole::error(
+            CtlConsole::text(ExtraTexts::Key::CtlNonLeggeChiamate).arg(archive.displayName()));
         return CtlExit::ArchiveFailed;
     }
     if (filter.fullNumbers && !rights.fullNumbers) {
-        CtlConsole::error(QStringLiteral("vocardctl: this login may not see full numbers in the "
-                                         "call archive %1 (the server's roles let it read the "
-                                         "calls with their last digits hidden); leave out "
-                                         "--full-numbers.")
-                              .arg(archive.displayName()));
+        CtlConsole::error(
+            CtlConsole::text(ExtraTexts::Key::CtlNonNumeriCompleti).arg(archive.displayName()));
         return CtlExit::ArchiveFailed;
     }
     return CtlExit::Success;
@@ -130,12 +125,11 @@ CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filte
 
 bool logExport(CtlRun &run, AccessEntry::Action action, const QString &details)
 {
-    const ArchiveError error = AccessLog::append(run.session.archiveLocation(), action, details);
+    const ArchiveError error
+        = AccessLog::append(run.session.archiveLocation(), action, details, run.session.texts());
     if (!error.isError())
         return true;
-    CtlConsole::error(QStringLiteral("vocardctl: %1; nothing was written, as every export of "
-                                     "calls is noted in the archive's access log.")
-                          .arg(error.message));
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlEsportNonAnnotata).arg(error.message));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "base/texthelpers.h"
 #include "ctl/commands.h"
+#include "ctl/console.h"
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
 #include "device/registerreset.h"
@@ -36,10 +37,10 @@ CtlExit clearRegister(CtlSession &s)
 void logDeviceAction(CtlSession &s, AccessEntry::Action action, const QString &details)
 {
     s.paths().makeDataDir();
-    const ArchiveError error = AccessLog::append(s.archiveLocation(), action, details);
+    const ArchiveError error = AccessLog::append(s.archiveLocation(), action, details, s.texts());
     if (error.isError())
-        CtlConsole::error(QStringLiteral("vocardctl: warning: the access log was not written: %1.")
-                              .arg(error.message));
+        CtlConsole::error(
+            CtlConsole::text(ExtraTexts::Key::CtlAccessoNonAnnotato).arg(error.message));
 }
 
 // The device's call register cleared.

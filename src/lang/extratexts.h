@@ -332,7 +332,103 @@
     X(CtlArchSenzaFile, "archive %1 takes no file")                                                \
     X(CtlRetryODrop, "archive pending: --retry or --drop, not both")                               \
     X(CtlNumeroGruppoManca, "archive remove-batch needs the batch's number")                       \
-    X(CtlArchFile, "archive %1 needs a file")
+    X(CtlArchFile, "archive %1 needs a file")                                                      \
+    X(CtlRegistroNonAnnotato,                                                                      \
+        "vocardctl: warning: this export was not noted in the access log: %1.")                    \
+    X(CtlRigheRegistro, "%1 lines of the access log of %2 written to %3")                          \
+    X(CtlRuoliSqlite,                                                                              \
+        "vocardctl: the call archive %1 is a SQLite file, which has no roles: whoever may read "   \
+        "the file reads all of it. Roles need an archive on a PostgreSQL server.")                 \
+    X(CtlRuoliNonCreati,                                                                           \
+        "vocardctl: the roles were not made (%1); run this as the login that owns the archive's "  \
+        "tables.")                                                                                 \
+    X(CtlRuoliCreati,                                                                              \
+        "The roles %1, %2 and %3 now hold the rights of the call archive %4; grant one to each "   \
+        "login (GRANT %2 TO name).")                                                               \
+    X(CtlRuoliOpzioni, "archive roles: --print-sql or --apply")                                    \
+    X(CtlMesi, "--%1: a number of months from 0 to %2, or never")                                  \
+    X(CtlCifreMascherate, "--mask-digits: 3 or 4")                                                 \
+    X(CtlPolTutto, "the whole archive")                                                            \
+    X(CtlPolDispositivo, "device \"%1\"")                                                          \
+    X(CtlPolIntere, "calls whole for %1 months, then masked (the last %2 digits deleted)")         \
+    X(CtlPolMaiMascherate, "calls never masked (%1 digits hidden on screen)")                      \
+    X(CtlPolConteggi, "only their counts per day after %1 months")                                 \
+    X(CtlPolMaiCancellate, "never deleted")                                                        \
+    X(CtlPolNessuna,                                                                               \
+        "The call archive %1 has no retention policy: every call is kept whole for ever.")         \
+    X(CtlPolSalvata,                                                                               \
+        "Applied at the next import or opening of the archive; archive retention shows what it "   \
+        "will change.")                                                                            \
+    X(CtlConsNessuna, "The call archive %1 has no retention policy: nothing to change.")           \
+    X(CtlConsFatto,                                                                                \
+        "%1: %2 calls masked (last %3 digits), %4 calls deleted (their counts per day kept)")      \
+    X(CtlConsDaFare,                                                                               \
+        "%1: %2 calls to mask (last %3 digits), %4 calls to delete (their counts per day kept)")   \
+    X(CtlConsNienteCambiato, "Nothing was changed; archive retention --apply does it.")            \
+    X(CtlConsSoloApplica, "archive retention applies the stored policy; archive policy sets it")   \
+    X(CtlPolNonApplica, "archive policy does not take --apply")                                    \
+    X(CtlPolCancellaOImposta, "archive policy: --clear or a setting, not both")                    \
+    X(CtlAuditNonUtente, "archive audit does not take --user")                                     \
+    X(CtlAzioniArchivio,                                                                           \
+        "archive import DUMP.bin, archive export OUT.csv, archive report OUT.pdf, archive copy, "  \
+        "archive pending, archive batches, archive remove-batch ID, archive categories FILE, "     \
+        "archive rules, archive alerts, archive audit OUT.csv, archive roles, archive policy or "  \
+        "archive retention")                                                                       \
+    X(CtlNonLeggeChiamate,                                                                         \
+        "vocardctl: this login may not read the calls of the call archive %1 (the server's roles " \
+        "allow it the counts and the access log only).")                                           \
+    X(CtlNonNumeriCompleti,                                                                        \
+        "vocardctl: this login may not see full numbers in the call archive %1 (the server's "     \
+        "roles let it read the calls with their last digits hidden); leave out --full-numbers.")   \
+    X(CtlEsportNonAnnotata,                                                                        \
+        "vocardctl: %1; nothing was written, as every export of calls is noted in the archive's "  \
+        "access log.")                                                                             \
+    X(CtlAccessoNonAnnotato, "vocardctl: warning: the access log was not written: %1.")            \
+    X(CtlRegoleIlleggibili, "vocardctl: the rules file %1 cannot be read (%2).")                   \
+    X(CtlRegoleInvariate, "vocardctl: %1; the rules were left as they were.")                      \
+    X(CtlRegoleImpostate,                                                                          \
+        "The call archive %1 now has the alert rules of %2; they apply to the calls archived "     \
+        "from now on (alerts --recheck applies them to older ones).")                              \
+    X(FaseLetturaPolitica, "reading the retention policy")                                         \
+    X(NomeArchPolitica, "the retention policy")                                                    \
+    X(FaseScritturaPolitica, "storing the retention policy")                                       \
+    X(FaseAnteprimaConservazione, "reading what the retention policy changes")                     \
+    X(FaseConservazione, "applying the retention policy")                                          \
+    X(FaseScritturaRegistro, "writing the access log")                                             \
+    X(FaseLetturaRegistro, "reading the access log")                                               \
+    X(MessRegistroSoloLettura,                                                                     \
+        "The access log of the call archive %1 cannot be written: the archive is open for "        \
+        "reading only")                                                                            \
+    X(FaseLetturaRegole, "reading the alert rules")                                                \
+    X(MessRegoleNonValide, "These lines are no alert rules: %1")                                   \
+    X(FaseScritturaRegole, "storing the alert rules")                                              \
+    X(FaseValutaAvvisi, "raising alerts")                                                          \
+    X(FaseLetturaAvvisi, "reading the alerts")                                                     \
+    X(FaseConfermaAvvisi, "acknowledging alerts")                                                  \
+    X(MessPolMesi, "months must be from 0 to %1")                                                  \
+    X(MessPolCifre, "the digits to hide must be 3 or 4")                                           \
+    X(MessPolOrdine, "calls cannot be reduced to counts before they are masked")                   \
+    X(MessRegolaRiga, "line %1: %2")                                                               \
+    X(MessRegolaTipo,                                                                              \
+        "\"%1\" is no kind of rule (out-of-hours, watch, first-abroad, burst, quota, emergency)")  \
+    X(MessRegolaGiorni, "days such as mon-fri or mon,wed,sat")                                     \
+    X(MessRegolaOrario, "office hours such as 07:00-20:00")                                        \
+    X(MessRegolaFestivi, "it, none or days such as 12-24,12-31")                                   \
+    X(MessRegolaPrefissi, "prefixes of the digits 0-9, *, #, A, B, C")                             \
+    X(MessRegolaCategoria, "a category name")                                                      \
+    X(MessRegolaNumeroGiorni, "a number of days from 1 to 3650")                                   \
+    X(MessRegolaChiamate, "a number of calls")                                                     \
+    X(MessRegolaMinuti, "a number of minutes from 1 to 1440")                                      \
+    X(MessRegolaUtente, "a user number, or all")                                                   \
+    X(MessRegolaPercentuale, "a percentage from 1 to 100")                                         \
+    X(MessRegolaNonImpostazione, "%1: not a setting of %2")                                        \
+    X(MessRegolaPrefissoCategoria, "%1 needs prefix=... or category=...")                          \
+    X(MessRegolaQuota, "quota needs user=N (or user=all) and calls=N")                             \
+    X(MessComandoNessuno, "no command")                                                            \
+    X(MessComandoNonAvviato, "%1 could not be started (%2)")                                       \
+    X(MessComandoScaduto, "%1 did not end within %2 s and was stopped")                            \
+    X(MessComandoAnomalo, "%1 ended abnormally")                                                   \
+    X(MessComandoCodice, "%1 exited with code %2")
 
 // Texts of the window's layout, its file dialogs and the upload question.
 #define VOCARD_EXTRA_KEYS_DISPLAY(X)                                                               \

@@ -116,7 +116,7 @@ bool AlertCommand::start(const QString &commandLine, const QStringList &lines, Q
     QStringList words = QProcess::splitCommand(commandLine);
     if (words.isEmpty()) {
         if (why)
-            *why = QStringLiteral("no command");
+            *why = m_texts.text(ExtraTexts::Key::MessComandoNessuno);
         return false;
     }
     m_program = words.takeFirst();
@@ -148,7 +148,7 @@ QString AlertCommand::waitForEnd(int timeoutMs)
         m_process.kill();
         m_process.waitForFinished(2000);
         m_reported = true;
-        return QStringLiteral("%1 did not end within %2 s and was stopped")
+        return m_texts.text(ExtraTexts::Key::MessComandoScaduto)
             .arg(m_program)
             .arg(timeoutMs / 1000);
     }
@@ -159,11 +159,13 @@ QString AlertCommand::waitForEnd(int timeoutMs)
 QString AlertCommand::failure() const
 {
     if (m_process.error() == QProcess::FailedToStart)
-        return QStringLiteral("%1 could not be started (%2)")
+        return m_texts.text(ExtraTexts::Key::MessComandoNonAvviato)
             .arg(m_program, m_process.errorString());
     if (m_process.exitStatus() == QProcess::CrashExit)
-        return QStringLiteral("%1 ended abnormally").arg(m_program);
+        return m_texts.text(ExtraTexts::Key::MessComandoAnomalo).arg(m_program);
     if (m_process.exitCode() != 0)
-        return QStringLiteral("%1 exited with code %2").arg(m_program).arg(m_process.exitCode());
+        return m_texts.text(ExtraTexts::Key::MessComandoCodice)
+            .arg(m_program)
+            .arg(m_process.exitCode());
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/callalerts.h"
+#include "lang/extratexts.h"
 #include "viewer/callview.h"
 
 #include <QObject>
@@ -38,6 +39,8 @@ class AlertCommand : public QObject {
     Q_OBJECT
 public:
     explicit AlertCommand(QObject *parent = nullptr);
+    // The language its failures are told in (English until set).
+    void setTexts(const ExtraTexts &texts) { m_texts = texts; }
 
     // False (and the reason) when the command is empty or cannot start.
     bool start(const QString &commandLine, const QStringList &lines, QString *why = nullptr);
@@ -52,6 +55,7 @@ signals:
 private:
     QString failure() const;
 
+    ExtraTexts m_texts;
     QProcess m_process;
     QString m_program;
     bool m_reported = false;

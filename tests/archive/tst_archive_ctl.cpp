@@ -280,6 +280,58 @@ private slots:
             qPrintable(r.out));
     }
 
+    // --lang italiano: the policy, the retention run, its refusals and the
+    // archive's own messages (the rules it refuses) all in Italian.
+    void messagesInTheLanguageChosen()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("Languages"));
+        QVERIFY(QFile::copy(QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan"),
+            dir.filePath("Languages/Italiano.lan")));
+        const auto italian = [&](QStringList args) {
+            return ctl(QStringList { "--lang", "italiano" } + args, dir.path());
+        };
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(dir.filePath(CallArchive::fileName())));
+            const QDate month = QDate::currentDate().addMonths(-9);
+            QVERIFY(archive
+                        .addRegister(RetentionFixtures::batchOf(
+                            "A", { { QDate(month.year(), month.month(), 1), 1, "0612345678" } }))
+                        .complete);
+        }
+        Run r = italian({ "archive", "policy", "--full-months", "6", "--masked-months", "12" });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(),
+            QStringLiteral("l'intero archivio: chiamate intere per 6 mesi, poi mascherate "
+                           "(cancellate le ultime 3 cifre); solo i conteggi giornalieri dopo 12 "
+                           "mesi"));
+        QVERIFY2(r.err.contains("archive retention mostra che cosa cambierà"), qPrintable(r.err));
+        // The refusal comes from the policy itself.
+        r = italian({ "archive", "policy", "--full-months", "12", "--masked-months", "6" });
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("archive policy: le chiamate non possono essere ridotte a "
+                                "conteggi prima di essere mascherate"),
+            qPrintable(r.err));
+        r = italian({ "archive", "retention" });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(),
+            QStringLiteral("A: 1 chiamate da mascherare (ultime 3 cifre), 0 chiamate da "
+                           "cancellare (conservati i conteggi giornalieri)"));
+        QVERIFY2(r.err.contains("Non è stato cambiato nulla"), qPrintable(r.err));
+
+        // The rule errors come from the archive, through the texts it was given.
+        const QString rules = dir.filePath("rules.txt");
+        QVERIFY(writeBytes(rules, "burst calls=0\nfrobnicate\n"));
+        r = italian({ "archive", "rules", "--set", rules });
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("Queste righe non sono regole di avviso: riga 1: calls=0: un "
+                                "numero di chiamate; riga 2: \"frobnicate\" non è un tipo di "
+                                "regola"),
+            qPrintable(r.err));
+        QVERIFY2(r.err.contains("le regole sono rimaste invariate"), qPrintable(r.err));
+    }
+
     void helpDocumentsTheArchive()
     {
         QProcess p;

@@ -353,7 +353,7 @@ bool Form1::confermaInvio()
 void Form1::logDeviceAction(AccessEntry::Action action, const QString &details)
 {
     m_env.paths.makeDataDir();
-    const ArchiveError error = AccessLog::append(archiveLocation(), action, details);
+    const ArchiveError error = AccessLog::append(archiveLocation(), action, details, m_extraTexts);
     if (error.isError())
         m_log.AggRegistro(
             m_extraTexts.text(ExtraTexts::Key::MessRegistroAvviso).arg(error.message));
@@ -412,6 +412,7 @@ void Form1::runAlertCommand(qint64 batch)
         return;
     // It runs on its own; its end is logged only when it failed.
     auto *run = new AlertCommand(this);
+    run->setTexts(m_extraTexts);
     connect(run, &AlertCommand::finished, this, [this, run](const QString &failure) {
         if (!failure.isEmpty())
             m_log.AggRegistro(
