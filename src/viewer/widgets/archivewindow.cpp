@@ -274,6 +274,7 @@ void ArchiveWindow::build()
     chartLayout->addWidget(m_userChartArea, 1);
     // Its tabs scroll rather than widen it at the table's expense.
     m_side->setUsesScrollButtons(true);
+    m_side->setElideMode(Qt::ElideNone);
     m_side->addTab(totalsPage, QString());
     m_side->addTab(chartPage, QString());
     m_alertsPage = new AlertsPage(m_archive, m_texts, m_names, m_env.dialogs);
