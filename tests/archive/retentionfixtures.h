@@ -234,8 +234,7 @@ inline void checkRetention(const QString &location)
     QStringList actions;
     for (const AccessEntry &e : *logged)
         actions << AccessLog::actionName(e.action);
-    QCOMPARE(actions,
-        QStringList({ "policy-changed", "policy-changed", "retention-run" }));
+    QCOMPARE(actions, QStringList({ "policy-changed", "policy-changed", "retention-run" }));
     QVERIFY2(logged->last().details.contains(
                  QStringLiteral("A: %1 masked (3 digits), %2 reduced").arg(maskedA).arg(reducedA)),
         qPrintable(logged->last().details));
