@@ -7,6 +7,7 @@
 
 #include <QSqlQuery>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -243,6 +244,41 @@ QString Retention::keptCountsStatement()
 
 namespace {
 
+// The alerts of the calls a step deletes go with them: each names a user and
+// a time. Alerts are few beside calls, so the step's range of them is read by
+// their own index rather than the calls read a second time.
+bool dropAlertsOf(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dialect,
+    std::vector<qint64> &goneIds, QString *why)
+{
+    std::sort(goneIds.begin(), goneIds.end());
+    QVariantList doomed;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(
+                QStringLiteral("SELECT id, record_id FROM alerts WHERE record_id BETWEEN ? AND ?")))
+            return *why = q.lastError().text(), false;
+        q.addBindValue(goneIds.front());
+        q.addBindValue(goneIds.back());
+        if (!q.exec())
+            return *why = q.lastError().text(), false;
+        while (q.next())
+            if (std::binary_search(goneIds.begin(), goneIds.end(), q.value(1).toLongLong()))
+                doomed << q.value(0);
+        if (q.lastError().isValid())
+            return *why = q.lastError().text(), false;
+    }
+    const int perStatement = std::max(1, dialect.rowsPerInsert);
+    for (qsizetype start = 0; start < doomed.size(); start += perStatement) {
+        const QVariantList part = doomed.mid(start, perStatement);
+        if (!t.exec(QStringLiteral("DELETE FROM alerts WHERE id IN (%1)")
+                        .arg(placeholders(int(part.size()))),
+                part))
+            return false;
+    }
+    return true;
+}
+
 // One step of ids [from, to) of one device, inside t on db, in one read of
 // its old calls: those past the counts cut deleted with their counts kept,
 // then those past the masking cut masked.
@@ -282,7 +318,7 @@ bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dia
     if (!prefixes)
         return *why = prefixesError.text(), false;
     CallSummary::DayCounts counts(*prefixes);
-    qint64 deleting = 0;
+    std::vector<qint64> goneIds;
     QList<MaskedRow> rows;
     {
         QSqlQuery q(db);
@@ -292,7 +328,7 @@ bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dia
         while (q.next()) {
             if (q.value(6).toInt() == 1) {
                 counts.add(q.value(1), q.value(2).toInt(), q.value(3).toString());
-                ++deleting;
+                goneIds.push_back(q.value(0).toLongLong());
                 continue;
             }
             MaskedRow r { q.value(0).toLongLong(), q.value(3).toString(), q.value(4).toByteArray(),
@@ -306,20 +342,12 @@ bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dia
         if (q.lastError().isValid())
             return failed(q);
     }
-    if (deleting > 0) {
+    if (!goneIds.empty()) {
         if (QSqlError e;
             !counts.write(db, c.device, dialect.rowsPerInsert, &e, QStringLiteral("reduced_days")))
             return *why = e.text(), false;
-        // The alerts of those calls go with them: each names a user and a time.
-        SqlPart alerts { QStringLiteral("DELETE FROM alerts WHERE record_id IN (SELECT r.id FROM "
-                                        "records r"),
-            {} };
-        alerts += where;
-        alerts += QStringLiteral(" AND ");
-        alerts += gone;
-        alerts += QStringLiteral(")");
-        if (QSqlQuery q(db); !alerts.prepare(q) || !q.exec())
-            return failed(q);
+        if (!dropAlertsOf(db, t, dialect, goneIds, why))
+            return false;
         SqlPart drop { QStringLiteral("DELETE FROM records AS r"), {} };
         drop += where;
         drop += QStringLiteral(" AND ");

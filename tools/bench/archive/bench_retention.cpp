@@ -71,6 +71,14 @@ qint64 total(CallArchive &archive)
     return t ? t->total() : -1;
 }
 
+qint64 alertCount(CallArchive &archive)
+{
+    QSqlQuery q(archive.database());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM alerts")) && q.next()
+        ? q.value(0).toLongLong()
+        : -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,6 +130,10 @@ int main(int argc, char **argv)
         QSqlQuery(archive.database()).exec(statement);
     std::printf("the viewer's indexes made:              %s\n", qPrintable(t.text()));
 
+    // The import raised the alerts of the default rules (calls run day and
+    // night here); those of the deleted calls go with them.
+    const qint64 alertsBefore = alertCount(archive);
+
     if (!archive.setRetentionPolicy({ QString(), 6, 12, 3 }))
         return std::fprintf(stderr, "%s\n", qPrintable(archive.lastError().message)), 1;
     t.restart();
@@ -149,6 +161,8 @@ int main(int argc, char **argv)
         qPrintable(t.text()), done->masked(), done->reduced());
     std::printf("  in %d steps of %lld ids; the longest: %.2f s\n", count, steps.size,
         double(longestNs) / 1e9);
+    std::printf("  alerts before and after:              %lld and %lld\n", alertsBefore,
+        alertCount(archive));
 
     t.restart();
     const std::optional<RetentionOutcome> again = archive.applyRetention(true);
