@@ -286,7 +286,8 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     for (const AlertRule &rule : rules)
         if (rule.kind == AlertRule::Kind::Emergency)
             emergency += rule.prefixes;
-    // The calls any rule but the emergency one looks at.
+    // The calls any rule but the emergency one looks at. Each rule tests this
+    // after its own narrower tests: every emergency prefix is a comparison.
     SqlPart base { QStringLiteral("r.user_no IS NOT NULL"), {} };
     if (!emergency.isEmpty()) {
         base += QStringLiteral(" AND NOT ");
@@ -358,9 +359,9 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         case AlertRule::Kind::Watch: {
             const SqlPart match = matchOf(rule);
             SqlPart from { QStringLiteral("records r WHERE "), {} };
-            from += base;
-            from += QStringLiteral(" AND ");
             from += match;
+            from += QStringLiteral(" AND ");
+            from += base;
             from += scoped(QStringLiteral("r"));
             // The alias the insert reads is x.
             from.sql.prepend(QStringLiteral("(SELECT ") + callColumns + QStringLiteral(" FROM "));
@@ -390,11 +391,12 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             SqlPart from { QStringLiteral("(SELECT ") + callColumns
                     + QStringLiteral(" FROM records r WHERE "),
                 {} };
-            from += base;
-            from += QStringLiteral(" AND r.called_at IS NOT NULL");
+            from += QStringLiteral("r.called_at IS NOT NULL");
             from += scoped(QStringLiteral("r"));
             from += QStringLiteral(" AND ");
             from += outside;
+            from += QStringLiteral(" AND ");
+            from += base;
             from += QStringLiteral(") x WHERE 1 = 1");
             done = insert(rule, AlertRule::Level::Alert, from);
             break;
@@ -407,11 +409,10 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             // to the same country is none or more than the days before.
             SqlPart abroad { QStringLiteral("SELECT ") + callColumns + QStringLiteral(", "), {} };
             abroad += countryPrefix(QStringLiteral("r.digits"));
-            abroad += QStringLiteral(" AS pre FROM records r WHERE ");
+            abroad += QStringLiteral(" AS pre FROM records r WHERE substr(r.digits, 1, 2) = ? AND "
+                                     "length(r.digits) > 2 AND r.called_at BETWEEN ? AND ? AND ");
+            abroad.binds << QStringLiteral("00") << packedMinus(low, rule.lookbackDays + 1) << high;
             abroad += base;
-            abroad += QStringLiteral(" AND r.called_at BETWEEN ? AND ? AND substr(r.digits, 1, "
-                                     "2) = ? AND length(r.digits) > 2");
-            abroad.binds << packedMinus(low, rule.lookbackDays + 1) << high << QStringLiteral("00");
             SqlPart from { QStringLiteral(
                                "(SELECT a.id, a.device_id, a.user_no, a.called_at, "
                                "a.download_id, LAG(a.called_at) OVER (PARTITION BY a.device_id, "
@@ -484,10 +485,10 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
                         "WHERE ")
                           .arg(rule.user ? QStringLiteral("r.user_no,") : QString()),
                 {} };
-            counted += base;
+            counted += match;
             counted += QStringLiteral(" AND r.called_at BETWEEN ? AND ? AND ");
             counted.binds << low / 1000000 * 1000000 << high;
-            counted += match;
+            counted += base;
             if (rule.user) {
                 counted += QStringLiteral(" AND r.user_no = ?");
                 counted.binds << *rule.user;

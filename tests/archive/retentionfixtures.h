@@ -159,6 +159,11 @@ inline void checkRetention(const QString &location)
     {
         CallArchive archive(optionsOn(today));
         QVERIFY2(archive.open(location), qPrintable(archive.lastError().message));
+        // A's first calls, a few of B's and the rest of each: a step of A's
+        // old calls holds B's calls, and the alert of B's call abroad, between
+        // them.
+        QVERIFY(archive.addRegister(batchOf("A", a.mid(0, 20))).complete);
+        QVERIFY(archive.addRegister(batchOf("B", b.mid(0, 5))).complete);
         QVERIFY(archive.addRegister(batchOf("A", a)).complete);
         QVERIFY(archive.addRegister(batchOf("B", b)).complete);
         QCOMPARE(archive.retentionPolicies()->size(), 0);
