@@ -59,9 +59,13 @@ SqlPart deviceCalls(qint64 device)
     return { QStringLiteral(" WHERE r.device_id = ? AND r.user_no IS NOT NULL"), { device } };
 }
 
-SqlPart window(qint64 from, qint64 to)
+// The calls of a step: read by their ids, never by the device's index of
+// calls (a step would read all the device's calls again).
+SqlPart stepCalls(qint64 device, qint64 from, qint64 to)
 {
-    return { QStringLiteral(" AND r.id >= ? AND r.id < ?"), { from, to } };
+    return { QStringLiteral(
+                 " WHERE r.id >= ? AND r.id < ? AND +r.device_id = ? AND r.user_no IS NOT NULL"),
+        { from, to, device } };
 }
 
 struct MaskedRow {
@@ -302,8 +306,7 @@ bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dia
         {} };
     pick += gone;
     pick += QStringLiteral(" THEN 1 ELSE 0 END FROM records r");
-    SqlPart where = deviceCalls(c.device);
-    where += window(from, to);
+    const SqlPart where = stepCalls(c.device, from, to);
     pick += where;
     pick += QStringLiteral(" AND (");
     pick += gone;

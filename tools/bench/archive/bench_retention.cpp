@@ -1,6 +1,7 @@
 // Prints how long the retention policy takes over a large archive:
 //   bench_retention [RECORDS [FOLDER | SERVER]]   (default 1000000)
-// SERVER is "postgresql://..." or "service=NAME" naming an empty database.
+// SERVER is "postgresql://..." or "service=NAME" naming an empty database;
+// BENCH_STEP=N in the environment sets the ids of a step.
 // The calls span 2024 and 2025; as of 2026-01-01 the policy keeps them whole
 // for 6 months, masked up to 12, then only their counts: about half go, a
 // quarter are masked. The longest step is the longest another program's
@@ -144,6 +145,8 @@ int main(int argc, char **argv)
         qPrintable(t.text()), dry->masked(), dry->reduced());
 
     RewriteSteps steps;
+    if (qEnvironmentVariableIsSet("BENCH_STEP"))
+        steps.size = qEnvironmentVariableIntValue("BENCH_STEP");
     QElapsedTimer step;
     qint64 longestNs = 0;
     int count = 0;
