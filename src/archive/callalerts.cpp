@@ -433,40 +433,40 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
                 break;
             // A call is the Nth of a burst when the call N-1 before it by the
             // same user came less than the window before; the first such call
-            // of a run (the call before it was none) raises the alert, so one
-            // burst is one alert. Time order is the order of the packed times;
-            // only calls just after midnight need the calendar for their gap.
-            // The calls are read from the index of each user's calls in time
-            // order (records_alert_user) alone: every call counts, emergency
-            // calls too, but an emergency call is never alerted. A recheck of a
-            // long period reads that index whole rather than sort the calls.
+            // of a run (the call just before it was none) raises the alert, so
+            // one burst is one alert. Time order is the order of the packed
+            // times; only calls just after midnight need the calendar for
+            // their gap. The calls are read from the index of each user's
+            // calls in time order (records_alert_user) alone: every call
+            // counts, emergency calls too, but an emergency call is never
+            // alerted. A recheck of a long period reads that index whole
+            // rather than sort the calls, with one look back per call: the
+            // few Nth calls are then told apart by their places k.
             SqlPart calls {
-                QStringLiteral("SELECT r.id, r.device_id, r.user_no, r.called_at, LAG(r.called_at) "
-                               "OVER w AS l1, LAG(r.called_at, CAST(? AS INTEGER)) OVER w AS ln1, "
-                               "LAG(r.called_at, CAST(? AS INTEGER)) OVER w AS ln FROM records r "
-                               "WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? AND ? "
-                               "WINDOW w AS (PARTITION BY r.user_no, r.device_id ORDER BY "
+                QStringLiteral("SELECT r.id, r.device_id, r.user_no, r.called_at, LAG(r.called_at, "
+                               "CAST(? AS INTEGER)) OVER w AS ln1, ROW_NUMBER() OVER w AS k FROM "
+                               "records r WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? "
+                               "AND ? WINDOW w AS (PARTITION BY r.user_no, r.device_id ORDER BY "
                                "r.called_at, r.id)")
                     .arg(scope.batch > 0 ? QString() : QStringLiteral("+")),
-                { rule.calls - 1, rule.calls, packedMinus(low, 1), high }
+                { rule.calls - 1, packedMinus(low, 1), high }
             };
             // Whether b came less than the window before a (a later or the same).
-            const auto within = [&](const QString &a, const QString &b) {
-                SqlPart p { QStringLiteral("(%2 IS NOT NULL AND CASE WHEN %1 / 10000 = %2 / 10000 "
-                                           "THEN %3 - %4 < ? WHEN %3 >= ? THEN 0 = 1 ELSE %5 - %6 "
-                                           "< ? END)")
-                                .arg(a, b, minuteOfDay(a), minuteOfDay(b), minuteNumber(a),
-                                    minuteNumber(b)),
-                    { rule.minutes, rule.minutes, rule.minutes } };
-                return p;
-            };
+            const QString a = QStringLiteral("n.called_at"), b = QStringLiteral("n.ln1");
+            SqlPart nth { QStringLiteral(
+                              "SELECT n.id, n.device_id, n.user_no, n.called_at, n.k, LAG(n.k) "
+                              "OVER (PARTITION BY n.user_no, "
+                              "n.device_id ORDER BY n.k) AS before_k FROM (%1) n WHERE (%3 IS NOT "
+                              "NULL AND CASE WHEN %2 / 10000 = %3 / 10000 THEN %4 - %5 < ? WHEN "
+                              "%4 >= ? THEN 0 = 1 ELSE %6 - %7 < ? END)")
+                              .arg(calls.sql, a, b, minuteOfDay(a), minuteOfDay(b), minuteNumber(a),
+                                  minuteNumber(b)),
+                calls.binds };
+            nth.binds << rule.minutes << rule.minutes << rule.minutes;
             SqlPart from { QStringLiteral("("), {} };
-            from += calls;
-            from += QStringLiteral(") x JOIN records r ON r.id = x.id WHERE ");
-            from += within(QStringLiteral("x.called_at"), QStringLiteral("x.ln1"));
-            from += QStringLiteral(" AND NOT ");
-            from += within(QStringLiteral("x.l1"), QStringLiteral("x.ln"));
-            from += QStringLiteral(" AND ");
+            from += nth;
+            from += QStringLiteral(") x JOIN records r ON r.id = x.id WHERE (x.before_k IS NULL "
+                                   "OR x.before_k < x.k - 1) AND ");
             from += base;
             from += scoped(QStringLiteral("r"));
             done = insert(rule, AlertRule::Level::Alert, from);

@@ -178,6 +178,8 @@ private slots:
             records += callAt(1, QStringLiteral("06%1").arg(m), 3, 2, 10, m);
         for (int m : { 30, 33, 36, 39 }) // every 3 minutes: never 3 within 5
             records += callAt(1, QStringLiteral("07%1").arg(m), 3, 2, 10, m);
+        for (int m : { 0, 1, 2 }) // the same user's second run
+            records += callAt(1, QStringLiteral("10%1").arg(m), 3, 2, 12, m);
         records += callAt(2, "081", 3, 2, 11, 0); // three in one minute
         records += callAt(2, "082", 3, 2, 11, 0);
         records += callAt(2, "083", 3, 2, 11, 0);
@@ -190,7 +192,7 @@ private slots:
         QStringList got;
         for (const StoredAlert &a : listed(alerts))
             got << a.digits;
-        QCOMPARE(got, (QStringList { "062", "083", "093" }));
+        QCOMPARE(got, (QStringList { "062", "083", "102", "093" }));
     }
 
     // New rules apply to what comes; a recheck brings them to older calls,
