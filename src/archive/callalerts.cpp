@@ -451,12 +451,13 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
                     .arg(scope.batch > 0 ? QString() : QStringLiteral("+")),
                 { rule.calls - 1, packedMinus(low, 1), high }
             };
-            // Whether b came less than the window before a (a later or the same).
+            // The Nth calls: b, the call N-1 before a, came less than the
+            // window before it. Each has the place of the Nth call before it.
             const QString a = QStringLiteral("n.called_at"), b = QStringLiteral("n.ln1");
             SqlPart nth { QStringLiteral(
                               "SELECT n.id, n.device_id, n.user_no, n.called_at, n.k, LAG(n.k) "
-                              "OVER (PARTITION BY n.user_no, "
-                              "n.device_id ORDER BY n.k) AS before_k FROM (%1) n WHERE (%3 IS NOT "
+                              "OVER (PARTITION BY n.user_no, n.device_id ORDER BY n.k) AS "
+                              "before_k FROM (%1) n WHERE (%3 IS NOT "
                               "NULL AND CASE WHEN %2 / 10000 = %3 / 10000 THEN %4 - %5 < ? WHEN "
                               "%4 >= ? THEN 0 = 1 ELSE %6 - %7 < ? END)")
                               .arg(calls.sql, a, b, minuteOfDay(a), minuteOfDay(b), minuteNumber(a),
