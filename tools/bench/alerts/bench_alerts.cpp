@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <ctime>
@@ -152,5 +154,17 @@ int main(int argc, char **argv)
     const std::optional<qint64> ofBatch = alerts.raiseForBatch(b.downloadId);
     std::printf("the rules alone on that download again:        %s  (%lld raised)\n",
         qPrintable(t.text()), ofBatch.value_or(-1));
+    // The same with its alerts to raise, as the download raised them.
+    QSqlQuery drop(archive.database());
+    drop.prepare(QStringLiteral("DELETE FROM alerts WHERE batch_id = ?"));
+    drop.addBindValue(b.downloadId);
+    if (!drop.exec()) {
+        std::fprintf(stderr, "%s\n", qPrintable(drop.lastError().text()));
+        return 1;
+    }
+    t.restart();
+    const std::optional<qint64> raisedAgain = alerts.raiseForBatch(b.downloadId);
+    std::printf("the rules alone on it, its alerts taken away:  %s  (%lld raised)\n",
+        qPrintable(t.text()), raisedAgain.value_or(-1));
     return 0;
 }
