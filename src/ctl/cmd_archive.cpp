@@ -562,8 +562,14 @@ CtlExit archiveRetention(CtlRun &run)
     if (!outcome)
         return archiveFailed(archive.lastError());
     if (outcome->devices.isEmpty()) {
+        // No device has calls a policy reaches: say whether there is one.
+        const std::optional<QList<RetentionPolicy>> policies = archive.retentionPolicies();
+        if (!policies)
+            return archiveFailed(archive.lastError());
         CtlConsole::output(
-            CtlConsole::text(ExtraTexts::Key::CtlConsNessuna).arg(archive.displayName()));
+            CtlConsole::text(policies->isEmpty() ? ExtraTexts::Key::CtlConsNessuna
+                                                 : ExtraTexts::Key::CtlConsNessunaChiamata)
+                .arg(archive.displayName()));
         return CtlExit::Success;
     }
     for (const RetentionChange &c : outcome->devices)

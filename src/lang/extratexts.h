@@ -360,6 +360,8 @@
         "Applied at the next import or opening of the archive; archive retention shows what it "   \
         "will change.")                                                                            \
     X(CtlConsNessuna, "The call archive %1 has no retention policy: nothing to change.")           \
+    X(CtlConsNessunaChiamata,                                                                      \
+        "The call archive %1 holds no calls the retention policy reaches: nothing to change.")     \
     X(CtlConsFatto,                                                                                \
         "%1: %2 calls masked (last %3 digits), %4 calls deleted (their counts per day kept)")      \
     X(CtlConsDaFare,                                                                               \

@@ -186,6 +186,23 @@ private slots:
             qPrintable(failing.err));
     }
 
+    // With nothing to change, retention says whether a policy is set.
+    void retentionWithoutCalls()
+    {
+        QTemporaryDir dir;
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(dir.filePath(CallArchive::fileName())));
+        }
+        Run r = ctl({ "archive", "retention" }, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains("has no retention policy"), qPrintable(r.out));
+        QCOMPARE(ctl({ "archive", "policy", "--full-months", "6" }, dir.path()).code, 0);
+        r = ctl({ "archive", "retention" }, dir.path());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains("holds no calls the retention policy reaches"), qPrintable(r.out));
+    }
+
     // The policy printed and set; retention says what it would change, changes
     // nothing until --apply, and then has nothing left to do.
     void retentionPolicyCommands()
