@@ -34,6 +34,7 @@ const ActionName kActionNames[] = {
     { AccessEntry::Action::BatchRemoved, "batch-removed" },
     { AccessEntry::Action::AuditExport, "audit-export" },
     { AccessEntry::Action::AlertsAcknowledged, "alerts-acknowledged" },
+    { AccessEntry::Action::ArchiveCopied, "archive-copy" },
 };
 
 QString &programOverride()

@@ -30,6 +30,7 @@ struct AccessEntry {
         BatchRemoved,
         AuditExport, // the log itself written to a file
         AlertsAcknowledged,
+        ArchiveCopied, // every call and its whole number copied into another archive
         Other, // a name this version does not know
     };
 

@@ -299,6 +299,85 @@ QStringList schema9(const ArchiveDialect &dialect)
     };
 }
 
+// Version 10: batches whose alerts are due, and an alert keyed by its rule's kind and the rule's
+// number. The rules as they were evaluated are kept once each (alert_rule_texts: the canonical
+// text, its kind, a quota's warning percentage), so nothing parses a rule to show or filter its
+// alerts, and an alert no longer carries the rule's text twice (its row and its unique key). The
+// kinds are numbered as AlertRule::Kind: out-of-hours 0, watch 1, first-abroad 2, burst 3, quota 4,
+// emergency 5. The time an alert was raised is seconds since 1970 (UTC), a
+// fifth of its text. SQLite cannot drop a column of a unique key: its table is made
+// anew, keeping every id; the server changes its table in place.
+QStringList schema10(const ArchiveDialect &dialect)
+{
+    const bool sqlite = dialect.engine == ArchiveDialect::Engine::Sqlite;
+    const QLatin1String id = idColumn(dialect);
+    const QString kindOf = QStringLiteral(
+        "CASE WHEN rule LIKE 'out-of-hours%' THEN 0 WHEN rule LIKE 'watch%' THEN 1 WHEN rule "
+        "LIKE 'first-abroad%' THEN 2 WHEN rule LIKE 'burst%' THEN 3 WHEN rule LIKE 'quota%' THEN "
+        "4 ELSE 5 END");
+    const QString warnOf = sqlite
+        ? QStringLiteral("CASE WHEN rule LIKE 'quota%' AND instr(rule, ' warning=') > 0 THEN "
+                         "CAST(substr(rule, instr(rule, ' warning=') + 9) AS INTEGER) END")
+        : QStringLiteral("CASE WHEN rule LIKE 'quota%' THEN CAST(substring(rule from "
+                         "' warning=([0-9]+)') AS INTEGER) END");
+    QStringList out {
+        QStringLiteral("CREATE TABLE alert_rule_texts ("
+                       " id %1,"
+                       " kind SMALLINT NOT NULL,"
+                       " warn_percent SMALLINT,"
+                       " content VARCHAR(1000) NOT NULL UNIQUE)")
+            .arg(id),
+        QStringLiteral("INSERT INTO alert_rule_texts(kind, warn_percent, content) SELECT "
+                       "DISTINCT %1, %2, rule FROM alerts")
+            .arg(kindOf, warnOf),
+    };
+    if (sqlite) {
+        out << QStringLiteral("DROP INDEX IF EXISTS alerts_called_at")
+            << QStringLiteral("ALTER TABLE alerts RENAME TO alerts_9")
+            << QStringLiteral("CREATE TABLE alerts ("
+                              " id %1,"
+                              " record_id BIGINT NOT NULL,"
+                              " rule_id INTEGER NOT NULL REFERENCES alert_rule_texts(id),"
+                              " kind SMALLINT NOT NULL,"
+                              " level SMALLINT NOT NULL,"
+                              " device_id INTEGER NOT NULL REFERENCES devices(id),"
+                              " user_no SMALLINT NOT NULL,"
+                              " called_at BIGINT,"
+                              " batch_id BIGINT,"
+                              " raised_at BIGINT NOT NULL,"
+                              " acknowledged_by VARCHAR(200),"
+                              " acknowledged_at VARCHAR(32),"
+                              " UNIQUE (record_id, rule_id, level))")
+                   .arg(id)
+            << QStringLiteral(
+                   "INSERT INTO alerts(id, record_id, rule_id, kind, level, device_id, user_no, "
+                   "called_at, batch_id, raised_at, acknowledged_by, acknowledged_at) SELECT a.id, "
+                   "a.record_id, t.id, t.kind, a.level, a.device_id, a.user_no, a.called_at, "
+                   "a.batch_id, CAST(strftime('%s', a.raised_at) AS INTEGER), a.acknowledged_by, "
+                   "a.acknowledged_at FROM alerts_9 a "
+                   "JOIN alert_rule_texts t ON t.content = a.rule ORDER BY a.id")
+            << QStringLiteral("DROP TABLE alerts_9");
+    } else {
+        out << QStringLiteral("ALTER TABLE alerts ADD COLUMN rule_id INTEGER REFERENCES "
+                              "alert_rule_texts(id), ADD COLUMN kind SMALLINT")
+            << QStringLiteral("UPDATE alerts SET rule_id = t.id, kind = t.kind FROM "
+                              "alert_rule_texts t WHERE t.content = alerts.rule")
+            << QStringLiteral("ALTER TABLE alerts ALTER COLUMN rule_id SET NOT NULL, ALTER "
+                              "COLUMN kind SET NOT NULL, DROP COLUMN rule, ALTER COLUMN "
+                              "raised_at TYPE BIGINT USING CAST(EXTRACT(EPOCH FROM "
+                              "CAST(raised_at AS TIMESTAMPTZ)) AS BIGINT)")
+            << QStringLiteral("ALTER TABLE alerts ADD UNIQUE (record_id, rule_id, level)");
+    }
+    out << ArchiveIndex(
+        QStringLiteral("alerts_called_at"), QStringLiteral("alerts"), QStringLiteral("called_at"))
+               .createStatement();
+    // A batch whose calls the rules have not yet looked at (its import could
+    // not run them): the next opening that may write does.
+    out << dialect.addColumn.arg(
+        QStringLiteral("downloads"), QStringLiteral("alerts_due SMALLINT NOT NULL DEFAULT 0"));
+    return out;
+}
+
 } // namespace
 
 QString ArchiveIndex::createStatement() const
@@ -323,7 +402,7 @@ QString ArchiveIndex::dropBrokenStatement(const ArchiveDialect &dialect) const
 QList<QStringList> ArchiveSchema::upgrades(const ArchiveDialect &dialect)
 {
     return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(), schema6(dialect),
-        schema7(), schema8(dialect), schema9(dialect) };
+        schema7(), schema8(dialect), schema9(dialect), schema10(dialect) };
 }
 
 int ArchiveSchema::version()

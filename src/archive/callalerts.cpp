@@ -10,6 +10,7 @@
 #include "lang/extratexts.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -83,17 +84,27 @@ qint64 packedMinus(qint64 packed, int days)
 
 // ---- prefixes ------------------------------------------------------------------
 
-// Numbers starting with any of the prefixes ("0 = 1" for none).
-SqlPart startsWith(const QString &column, const QStringList &prefixes)
+// Numbers starting with any of the prefixes ("0 = 1" for none). SQLite
+// compares text byte by byte, so a prefix is a range of text there, cheaper
+// than cutting every number; a server's collation may not order so.
+SqlPart startsWith(const QString &column, const QStringList &prefixes, bool bytewise)
 {
     if (prefixes.isEmpty())
         return { QStringLiteral("0 = 1"), {} };
     SqlPart part { QStringLiteral("("), {} };
     for (int i = 0; i < prefixes.size(); ++i) {
-        part.sql += QStringLiteral("%1substr(%2, 1, %3) = ?")
-                        .arg(i ? QStringLiteral(" OR ") : QString(), column)
-                        .arg(prefixes.at(i).size());
-        part.binds << prefixes.at(i);
+        const QString &prefix = prefixes.at(i);
+        const QString join = i ? QStringLiteral(" OR ") : QString();
+        if (bytewise && !prefix.isEmpty() && prefix.back().unicode() < 0x7f) {
+            QString next = prefix;
+            next.back() = QChar(next.back().unicode() + 1);
+            part.sql += QStringLiteral("%1(%2 >= ? AND %2 < ?)").arg(join, column);
+            part.binds << prefix << next;
+        } else {
+            part.sql
+                += QStringLiteral("%1substr(%2, 1, %3) = ?").arg(join, column).arg(prefix.size());
+            part.binds << prefix;
+        }
     }
     part.sql += QLatin1Char(')');
     return part;
@@ -234,13 +245,39 @@ std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId)
     q.addBindValue(batchId);
     if (!q.exec())
         return fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaGruppo)), std::nullopt;
-    if (!q.next() || q.value(0).isNull())
+    if (!q.next() || q.value(0).isNull()) {
+        // No call for the rules (retention took them): nothing is due.
+        q.finish();
+        if (!q.exec(
+                QStringLiteral("UPDATE downloads SET alerts_due = 0 WHERE id = %1").arg(batchId)))
+            return fail(q.lastError(), phrase(ExtraTexts::Key::FaseValutaAvvisi)), std::nullopt;
         return qint64(0);
+    }
     Scope scope;
     scope.batch = batchId;
     scope.firstId = q.value(0).toLongLong();
     scope.lastId = q.value(1).toLongLong();
+    q.finish();
     return raise(scope);
+}
+
+std::optional<QList<qint64>> CallAlerts::raiseDue()
+{
+    m_error = {};
+    QSqlQuery q(m_archive.database());
+    if (!q.exec(QStringLiteral("SELECT id FROM downloads WHERE alerts_due = 1 ORDER BY id")))
+        return fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaGruppo)), std::nullopt;
+    QList<qint64> due;
+    while (q.next())
+        due << q.value(0).toLongLong();
+    q.finish();
+    QList<qint64> done;
+    for (qint64 batch : due) {
+        if (!raiseForBatch(batch))
+            return std::nullopt;
+        done << batch;
+    }
+    return done;
 }
 
 std::optional<qint64> CallAlerts::recheck(std::optional<qint64> from, std::optional<qint64> to)
@@ -282,6 +319,19 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         }
     }
 
+    // A recheck, or a batch that holds most of the archive (a first import),
+    // reads the index of each user's calls whole rather than sort its calls.
+    bool readsMost = scope.batch == 0;
+    if (!readsMost) {
+        const std::optional<QVariantList> top
+            = t.column(QStringLiteral("SELECT MAX(id) FROM records"));
+        if (!top)
+            return fail(t.sqlError(), doing), std::nullopt;
+        readsMost
+            = !top->isEmpty() && (scope.lastId - scope.firstId + 1) * 2 > top->first().toLongLong();
+    }
+
+    const bool bytewise = m_archive.dialect().engine == ArchiveDialect::Engine::Sqlite;
     QStringList emergency;
     for (const AlertRule &rule : rules)
         if (rule.kind == AlertRule::Kind::Emergency)
@@ -291,7 +341,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     SqlPart base { QStringLiteral("r.user_no IS NOT NULL"), {} };
     if (!emergency.isEmpty()) {
         base += QStringLiteral(" AND NOT ");
-        base += startsWith(QStringLiteral("r.digits"), emergency);
+        base += startsWith(QStringLiteral("r.digits"), emergency, bytewise);
     }
     const auto scoped = [&](const QString &alias) {
         SqlPart p { QStringLiteral(" AND "), {} };
@@ -299,19 +349,46 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         return p;
     };
 
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QVariant batch
         = scope.batch > 0 ? QVariant(scope.batch) : QVariant(QMetaType::fromType<qint64>());
     qint64 raised = 0;
     // Stores the calls x of a selection under the rule; a call already alerted
     // for it is passed over.
+    // The rule's number in the archive, given the first time it raises an alert.
+    QHash<QString, qint64> ruleIds;
+    const auto ruleIdOf = [&](const AlertRule &rule) -> std::optional<qint64> {
+        const QString text = rule.text();
+        if (const auto it = ruleIds.constFind(text); it != ruleIds.constEnd())
+            return it.value();
+        const QVariant warn = rule.kind == AlertRule::Kind::Quota
+            ? QVariant(rule.warnPercent)
+            : QVariant(QMetaType::fromType<int>());
+        const std::optional<QVariantList> id
+            = t.exec(QStringLiteral(
+                         "INSERT INTO alert_rule_texts(kind, warn_percent, content) VALUES (?, "
+                         "?, ?) ON CONFLICT DO NOTHING"),
+                  { int(rule.kind), warn, text })
+            ? t.column(
+                QStringLiteral("SELECT id FROM alert_rule_texts WHERE content = ?"), { text })
+            : std::nullopt;
+        if (!id || id->isEmpty()) {
+            fail(t.sqlError(), doing);
+            return std::nullopt;
+        }
+        ruleIds.insert(text, id->first().toLongLong());
+        return id->first().toLongLong();
+    };
     const auto insert = [&](const AlertRule &rule, AlertRule::Level level, const SqlPart &from) {
+        const std::optional<qint64> ruleId = ruleIdOf(rule);
+        if (!ruleId)
+            return false;
         SqlPart sql { QStringLiteral(
-                          "INSERT INTO alerts(record_id, rule, level, device_id, user_no, "
-                          "called_at, batch_id, raised_at) SELECT x.id, CAST(? AS VARCHAR(1000)), "
-                          "CAST(? AS SMALLINT), x.device_id, x.user_no, x.called_at, "
-                          "CAST(? AS BIGINT), CAST(? AS VARCHAR(32)) FROM "),
-            { rule.text(), int(level), batch, now } };
+                          "INSERT INTO alerts(record_id, rule_id, kind, level, device_id, user_no, "
+                          "called_at, batch_id, raised_at) SELECT x.id, CAST(? AS INTEGER), "
+                          "CAST(? AS SMALLINT), CAST(? AS SMALLINT), x.device_id, x.user_no, "
+                          "x.called_at, CAST(? AS BIGINT), CAST(? AS BIGINT) FROM "),
+            { *ruleId, int(rule.kind), int(level), batch, now } };
         sql += from;
         sql += QStringLiteral(" ON CONFLICT DO NOTHING");
         QSqlQuery q(db);
@@ -328,7 +405,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     // The calls of r a rule's prefixes or categories name.
     const auto matchOf = [&](const AlertRule &rule) {
         SqlPart match { QStringLiteral("("), {} };
-        match += startsWith(QStringLiteral("r.digits"), rule.prefixes);
+        match += startsWith(QStringLiteral("r.digits"), rule.prefixes, bytewise);
         QVariantList numbers;
         for (const QString &name : rule.categories)
             if (const qsizetype i = cats.names().indexOf(name); i >= 0)
@@ -351,7 +428,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         switch (rule.kind) {
         case AlertRule::Kind::Emergency: {
             SqlPart from { QStringLiteral("records x WHERE x.user_no IS NOT NULL AND "), {} };
-            from += startsWith(QStringLiteral("x.digits"), rule.prefixes);
+            from += startsWith(QStringLiteral("x.digits"), rule.prefixes, bytewise);
             from += scoped(QStringLiteral("x"));
             done = insert(rule, AlertRule::Level::Information, from);
             break;
@@ -448,7 +525,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
                                "records r WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? "
                                "AND ? WINDOW w AS (PARTITION BY r.user_no, r.device_id ORDER BY "
                                "r.called_at, r.id)")
-                    .arg(scope.batch > 0 ? QString() : QStringLiteral("+")),
+                    .arg(readsMost ? QStringLiteral("+") : QString()),
                 { rule.calls - 1, packedMinus(low, 1), high }
             };
             // The Nth calls: b, the call N-1 before a, came less than the
@@ -514,6 +591,10 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             return std::nullopt;
         qCDebug(lcArchive) << "alert rule" << rule.text() << took.elapsed() << "ms";
     }
+    if (scope.batch > 0
+        && !t.exec(
+            QStringLiteral("UPDATE downloads SET alerts_due = 0 WHERE id = ?"), { scope.batch }))
+        return fail(t.sqlError(), doing), std::nullopt;
     if (!t.commit())
         return fail(t.sqlError(), doing), std::nullopt;
     return raised;
@@ -529,16 +610,12 @@ std::optional<QList<StoredAlert>> CallAlerts::alerts(const AlertFilter &filter)
     return out;
 }
 
-std::optional<QList<StoredAlert>> CallAlerts::read(
-    QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
+namespace {
+
+// The alerts a filter takes, as the conditions after "WHERE".
+SqlPart alertWhere(const AlertFilter &filter)
 {
-    SqlPart sql { QStringLiteral(
-                      "SELECT a.id, a.record_id, d.name, a.user_no, r.digits, a.called_at, "
-                      "a.rule, a.level, a.batch_id, a.raised_at, a.acknowledged_by, "
-                      "a.acknowledged_at, COALESCE(r.hidden, 0) FROM alerts a JOIN records r ON "
-                      "r.id = a.record_id JOIN "
-                      "devices d ON d.id = a.device_id WHERE 1 = 1"),
-        {} };
+    SqlPart sql { QStringLiteral("1 = 1"), {} };
     if (filter.from) {
         sql += QStringLiteral(" AND a.called_at >= ?");
         sql.binds << *filter.from;
@@ -550,7 +627,7 @@ std::optional<QList<StoredAlert>> CallAlerts::read(
     if (filter.unacknowledgedOnly)
         sql += QStringLiteral(" AND a.acknowledged_at IS NULL");
     if (!filter.device.isEmpty()) {
-        sql += QStringLiteral(" AND d.name = ?");
+        sql += QStringLiteral(" AND a.device_id = (SELECT id FROM devices WHERE name = ?)");
         sql.binds << filter.device;
     }
     if (filter.user) {
@@ -558,18 +635,29 @@ std::optional<QList<StoredAlert>> CallAlerts::read(
         sql.binds << *filter.user;
     }
     if (filter.kind) {
-        // The rule's text starts with its kind's word.
-        AlertRule probe;
-        probe.kind = *filter.kind;
-        const QString word = probe.text().section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
-        sql += QStringLiteral(" AND substr(a.rule, 1, %1) = ?").arg(word.size());
-        sql.binds << word;
+        sql += QStringLiteral(" AND a.kind = ?");
+        sql.binds << int(*filter.kind);
     }
     if (filter.batch) {
         sql += QStringLiteral(" AND a.batch_id = ?");
         sql.binds << *filter.batch;
     }
-    sql += QStringLiteral(" ORDER BY a.called_at, a.id");
+    return sql;
+}
+
+AlertRule::Kind kindOf(const QVariant &v)
+{
+    return AlertRule::Kind(std::clamp(v.toInt(), 0, int(AlertRule::Kind::Emergency)));
+}
+
+AlertRule::Level levelOf(const QVariant &v)
+{
+    return AlertRule::Level(std::clamp(v.toInt(), 0, 2));
+}
+
+// Reads the alerts of a statement made by alertsStatement.
+std::optional<QList<StoredAlert>> readAlerts(QSqlDatabase db, const SqlPart &sql, QSqlError *error)
+{
     QSqlQuery q(db);
     q.setForwardOnly(true);
     const auto failed = [&] {
@@ -593,13 +681,153 @@ std::optional<QList<StoredAlert>> CallAlerts::read(
         a.digits = q.value(4).toString();
         a.calledAt = q.value(5).isNull() ? 0 : q.value(5).toLongLong();
         a.rule = q.value(6).toString();
-        a.level = AlertRule::Level(std::clamp(q.value(7).toInt(), 0, 2));
+        a.level = levelOf(q.value(7));
         a.batch = q.value(8).isNull() ? 0 : q.value(8).toLongLong();
-        a.raisedAt = QDateTime::fromString(q.value(9).toString(), Qt::ISODate);
+        a.raisedAt = QDateTime::fromSecsSinceEpoch(q.value(9).toLongLong(), Qt::UTC);
         a.acknowledgedBy = q.value(10).toString();
         a.acknowledgedAt = QDateTime::fromString(q.value(11).toString(), Qt::ISODate);
         a.hidden = q.value(12).toInt();
+        a.ruleId = q.value(13).toLongLong();
+        a.kind = kindOf(q.value(14));
+        a.warnPercent = q.value(15).toInt();
         out << a;
+    }
+    if (q.lastError().isValid())
+        return failed();
+    return out;
+}
+
+SqlPart alertsStatement(const AlertFilter &filter)
+{
+    SqlPart sql { QStringLiteral(
+                      "SELECT a.id, a.record_id, d.name, a.user_no, r.digits, a.called_at, "
+                      "t.content, a.level, a.batch_id, a.raised_at, a.acknowledged_by, "
+                      "a.acknowledged_at, COALESCE(r.hidden, 0), a.rule_id, a.kind, "
+                      "t.warn_percent FROM alerts a JOIN records r ON r.id = a.record_id JOIN "
+                      "devices d ON d.id = a.device_id JOIN alert_rule_texts t ON t.id = "
+                      "a.rule_id WHERE "),
+        {} };
+    sql += alertWhere(filter);
+    return sql;
+}
+
+} // namespace
+
+std::optional<QList<StoredAlert>> CallAlerts::read(
+    QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
+{
+    SqlPart sql = alertsStatement(filter);
+    sql += QStringLiteral(" ORDER BY a.called_at, a.id");
+    return readAlerts(db, sql, error);
+}
+
+AlertPagePosition CallAlerts::positionOf(const StoredAlert &alert)
+{
+    return { alert.calledAt != 0, alert.calledAt, alert.id };
+}
+
+std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const AlertFilter &filter,
+    const std::optional<AlertPagePosition> &after, int limit, QSqlError *error)
+{
+    QList<StoredAlert> out;
+    // The alerts without a date (none where the filter has a period), then
+    // the others from the index of their times.
+    if (!after || !after->dated) {
+        if (!filter.from && !filter.to) {
+            SqlPart sql = alertsStatement(filter);
+            sql += QStringLiteral(" AND a.called_at IS NULL AND a.id > ? ORDER BY a.id LIMIT ?");
+            sql.binds << (after ? after->id : qint64(0)) << limit;
+            const std::optional<QList<StoredAlert>> undated = readAlerts(db, sql, error);
+            if (!undated)
+                return std::nullopt;
+            out = *undated;
+        }
+        if (out.size() >= limit)
+            return out;
+    }
+    SqlPart sql = alertsStatement(filter);
+    sql += QStringLiteral(" AND a.called_at IS NOT NULL");
+    if (after && after->dated) {
+        sql += QStringLiteral(" AND a.called_at >= ? AND (a.called_at > ? OR a.id > ?)");
+        sql.binds << after->calledAt << after->calledAt << after->id;
+    }
+    sql += QStringLiteral(" ORDER BY a.called_at, a.id LIMIT ?");
+    sql.binds << qint64(limit - out.size());
+    const std::optional<QList<StoredAlert>> dated = readAlerts(db, sql, error);
+    if (!dated)
+        return std::nullopt;
+    return out + *dated;
+}
+
+std::optional<AlertCounts> CallAlerts::count(
+    QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
+{
+    SqlPart sql { QStringLiteral("SELECT COUNT(*), COUNT(a.acknowledged_at) FROM alerts a WHERE "),
+        {} };
+    sql += alertWhere(filter);
+    QSqlQuery q(db);
+    if (!sql.prepare(q) || !q.exec() || !q.next()) {
+        if (error)
+            *error = q.lastError();
+        return std::nullopt;
+    }
+    const qint64 all = q.value(0).toLongLong();
+    return AlertCounts { all, all - q.value(1).toLongLong() };
+}
+
+std::optional<AlertSummary> CallAlerts::summary(
+    QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
+{
+    AlertSummary out;
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    const auto failed = [&] {
+        if (error)
+            *error = q.lastError();
+        return std::nullopt;
+    };
+    SqlPart perRule { QStringLiteral(
+                          "SELECT c.rule_id, t.kind, t.warn_percent, t.content, c.level, c.calls, "
+                          "c.acknowledged FROM (SELECT a.rule_id, a.level, COUNT(*) AS calls, "
+                          "COUNT(a.acknowledged_at) AS acknowledged FROM alerts a WHERE "),
+        {} };
+    perRule += alertWhere(filter);
+    perRule += QStringLiteral(" GROUP BY a.rule_id, a.level) c JOIN alert_rule_texts t ON t.id = "
+                              "c.rule_id ORDER BY t.kind, t.content, c.level");
+    if (!perRule.prepare(q) || !q.exec())
+        return failed();
+    while (q.next()) {
+        AlertSummary::Rule r;
+        r.ruleId = q.value(0).toLongLong();
+        r.kind = kindOf(q.value(1));
+        r.warnPercent = q.value(2).toInt();
+        r.rule = q.value(3).toString();
+        r.level = levelOf(q.value(4));
+        r.counts.all = q.value(5).toLongLong();
+        r.counts.open = r.counts.all - q.value(6).toLongLong();
+        out.total.all += r.counts.all;
+        out.total.open += r.counts.open;
+        out.rules << r;
+    }
+    if (q.lastError().isValid())
+        return failed();
+    SqlPart perUser { QStringLiteral(
+                          "SELECT d.name, c.user_no, c.calls, c.acknowledged FROM (SELECT "
+                          "a.device_id, a.user_no, COUNT(*) AS calls, COUNT(a.acknowledged_at) AS "
+                          "acknowledged FROM alerts a WHERE "),
+        {} };
+    perUser += alertWhere(filter);
+    perUser += QStringLiteral(" GROUP BY a.device_id, a.user_no) c JOIN devices d ON d.id = "
+                              "c.device_id ORDER BY d.name, c.user_no");
+    if (!perUser.prepare(q) || !q.exec())
+        return failed();
+    while (q.next()) {
+        AlertSummary::User u;
+        u.device = q.value(0).toString();
+        u.user = q.value(1).toInt();
+        u.counts.all = q.value(2).toLongLong();
+        u.counts.open = u.counts.all - q.value(3).toLongLong();
+        out.users << u;
     }
     if (q.lastError().isValid())
         return failed();

@@ -24,7 +24,10 @@ struct StoredAlert {
     int hidden = 0; // digits retention deleted from the number (see maskedNumber)
     int maskDigits = 3; // the digits a masked view hides, as the archive's policy says
     qint64 calledAt = 0; // packed (YYYYMMDDhhmm), 0 without a real date
-    QString rule; // the rule's canonical text (AlertRule::text)
+    QString rule; // the rule's canonical text (AlertRule::text), its description
+    qint64 ruleId = 0; // the rule's number in the archive
+    AlertRule::Kind kind = AlertRule::Kind::Watch;
+    int warnPercent = 0; // a quota's warning percentage
     AlertRule::Level level = AlertRule::Level::Alert;
     qint64 batch = 0; // the download or import that raised it; 0 for a recheck
     QDateTime raisedAt; // UTC
@@ -45,6 +48,40 @@ struct AlertFilter {
     std::optional<qint64> batch; // the alerts one batch raised
 };
 
+// Where a page of alerts ends, to read the next one from: the alerts without
+// a date first (by id), then the others by time and id.
+struct AlertPagePosition {
+    bool dated = false;
+    qint64 calledAt = 0;
+    qint64 id = 0;
+};
+
+// The counts of the alerts a filter takes.
+struct AlertCounts {
+    qint64 all = 0;
+    qint64 open = 0; // not yet acknowledged
+};
+
+// The alerts of a filter counted per rule and per user, by the database.
+struct AlertSummary {
+    struct Rule {
+        qint64 ruleId = 0;
+        AlertRule::Kind kind = AlertRule::Kind::Watch;
+        int warnPercent = 0;
+        QString rule; // its canonical text
+        AlertRule::Level level = AlertRule::Level::Alert;
+        AlertCounts counts;
+    };
+    struct User {
+        QString device;
+        int user = 0;
+        AlertCounts counts;
+    };
+    QList<Rule> rules; // by kind, then rule and level
+    QList<User> users; // by device name and user
+    AlertCounts total;
+};
+
 // The alert rules of an archive and the alerts they raised. Every rule is one
 // statement over the calls in question, the database doing the counting; an
 // alert is stored once for a call, a rule and a level (a unique key), so
@@ -61,8 +98,12 @@ public:
     bool setRulesText(const QString &text);
 
     // Applies the rules to the calls a batch added (after its commit); the
-    // number of new alerts, nothing on a database error.
+    // number of new alerts, nothing on a database error. The batch is then no
+    // longer due (see raiseDue).
     std::optional<qint64> raiseForBatch(qint64 batchId);
+    // Applies them to every batch whose import could not (the archive was
+    // busy, the program ended): the batches done; nothing on an error.
+    std::optional<QList<qint64>> raiseDue();
     // Applies them to the calls of a period (packed times, inclusive; none:
     // open); the number of new alerts.
     std::optional<qint64> recheck(std::optional<qint64> from, std::optional<qint64> to);
@@ -71,6 +112,15 @@ public:
     std::optional<QList<StoredAlert>> alerts(const AlertFilter &filter);
     // The same from a connection (a report reads them in its snapshot).
     static std::optional<QList<StoredAlert>> read(
+        QSqlDatabase db, const AlertFilter &filter, QSqlError *error = nullptr);
+    // One page of at most limit alerts after a position (none: from the
+    // first), in the order of AlertPagePosition.
+    static std::optional<QList<StoredAlert>> readPage(QSqlDatabase db, const AlertFilter &filter,
+        const std::optional<AlertPagePosition> &after, int limit, QSqlError *error = nullptr);
+    static AlertPagePosition positionOf(const StoredAlert &alert);
+    static std::optional<AlertCounts> count(
+        QSqlDatabase db, const AlertFilter &filter, QSqlError *error = nullptr);
+    static std::optional<AlertSummary> summary(
         QSqlDatabase db, const AlertFilter &filter, QSqlError *error = nullptr);
     // Marks alerts acknowledged by a person; the number that were not yet.
     std::optional<qint64> acknowledge(const QList<qint64> &ids, const QString &by,

@@ -336,7 +336,22 @@ bool CallArchive::open(const QString &location)
         return false;
     }
     applyRetentionQuietly();
+    raiseDueAlertsQuietly();
     return true;
+}
+
+void CallArchive::raiseDueAlertsQuietly()
+{
+    if (m_readOnly || !m_options.applyRetention)
+        return;
+    const ArchiveError kept = m_error;
+    CallAlerts alerts(*this);
+    if (const std::optional<QList<qint64>> done = alerts.raiseDue(); !done)
+        qCWarning(lcArchive, "The alerts of an earlier import are still due: %s",
+            qUtf8Printable(alerts.lastError().message));
+    else if (!done->isEmpty())
+        qCInfo(lcArchive, "The alerts of %lld earlier imports raised", qint64(done->size()));
+    m_error = kept;
 }
 
 bool CallArchive::upgradeSchema()
@@ -483,6 +498,28 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
                 m_options.waiting(phrase(K::MessArchAttesaScrittura)
                                       .arg(ArchiveLimits::shown(device), m_displayName));
         }
+        // The rules look at the new calls among those archived before, so
+        // only once they are stored; they wait their turn as the import did.
+        // A failure costs no call: the batch stays due, and the next opening
+        // that may write raises its alerts.
+        if (result.complete && result.callsAdded > 0) {
+            const QDeadlineTimer alertsDeadline(std::max(0, m_options.turnWaitMs));
+            CallAlerts alerts(*this);
+            for (;;) {
+                if (const std::optional<qint64> raised = alerts.raiseForBatch(result.downloadId)) {
+                    result.alertsRaised = *raised;
+                    result.alertsError.clear();
+                    break;
+                }
+                result.alertsError = alerts.lastError().message;
+                if (!turns || alerts.lastError().kind != ArchiveError::Kind::Locked
+                    || alertsDeadline.hasExpired())
+                    break;
+                if (m_options.waiting)
+                    m_options.waiting(phrase(K::MessArchAttesaScrittura)
+                                          .arg(ArchiveLimits::shown(device), m_displayName));
+            }
+        }
         if (turns && sqlite) {
             const ArchiveError kept = m_error;
             run(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_options.waitMs),
@@ -492,15 +529,6 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     }
     result.received = batch.recordCount();
     result.error = m_error;
-    if (result.complete && result.callsAdded > 0 && !m_readOnly) {
-        // The rules look at the new calls among those archived before, so
-        // only once they are stored; a failure costs the alerts, not the calls.
-        CallAlerts alerts(*this);
-        if (const std::optional<qint64> raised = alerts.raiseForBatch(result.downloadId))
-            result.alertsRaised = *raised;
-        else
-            result.alertsError = alerts.lastError().message;
-    }
     if (!result.complete) {
         result.alreadyArchived = result.added = result.callsAdded = 0;
         result.downloadId = 0;
@@ -606,6 +634,15 @@ struct CallArchive::RegisterSteps {
         return true;
     }
 
+    // Whether a stored record and one of the batch are the same register
+    // entry: equal, the stored one masked by retention, or either a gap (a
+    // frame a dump could not give), which matches any.
+    static bool sameEntry(const QByteArray &stored, const QByteArray &record)
+    {
+        return RegisterBatch::isGap(stored) || RegisterBatch::isGap(record)
+            || Retention::sameRecord(stored, record);
+    }
+
     // Which series these records repeat: the device sends its whole register
     // at every download until it is cleared, and old dumps may come in any order.
     bool matchSeries()
@@ -613,20 +650,20 @@ struct CallArchive::RegisterSteps {
         const QByteArray firstRecord = first();
         for (const SeriesRow &s : series) {
             // A series whose first call retention masked keeps it masked.
-            if (s.count == 0 || count == 0 || !Retention::sameRecord(s.firstRecord, firstRecord))
+            if (s.count == 0 || count == 0 || !sameEntry(s.firstRecord, firstRecord))
                 continue;
-            if (s.count <= count) {
-                if (sha256(batch.records.constData(), s.count * RegisterBatch::RecordSize)
+            // Whole and unmasked copies agree on their digest; record by
+            // record otherwise (masked calls, gaps of a damaged dump).
+            if (s.count <= count
+                && sha256(batch.records.constData(), s.count * RegisterBatch::RecordSize)
                     == s.digest) {
-                    match = &s;
-                    break;
-                }
-                continue;
+                match = &s;
+                break;
             }
-            std::optional<bool> older = isOlderCopy(s);
-            if (!older)
+            std::optional<bool> repeats = repeatsSeries(s);
+            if (!repeats)
                 return false;
-            if (*older) {
+            if (*repeats) {
                 match = &s;
                 break;
             }
@@ -647,8 +684,9 @@ struct CallArchive::RegisterSteps {
         return true;
     }
 
-    // Whether the batch is an older, shorter copy of the series.
-    std::optional<bool> isOlderCopy(const SeriesRow &s)
+    // Whether the batch holds the series' records where it holds any: an
+    // older, shorter copy, or a copy with gaps or masked calls.
+    std::optional<bool> repeatsSeries(const SeriesRow &s)
     {
         QSqlQuery q(a.database());
         q.setForwardOnly(true);
@@ -656,11 +694,12 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(s.id);
         if (!a.exec(q, a.phrase(K::FaseLetturaSerie)))
             return std::nullopt;
+        const qint64 common = std::min(count, s.count);
         qint64 i = 0;
         bool same = true;
-        while (same && i < count && q.next())
-            same = Retention::sameRecord(q.value(0).toByteArray(), batch.record(i++));
-        return same && i == count;
+        while (same && i < common && q.next())
+            same = sameEntry(q.value(0).toByteArray(), batch.record(i++));
+        return same && i == common;
     }
 
     bool startSeries()
@@ -793,11 +832,14 @@ struct CallArchive::RegisterSteps {
         if (!after)
             return false;
         QSqlQuery q(a.database());
+        // Its alerts are due until the rules have looked at its calls: an
+        // import whose rules cannot run leaves them to the next opening.
         q.prepare(QStringLiteral("UPDATE downloads SET calls_added = ?, first_record_id = ?, "
-                                 "last_record_id = ? WHERE id = ?"));
+                                 "last_record_id = ?, alerts_due = ? WHERE id = ?"));
         q.addBindValue(result.callsAdded);
         q.addBindValue(result.added > 0 ? QVariant(highestBefore + 1) : nullOf<qint64>());
         q.addBindValue(result.added > 0 ? QVariant(*after) : nullOf<qint64>());
+        q.addBindValue(result.callsAdded > 0 ? 1 : 0);
         q.addBindValue(result.downloadId);
         return a.exec(q, a.phrase(K::FaseRegistraAcq));
     }

@@ -53,7 +53,8 @@ public:
         std::function<void(const QString &)> waiting;
         // Whether an opening that may write, and every import, applies the
         // retention policy (vocardctl's policy and retention commands show
-        // what is there first).
+        // what is there first); an opening then also raises the alerts an
+        // earlier import could not.
         bool applyRetention = true;
         // Today, for the retention policy; unset: the computer's date.
         std::function<QDate()> today;
@@ -233,6 +234,7 @@ private:
     QDate today() const;
     // Retention as the options ask for it, after an opening or an import.
     void applyRetentionQuietly();
+    void raiseDueAlertsQuietly();
     // Where the access log takes note of a retention run that changed the
     // archive, and of a change of policy (nothing yet).
     void noteRetentionRun(const RetentionOutcome &outcome);

@@ -10,14 +10,24 @@ namespace DumpFile {
 
 std::optional<Contents> read(const QString &path, QString *error, const ExtraTexts &texts)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto refuse = [&](const QString &why) {
         if (error)
             *error = texts.text(ExtraTexts::Key::MessDumpNonLetto)
-                         .arg(QDir::toNativeSeparators(path), file.errorString());
+                         .arg(QDir::toNativeSeparators(path), why);
         return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
+    };
+    // A device or a pipe (/dev/zero) would be read without end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return refuse(texts.text(ExtraTexts::Key::MessNonFileRegolare));
+    if (info.size() > MaxBytes)
+        return refuse(texts.text(ExtraTexts::Key::MessDumpTroppoGrande).arg(info.size() >> 20));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    const QByteArray bytes = file.read(MaxBytes + 1);
+    if (bytes.size() > MaxBytes)
+        return refuse(texts.text(ExtraTexts::Key::MessDumpTroppoGrande).arg(bytes.size() >> 20));
     constexpr int FrameSize = RegisterBatch::RecordSize + 1;
     Contents c;
     c.batch.source = RegisterBatch::Source::DumpImport;
@@ -39,6 +49,8 @@ std::optional<Contents> read(const QString &path, QString *error, const ExtraTex
             ++c.batch.framesRefused;
         else
             good = c.batch.addFrame(frame);
+        if (!good)
+            c.batch.addGap();
         if (!good && i < FirstFrames)
             ++badAtStart;
     }
@@ -47,6 +59,8 @@ std::optional<Contents> read(const QString &path, QString *error, const ExtraTex
         c.notADump = QStringLiteral("%1 is not a register dump: its %2 bytes make no frame of 17")
                          .arg(c.batch.sourceName)
                          .arg(c.trailingBytes);
+    else if (c.frames == 0)
+        c.notADump = texts.text(ExtraTexts::Key::MessDumpSenzaFrame).arg(c.batch.sourceName);
     else if (bad * 10 > c.frames || (c.frames > 0 && badAtStart == std::min(FirstFrames, c.frames)))
         c.notADump = QStringLiteral("%1 is not a register dump: %2 of its %3 frames of 17 bytes "
                                     "fail the check byte or name a user no device has")

@@ -24,8 +24,12 @@ struct Contents {
 // The highest user number a device has; the user byte of an empty record.
 constexpr int MaxUser = 32;
 constexpr int EmptyMark = 255;
+// A dump larger than this is refused unread: ten million frames, beyond any
+// register.
+constexpr qint64 MaxBytes = qint64(17) * 10000000;
 
-// Nothing when the file cannot be read.
+// Nothing when the file cannot be read, or is no regular file (a device, a
+// pipe) or is larger than MaxBytes; *error says why.
 std::optional<Contents> read(
     const QString &path, QString *error = nullptr, const ExtraTexts &texts = ExtraTexts());
 

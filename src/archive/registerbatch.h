@@ -10,7 +10,9 @@ class ExtraTexts;
 // The records of one download or one dump, as the archive takes them: the 16
 // raw bytes of every accepted frame in the order they came (empty records too),
 // the device they came from and the year the first call gets when they start a
-// new series.
+// new series. A frame of a dump that could not be read (check byte, a user no
+// device has) keeps its place as a gap record, so the records stay where the
+// device's register has them and a damaged copy still matches a whole one.
 struct RegisterBatch {
     enum class Source { Download, DumpImport };
 
@@ -20,13 +22,19 @@ struct RegisterBatch {
     QString sourceName; // the dump file of an import
     qint64 framesSkipped = 0; // frames of a dump whose check byte failed
     // Frames of a dump whose check byte held by chance but that no device
-    // sends (a user number above 32, a frame of zeros): refused, not stored.
+    // sends (a user number above 32, a frame of zeros): refused, not stored
+    // (a gap record in their place).
     qint64 framesRefused = 0;
     QByteArray records; // 16 bytes per record, end to end
 
     // Takes the record of an accepted frame (its first 16 bytes; the check byte
     // is not kept). False for a frame shorter than a record.
     bool addFrame(const QByteArray &frame);
+    // The place of a frame that could not be read: an empty record (user 255,
+    // no call) whose other bytes no device writes.
+    static QByteArray gapRecord() { return QByteArray(1, char(0xFF)) + QByteArray(15, char(0xEE)); }
+    static bool isGap(const QByteArray &record) { return record == gapRecord(); }
+    void addGap() { records += gapRecord(); }
     qint64 recordCount() const { return records.size() / RecordSize; }
     QByteArray record(qint64 i) const { return records.mid(i * RecordSize, RecordSize); }
 

@@ -1,6 +1,7 @@
 #include "ctl/cmd_alerts.h"
 
 #include "archive/archivedcall.h"
+#include "archive/archiveroles.h"
 #include "archive/callalerts.h"
 #include "archive/callarchive.h"
 #include "ctl/cmd_report.h"
@@ -56,6 +57,9 @@ CtlExit archiveRules(CtlRun &run)
     run.session.paths().makeDataDir();
     CallArchive::Options options;
     options.texts = run.session.texts();
+    // Printing the rules is a read: an archive that cannot be written here is
+    // read as it is.
+    options.readOnlyIfUnwritable = !set;
     CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
@@ -104,6 +108,21 @@ CtlExit archiveAlerts(CtlRun &run)
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
     const ArchiveViewSetup view(run, archive);
+    // Whole numbers leave only for a login that may see them, and only once
+    // the log says so (a read-only archive cannot: refused).
+    if (filter.fullNumbers) {
+        if (!ArchiveRoles::rightsOf(archive).fullNumbers) {
+            CtlConsole::error(
+                CtlConsole::text(ExtraTexts::Key::CtlNonNumeriCompleti).arg(archive.displayName()));
+            return CtlExit::ArchiveFailed;
+        }
+        if (!logExport(run, AccessEntry::Action::FullNumbers,
+                QStringLiteral("alerts; ") + filter.logText()
+                    + (p.isSet(QStringLiteral("all")) ? QStringLiteral("; every alert")
+                                                      : QString()),
+                true))
+            return CtlExit::ArchiveFailed;
+    }
     CallAlerts alerts(archive);
     alerts.setCategories(view.categories);
 

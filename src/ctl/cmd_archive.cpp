@@ -50,7 +50,7 @@ CtlExit importDump(CtlRun &run)
 
     const QString dumpPath = run.arguments.at(1);
     QString error;
-    std::optional<DumpFile::Contents> dump = DumpFile::read(dumpPath, &error);
+    std::optional<DumpFile::Contents> dump = DumpFile::read(dumpPath, &error, run.session.texts());
     if (!dump) {
         CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
         return CtlExit::FileError;
@@ -92,7 +92,10 @@ CtlExit importDump(CtlRun &run)
         archive.close();
         runAlertCommand(run, result.downloadId);
     }
-    return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;
+    // Calls whose rules could not run are archived all the same; the code
+    // says that their alerts are still due.
+    return result.complete && result.alertsError.isEmpty() ? CtlExit::Success
+                                                           : CtlExit::ArchiveFailed;
 }
 
 // Changes on the operator's word only: without --yes, what would be done is
@@ -205,7 +208,10 @@ CtlExit pendingBatches(CtlRun &run)
 CtlExit archiveBatches(CtlRun &run, bool remove)
 {
     run.session.paths().makeDataDir();
-    CallArchive archive(run.session.archiveOptions());
+    CallArchive::Options options = run.session.archiveOptions();
+    // A list is a read: an archive that cannot be written here is read as it is.
+    options.readOnlyIfUnwritable = !remove;
+    CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
     if (!remove) {
@@ -271,7 +277,8 @@ CtlExit exportCalls(CtlRun &run)
     const ArchiveViewSetup view(run, archive);
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
     if (!logExport(run, AccessEntry::Action::CsvExport,
-            filter.logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(out)))
+            filter.logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(out),
+            filter.fullNumbers))
         return CtlExit::ArchiveFailed;
     CallCsv::Failure failure;
     const std::optional<qint64> written
@@ -332,6 +339,20 @@ CtlExit copyArchive(CtlRun &run)
         return archiveFailed(to.lastError());
     if (from.displayName() == to.displayName())
         return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaStesso));
+    // A copy takes every whole number: only a login that may see them, and
+    // only once the source's log says so.
+    if (!ArchiveRoles::rightsOf(from).fullNumbers) {
+        CtlConsole::error(
+            CtlConsole::text(ExtraTexts::Key::CtlNonNumeriCompleti).arg(from.displayName()));
+        return CtlExit::ArchiveFailed;
+    }
+    const ArchiveError logged = AccessLog::append(fromLocation, AccessEntry::Action::ArchiveCopied,
+        QStringLiteral("to ") + to.displayName(), run.session.texts());
+    if (logged.isError()) {
+        CtlConsole::error(
+            CtlConsole::text(ExtraTexts::Key::CtlEsportNonAnnotata).arg(logged.message));
+        return CtlExit::ArchiveFailed;
+    }
     CtlConsole::error(
         CtlConsole::text(ExtraTexts::Key::CtlCopiaIn).arg(from.displayName(), to.displayName()));
     const ArchiveCopy::Result result = ArchiveCopy::copy(from, to);

@@ -127,7 +127,10 @@ CtlCommand downloadCommand()
             runAlertCommand(run, f.archived->archived.downloadId);
         switch (f.clear) {
         case DownloadFollowUp::Clear::Go:
-            return clearRegister(session);
+            if (const CtlExit cleared = clearRegister(session);
+                cleared != CtlExit::Success || f.archived->archived.alertsError.isEmpty())
+                return cleared;
+            return CtlExit::ArchiveFailed;
         case DownloadFollowUp::Clear::NotArchived:
             CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegistroNonSvuotato));
             break;
@@ -135,7 +138,8 @@ CtlCommand downloadCommand()
         case DownloadFollowUp::Clear::NotCompleted:
             break;
         }
-        return f.inArchive() ? CtlExit::Success : CtlExit::ArchiveFailed;
+        return f.inArchive() && f.archived->archived.alertsError.isEmpty() ? CtlExit::Success
+                                                                           : CtlExit::ArchiveFailed;
     };
     return c;
 }

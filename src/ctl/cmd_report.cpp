@@ -45,6 +45,10 @@ QList<QCommandLineOption> archiveReportOptions()
     return {
         { QStringLiteral("calls"),
             QStringLiteral("report: list every call, not only the totals.") },
+        { QStringLiteral("all-alerts"),
+            QStringLiteral("report: list every alert of the period, acknowledged ones too (by "
+                           "default the alerts are counted per rule and per user, and only those "
+                           "not yet acknowledged are listed, up to two pages).") },
         { QStringLiteral("full-numbers"),
             QStringLiteral("report, export: show the dialled numbers in full (by default their "
                            "last three digits are hidden, and the report says so).") },
@@ -123,14 +127,16 @@ CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filte
     return CtlExit::Success;
 }
 
-bool logExport(CtlRun &run, AccessEntry::Action action, const QString &details)
+bool logExport(CtlRun &run, AccessEntry::Action action, const QString &details, bool required)
 {
     const ArchiveError error
         = AccessLog::append(run.session.archiveLocation(), action, details, run.session.texts());
     if (!error.isError())
         return true;
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlEsportNonAnnotata).arg(error.message));
-    return false;
+    CtlConsole::error(CtlConsole::text(
+        required ? ExtraTexts::Key::CtlEsportNonAnnotata : ExtraTexts::Key::CtlEsportSenzaRiga)
+                          .arg(error.message));
+    return !required;
 }
 
 CtlExit archiveReport(CtlRun &run)
@@ -151,12 +157,16 @@ CtlExit archiveReport(CtlRun &run)
     if (!logExport(run, AccessEntry::Action::PdfReport,
             filter.logText()
                 + (p.isSet(QStringLiteral("calls")) ? QStringLiteral("; itemised") : QString())
-                + QStringLiteral("; to ") + QDir::toNativeSeparators(out)))
+                + (p.isSet(QStringLiteral("all-alerts")) ? QStringLiteral("; every alert")
+                                                         : QString())
+                + QStringLiteral("; to ") + QDir::toNativeSeparators(out),
+            filter.fullNumbers))
         return CtlExit::ArchiveFailed;
 
     CallReportRequest request;
     request.filter = filter;
     request.itemised = p.isSet(QStringLiteral("calls"));
+    request.allAlerts = p.isSet(QStringLiteral("all-alerts"));
     QString error;
     const std::optional<CallReportData> data
         = buildCallReport(archive.database(), view.query, request, view.texts, &error);

@@ -37,9 +37,10 @@ CtlExit archiveReport(CtlRun &run);
 CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filter);
 // The line an export or a report needs before it writes anything, written by
 // a connection of its own (the export reads through one that only reads);
-// false (and said why) when the log refuses it: then nothing is written. An
-// archive that cannot be written here has no log to take it.
-bool logExport(CtlRun &run, AccessEntry::Action action, const QString &details);
+// false (and said why) when the log refuses it and the line is required (whole
+// numbers): then nothing is written. A masked export goes ahead without its
+// line, saying so. An archive that cannot be written here has no log to take it.
+bool logExport(CtlRun &run, AccessEntry::Action action, const QString &details, bool required);
 
 // True when the command line asks for the report: it draws text and a chart,
 // so the program then needs the GUI classes (on the offscreen platform).

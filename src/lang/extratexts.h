@@ -202,6 +202,9 @@
     X(FaseScritturaDiritti, "storing the rights")                                                  \
     X(FaseLetturaDiritti, "reading the rights")                                                    \
     X(MessDumpNonLetto, "The dump %1 cannot be read (%2)")                                         \
+    X(MessNonFileRegolare, "it is not a regular file")                                             \
+    X(MessDumpSenzaFrame, "%1 is not a register dump: it holds no frame of 17 bytes")              \
+    X(MessDumpTroppoGrande, "it is larger than any register dump (%1 MB)")                         \
     X(MessPendAttesa, "Waiting for another program that sends kept-back records to the archive")   \
     X(FaseAggiornamentoArch, "upgrading")                                                          \
     X(FaseAggiuntaDispositivo, "adding the device")                                                \
@@ -385,6 +388,9 @@
     X(CtlEsportNonAnnotata,                                                                        \
         "vocardctl: %1; nothing was written, as every export of calls is noted in the archive's "  \
         "access log.")                                                                             \
+    X(CtlEsportSenzaRiga,                                                                          \
+        "vocardctl: the archive's access log could not note this export (%1); it goes ahead, as "  \
+        "its numbers are masked.")                                                                 \
     X(CtlAccessoNonAnnotato, "vocardctl: warning: the access log was not written: %1.")            \
     X(CtlRegoleIlleggibili, "vocardctl: the rules file %1 cannot be read (%2).")                   \
     X(CtlRegoleInvariate, "vocardctl: %1; the rules were left as they were.")                      \
@@ -490,12 +496,16 @@
     X(MessRegistroNonScritto,                                                                      \
         "The access log of the call archive cannot be written (%1): nothing was shown or "         \
         "written.")                                                                                \
+    X(MessEsportNonAnnotata,                                                                       \
+        "The access log of the call archive could not note this (%1); it went ahead, as its "      \
+        "numbers are masked.")                                                                     \
     X(MessSoloMascherati,                                                                          \
         "This login may see the dialled numbers only with their last digits hidden.")              \
     X(MessSoloConteggi, "This login may read only the counts per day and the access log.")         \
     X(MessRegistroAvviso,                                                                          \
         "The operation was done, but the access log of the call archive was not written: %1")      \
     X(NomeAzAvvisi, "Alerts acknowledged")                                                         \
+    X(NomeAzCopia, "Archive copied")                                                               \
     X(NomeProgFinestra, "window")
 
 // Texts of the alert rules, the alerts and the quotas.
@@ -529,7 +539,15 @@
     X(MessAvvisiRicontrollati, "%1 new alerts in the period.")                                     \
     X(TitoloPaginaAvvisi, "Alerts of the period")                                                  \
     X(MessNessunAvviso, "No alerts in the period.")                                                \
-    X(MessAvvisiAperti, "%1 alerts, %2 not yet acknowledged")
+    X(MessAvvisiAperti, "%1 alerts, %2 not yet acknowledged")                                      \
+    X(TitoloAvvisiPerRegola, "Alerts per rule")                                                    \
+    X(TitoloAvvisiPerUtente, "Alerts per user")                                                    \
+    X(TitoloAvvisiDaConfermare, "Alerts not yet acknowledged")                                     \
+    X(ColAvvisi, "Alerts")                                                                         \
+    X(ColDaConfermare, "Not acknowledged")                                                         \
+    X(MessAltriAvvisi,                                                                             \
+        "... and %1 more not yet acknowledged; a report with every alert lists them.")             \
+    X(PulsTuttiAvvisi, "Every alert")
 
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \

@@ -65,6 +65,8 @@ QString AccessLogModel::actionText(const ExtraTexts &texts, const AccessEntry &e
         return texts.text(K::NomeAzRegistro);
     case A::AlertsAcknowledged:
         return texts.text(K::NomeAzAvvisi);
+    case A::ArchiveCopied:
+        return texts.text(K::NomeAzCopia);
     case A::Other:
         break;
     }

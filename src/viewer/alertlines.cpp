@@ -3,14 +3,6 @@
 #include "archive/callarchive.h"
 #include "lang/extratexts.h"
 
-std::optional<AlertRule::Kind> alertKindOf(const QString &ruleText)
-{
-    const AlertRules::Parsed parsed = AlertRules::parse(ruleText);
-    if (parsed.rules.isEmpty())
-        return std::nullopt;
-    return parsed.rules.first().kind;
-}
-
 QString alertKindName(AlertRule::Kind kind, const ExtraTexts &texts)
 {
     using K = ExtraTexts::Key;
@@ -45,19 +37,16 @@ QString alertLevelName(AlertRule::Level level, const ExtraTexts &texts)
     return texts.text(K::NomeAllarme);
 }
 
-QString alertRuleTitle(const QString &ruleText, AlertRule::Level level, const ExtraTexts &texts)
+QString alertRuleTitle(AlertRule::Kind kind, const QString &ruleText, int warnPercent,
+    AlertRule::Level level, const ExtraTexts &texts)
 {
-    const AlertRules::Parsed parsed = AlertRules::parse(ruleText);
-    if (parsed.rules.isEmpty())
-        return ruleText;
-    const AlertRule &rule = parsed.rules.first();
-    QString title = alertKindName(rule.kind, texts);
-    if (rule.kind == AlertRule::Kind::Quota)
-        title += level == AlertRule::Level::Warning ? QStringLiteral(" %1 %").arg(rule.warnPercent)
+    QString title = alertKindName(kind, texts);
+    if (kind == AlertRule::Kind::Quota)
+        title += level == AlertRule::Level::Warning ? QStringLiteral(" %1 %").arg(warnPercent)
                                                     : QStringLiteral(" 100 %");
     // Out of hours, first abroad and emergency say enough by their kind; the
     // others say what they count or watch.
-    switch (rule.kind) {
+    switch (kind) {
     case AlertRule::Kind::Watch:
     case AlertRule::Kind::Burst:
     case AlertRule::Kind::Quota:
@@ -71,13 +60,35 @@ QString alertRuleTitle(const QString &ruleText, AlertRule::Level level, const Ex
     return title;
 }
 
+QString alertRuleTitle(const StoredAlert &alert, const ExtraTexts &texts)
+{
+    return alertRuleTitle(alert.kind, alert.rule, alert.warnPercent, alert.level, texts);
+}
+
+AlertFilter alertFilterFor(const CallFilter &filter)
+{
+    const auto packed = [](const std::optional<QDateTime> &at) {
+        return at ? std::optional<qint64>(
+                   ArchivedCall::packTime(at->date(), at->time().hour(), at->time().minute()))
+                  : std::nullopt;
+    };
+    AlertFilter which;
+    which.from = packed(filter.from);
+    which.to = packed(filter.to);
+    which.device = filter.device;
+    if (filter.users.size() == 1)
+        which.user = filter.users.first();
+    which.unacknowledgedOnly = false;
+    return which;
+}
+
 QString alertLine(
     const StoredAlert &alert, const ExtraTexts &texts, const EntryNameBook &names, bool fullNumbers)
 {
     return QStringLiteral("%1\t%2 %3\t%4\t%5")
         .arg(callTimeText(alert.calledAt, QStringLiteral("----------- --:--")))
         .arg(alert.user)
-        .arg(names.name(alert.device, alert.user), alertRuleTitle(alert.rule, alert.level, texts),
+        .arg(names.name(alert.device, alert.user), alertRuleTitle(alert, texts),
             maskedNumber(alert.digits, fullNumbers, alert.maskDigits, alert.hidden));
 }
 

@@ -15,11 +15,16 @@ class ExtraTexts;
 // the alert command all show the same words.
 
 // The rule of an alert in the operator's language: the kind, then what the
-// rule says ("Monthly quota 80 %: user=5 prefix=3 calls=10").
-QString alertRuleTitle(const QString &ruleText, AlertRule::Level level, const ExtraTexts &texts);
+// rule says ("Monthly quota 80 %: user=5 prefix=3 calls=10"), from what the
+// archive keeps of the rule (its kind, its text, a quota's warning).
+QString alertRuleTitle(AlertRule::Kind kind, const QString &ruleText, int warnPercent,
+    AlertRule::Level level, const ExtraTexts &texts);
+QString alertRuleTitle(const StoredAlert &alert, const ExtraTexts &texts);
 QString alertLevelName(AlertRule::Level level, const ExtraTexts &texts);
-// The kind of a rule from its canonical text.
-std::optional<AlertRule::Kind> alertKindOf(const QString &ruleText);
+
+// The alerts of the calls a view's filter shows: its period, device and (one)
+// user, acknowledged ones too.
+AlertFilter alertFilterFor(const CallFilter &filter);
 QString alertKindName(AlertRule::Kind kind, const ExtraTexts &texts);
 
 // One line: "YYYY-MM-DD HH:MM", the user's number and name, the rule and the

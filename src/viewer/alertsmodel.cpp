@@ -3,6 +3,8 @@
 #include "lang/extratexts.h"
 #include "viewer/alertlines.h"
 
+#include <QSqlError>
+
 AlertsModel::AlertsModel(const ExtraTexts &texts, const EntryNameBook &names, QObject *parent)
     : QAbstractTableModel(parent)
     , m_texts(texts)
@@ -10,15 +12,39 @@ AlertsModel::AlertsModel(const ExtraTexts &texts, const EntryNameBook &names, QO
 {
 }
 
-bool AlertsModel::load(CallAlerts &alerts, const AlertFilter &filter, QString *error)
+bool AlertsModel::load(QSqlDatabase db, const AlertFilter &filter, QString *error)
 {
-    const std::optional<QList<StoredAlert>> read = alerts.alerts(filter);
+    m_db = db;
+    m_filter = filter;
+    QSqlError failure;
+    const std::optional<QList<StoredAlert>> read
+        = CallAlerts::readPage(db, filter, std::nullopt, PageSize, &failure);
     beginResetModel();
     m_alerts = read.value_or(QList<StoredAlert>());
+    m_more = m_alerts.size() == PageSize;
     endResetModel();
     if (!read && error)
-        *error = alerts.lastError().message;
+        *error = failure.text();
     return read.has_value();
+}
+
+bool AlertsModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_more;
+}
+
+void AlertsModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const std::optional<QList<StoredAlert>> read = CallAlerts::readPage(
+        m_db, m_filter, CallAlerts::positionOf(m_alerts.constLast()), PageSize);
+    m_more = read && read->size() == PageSize;
+    if (!read || read->isEmpty())
+        return;
+    beginInsertRows({}, int(m_alerts.size()), int(m_alerts.size() + read->size() - 1));
+    m_alerts += *read;
+    endInsertRows();
 }
 
 void AlertsModel::setFullNumbers(bool full)
@@ -77,7 +103,7 @@ QVariant AlertsModel::data(const QModelIndex &index, int role) const
     case Name:
         return m_names.name(a.device, a.user);
     case Rule:
-        return role == Qt::ToolTipRole ? a.rule : alertRuleTitle(a.rule, a.level, m_texts);
+        return role == Qt::ToolTipRole ? a.rule : alertRuleTitle(a, m_texts);
     case Level:
         return alertLevelName(a.level, m_texts);
     case Number:

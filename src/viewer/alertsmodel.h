@@ -8,8 +8,9 @@
 
 class ExtraTexts;
 
-// The alerts of the archive window's Alerts tab: read by a filter, shown with
-// names and masked numbers, acknowledged one or many at a time.
+// The alerts of the archive window's Alerts tab: read by a filter a page at
+// a time as the view scrolls, shown with names and masked numbers,
+// acknowledged one or many at a time.
 class AlertsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -17,9 +18,12 @@ public:
 
     AlertsModel(const ExtraTexts &texts, const EntryNameBook &names, QObject *parent = nullptr);
 
-    // Reads the alerts of the filter; false (and *error) on a database error,
+    static constexpr int PageSize = 200;
+
+    // Reads the first page of the alerts of the filter from db, which the
+    // next pages are read from too; false (and *error) on a database error,
     // the rows then being none.
-    bool load(CallAlerts &alerts, const AlertFilter &filter, QString *error = nullptr);
+    bool load(QSqlDatabase db, const AlertFilter &filter, QString *error = nullptr);
     void setFullNumbers(bool full);
     // After a change of language.
     void retranslate();
@@ -27,7 +31,11 @@ public:
     const StoredAlert &alertAt(int row) const { return m_alerts.at(row); }
     // The unacknowledged alerts among the rows.
     QList<qint64> openIds(const QList<int> &rows) const;
+    // Those read so far.
     qint64 openCount() const;
+
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -39,4 +47,7 @@ private:
     const EntryNameBook &m_names;
     QList<StoredAlert> m_alerts;
     bool m_fullNumbers = false;
+    QSqlDatabase m_db;
+    AlertFilter m_filter;
+    bool m_more = false; // the last page read was full
 };

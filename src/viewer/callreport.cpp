@@ -76,12 +76,11 @@ bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals)
     return date(days.firstKey()).daysTo(date(days.lastKey())) > 62;
 }
 
-std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQuery &query,
+namespace {
+
+std::optional<CallReportData> composeTotals(QSqlDatabase db, const CallViewQuery &query,
     const CallReportRequest &request, const ExtraTexts &texts, QString *error)
 {
-    // The totals and the itemised calls of one state of the archive, masked
-    // to the depth its policy sets.
-    const ReadSnapshot snapshot(db);
     query.followArchive(db);
     const std::optional<CallTotals> totals = readTotals(db, query, request.filter, error);
     if (!totals)
@@ -163,7 +162,102 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
         r.chartByMonth, shortMonthNames(texts.text(K::NomiMesiBrevi)));
     r.periodChartTitle = texts.text(r.chartByMonth ? K::TitoloPerMese : K::TitoloPerGiorno);
     r.userChartTitle = texts.text(K::TitoloPerUtente);
+    return r;
+}
 
+// The alerts' page: counts per rule and per user, then the alerts itemised.
+// An archive that cannot tell its alerts (of a version before them, read as
+// it is) gets no such page.
+void addAlerts(QSqlDatabase db, const CallReportRequest &request, const ExtraTexts &texts,
+    const EntryNameBook &names, CallReportData &r)
+{
+    const CallFilter &f = request.filter;
+    const QString noDate = texts.text(K::NomeSenzaData);
+    AlertFilter which = alertFilterFor(f);
+    // An archive of a version before alerts fails here, and only here.
+    const std::optional<AlertSummary> summary = CallAlerts::summary(db, which);
+    if (!summary)
+        return;
+    r.noAlerts = texts.text(K::MessNessunAvviso);
+    const QString alerts = texts.text(K::ColAvvisi);
+    const QString open = texts.text(K::ColDaConfermare);
+    const QString total = texts.text(K::NomeTotale);
+    const auto counts = [](const AlertCounts &c) {
+        return QStringList { QString::number(c.all), QString::number(c.open) };
+    };
+    ReportTable perRule { texts.text(K::TitoloAvvisiPerRegola),
+        { texts.text(K::ColRegola), texts.text(K::ColLivello), alerts, open }, {}, 2, { 0 } };
+    for (const AlertSummary::Rule &rule : summary->rules)
+        perRule.rows.append(
+            QStringList { alertRuleTitle(rule.kind, rule.rule, rule.warnPercent, rule.level, texts),
+                alertLevelName(rule.level, texts) }
+            + counts(rule.counts));
+    perRule.rows.append(QStringList { total, QString() } + counts(summary->total));
+    QSet<QString> devices;
+    for (const AlertSummary::User &u : summary->users)
+        devices.insert(u.device);
+    ReportTable perUser { texts.text(K::TitoloAvvisiPerUtente),
+        { texts.text(K::ColUtente), texts.text(K::ColNome), alerts, open }, {}, 2, { 1 } };
+    for (const AlertSummary::User &u : summary->users) {
+        QString name = names.name(u.device, u.user);
+        if (devices.size() > 1)
+            name += QStringLiteral(" (") + u.device + QLatin1Char(')');
+        perUser.rows.append(QStringList { QString::number(u.user), name } + counts(u.counts));
+    }
+    perUser.rows.append(QStringList { total, QString() } + counts(summary->total));
+    if (summary->total.all == 0) {
+        // The page says there are none; empty tables say nothing more.
+        r.alerts = ReportTable { texts.text(K::TitoloPaginaAvvisi), {}, {}, -1, {} };
+        return;
+    }
+    r.alertsPerRule = perRule;
+    r.alertsPerUser = perUser;
+
+    // Every alert when asked for; else those still to be acknowledged, as
+    // many as fit about two pages.
+    which.unacknowledgedOnly = !request.allAlerts;
+    const std::optional<QList<StoredAlert>> listed = request.allAlerts
+        ? CallAlerts::read(db, which)
+        : CallAlerts::readPage(db, which, std::nullopt, request.openAlertsListed);
+    if (!listed)
+        return;
+    ReportTable t { texts.text(
+                        request.allAlerts ? K::TitoloPaginaAvvisi : K::TitoloAvvisiDaConfermare),
+        { texts.text(K::ColDataOra), texts.text(K::ColUtente), texts.text(K::ColNome),
+            texts.text(K::ColRegola), texts.text(K::ColNumero), texts.text(K::ColConfermato) },
+        {}, -1, { 2, 3, 5 } };
+    for (const StoredAlert &a : *listed)
+        t.rows.append({ callTimeText(a.calledAt, noDate), QString::number(a.user),
+            names.name(a.device, a.user), alertRuleTitle(a, texts),
+            maskedNumber(a.digits, f.fullNumbers, a.maskDigits, a.hidden), a.acknowledgedBy });
+    if (!request.allAlerts && summary->total.open > listed->size())
+        r.moreAlerts = texts.text(K::MessAltriAvvisi).arg(summary->total.open - listed->size());
+    if (!t.rows.isEmpty())
+        r.alerts = t;
+}
+
+} // namespace
+
+std::optional<CallReportData> buildCallTotals(QSqlDatabase db, const CallViewQuery &query,
+    const CallReportRequest &request, const ExtraTexts &texts, QString *error)
+{
+    const ReadSnapshot snapshot(db);
+    return composeTotals(db, query, request, texts, error);
+}
+
+std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQuery &query,
+    const CallReportRequest &request, const ExtraTexts &texts, QString *error)
+{
+    // The totals, the itemised calls and the alerts of one state of the
+    // archive, masked to the depth its policy sets.
+    const ReadSnapshot snapshot(db);
+    std::optional<CallReportData> data = composeTotals(db, query, request, texts, error);
+    if (!data)
+        return std::nullopt;
+    CallReportData &r = *data;
+    const CallFilter &f = request.filter;
+    const EntryNameBook &names = query.names();
+    const QString noDate = texts.text(K::NomeSenzaData);
     if (request.itemised) {
         ReportTable t { texts.text(K::TitoloElencoChiamate),
             { texts.text(K::ColDataOra), texts.text(K::ColUtente), texts.text(K::ColNome),
@@ -184,30 +278,6 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
         r.calls = t;
     }
 
-    AlertFilter which;
-    const auto packed = [](const std::optional<QDateTime> &at) {
-        return at ? std::optional<qint64>(
-                   ArchivedCall::packTime(at->date(), at->time().hour(), at->time().minute()))
-                  : std::nullopt;
-    };
-    which.from = packed(f.from);
-    which.to = packed(f.to);
-    which.device = f.device;
-    if (f.users.size() == 1)
-        which.user = f.users.first();
-    which.unacknowledgedOnly = false;
-    // Last: an archive of a version before alerts fails here, and only here.
-    if (const std::optional<QList<StoredAlert>> alerts = CallAlerts::read(db, which)) {
-        ReportTable t { texts.text(K::TitoloPaginaAvvisi),
-            { texts.text(K::ColDataOra), texts.text(K::ColUtente), texts.text(K::ColNome),
-                texts.text(K::ColRegola), texts.text(K::ColNumero), texts.text(K::ColConfermato) },
-            {}, -1, { 2, 3, 5 } };
-        for (const StoredAlert &a : *alerts)
-            t.rows.append({ callTimeText(a.calledAt, noDate), QString::number(a.user),
-                names.name(a.device, a.user), alertRuleTitle(a.rule, a.level, texts),
-                maskedNumber(a.digits, f.fullNumbers, a.maskDigits, a.hidden), a.acknowledgedBy });
-        r.alerts = t;
-        r.noAlerts = texts.text(K::MessNessunAvviso);
-    }
+    addAlerts(db, request, texts, names, r);
     return r;
 }

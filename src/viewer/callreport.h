@@ -34,8 +34,13 @@ struct CallReportData {
     ReportTable perMonth;
     std::optional<ReportTable> calls; // the itemised calls, when asked for
     // The alerts of the period, on a page of their own (none: an archive
-    // without alerts, read as it is).
+    // without alerts, read as it is, or the window's totals): counted per
+    // rule and per user, then itemised, those not yet acknowledged up to
+    // a limit, or every one when asked for.
+    std::optional<ReportTable> alertsPerRule;
+    std::optional<ReportTable> alertsPerUser;
     std::optional<ReportTable> alerts;
+    QString moreAlerts; // under the itemised alerts, when some were left out
     QString noAlerts; // said on that page when the period has none
     QString noCalls; // said instead of the tables when the period has none
     QString pageText; // "Page %1 of %2"
@@ -55,6 +60,9 @@ struct CallReportRequest {
     CallFilter filter;
     QString periodText; // as the window or the command line words it
     bool itemised = false;
+    bool allAlerts = false; // every alert itemised, acknowledged ones too
+    // Else the alerts not yet acknowledged it itemises at most: about two pages.
+    int openAlertsListed = 80;
     QDateTime createdAt;
 };
 
@@ -73,6 +81,11 @@ QStringList shortMonthNames(const QString &text);
 // A chart by day for up to two months, by month beyond.
 bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals);
 
-// Reads the totals (and the calls, when itemised) from the database.
+// Reads the totals (and the calls, when itemised) and the alerts of the
+// period from the database.
 std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQuery &query,
+    const CallReportRequest &request, const ExtraTexts &texts, QString *error);
+// The totals alone, as the window shows them beside its table: neither calls
+// nor alerts are read.
+std::optional<CallReportData> buildCallTotals(QSqlDatabase db, const CallViewQuery &query,
     const CallReportRequest &request, const ExtraTexts &texts, QString *error);

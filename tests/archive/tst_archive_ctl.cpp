@@ -517,6 +517,21 @@ private slots:
         r = ctl({ "archive", "audit", audit, "--archive", archive, "--to", tomorrow });
         QVERIFY(QString::fromUtf8(readBytes(audit)).contains(",audit-export,"));
 
+        // Whole numbers on the standard output, and a copy of every call,
+        // write their line first.
+        r = ctl({ "archive", "alerts", "--all", "--full-numbers", "--archive", archive });
+        QVERIFY2(r.code == 0 || r.code == 10, qPrintable(r.err));
+        const QString copy = dir.filePath("copy.sqlite");
+        r = ctl({ "archive", "copy", "--from", archive, "--to", copy });
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = ctl({ "archive", "audit", audit, "--archive", archive });
+        const QString log = QString::fromUtf8(readBytes(audit));
+        QVERIFY2(log.contains(",full-numbers,alerts; period start to end; full numbers; every "
+                              "alert"),
+            qPrintable(log));
+        QVERIFY2(
+            log.contains(",archive-copy,to " + QDir::toNativeSeparators(copy)), qPrintable(log));
+
         // Roles belong to a server; a file has none.
         r = ctl({ "archive", "roles", "--print-sql", "--archive", archive });
         QCOMPARE(r.code, 2);
@@ -654,16 +669,38 @@ private slots:
             0);
         const QByteArray before = readBytes(archive);
         const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        const QString readOnly = QStringLiteral("mount --bind -o ro '%1' '%1'").arg(folder.path());
+        // Masked numbers go ahead without their log line, saying so; whole
+        // numbers, and a copy of them, are refused.
         for (const char *action : { "export", "report" }) {
-            const QString out = path(QStringLiteral("ro-%1.out").arg(action));
+            for (const bool full : { false, true }) {
+                const QString out = path(
+                    QStringLiteral("ro-%1-%2.out").arg(action).arg(full ? "full" : "masked"));
+                QStringList args { "archive", action, out, "--archive", archive };
+                if (full)
+                    args << "--full-numbers";
+                const std::optional<Run> r = ctlMounted(readOnly, args);
+                if (!r)
+                    QSKIP("no mount namespace here; the window's test covers the choice");
+                QVERIFY2(r->code == (full ? 9 : 0), qPrintable(r->err));
+                QVERIFY2(r->err.contains(QLatin1String("access log")), qPrintable(r->err));
+                QCOMPARE(QFileInfo::exists(out), !full);
+            }
+        }
+        const std::optional<Run> alerts = ctlMounted(
+            readOnly, { "archive", "alerts", "--all", "--full-numbers", "--archive", archive });
+        QVERIFY(alerts);
+        QVERIFY2(alerts->code == 9 && alerts->err.contains("access log"), qPrintable(alerts->err));
+        const std::optional<Run> copy = ctlMounted(
+            readOnly, { "archive", "copy", "--from", archive, "--to", path("ro-copy.sqlite") });
+        QVERIFY(copy);
+        QVERIFY2(copy->code == 9 && copy->err.contains("access log"), qPrintable(copy->err));
+        // Reads work.
+        for (const char *read : { "batches", "rules" }) {
             const std::optional<Run> r
-                = ctlMounted(QStringLiteral("mount --bind -o ro '%1' '%1'").arg(folder.path()),
-                    { "archive", action, out, "--archive", archive });
-            if (!r)
-                QSKIP("no mount namespace here; the window's test covers the choice");
-            QVERIFY2(r->code == 9, qPrintable(r->err));
-            QVERIFY2(r->err.contains(QLatin1String("access log")), qPrintable(r->err));
-            QVERIFY(!QFileInfo::exists(out));
+                = ctlMounted(readOnly, { "archive", read, "--archive", archive });
+            QVERIFY(r);
+            QVERIFY2(r->code == 0, qPrintable(r->err));
         }
         QCOMPARE(readBytes(archive), before);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files);
@@ -686,6 +723,16 @@ private slots:
                 && r.err.contains("not a register dump"),
             qPrintable(r.err));
         QVERIFY(!QFile::exists(archive));
+        // Nothing to import, or what is no file at all (read without end).
+        QVERIFY(writeBytes(path("empty.bin"), QByteArray()));
+        for (const QString &what : { path("empty.bin"), QStringLiteral("/dev/null"),
+                 QStringLiteral("/dev/zero"), path(".") }) {
+            r = ctl({ "archive", "import", what, "--year", "2023", "--archive", archive });
+            QCOMPARE(r.code, 6);
+            QVERIFY2(r.err.contains(QDir::toNativeSeparators(QFileInfo(what).filePath())),
+                qPrintable(r.err));
+            QVERIFY(!QFile::exists(archive));
+        }
 
         QVERIFY(writeBytes(path("mistake.bin"), dumpOf(0, 6)));
         r = ctl({ "archive", "import", path("mistake.bin"), "--year", "2023", "--archive", archive,
@@ -792,6 +839,59 @@ private slots:
         QCOMPARE(ctl({ "archive", "copy", "--from", a }).code, 2);
         QCOMPARE(ctl({ "archive", "copy", "--from", a, "--to", a }).code, 2);
         QCOMPARE(ctl({ "archive", "copy", "--from", path("none.sqlite"), "--to", a }).code, 9);
+    }
+
+    // Two devices imported into one archive at once: each waits its turn, for
+    // its calls and for its alerts, and both end with the alerts a lone
+    // import raises; none is left due.
+    void twoImportsAtOnceRaiseTheirAlerts()
+    {
+        QTemporaryDir dir;
+        const QString together = dir.filePath("together.sqlite");
+        const QString alone = dir.filePath("alone.sqlite");
+        QVERIFY(writeBytes(dir.filePath("a.bin"), dumpOf(0, 20000)));
+        QVERIFY(writeBytes(dir.filePath("b.bin"), dumpOf(20000, 20000)));
+        QList<QProcess *> running;
+        for (const char *device : { "A", "B" }) {
+            auto *p = new QProcess(this);
+            p->setProgram(QStringLiteral(VOCARD_CTL_PROGRAM));
+            p->setArguments({ "archive", "import",
+                dir.filePath(device == QLatin1String("A") ? "a.bin" : "b.bin"), "--year", "2023",
+                "--device", device, "--archive", together, "--app-dir", dir.path() });
+            p->start();
+            running << p;
+        }
+        for (QProcess *p : running) {
+            QVERIFY(p->waitForFinished(480000));
+            const QString err = QString::fromUtf8(p->readAllStandardError());
+            QVERIFY2(p->exitCode() == 0 && !err.contains("could not be applied"), qPrintable(err));
+            delete p;
+        }
+        for (const char *device : { "A", "B" })
+            QCOMPARE(ctl({ "archive", "import",
+                             dir.filePath(device == QLatin1String("A") ? "a.bin" : "b.bin"),
+                             "--year", "2023", "--device", device, "--archive", alone },
+                         dir.path())
+                         .code,
+                0);
+        const auto alertsPerDevice = [](const QString &location) {
+            CallArchive archive;
+            QStringList out;
+            if (!archive.open(location))
+                return out;
+            QSqlQuery q(archive.database());
+            q.exec("SELECT d.name, COUNT(*) FROM alerts a JOIN devices d ON d.id = a.device_id "
+                   "GROUP BY d.name ORDER BY d.name");
+            while (q.next())
+                out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+            q.exec("SELECT COUNT(*) FROM downloads WHERE alerts_due <> 0");
+            out << QStringLiteral("due %1").arg(q.next() ? q.value(0).toInt() : -1);
+            return out;
+        };
+        const QStringList expected = alertsPerDevice(alone);
+        QCOMPARE(expected.size(), 3);
+        QCOMPARE(expected.last(), QStringLiteral("due 0"));
+        QCOMPARE(alertsPerDevice(together), expected);
     }
 
     // A process killed in the middle of a large import leaves the archive as

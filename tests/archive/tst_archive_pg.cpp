@@ -874,12 +874,19 @@ private slots:
         EntryNameBook names;
         names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
         AlertsModel model(texts, names);
-        CallAlerts alerts(archive);
-        QVERIFY(model.load(alerts, {}));
+        QVERIFY(model.load(archive.database(), {}));
         QStringList lines;
         for (int row = 0; row < model.rowCount(); ++row)
             lines << alertLine(model.alertAt(row), texts, names);
         QCOMPARE(lines, AlertFixture::expectedLines());
+    }
+
+    void alertsOfVersion9Upgraded()
+    {
+        QVERIFY(createDatabase("alerts9"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("alerts9")));
+        AlertFixture::checkUpgradeFromVersion9(archive, location("alerts9"));
     }
 
     void mistakenBatchTakenOut()

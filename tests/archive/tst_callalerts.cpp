@@ -2,6 +2,7 @@
 #include "archive/alertrules.h"
 #include "archive/callalerts.h"
 #include "archive/callarchive.h"
+#include "viewer/alertlines.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -38,6 +39,73 @@ private slots:
         CallArchive archive;
         QVERIFY(archive.open(freshArchive()));
         AlertFixture::check(archive);
+    }
+
+    void alertsOfVersion9Upgraded()
+    {
+        const QString location = freshArchive();
+        CallArchive archive;
+        QVERIFY(archive.open(location));
+        AlertFixture::checkUpgradeFromVersion9(archive, location);
+    }
+
+    // A batch whose rules could not run stays due: an opening for reading
+    // leaves it so, the next opening that may write raises its alerts.
+    void dueAlertsRaisedAtTheNextOpening()
+    {
+        const QString location = freshArchive();
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(location));
+            AlertFixture::check(archive);
+            QSqlQuery q(archive.database());
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM alerts")));
+            QVERIFY(q.exec(QStringLiteral("UPDATE downloads SET alerts_due = 1 WHERE "
+                                          "calls_added > 0")));
+        }
+        const auto due = [&](CallArchive &archive) {
+            QSqlQuery q(archive.database());
+            return q.exec(QStringLiteral("SELECT COUNT(*) FROM downloads WHERE alerts_due = 1"))
+                    && q.next()
+                ? q.value(0).toInt()
+                : -1;
+        };
+        {
+            CallArchive::Options reading;
+            reading.readOnly = true;
+            CallArchive archive(reading);
+            QVERIFY(archive.open(location));
+            QCOMPARE(due(archive), 1);
+        }
+        CallArchive archive;
+        QVERIFY(archive.open(location));
+        QCOMPARE(due(archive), 0);
+        CallAlerts alerts(archive);
+        QCOMPARE(AlertFixture::shown(listed(alerts)), AlertFixture::expected());
+    }
+
+    // An alert is shown by the kind the archive keeps with it: its rule's
+    // text is only the description, never parsed again.
+    void alertTitleNeedsNoParse()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(freshArchive()));
+        AlertFixture::check(archive);
+        QSqlQuery q(archive.database());
+        QVERIFY(q.exec(QStringLiteral("UPDATE alert_rule_texts SET content = 'watch (edited "
+                                      "by hand)' WHERE kind = 1")));
+        CallAlerts alerts(archive);
+        AlertFilter watched;
+        watched.kind = AlertRule::Kind::Watch;
+        const QList<StoredAlert> shown = listed(alerts, watched);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(alertRuleTitle(shown.first(), ExtraTexts()),
+            QStringLiteral("Watched numbers: (edited by hand)"));
+        // Counted by the database, per rule and per user.
+        const std::optional<AlertSummary> summary = CallAlerts::summary(archive.database(), {});
+        QVERIFY(summary);
+        QCOMPARE(summary->total.all, qint64(AlertFixture::expected().size()));
+        QCOMPARE(CallAlerts::count(archive.database(), watched)->all, qint64(1));
     }
 
     void rulesParse_data()

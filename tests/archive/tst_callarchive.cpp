@@ -389,9 +389,11 @@ private slots:
             QVERIFY(q.exec("DROP INDEX records_view_device"));
             QVERIFY(q.exec("ALTER TABLE records DROP COLUMN category"));
             QVERIFY(q.exec("ALTER TABLE records DROP COLUMN hidden"));
-            for (const char *column :
-                { "calls_added", "frames_refused", "first_record_id", "last_record_id" })
+            for (const char *column : { "calls_added", "frames_refused", "first_record_id",
+                     "last_record_id", "alerts_due" })
                 QVERIFY(q.exec(QStringLiteral("ALTER TABLE downloads DROP COLUMN ") + column));
+            QVERIFY(q.exec("DROP TABLE alerts"));
+            QVERIFY(q.exec("DROP TABLE alert_rule_texts"));
             QVERIFY(q.exec("UPDATE schema_version SET version = 1"));
         }
         {
@@ -656,16 +658,18 @@ private slots:
                                     .repeated(20);
 
         QTest::newRow("eleven calls") << eleven << true << qint64(11) << qint64(0);
-        QTest::newRow("one in eleven fails") << oneBad << true << qint64(10) << qint64(0);
-        QTest::newRow("two in eleven fail") << twoBad << false << qint64(9) << qint64(0);
-        QTest::newRow("first three fail") << startBad << false << qint64(8) << qint64(0);
-        QTest::newRow("user 200") << strangeUser << true << qint64(10) << qint64(1);
+        // A frame that cannot be read keeps its place as a gap record.
+        QTest::newRow("one in eleven fails") << oneBad << true << qint64(11) << qint64(0);
+        QTest::newRow("two in eleven fail") << twoBad << false << qint64(11) << qint64(0);
+        QTest::newRow("first three fail") << startBad << false << qint64(11) << qint64(0);
+        QTest::newRow("user 200") << strangeUser << true << qint64(11) << qint64(1);
         QTest::newRow("user 32") << user32 << true << qint64(11) << qint64(0);
         QTest::newRow("empty record") << withEmpty << true << qint64(11) << qint64(0);
-        QTest::newRow("zeros") << QByteArray(17 * 1000, '\0') << false << qint64(0) << qint64(1000);
+        QTest::newRow("zeros") << QByteArray(17 * 1000, '\0') << false << qint64(1000)
+                               << qint64(1000);
         QTest::newRow("random bytes") << random << false << qint64(-1) << qint64(-1);
         QTest::newRow("text") << text << false << qint64(-1) << qint64(-1);
-        QTest::newRow("empty file") << QByteArray() << true << qint64(0) << qint64(0);
+        QTest::newRow("empty file") << QByteArray() << false << qint64(0) << qint64(0);
         QTest::newRow("five bytes")
             << QByteArray("\x01\x02\x03\x04\x05") << false << qint64(0) << qint64(0);
     }
@@ -776,6 +780,44 @@ private slots:
         QVERIFY(pending.list()->isEmpty());
     }
 
+    // A damaged copy of a register matches the whole copy over the frames it
+    // could read: in either order, every call is stored once.
+    void damagedDumpStoresNoSecondCopy()
+    {
+        QByteArray whole;
+        for (int i = 0; i < 50; ++i)
+            whole += frame(call(1 + i % 8, 1 + i / 20, i));
+        QByteArray damaged = whole;
+        for (int f : { 3, 17, 30, 49 })
+            damaged[17 * f + 5] = char(damaged[17 * f + 5] ^ 0x10);
+        const QString wholePath = m_dir.filePath("whole.bin");
+        const QString damagedPath = m_dir.filePath("damaged.bin");
+        QVERIFY(writeBytes(wholePath, whole));
+        QVERIFY(writeBytes(damagedPath, damaged));
+        for (const QStringList &order :
+            { QStringList { wholePath, damagedPath }, QStringList { damagedPath, wholePath } }) {
+            CallArchive archive;
+            QVERIFY(archive.open(m_dir.filePath(QStringLiteral("d%1.sqlite").arg(++m_n))));
+            qint64 calls = 0;
+            for (const QString &path : order) {
+                auto dump = DumpFile::read(path);
+                QVERIFY(dump && dump->notADump.isEmpty());
+                dump->batch.year = 2024;
+                const RegisterArchiveResult r = archive.addRegister(dump->batch);
+                QVERIFY2(r.complete, qPrintable(r.error.message));
+                calls += r.callsAdded;
+                if (path == order.last()) {
+                    QVERIFY(!r.newSeries);
+                    QCOMPARE(r.callsAdded, qint64(0));
+                }
+            }
+            QCOMPARE(archive.callCount(), order.first() == wholePath ? qint64(50) : qint64(46));
+            QSqlQuery q(archive.database());
+            QVERIFY(q.exec("SELECT COUNT(*), COUNT(DISTINCT raw) FROM records") && q.next());
+            QCOMPARE(q.value(0).toLongLong(), qint64(50));
+        }
+    }
+
     void dumpWithBadFrames()
     {
         QByteArray bytes = frame(call(1, 1, 1)) + frame(call(2, 1, 2)) + frame(call(3, 1, 3));
@@ -788,7 +830,7 @@ private slots:
         QCOMPARE(dump->frames, qint64(3));
         QCOMPARE(dump->trailingBytes, 2);
         QCOMPARE(dump->batch.framesSkipped, qint64(1));
-        QCOMPARE(dump->batch.records, call(1, 1, 1) + call(3, 1, 3));
+        QCOMPARE(dump->batch.records, call(1, 1, 1) + RegisterBatch::gapRecord() + call(3, 1, 3));
         QString error;
         QVERIFY(!DumpFile::read(m_dir.filePath("none.bin"), &error));
         QVERIFY(error.contains("none.bin"));

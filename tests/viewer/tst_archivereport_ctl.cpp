@@ -45,6 +45,7 @@ private slots:
             << QStringList { "--from", "2026-02-01", "--to", "2026-02-28", "--calls" } << "3 calls";
         QTest::newRow("one user, full numbers")
             << QStringList { "--user", "1", "--full-numbers" } << "4 calls";
+        QTest::newRow("every alert") << QStringList { "--all-alerts", "--user", "2" } << "calls";
         QTest::newRow("empty period")
             << QStringList { "--from", "2025-01-01", "--to", "2025-01-31" } << "0 calls";
     }

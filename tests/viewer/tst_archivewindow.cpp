@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableView>
@@ -80,6 +81,10 @@ class TstArchiveWindow : public QObject {
         out << w.statusLabel()->text().section(QStringLiteral("  "), 0, 0);
         return out;
     }
+
+    // Waits for the reads the window does off its thread: the totals and the
+    // alerts' counts.
+    static void settle(ArchiveWindow &w) { QTRY_VERIFY(!w.readsPending()); }
 
     static bool isPrepared(const QString &folder, const CallCategories &categories)
     {
@@ -150,6 +155,39 @@ private slots:
         QCOMPARE(w->model().data(w->model().index(0, 3)).toString(), QStringLiteral("0612345xxx"));
     }
 
+    // The totals come from the window's reader, the newest filter's alone, and
+    // read no alert: the same with the alerts' tables gone.
+    void totalsOffTheWindowsThread()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        auto w = makeWindow(dir.path());
+        settle(*w);
+        QSignalSpy shown(w.get(), &ArchiveWindow::totalsShown);
+        w->periodBox()->setCurrentIndex(w->periodBox()->findData(int(CallPeriod::LastMonth)));
+        w->refresh();
+        QVERIFY(w->totalsPending()); // the window went on without them
+        w->periodBox()->setCurrentIndex(w->periodBox()->findData(int(CallPeriod::All)));
+        w->refresh();
+        settle(*w);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(w->statusLabel()->text().section(QStringLiteral("  "), 0, 0),
+            QStringLiteral("9 calls"));
+
+        const QStringList before = shows(*w);
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
+            QSqlQuery q(archive.database());
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE alerts")));
+            QVERIFY(q.exec(QStringLiteral("DROP TABLE alert_rule_texts")));
+        }
+        w->updateTotals();
+        settle(*w);
+        QCOMPARE(shown.count(), 2);
+        QCOMPARE(shows(*w), before);
+    }
+
     // The Alerts tab: the crafted register's alerts by the window's period,
     // filtered by rule, acknowledged a selection at a time; rules saved as text.
     void alertsTab()
@@ -175,11 +213,13 @@ private slots:
         QCOMPARE(cell(5, AlertsModel::Level), QStringLiteral("Warning"));
         w->fullNumbersBox()->setChecked(true);
         w->refresh();
+        settle(*w);
         QCOMPARE(cell(0, AlertsModel::Number), QStringLiteral("899123456"));
 
         // The window's period: March only.
         w->periodBox()->setCurrentIndex(w->periodBox()->findData(int(CallPeriod::ThisMonth)));
         w->refresh();
+        settle(*w);
         QCOMPARE(page->model().rowCount(), 7);
         page->kindBox()->setCurrentIndex(page->kindBox()->findData(int(AlertRule::Kind::Quota)));
         QCOMPARE(page->model().rowCount(), 2);
@@ -195,9 +235,13 @@ private slots:
         QVERIFY(cell(1, AlertsModel::Acknowledged).startsWith(CallAlerts::currentUser() + ", "));
         QVERIFY(cell(2, AlertsModel::Acknowledged).isEmpty());
 
-        // The report's page of alerts: every one of the period, masked.
-        {
+        // The report's page of alerts: counted per rule and per user, those
+        // not yet acknowledged itemised up to a limit; every one when asked.
+        for (const QString &language : { QStringLiteral("English"), QStringLiteral("Italiano") }) {
             ExtraTexts texts;
+            if (language != QLatin1String("English"))
+                QVERIFY(
+                    texts.loadLanguageFile(QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan")));
             CallCategories categories(CallCategories::defaultRules(texts), QStringLiteral("Other"));
             EntryNameBook names;
             names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
@@ -205,15 +249,42 @@ private slots:
             QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
             CallReportRequest request;
             request.filter.setDays(QDate(2026, 3, 1), QDate(2026, 3, 31));
-            const std::optional<CallReportData> report = buildCallReport(
-                archive.database(), CallViewQuery(categories, names), request, texts, nullptr);
+            request.openAlertsListed = 3;
+            const CallViewQuery query(categories, names);
+            std::optional<CallReportData> report
+                = buildCallReport(archive.database(), query, request, texts, nullptr);
+            QVERIFY(report && report->alerts && report->alertsPerRule && report->alertsPerUser);
+            const bool italian = language != QLatin1String("English");
+            QCOMPARE(report->alertsPerRule->title,
+                italian ? QStringLiteral("Avvisi per regola") : QStringLiteral("Alerts per rule"));
+            QCOMPARE(report->alertsPerRule->rows.constLast(),
+                (QStringList { italian ? "Totale" : "Total", "", "7", "5" }));
+            QVERIFY(report->alertsPerRule->rows.contains(
+                QStringList { italian ? "Raffica di chiamate: calls=10 minutes=10"
+                                      : "Burst of calls: calls=10 minutes=10",
+                    italian ? "Allarme" : "Alert", "1", "0" }));
+            QCOMPARE(report->alertsPerUser->rows.constLast().mid(2), (QStringList { "7", "5" }));
+            QCOMPARE(report->alerts->title,
+                italian ? QStringLiteral("Avvisi non ancora confermati")
+                        : QStringLiteral("Alerts not yet acknowledged"));
+            QCOMPARE(report->alerts->rows.size(), 3);
+            QCOMPARE(report->moreAlerts,
+                italian ? QStringLiteral("... e altri 2 non ancora confermati; un rapporto con "
+                                         "tutti gli avvisi li elenca.")
+                        : QStringLiteral("... and 2 more not yet acknowledged; a report with "
+                                         "every alert lists them."));
+            QVERIFY(writeCallReportPdf(dir.filePath("r.pdf"), *report, nullptr));
+            if (italian)
+                continue;
+            request.allAlerts = true;
+            report = buildCallReport(archive.database(), query, request, texts, nullptr);
             QVERIFY(report && report->alerts);
             QCOMPARE(report->alerts->rows.size(), 7);
             QCOMPARE(report->alerts->rows.at(1),
                 (QStringList { "2026-03-04 14:09", "4", "User 4",
                     "Burst of calls: calls=10 minutes=10", "065550xxx",
                     CallAlerts::currentUser() }));
-            QVERIFY(writeCallReportPdf(dir.filePath("r.pdf"), *report, nullptr));
+            QVERIFY(report->moreAlerts.isEmpty());
         }
 
         const int messages = int(m_dialogs.shown.size());
@@ -290,6 +361,7 @@ private slots:
         auto w = makeWindow();
         w->periodBox()->setCurrentIndex(w->periodBox()->findData(int(CallPeriod::LastMonth)));
         w->refresh();
+        settle(*w);
         QCOMPARE(w->statusLabel()->text(), QStringLiteral("3 calls")); // February
         QCOMPARE(w->shownTotals()->perMonth.rows.first(),
             (QStringList { QStringLiteral("2026-02"), QStringLiteral("3") }));
@@ -307,6 +379,7 @@ private slots:
             a->setChecked(false);
         w->deviceBox()->setCurrentIndex(w->deviceBox()->findText(QStringLiteral("Office")));
         w->refresh();
+        settle(*w);
         QCOMPARE(w->model().rowCount(), 9);
     }
 
@@ -342,6 +415,7 @@ private slots:
 
         w->fullNumbersBox()->setChecked(true);
         w->refresh();
+        settle(*w);
         QCOMPARE(w->model().data(w->model().index(0, 3)).toString(), QStringLiteral("0612345678"));
         m_dialogs.fileAnswers.enqueue(csv);
         w->exportCsv();
@@ -387,6 +461,7 @@ private slots:
         QCOMPARE(w->policyButton()->text(), texts.text(ExtraTexts::Key::PulsPolitica));
         w->fullNumbersBox()->setChecked(true);
         w->refresh();
+        settle(*w);
         // Masked for good before 2026-02-20, whole after.
         QStringList numbers;
         for (int r = 0; r < w->model().rowCount(); ++r)
@@ -398,6 +473,7 @@ private slots:
         m_dialogs.fileAnswers.enqueue(csv);
         w->fullNumbersBox()->setChecked(false);
         w->refresh();
+        settle(*w);
         w->exportCsv();
         const QByteArray written = readBytes(csv);
         QVERIFY(written.contains(",029876xxxx,") && written.contains(",xxx,"));
@@ -458,6 +534,7 @@ private slots:
             w->toEdit()->setDate(QDate(2025, 6, 30));
         }
         w->refresh();
+        settle(*w);
         const QString pdf = m_dir.filePath(QStringLiteral("report.pdf"));
         QFile::remove(pdf);
         m_dialogs.fileAnswers.enqueue(pdf);
@@ -492,15 +569,23 @@ private slots:
             QVERIFY(!w.categoriesEditButton()->isEnabled());
             QCOMPARE(w.model().rowCount(), 9);
             w.updateTotals();
+            settle(w);
             QCOMPARE(w.statusLabel()->text(),
                 QStringLiteral("9 calls  Read only: this archive cannot be written from here."));
-            // No access log to note an export in: nothing is exported.
+            // No access log to note an export in: masked numbers go ahead,
+            // the status saying so; whole numbers are refused.
             const QString csv = m_dir.filePath(QStringLiteral("ro.csv"));
             m_dialogs.fileAnswers.enqueue(csv);
             m_dialogs.shown.clear();
             w.exportCsv();
-            QVERIFY(!QFile::exists(csv));
-            QCOMPARE(m_dialogs.shown.size(), 2); // the save dialog, the refusal
+            QVERIFY(QFile::exists(csv));
+            QVERIFY(!readBytes(csv).contains("0612345678"));
+            QCOMPARE(m_dialogs.shown.size(), 1); // the save dialog
+            QVERIFY2(w.statusLabel()->text().contains(QLatin1String("could not note")),
+                qPrintable(w.statusLabel()->text()));
+            w.fullNumbersBox()->setChecked(true);
+            QVERIFY(!w.fullNumbersBox()->isChecked());
+            QCOMPARE(m_dialogs.shown.size(), 2); // the refusal
             QVERIFY2(m_dialogs.shown.last().text.contains(QLatin1String("access log")),
                 qPrintable(m_dialogs.shown.last().text));
         }
@@ -576,6 +661,7 @@ private slots:
         QVERIFY(w->isPreparing());
         QCOMPARE(w->model().rowCount(), 9);
         w->updateTotals();
+        settle(*w);
         const QStringList before = shows(*w);
         QVERIFY(before.contains(QStringLiteral("1:7,1 9"))); // every category, total
         QVERIFY(w->statusLabel()->text().contains(QStringLiteral("Preparing")));
@@ -597,13 +683,16 @@ private slots:
         QVERIFY(freshArchive(dir) && lock.take(dir.path()));
         auto w = makeWindow(dir.path(), 50);
         w->updateTotals();
+        settle(*w);
         const QStringList before = shows(*w);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
         QVERIFY(w->statusLabel()->text().startsWith(
             QStringLiteral("9 calls  The call archive could not be prepared")));
         w->refresh();
+        settle(*w);
         QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
         w->updateTotals();
+        settle(*w);
         QCOMPARE(shows(*w), before);
         lock.release();
 
@@ -676,6 +765,7 @@ private slots:
         w->archiveChanged();
         QVERIFY(w->isPreparing());
         QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        settle(*w);
         QCOMPARE(archiveRules(dir.path()), w->categories().rules());
         QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
     }
@@ -717,6 +807,7 @@ private slots:
         {
             auto w = makeWindow(dir.path(), 300);
             w->updateTotals(); // the preparation starts once the totals are shown
+            settle(*w);
             QVERIFY(w->isPreparing());
         }
         lock.release();
@@ -765,6 +856,7 @@ private slots:
             }
             w->periodBox()->setCurrentIndex(w->periodBox()->findData(period));
             w->refresh();
+            settle(*w);
             return w;
         };
         {
@@ -849,11 +941,13 @@ private slots:
         for (QAction *a : w->usersMenu()->actions())
             a->setChecked(a->data().toInt() != 3);
         w->refresh();
+        settle(*w);
         QVERIFY2(w->shownTotals()->lines.contains(QStringLiteral("Users: 1 Mario, 2 Anna")),
             qPrintable(w->shownTotals()->lines.join(QLatin1Char('|'))));
         for (QAction *a : w->usersMenu()->actions())
             a->setChecked(false);
         w->refresh();
+        settle(*w);
         for (const QString &line : w->shownTotals()->lines)
             QVERIFY(!line.startsWith(QStringLiteral("Users:")));
     }
@@ -870,6 +964,7 @@ private slots:
         Stringhe strings;
         strings.setNomeUtente(QStringLiteral("Utente"));
         w->setLanguage(strings, lan);
+        settle(*w);
         QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 chiamate"));
         QCOMPARE(w->totalsTable(0)->item(2, 1)->text(), QStringLiteral("Utente 3"));
         // A text the file lacks stays the built-in one.

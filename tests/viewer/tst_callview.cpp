@@ -103,9 +103,11 @@ class TstCallView : public QObject {
                 "ALTER TABLE records DROP COLUMN category", "DROP TABLE call_categories",
                 "ALTER TABLE records DROP COLUMN hidden", "DROP TABLE retention_policy",
                 "DROP TABLE reduced_days" };
-            for (const char *column :
-                { "calls_added", "frames_refused", "first_record_id", "last_record_id" })
+            for (const char *column : { "calls_added", "frames_refused", "first_record_id",
+                     "last_record_id", "alerts_due" })
                 statements << QStringLiteral("ALTER TABLE downloads DROP COLUMN ") + column;
+            statements << "DROP TABLE alerts"
+                       << "DROP TABLE alert_rule_texts";
             if (beforeCounts)
                 statements << "DROP TABLE call_days"
                            << "DROP TABLE call_prefixes";

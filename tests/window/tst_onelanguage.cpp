@@ -342,7 +342,8 @@ private Q_SLOTS:
         ActivityLog log;
         QVERIFY(CaricaLingua(otherStrings, languageFile(other), log));
         archive.setLanguage(otherStrings, languageFile(other));
-        QTRY_VERIFY(!archive.isPreparing());
+        // The totals come from the window's reader thread.
+        QTRY_VERIFY(!archive.isPreparing() && !archive.readsPending());
         const ForeignTexts nowForeign(other, language);
         expectOnly(nowForeign, archive.categories().names(), "the categories after the change");
         expectOnly(nowForeign, visibleTexts(&archive), "the archive window after the change");

@@ -73,14 +73,20 @@ public:
             if (m_data.calls)
                 table(*m_data.calls);
         }
-        if (m_data.alerts) {
+        if (m_data.alerts || m_data.alertsPerRule) {
             if (m_y > 0)
                 newPage();
-            if (m_data.alerts->rows.isEmpty()) {
+            if (!m_data.alertsPerRule) {
                 text(m_heading, m_data.alerts->title);
                 text(m_body, m_data.noAlerts);
             } else {
-                table(*m_data.alerts);
+                table(*m_data.alertsPerRule);
+                if (m_data.alertsPerUser)
+                    table(*m_data.alertsPerUser);
+                if (m_data.alerts)
+                    table(*m_data.alerts);
+                if (!m_data.moreAlerts.isEmpty())
+                    text(m_body, m_data.moreAlerts);
             }
         }
         footer();

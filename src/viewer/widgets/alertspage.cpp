@@ -1,5 +1,7 @@
 #include "viewer/widgets/alertspage.h"
 
+#include "viewer/archivereader.h"
+
 #include "archive/archivedcall.h"
 #include "archive/callarchive.h"
 #include "base/dialogs.h"
@@ -23,13 +25,6 @@
 namespace {
 
 using K = ExtraTexts::Key;
-
-std::optional<qint64> packed(const std::optional<QDateTime> &at)
-{
-    if (!at)
-        return std::nullopt;
-    return ArchivedCall::packTime(at->date(), at->time().hour(), at->time().minute());
-}
 
 const AlertRule::Kind kKinds[]
     = { AlertRule::Kind::OutOfHours, AlertRule::Kind::Watch, AlertRule::Kind::FirstAbroad,
@@ -125,8 +120,7 @@ void AlertsPage::retranslate()
     m_rules->setText(m_texts.text(K::PulsRegoleAvviso));
     m_recheck->setText(m_texts.text(K::PulsRicontrolla));
     m_model->retranslate();
-    m_count->setText(
-        m_texts.text(K::MessAvvisiAperti).arg(m_model->rowCount()).arg(m_model->openCount()));
+    showCounts(m_counts);
 }
 
 void AlertsPage::reload(const CallFilter &filter)
@@ -137,25 +131,38 @@ void AlertsPage::reload(const CallFilter &filter)
 
 void AlertsPage::reloadNow()
 {
+    m_countNote.clear();
     if (!m_open)
         return;
-    AlertFilter which;
-    which.from = packed(m_filter.from);
-    which.to = packed(m_filter.to);
-    which.device = m_filter.device;
-    if (m_filter.users.size() == 1)
-        which.user = m_filter.users.first();
+    AlertFilter which = alertFilterFor(m_filter);
     which.unacknowledgedOnly = m_openOnly->isChecked();
     if (const int kind = m_kind->currentData().toInt(); kind >= 0)
         which.kind = AlertRule::Kind(kind);
     m_model->setFullNumbers(m_filter.fullNumbers);
-    CallAlerts alerts(m_archive);
     QString error;
     // An archive of a version before alerts, read only here, has none to show.
-    if (!m_model->load(alerts, which, &error) && !m_readOnly)
+    if (!m_model->load(m_archive.database(), which, &error) && !m_readOnly)
         showError(error);
-    m_count->setText(
-        m_texts.text(K::MessAvvisiAperti).arg(m_model->rowCount()).arg(m_model->openCount()));
+    // Counted by the database, every alert of the filter, not only the page.
+    if (!m_reader) {
+        showCounts(CallAlerts::count(m_archive.database(), which));
+        return;
+    }
+    m_reader->read(ArchiveReader::AlertCounts, [this, which](CallArchive &archive) {
+        const std::optional<AlertCounts> counts = CallAlerts::count(archive.database(), which);
+        return ArchiveReader::Done([this, counts] { showCounts(counts); });
+    });
+}
+
+void AlertsPage::showCounts(const std::optional<AlertCounts> &counts)
+{
+    m_counts = counts;
+    QString text;
+    if (counts)
+        text = m_texts.text(K::MessAvvisiAperti).arg(counts->all).arg(counts->open);
+    if (!m_countNote.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" - ")) + m_countNote;
+    m_count->setText(text);
 }
 
 void AlertsPage::acknowledgeSelected()
@@ -221,14 +228,15 @@ void AlertsPage::recheckPeriod()
     CallAlerts alerts(m_archive);
     if (m_categories)
         alerts.setCategories(*m_categories);
-    const std::optional<qint64> raised = alerts.recheck(packed(m_filter.from), packed(m_filter.to));
+    const std::optional<qint64> raised
+        = alerts.recheck(alertFilterFor(m_filter).from, alertFilterFor(m_filter).to);
     if (!raised) {
         showError(alerts.lastError().message);
         return;
     }
     reloadNow();
-    m_count->setText(m_count->text() + QStringLiteral(" - ")
-        + m_texts.text(K::MessAvvisiRicontrollati).arg(*raised));
+    m_countNote = m_texts.text(K::MessAvvisiRicontrollati).arg(*raised);
+    showCounts(m_counts);
 }
 
 void AlertsPage::showError(const QString &text)

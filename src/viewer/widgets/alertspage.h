@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+class ArchiveReader;
 class CallArchive;
 class Dialogs;
 class ExtraTexts;
@@ -28,6 +29,8 @@ public:
     // Whether there is an archive to read, and to write.
     void setArchive(bool open, bool readOnly);
     void setCategories(const CallCategories &categories) { m_categories = categories; }
+    // Where the counts are read, off the window's thread (none: here).
+    void setReader(ArchiveReader *reader) { m_reader = reader; }
     // Reads the alerts again for the window's filter.
     void reload(const CallFilter &filter);
     void retranslate();
@@ -48,12 +51,16 @@ public slots:
 
 private:
     void reloadNow();
+    void showCounts(const std::optional<AlertCounts> &counts);
     void showError(const QString &text);
 
     CallArchive &m_archive;
     const ExtraTexts &m_texts;
     Dialogs *m_dialogs;
     std::optional<CallCategories> m_categories;
+    ArchiveReader *m_reader = nullptr;
+    std::optional<AlertCounts> m_counts;
+    QString m_countNote; // said after the counts (the alerts a recheck raised)
     AlertsModel *m_model;
     CallFilter m_filter;
     bool m_open = false;

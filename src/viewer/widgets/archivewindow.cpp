@@ -1,9 +1,11 @@
 #include "viewer/widgets/archivewindow.h"
 
 #include "viewer/archivepreparation.h"
+#include "viewer/archivereader.h"
 #include "viewer/csvwriter.h"
 
 #include "base/dialogs.h"
+#include "base/logging.h"
 #include "lang/stringhe.h"
 #include "viewer/report/reportpainter.h"
 #include "viewer/retentionnotice.h"
@@ -137,6 +139,9 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
 
 ArchiveWindow::~ArchiveWindow()
 {
+    // A read still running ends first; what it gives is dropped.
+    delete m_reader;
+    m_reader = nullptr;
     // A preparation still running stops after its current step; waited for here.
     delete m_preparation;
     m_preparation = nullptr;
@@ -327,6 +332,8 @@ void ArchiveWindow::build()
     m_status = new QLabel(this);
     m_editCategories = new QPushButton(this);
     m_itemised = new QCheckBox(this);
+    m_allAlerts = new QCheckBox(this);
+    m_allAlerts->setObjectName(QStringLiteral("ReportAllAlerts"));
     m_csv = new QPushButton(this);
     m_pdf = new QPushButton(this);
     m_print = new QPushButton(this);
@@ -337,6 +344,7 @@ void ArchiveWindow::build()
     buttons->addStretch(1);
     buttons->addSpacing(12);
     buttons->addWidget(m_itemised);
+    buttons->addWidget(m_allAlerts);
     buttons->addWidget(m_csv);
     buttons->addWidget(m_pdf);
     buttons->addWidget(m_print);
@@ -458,6 +466,7 @@ void ArchiveWindow::retranslate()
     m_totalsTitles[2]->setText(m_texts.text(K::TitoloPerMese));
     m_editCategories->setText(m_texts.text(K::PulsCategorie));
     m_itemised->setText(m_texts.text(K::PulsConElenco));
+    m_allAlerts->setText(m_texts.text(K::PulsTuttiAvvisi));
     m_csv->setText(m_texts.text(K::PulsEsportaCsv));
     m_pdf->setText(m_texts.text(K::PulsRapportoPdf));
     m_print->setText(m_texts.text(K::PulsStampa));
@@ -533,6 +542,13 @@ void ArchiveWindow::openArchive()
     // keys it would write into the archive.
     m_editCategories->setEnabled(!m_archive.isReadOnly() && m_rights.changeCategories);
     m_alertsPage->setArchive(true, m_archive.isReadOnly());
+    // The totals and the alerts' counts are read off the window's thread, on
+    // a connection of their own: on a large archive they take a moment, and a
+    // newer filter supersedes them.
+    m_reader = new ArchiveReader(m_env.archiveLocation,
+        readingOptions(m_env.canWrite, m_env.today, m_env.languageFile), this);
+    m_alertsPage->setReader(m_reader);
+    connect(m_reader, &ArchiveReader::openFailed, this, &ArchiveWindow::showError);
     showStatus(QString());
     if (m_rights.importCalls)
         prepareArchive();
@@ -566,8 +582,9 @@ void ArchiveWindow::applyRights()
         fullNumbersToggled(true);
 }
 
-bool ArchiveWindow::logAccess(AccessEntry::Action action, const QString &details)
+bool ArchiveWindow::logAccess(AccessEntry::Action action, const QString &details, bool required)
 {
+    m_unlogged.clear();
     if (!m_archiveOpen)
         return false;
     // Through a connection of its own: the window's may hold the table's
@@ -579,6 +596,12 @@ bool ArchiveWindow::logAccess(AccessEntry::Action action, const QString &details
     CallArchive writer(options);
     if (writer.open(m_env.archiveLocation) && AccessLog::append(writer, action, details))
         return true;
+    if (!required) {
+        // Masked numbers go ahead; the status says the log has no line.
+        m_unlogged = m_texts.text(K::MessEsportNonAnnotata).arg(writer.lastError().message);
+        qCWarning(lcArchive, "%s", qUtf8Printable(m_unlogged));
+        return true;
+    }
     m_env.dialogs->message(m_texts.text(K::MessRegistroNonScritto).arg(writer.lastError().message),
         windowTitle(), Dialogs::Icon::Exclamation);
     return false;
@@ -651,10 +674,9 @@ void ArchiveWindow::preparationEnded(bool ok, const QString &error)
     m_preparing = false;
     if (!ok)
         m_preparationError = error;
-    // The table and the totals read the keys and the counts now.
+    // The table and the totals read the keys and the counts now; the errors
+    // are said with those totals, once.
     refresh();
-    m_preparationError.reset();
-    m_categoriesError.reset();
 }
 
 void ArchiveWindow::categoriesStored(const QList<CategoryRule> &archiveRules)
@@ -934,26 +956,64 @@ void ArchiveWindow::refresh(bool totalsNow)
 void ArchiveWindow::updateTotals()
 {
     m_totalsTimer->stop();
-    if (!m_archiveOpen)
+    if (!m_archiveOpen || !m_reader)
         return;
-    m_shown = reportData(false);
-    if (m_shown)
-        showTotals(*m_shown);
-    startPreparation();
+    // The worker reads with copies: the window may change its own meanwhile.
+    const CallReportRequest request = totalsRequest(false);
+    const CallCategories categories = m_categories;
+    const EntryNameBook names = m_names;
+    const QString source = m_query->callSource();
+    const ExtraTexts texts = m_texts;
+    m_reader->read(ArchiveReader::Totals, [=](CallArchive &archive) {
+        CallViewQuery query(categories, names);
+        query.setCallSource(source);
+        QString error;
+        std::optional<CallReportData> data
+            = buildCallTotals(archive.database(), query, request, texts, &error);
+        return ArchiveReader::Done([this, data = std::move(data), error] {
+            m_shown = data;
+            if (m_shown)
+                showTotals(*m_shown);
+            else
+                showError(error);
+            if (!m_preparing) {
+                m_preparationError.reset();
+                m_categoriesError.reset();
+            }
+            startPreparation();
+            emit totalsShown();
+        });
+    });
 }
 
-std::optional<CallReportData> ArchiveWindow::reportData(bool itemised)
+bool ArchiveWindow::totalsPending() const
+{
+    return m_totalsTimer->isActive() || (m_reader && m_reader->pending(ArchiveReader::Totals));
+}
+
+bool ArchiveWindow::readsPending() const
+{
+    return m_totalsTimer->isActive() || (m_reader && !m_reader->idle());
+}
+
+CallReportRequest ArchiveWindow::totalsRequest(bool itemised) const
 {
     CallReportRequest request;
     request.filter = currentFilter();
     request.itemised = itemised;
+    request.allAlerts = m_allAlerts->isChecked();
     const int kind = m_period->currentData().toInt();
     if (kind != CallPeriod::All && kind != CallPeriod::Range)
         request.periodText = m_period->currentText() + QStringLiteral(" (")
             + reportPeriodText(request.filter, m_texts) + QLatin1Char(')');
+    return request;
+}
+
+std::optional<CallReportData> ArchiveWindow::reportData()
+{
     QString error;
-    std::optional<CallReportData> data
-        = buildCallReport(m_archive.database(), *m_query, request, m_texts, &error);
+    std::optional<CallReportData> data = buildCallReport(
+        m_archive.database(), *m_query, totalsRequest(m_itemised->isChecked()), m_texts, &error);
     if (!data)
         showError(error);
     return data;
@@ -1037,7 +1097,8 @@ void ArchiveWindow::tellWritten(const QString &path, bool written, const QString
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (written) {
-        m_status->setText(m_texts.text(K::MessFileScritto).arg(shown));
+        m_status->setText(m_texts.text(K::MessFileScritto).arg(shown)
+            + (m_unlogged.isEmpty() ? QString() : QStringLiteral("  ") + m_unlogged));
         return;
     }
     QString text = m_texts.text(K::MessErrFile).arg(shown);
@@ -1052,7 +1113,8 @@ void ArchiveWindow::exportCsv()
         QStringLiteral("*.csv"), suggestedName(int(K::NomeFileChiamate), QStringLiteral("csv")));
     if (!path
         || !logAccess(AccessEntry::Action::CsvExport,
-            currentFilter().logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(*path)))
+            currentFilter().logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(*path),
+            currentFilter().fullNumbers))
         return;
     CallCsv::Failure failure;
     const bool written
@@ -1069,9 +1131,11 @@ void ArchiveWindow::saveReportPdf()
         || !logAccess(AccessEntry::Action::PdfReport,
             currentFilter().logText()
                 + (m_itemised->isChecked() ? QStringLiteral("; itemised") : QString())
-                + QStringLiteral("; to ") + QDir::toNativeSeparators(*path)))
+                + (m_allAlerts->isChecked() ? QStringLiteral("; every alert") : QString())
+                + QStringLiteral("; to ") + QDir::toNativeSeparators(*path),
+            currentFilter().fullNumbers))
         return;
-    const std::optional<CallReportData> data = reportData(m_itemised->isChecked());
+    const std::optional<CallReportData> data = reportData();
     QString error;
     if (data) {
         const bool written = writeCallReportPdf(*path, *data, &error);
@@ -1090,9 +1154,11 @@ void ArchiveWindow::printReport()
         || !logAccess(AccessEntry::Action::Print,
             currentFilter().logText()
                 + (m_itemised->isChecked() ? QStringLiteral("; itemised") : QString())
-                + QStringLiteral("; printer ") + printer.printerName()))
+                + (m_allAlerts->isChecked() ? QStringLiteral("; every alert") : QString())
+                + QStringLiteral("; printer ") + printer.printerName(),
+            currentFilter().fullNumbers))
         return;
-    const std::optional<CallReportData> data = reportData(m_itemised->isChecked());
+    const std::optional<CallReportData> data = reportData();
     if (data)
         paintCallReport(printer, *data);
 }
@@ -1145,6 +1211,7 @@ void ArchiveWindow::restoreState()
         m_fullNumbers->setChecked(s.value(QStringLiteral("fullNumbers"), false).toBool());
     }
     m_itemised->setChecked(s.value(QStringLiteral("itemised"), false).toBool());
+    m_allAlerts->setChecked(s.value(QStringLiteral("allAlerts"), false).toBool());
     const QDate from = s.value(QStringLiteral("from")).toDate();
     const QDate to = s.value(QStringLiteral("to")).toDate();
     if (from.isValid())
@@ -1161,6 +1228,7 @@ void ArchiveWindow::saveState()
     s.setValue(QStringLiteral("period"), m_period->currentIndex());
     s.setValue(QStringLiteral("fullNumbers"), m_fullNumbers->isChecked());
     s.setValue(QStringLiteral("itemised"), m_itemised->isChecked());
+    s.setValue(QStringLiteral("allAlerts"), m_allAlerts->isChecked());
     s.setValue(QStringLiteral("from"), m_from->date());
     s.setValue(QStringLiteral("to"), m_to->date());
 }

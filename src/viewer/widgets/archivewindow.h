@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class ArchiveReader;
 class Dialogs;
 class QChartView;
 class QCheckBox;
@@ -76,6 +77,7 @@ public:
     QLineEdit *numberEdit() const { return m_number; }
     QCheckBox *fullNumbersBox() const { return m_fullNumbers; }
     QCheckBox *itemisedBox() const { return m_itemised; }
+    QCheckBox *allAlertsBox() const { return m_allAlerts; }
     QTableWidget *totalsTable(int which) const { return m_totals[which]; }
     QLabel *statusLabel() const { return m_status; }
     QTabWidget *sideTabs() const { return m_side; }
@@ -86,6 +88,11 @@ public:
     QMenu *categoriesMenu() const { return m_categoriesMenu; }
     const CallCategories &categories() const { return m_categories; }
     const std::optional<CallReportData> &shownTotals() const { return m_shown; }
+    // Whether totals asked for are still to come (they are read off the
+    // window's thread; totalsShown says when they are shown).
+    bool totalsPending() const;
+    // Whether any read off the window's thread is still to come.
+    bool readsPending() const;
     // Whether the archive is being prepared for faster sorts and totals.
     bool isPreparing() const { return m_preparing; }
     // The archive could not be written here and is only read.
@@ -124,6 +131,9 @@ public slots:
     // and applied only once the operator confirms what it changes.
     void editRetentionPolicy();
 
+signals:
+    void totalsShown();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -144,7 +154,9 @@ private:
     void fillUsers(const QList<int> &users);
     void fillCategories();
     void showTotals(const CallReportData &data);
-    std::optional<CallReportData> reportData(bool itemised);
+    // The report as the operator asked for it, read here (PDF, printer).
+    std::optional<CallReportData> reportData();
+    CallReportRequest totalsRequest(bool itemised) const;
     void scheduleRefresh();
     void sizeColumns();
     void fitNameColumn();
@@ -163,7 +175,9 @@ private:
     void tellWritten(const QString &path, bool written, const QString &why = QString());
     // The line an action needs before it shows or writes anything (see
     // AccessLog); false, and the operator told why, when the log refuses it.
-    bool logAccess(AccessEntry::Action action, const QString &details);
+    // required false (an export of masked numbers): what the log refuses goes
+    // ahead all the same, the status saying so (m_unlogged).
+    bool logAccess(AccessEntry::Action action, const QString &details, bool required = true);
     void fullNumbersToggled(bool on);
     void applyRights();
 
@@ -208,7 +222,8 @@ private:
     QScrollArea *m_userChartArea = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
-    QCheckBox *m_itemised = nullptr;
+    QCheckBox *m_itemised = nullptr, *m_allAlerts = nullptr;
+    ArchiveReader *m_reader = nullptr;
     ArchiveRoles::Rights m_rights;
     AccessLogModel *m_logModel = nullptr;
     QWidget *m_logPage = nullptr;
@@ -223,5 +238,7 @@ private:
     QTimer *m_totalsTimer = nullptr;
     bool m_filterChanged = false; // since the table was last read
     int m_nameWidth = 0; // the least the name column takes
-    bool m_splitterPlaced = false; // by the operator, or once by placeSplitter
+    bool m_splitterPlaced = false;
+    QString m_unlogged; // why the last action went ahead without its line // by the operator, or
+                        // once by placeSplitter
 };

@@ -1,6 +1,7 @@
 // Prints how long the archive takes for a large register and how big it gets:
 //   bench_archive [RECORDS [TAIL [FOLDER | SERVER]]]   (default 1000000 and 100000)
 // SERVER is "postgresql://..." or "service=NAME" naming an empty database.
+#include "archive/callalerts.h"
 #include "archive/callarchive.h"
 #include "device/devicedate.h"
 #include "viewer/archivedcalls.h"
@@ -76,26 +77,52 @@ int main(int argc, char **argv)
         for (const char *suffix : { "", "-wal", "-shm" })
             QFile::remove(path + QLatin1String(suffix));
 
-    CallArchive archive;
-    if (!archive.open(path)) {
-        std::fprintf(stderr, "%s\n", qPrintable(archive.lastError().message));
-        return 1;
-    }
     const QByteArray base = makeRegister(records, 0);
     RegisterBatch first;
     first.device = QStringLiteral("Vocard");
     first.year = 2020;
     first.records = base;
     Stopwatch t;
+    double quietSeconds = 0;
+    if (!server) {
+        // The same import where no rule fires: what the alerts cost beside it.
+        const QString quietPath = QDir(folder).filePath(QStringLiteral("bench_quiet.sqlite"));
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(quietPath + QLatin1String(suffix));
+        CallArchive quiet;
+        if (!quiet.open(quietPath)
+            || !CallAlerts(quiet).setRulesText(QStringLiteral("watch prefix=99999999999\n"))) {
+            std::fprintf(stderr, "%s\n", qPrintable(quiet.lastError().message));
+            return 1;
+        }
+        t.restart();
+        const RegisterArchiveResult r = quiet.addRegister(first);
+        quietSeconds = double(t.wall.nsecsElapsed()) / 1e9;
+        std::printf("import of %lld records, no rule firing:       %s  (%lld calls)\n", records,
+            qPrintable(t.text()), r.callsAdded);
+        quiet.close();
+        for (const char *suffix : { "", "-wal", "-shm" })
+            QFile::remove(quietPath + QLatin1String(suffix));
+    }
+
+    CallArchive archive;
+    if (!archive.open(path)) {
+        std::fprintf(stderr, "%s\n", qPrintable(archive.lastError().message));
+        return 1;
+    }
     t.restart();
     const RegisterArchiveResult a = archive.addRegister(first);
     const QString importTime = t.text();
+    const double importSeconds = double(t.wall.nsecsElapsed()) / 1e9;
     if (!a.complete) {
         std::fprintf(stderr, "%s\n", qPrintable(a.summary()));
         return 1;
     }
-    std::printf("import of %lld records (new series):          %s  (%lld calls)\n", records,
-        qPrintable(importTime), a.callsAdded);
+    std::printf("import of %lld records (new series):          %s  (%lld calls, %lld alerts)\n",
+        records, qPrintable(importTime), a.callsAdded, a.alertsRaised);
+    if (quietSeconds > 0)
+        std::printf(
+            "  ... with the default rules / no rule firing:  %.2f\n", importSeconds / quietSeconds);
 
     RegisterBatch grown = first;
     grown.records = base + makeRegister(tail, records);
@@ -143,6 +170,19 @@ int main(int argc, char **argv)
 
     QSqlQuery q(archive.database());
     q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    // What the alerts cost on disk beside the calls, indexes included (where
+    // SQLite was built with its page statistics).
+    if (q.exec(QStringLiteral("SELECT CASE WHEN s.tbl_name = 'alerts' THEN 1 ELSE 0 END, "
+                              "SUM(d.pgsize) FROM dbstat d JOIN sqlite_schema s ON s.name = d.name "
+                              "WHERE s.tbl_name IN ('records', 'alerts') GROUP BY 1"))) {
+        double calls = 0, alerts = 0;
+        while (q.next())
+            (q.value(0).toInt() ? alerts : calls) = q.value(1).toDouble();
+        if (calls > 0)
+            std::printf(
+                "alerts on disk beside the calls:               %.1f MB / %.1f MB (%.0f %%)\n",
+                alerts / 1e6, calls / 1e6, 100 * alerts / calls);
+    }
     archive.close();
     const qint64 bytes = QFileInfo(path).size() + QFileInfo(path + QLatin1String("-wal")).size();
     std::printf("archive of %lld records on disk:              %7.1f MB  (%.1f bytes a record)\n",

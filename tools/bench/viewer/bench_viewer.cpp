@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -160,6 +161,24 @@ int main(int argc, char *argv[])
         }
         std::printf("  ... the archive prepared          %8.1f ms\n", ms(t));
     }
+    if (!server) {
+        // What the alerts cost on disk beside the calls, indexes included, in
+        // the archive as the window keeps it.
+        CallArchive archive;
+        archive.open(path);
+        QSqlQuery q(archive.database());
+        if (q.exec(QStringLiteral(
+                "SELECT CASE WHEN s.tbl_name = 'alerts' THEN 1 ELSE 0 END, SUM(d.pgsize) FROM "
+                "dbstat d JOIN sqlite_schema s ON s.name = d.name WHERE s.tbl_name IN "
+                "('records', 'alerts') GROUP BY 1"))) {
+            double calls = 0, alerts = 0;
+            while (q.next())
+                (q.value(0).toInt() ? alerts : calls) = q.value(1).toDouble();
+            if (calls > 0)
+                std::printf("alerts on disk beside the calls: %.1f MB / %.1f MB (%.0f %%)\n",
+                    alerts / 1e6, calls / 1e6, 100 * alerts / calls);
+        }
+    }
 
     t.start();
     ArchiveWindow w(env);
@@ -181,11 +200,18 @@ int main(int argc, char *argv[])
     const CallCategories &categories = w.categories();
     EntryNameBook names;
     const CallViewQuery query(categories, names);
+    // The totals come from the window's reader thread: a figure ends when
+    // they are shown.
+    const auto settle = [&] {
+        QApplication::processEvents();
+        while (w.totalsPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     const auto timed = [&](const char *what, const std::function<void()> &change) {
         change();
         t.start();
         w.refresh();
-        QApplication::processEvents();
+        settle();
         const double whole = ms(t);
         CallRowsModel model(query);
         model.setFilter(w.currentFilter());
@@ -195,7 +221,7 @@ int main(int argc, char *argv[])
         t.start();
         CallReportRequest request;
         request.filter = w.currentFilter();
-        buildCallReport(reader.database(), query, request, texts, nullptr);
+        buildCallTotals(reader.database(), query, request, texts, nullptr);
         std::printf("%-30s %7.1f ms  (rows %5.1f ms, totals %5.1f ms; %lld calls)\n", what, whole,
             rows, ms(t), w.shownTotals() ? w.shownTotals()->totals.total() : -1LL);
     };
@@ -233,7 +259,7 @@ int main(int argc, char *argv[])
             t.start();
             w.table()->horizontalHeader()->setSortIndicator(c, order);
             w.refresh(); // a sort alone leaves the totals; timed with them all the same
-            QApplication::processEvents();
+            settle();
             std::printf("sort: %-10s %-4s + totals         %8.1f ms\n", columns[c],
                 order == Qt::AscendingOrder ? "up" : "down", ms(t));
         }
@@ -269,6 +295,29 @@ int main(int argc, char *argv[])
         bar->setValue(bar->maximum());
         QApplication::processEvents();
         std::printf("scroll: top, middle, bottom of all rows %.1f ms\n", ms(t));
+    }
+
+    // The reports of the whole archive with its alerts: a month, every period.
+    {
+        CallReportRequest request;
+        request.filter.from = CallFilter::startOfDay(QDate(2026, 2, 1));
+        request.filter.to = CallFilter::endOfDay(QDate(2026, 2, 28));
+        for (bool all : { false, true }) {
+            if (all)
+                request.filter = CallFilter();
+            t.start();
+            const std::optional<CallReportData> data
+                = buildCallReport(reader.database(), query, request, texts, nullptr);
+            const double read = ms(t);
+            const QString pdf = dir.filePath(QStringLiteral("whole.pdf"));
+            if (!data || !writeCallReportPdf(pdf, *data))
+                return 1;
+            std::printf("PDF report of %s, %lld calls, %s alerts: %.0f ms (%.0f ms reading)\n",
+                all ? "every period" : "a month", data->totals.total(),
+                data->alertsPerRule ? qPrintable(data->alertsPerRule->rows.constLast().at(2))
+                                    : "no",
+                ms(t), read);
+        }
     }
 
     // The report of a month of 10,000 calls.
