@@ -1,16 +1,15 @@
 #include "archive/accesslog.h"
 
+#include "archive/archivedialect.h"
 #include "archive/callarchive.h"
 
+#include "base/platform/systemuser.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSysInfo>
-
-#ifdef Q_OS_UNIX
-#include <pwd.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -75,17 +74,9 @@ AccessEntry::Action AccessLog::actionOf(const QString &name)
 AccessLog::Origin AccessLog::origin()
 {
     Origin o;
-    o.user = qEnvironmentVariable("USER");
-    if (o.user.isEmpty())
-        o.user = qEnvironmentVariable("USERNAME"); // Windows
-    if (o.user.isEmpty())
-        o.user = qEnvironmentVariable("LOGNAME");
-#ifdef Q_OS_UNIX
-    // A scheduled task may run without any of them.
-    if (o.user.isEmpty())
-        if (const passwd *pw = ::getpwuid(::geteuid()))
-            o.user = QString::fromLocal8Bit(pw->pw_name);
-#endif
+    // From the account database: $USER is whatever the caller set, and a
+    // scheduled task may run without it.
+    o.user = systemUserName();
     o.host = QSysInfo::machineHostName();
     o.program = programOverride();
     if (o.program.isEmpty())
@@ -144,23 +135,122 @@ std::optional<QList<AccessEntry>> AccessLog::read(
     return archive.accessLines(from, to);
 }
 
-bool CallArchive::logAccess(const AccessEntry &entry)
+QByteArray AccessLog::chainHash(const QByteArray &previous, qint64 id, const QString &loggedAt,
+    const QString &user, const QString &host, const QString &program, const QString &action,
+    const QString &details, const QString &login)
 {
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("INSERT INTO access_log(logged_at, os_user, host, program, action, "
-                             "details) VALUES (?, ?, ?, ?, ?, ?)"));
-    const QString name = entry.action == AccessEntry::Action::Other
-        ? entry.actionName
-        : AccessLog::actionName(entry.action);
+    // The same bytes as the server's trigger hashes (see ArchiveSchema).
+    const QChar unit(0x1f);
+    const QString fields
+        = QStringList { QString::number(id), loggedAt, user, host, program, action, details, login }
+              .join(unit);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(previous.isEmpty() ? QByteArray(32, '\0') : previous);
+    h.addData(fields.toUtf8());
+    return h.result();
+}
+
+bool AccessLog::insert(
+    QSqlDatabase db, const ArchiveDialect &dialect, const AccessEntry &entry, QSqlError *error)
+{
+    const auto failed = [error](const QSqlQuery &q) {
+        if (error)
+            *error = q.lastError();
+        return false;
+    };
+    const QString name
+        = entry.action == AccessEntry::Action::Other ? entry.actionName : actionName(entry.action);
     // Text as the archive keeps it: a host or user name of any length is cut,
     // never refused, so the line is written whatever the PC is called.
-    q.addBindValue(utcText(entry.at.isValid() ? entry.at : QDateTime::currentDateTimeUtc()));
-    q.addBindValue(text(entry.user, 200));
-    q.addBindValue(text(entry.host, 200));
-    q.addBindValue(text(entry.program, 32));
-    q.addBindValue(text(name, 32));
-    q.addBindValue(text(entry.details, 100000));
-    return exec(q, phrase(ExtraTexts::Key::FaseScritturaRegistro));
+    const QString at = utcText(entry.at.isValid() ? entry.at : QDateTime::currentDateTimeUtc());
+    const QString user = text(entry.user, 200), host = text(entry.host, 200);
+    const QString program = text(entry.program, 32), action = text(name, 32);
+    const QString details = text(entry.details, 100000);
+    QSqlQuery q(db);
+    if (dialect.engine == ArchiveDialect::Engine::Postgres) {
+        // The server's trigger sets the id, the time, the login and the hash.
+        q.prepare(QStringLiteral("INSERT INTO access_log(logged_at, os_user, host, program, "
+                                 "action, details) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (const QString &v : { at, user, host, program, action, details })
+            q.addBindValue(v);
+        return q.exec() || failed(q);
+    }
+    // Within the caller's write: the last line is the one before this.
+    if (!q.exec(QStringLiteral("SELECT id, line_hash FROM access_log ORDER BY id DESC LIMIT 1")))
+        return failed(q);
+    qint64 id = 1;
+    QByteArray previous;
+    if (q.next()) {
+        id = q.value(0).toLongLong() + 1;
+        previous = q.value(1).toByteArray();
+    }
+    q.finish();
+    q.prepare(QStringLiteral("INSERT INTO access_log(id, logged_at, os_user, host, program, "
+                             "action, details, db_user, line_hash) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                             "?, ?)"));
+    q.addBindValue(id);
+    for (const QString &v : { at, user, host, program, action, details, QStringLiteral("") })
+        q.addBindValue(v);
+    q.addBindValue(chainHash(previous, id, at, user, host, program, action, details, QString()));
+    return q.exec() || failed(q);
+}
+
+std::optional<AccessLog::Verification> AccessLog::verify(QSqlDatabase db, QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT id, logged_at, os_user, host, program, action, details, "
+                               "db_user, line_hash FROM access_log ORDER BY id"))) {
+        if (error)
+            *error = q.lastError();
+        return std::nullopt;
+    }
+    Verification v;
+    QByteArray previous;
+    bool chained = false;
+    while (q.next()) {
+        ++v.lines;
+        const QByteArray stored = q.value(8).toByteArray();
+        const bool unchained = q.value(8).isNull();
+        if (unchained && !chained) {
+            ++v.unchained;
+            continue;
+        }
+        const QByteArray expected
+            = chainHash(previous, q.value(0).toLongLong(), q.value(1).toString(),
+                q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
+                q.value(5).toString(), q.value(6).toString(), q.value(7).toString());
+        if (unchained || stored != expected) {
+            AccessEntry e;
+            e.id = q.value(0).toLongLong();
+            e.at = QDateTime::fromString(q.value(1).toString(), Qt::ISODate).toUTC();
+            e.user = q.value(2).toString();
+            e.host = q.value(3).toString();
+            e.program = q.value(4).toString();
+            e.actionName = q.value(5).toString();
+            e.action = actionOf(e.actionName);
+            e.details = q.value(6).toString();
+            e.login = q.value(7).toString();
+            v.broken = e;
+            break;
+        }
+        previous = stored;
+        chained = true;
+    }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError();
+        return std::nullopt;
+    }
+    return v;
+}
+
+bool CallArchive::logAccess(const AccessEntry &entry)
+{
+    QSqlError error;
+    if (AccessLog::insert(database(), *m_dialect, entry, &error))
+        return true;
+    return fail(error, phrase(ExtraTexts::Key::FaseScritturaRegistro));
 }
 
 bool CallArchive::logAccess(AccessEntry::Action action, const QString &details)
@@ -188,8 +278,8 @@ std::optional<QList<AccessEntry>> CallArchive::accessLines(
     const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
     m_error = {};
-    QString sql = QStringLiteral("SELECT id, logged_at, os_user, host, program, action, details "
-                                 "FROM access_log WHERE 1 = 1");
+    QString sql = QStringLiteral("SELECT id, logged_at, os_user, host, program, action, details, "
+                                 "db_user FROM access_log WHERE 1 = 1");
     QVariantList binds;
     if (from) {
         sql += QStringLiteral(" AND logged_at >= ?");
@@ -202,10 +292,17 @@ std::optional<QList<AccessEntry>> CallArchive::accessLines(
     sql += QStringLiteral(" ORDER BY id");
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    q.prepare(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!exec(q, phrase(ExtraTexts::Key::FaseLetturaRegistro)))
+    const auto run = [&](const QString &statement) {
+        q.prepare(statement);
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds.at(i));
+        return q.exec();
+    };
+    // An archive of a version before logins were kept, read as it is, has
+    // none to show.
+    if (!run(sql)
+        && !run(QString(sql).replace(QStringLiteral(", db_user FROM"), QStringLiteral(", '' FROM")))
+        && !exec(q, phrase(ExtraTexts::Key::FaseLetturaRegistro)))
         return std::nullopt;
     QList<AccessEntry> lines;
     while (q.next()) {
@@ -218,6 +315,7 @@ std::optional<QList<AccessEntry>> CallArchive::accessLines(
         e.actionName = q.value(5).toString();
         e.action = AccessLog::actionOf(e.actionName);
         e.details = q.value(6).toString();
+        e.login = q.value(7).toString();
         lines << e;
     }
     return lines;

@@ -3,12 +3,16 @@
 #include "archive/archiveerror.h"
 #include "lang/extratexts.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <optional>
 
 class CallArchive;
+class QSqlError;
+struct ArchiveDialect;
 
 // One line of the archive's access log: who did what to the calls or the
 // device, from which PC and program. The details never hold a dialled number:
@@ -36,7 +40,8 @@ struct AccessEntry {
 
     qint64 id = 0;
     QDateTime at; // UTC
-    QString user; // the operating-system user
+    QString user; // the operating-system user, from the account database
+    QString login; // on a server: the login the server knew (set by the server)
     QString host;
     QString program; // "window" or "vocardctl"
     Action action = Action::Other;
@@ -46,7 +51,10 @@ struct AccessEntry {
 
 // The access log, append-only: no program changes or deletes its lines (on
 // SQLite triggers refuse it; on a server the roles may only add to it, see
-// ArchiveRoles).
+// ArchiveRoles). It is tamper-evident: each line keeps a hash of itself and of
+// the line before it, so verify() finds the first line changed, removed or
+// put in out of order. On a server the server sets a line's time, login and
+// hash, whatever the client sends.
 //
 // Anything that has the archive open logs with one call:
 //     if (!AccessLog::append(archive, AccessEntry::Action::PolicyChanged, details))
@@ -83,6 +91,28 @@ bool append(CallArchive &archive, const AccessEntry &entry);
 // The error is told in the language of the texts.
 ArchiveError append(const QString &location, AccessEntry::Action action, const QString &details,
     const ExtraTexts &texts = ExtraTexts());
+
+// Adds a line on db inside the caller's write (on SQLite it holds the write
+// lock, so the line before is the last one): the one way lines are written.
+bool insert(QSqlDatabase db, const ArchiveDialect &dialect, const AccessEntry &entry,
+    QSqlError *error = nullptr);
+
+// A line's hash: of the one before (32 zero bytes for the first) and of the
+// line's own fields as stored.
+QByteArray chainHash(const QByteArray &previous, qint64 id, const QString &loggedAt,
+    const QString &user, const QString &host, const QString &program, const QString &action,
+    const QString &details, const QString &login);
+
+struct Verification {
+    qint64 lines = 0;
+    // Lines from before the log was chained (an archive of an older version),
+    // all before the first chained one.
+    qint64 unchained = 0;
+    // The first line whose hash does not follow: it was changed, or a line
+    // before it was removed or put in.
+    std::optional<AccessEntry> broken;
+};
+std::optional<Verification> verify(QSqlDatabase db, QSqlError *error = nullptr);
 
 // The lines logged from `from` to `to` (both inclusive, either open), oldest
 // first; nothing on a database error.

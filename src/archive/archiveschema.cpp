@@ -375,6 +375,40 @@ QStringList schema10(const ArchiveDialect &dialect)
     // not run them): the next opening that may write does.
     out << dialect.addColumn.arg(
         QStringLiteral("downloads"), QStringLiteral("alerts_due SMALLINT NOT NULL DEFAULT 0"));
+
+    // The access log made tamper-evident: every new line keeps the SHA-256 of
+    // the line before it and of its own fields (AccessLog::chainHash), and on
+    // a server the login the server knew. Lines of before stay unchained.
+    out << dialect.addColumn.arg(
+        QStringLiteral("access_log"), QStringLiteral("db_user VARCHAR(200) NOT NULL DEFAULT ''"));
+    out << dialect.addColumn.arg(QStringLiteral("access_log"),
+        sqlite ? QStringLiteral("line_hash BLOB") : QStringLiteral("line_hash BYTEA"));
+    if (sqlite) {
+        // INSERT OR REPLACE deletes the line it replaces without the DELETE
+        // trigger: a line whose number is taken is refused first.
+        out << QStringLiteral("CREATE TRIGGER IF NOT EXISTS access_log_no_replace BEFORE INSERT "
+                              "ON access_log WHEN EXISTS (SELECT 1 FROM access_log WHERE id = "
+                              "NEW.id) BEGIN SELECT RAISE(ABORT, 'the access log only takes new "
+                              "lines'); END");
+    } else {
+        // The server numbers, dates and chains each line itself, one line at
+        // a time, as its owner; the login is the one connected, whatever the
+        // client says. The hash is that of AccessLog::chainHash.
+        out << QStringLiteral(
+            "CREATE OR REPLACE FUNCTION access_log_chain() RETURNS trigger LANGUAGE plpgsql "
+            "SECURITY DEFINER SET search_path = pg_catalog, public AS $$ DECLARE previous "
+            "bytea; BEGIN PERFORM pg_advisory_xact_lock(7358920147); NEW.id := "
+            "nextval(pg_get_serial_sequence('public.access_log', 'id')); NEW.logged_at := "
+            "to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'); "
+            "NEW.db_user := session_user; SELECT line_hash INTO previous FROM public.access_log "
+            "ORDER BY id DESC LIMIT 1; NEW.line_hash := sha256(COALESCE(previous, "
+            "decode(repeat('00', 32), 'hex')) || convert_to(concat_ws(chr(31), NEW.id::text, "
+            "NEW.logged_at, NEW.os_user, NEW.host, NEW.program, NEW.action, NEW.details, "
+            "NEW.db_user), 'UTF8')); RETURN NEW; END $$")
+            << QStringLiteral("DROP TRIGGER IF EXISTS access_log_chain ON access_log")
+            << QStringLiteral("CREATE TRIGGER access_log_chain BEFORE INSERT ON access_log FOR "
+                              "EACH ROW EXECUTE FUNCTION access_log_chain()");
+    }
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "archive/retention.h"
 #include "archive/sqlpart.h"
 #include "base/logging.h"
+#include "base/platform/systemuser.h"
 #include "lang/extratexts.h"
 
 #include <QElapsedTimer>
@@ -187,10 +188,7 @@ QString CallAlerts::phrase(ExtraTexts::Key key) const
 
 QString CallAlerts::currentUser()
 {
-    QString name = qEnvironmentVariable("USER");
-    if (name.isEmpty())
-        name = qEnvironmentVariable("USERNAME");
-    return name.isEmpty() ? QStringLiteral("?") : name;
+    return systemUserName();
 }
 
 CallCategories CallAlerts::categories()

@@ -1396,25 +1396,6 @@ QString policyLogText(const RetentionPolicy &policy)
 
 } // namespace
 
-void CallArchive::noteRetentionRun(const RetentionOutcome &outcome)
-{
-    // The run committed step by step, so its line goes in a write of its own;
-    // a line that cannot be written leaves what was done as it is.
-    QStringList parts;
-    for (const RetentionChange &c : outcome.devices)
-        parts << QStringLiteral("%1: %2 masked (%3 digits), %4 reduced to counts")
-                     .arg(c.device)
-                     .arg(c.masked)
-                     .arg(c.policy.maskDigits)
-                     .arg(c.reduced);
-    const ArchiveError kept = m_error;
-    if (!AccessLog::append(
-            *this, AccessEntry::Action::RetentionRun, parts.join(QStringLiteral("; "))))
-        qCWarning(lcArchive, "The retention run was not noted in the access log: %s",
-            qUtf8Printable(m_error.message));
-    m_error = kept;
-}
-
 std::optional<QList<RetentionPolicy>> CallArchive::retentionPolicies()
 {
     m_error = {};
@@ -1518,8 +1499,7 @@ std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const Re
                 + QStringLiteral(" (%1)").arg(error));
         return std::nullopt;
     }
-    if (apply && (out->masked() > 0 || out->reduced() > 0))
-        noteRetentionRun(*out);
+    // Each step wrote its own line in the log.
     return out;
 }
 

@@ -237,7 +237,6 @@ private:
     void raiseDueAlertsQuietly();
     // Where the access log takes note of a retention run that changed the
     // archive, and of a change of policy (nothing yet).
-    void noteRetentionRun(const RetentionOutcome &outcome);
 
     Options m_options;
     const ArchiveDialect *m_dialect;

@@ -1,10 +1,12 @@
 #include "archive/retention.h"
 
+#include "archive/accesslog.h"
 #include "archive/archivedcall.h"
 #include "archive/archivetransaction.h"
 #include "archive/callsummary.h"
 #include "archive/sqlpart.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <vector>
@@ -530,10 +532,36 @@ std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDia
         ArchiveTransaction t(db);
         if (!lockDevices(t, dialect, cuts))
             return failed(t.error());
+        const RetentionOutcome before = outcome;
         for (qsizetype i = 0; i < cuts.size(); ++i)
             if (QString why;
                 !applyStep(db, t, dialect, cuts.at(i), from, from + size, outcome.devices[i], &why))
                 return failed(why.isEmpty() ? t.error() : why);
+        // The step's line goes in with the step: a run cut short leaves the
+        // lines of every step it did.
+        QStringList parts;
+        for (qsizetype i = 0; i < outcome.devices.size(); ++i) {
+            const RetentionChange &c = outcome.devices.at(i);
+            const qint64 masked = c.masked - before.devices.at(i).masked;
+            const qint64 reduced = c.reduced - before.devices.at(i).reduced;
+            if (masked > 0 || reduced > 0)
+                parts << QStringLiteral("%1: %2 masked (%3 digits), %4 reduced to counts")
+                             .arg(c.device)
+                             .arg(masked)
+                             .arg(c.policy.maskDigits)
+                             .arg(reduced);
+        }
+        if (!parts.isEmpty()) {
+            AccessEntry line;
+            const AccessLog::Origin origin = AccessLog::origin();
+            line.user = origin.user;
+            line.host = origin.host;
+            line.program = origin.program;
+            line.action = AccessEntry::Action::RetentionRun;
+            line.details = parts.join(QStringLiteral("; "));
+            if (QSqlError e; !AccessLog::insert(db, dialect, line, &e))
+                return failed(e.text());
+        }
         if (!t.commit())
             return failed(t.error());
         if (steps.after)

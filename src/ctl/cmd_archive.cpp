@@ -399,8 +399,43 @@ CtlExit archiveCategories(CtlRun &run)
 
 // The access log of a period to a UTF-8 CSV file; itself noted in the log,
 // where the login may add to it.
+// Whether every line of the access log follows from the one before it.
+CtlExit verifyLog(CtlRun &run)
+{
+    CallArchive::Options options;
+    options.texts = run.session.texts();
+    options.readOnlyIfUnwritable = true;
+    CallArchive archive(options);
+    if (!archive.open(run.session.archiveLocation()))
+        return archiveFailed(archive.lastError());
+    QSqlError error;
+    const std::optional<AccessLog::Verification> v = AccessLog::verify(archive.database(), &error);
+    if (!v) {
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
+                              .arg(archive.displayName(), error.text()));
+        return CtlExit::ArchiveFailed;
+    }
+    if (v->broken) {
+        const AccessEntry &e = *v->broken;
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegistroAlterato)
+                              .arg(archive.displayName())
+                              .arg(e.id)
+                              .arg(e.at.toString(Qt::ISODate), e.actionName));
+        return CtlExit::LogAltered;
+    }
+    CtlConsole::output(CtlConsole::text(ExtraTexts::Key::CtlRegistroIntegro)
+                           .arg(archive.displayName())
+                           .arg(v->lines));
+    if (v->unchained > 0)
+        CtlConsole::output(
+            CtlConsole::text(ExtraTexts::Key::CtlRegistroNonConcatenate).arg(v->unchained));
+    return CtlExit::Success;
+}
+
 CtlExit auditLog(CtlRun &run)
 {
+    if (run.parser.isSet(QStringLiteral("verify")))
+        return verifyLog(run);
     CallFilter period;
     if (const CtlExit bad = readCallFilter(run, QStringLiteral("audit"), period);
         bad != CtlExit::Success)
@@ -529,7 +564,47 @@ CtlExit archivePolicy(CtlRun &run)
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
     const QString device = p.isSet(QStringLiteral("device")) ? run.session.deviceName() : QString();
+    // A policy for a device the archive does not know is a mistyped name.
+    if ((set || clear) && !device.isEmpty()) {
+        const QStringList devices = archive.devices();
+        if (!devices.contains(device))
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlPolDispositivoIgnoto)
+                                    .arg(archive.displayName(), ArchiveLimits::shown(device),
+                                        devices.join(QStringLiteral(", "))));
+    }
+    // What the change would mask or delete at once is said first, and done
+    // only on the operator's word.
+    const auto confirmedChange = [&](const QList<RetentionPolicy> &after) {
+        const std::optional<RetentionOutcome> preview = archive.previewRetention(after);
+        if (!preview) {
+            archiveFailed(archive.lastError());
+            return std::optional<bool>();
+        }
+        if (preview->masked() + preview->reduced() == 0 || p.isSet(QStringLiteral("yes")))
+            return std::optional<bool>(true);
+        for (const RetentionChange &c : preview->devices)
+            CtlConsole::output(CtlConsole::text(ExtraTexts::Key::CtlConsDaFare)
+                                   .arg(ArchiveLimits::shown(c.device))
+                                   .arg(c.masked)
+                                   .arg(c.policy.maskDigits)
+                                   .arg(c.reduced));
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlConferma)
+                              .arg(CtlConsole::text(ExtraTexts::Key::CtlPolCambierebbe)));
+        return std::optional<bool>(false);
+    };
     if (clear) {
+        const std::optional<QList<RetentionPolicy>> all = archive.retentionPolicies();
+        if (!all)
+            return archiveFailed(archive.lastError());
+        QList<RetentionPolicy> after;
+        for (const RetentionPolicy &stored : *all)
+            if (stored.device != device)
+                after << stored;
+        const std::optional<bool> go = confirmedChange(after);
+        if (!go)
+            return CtlExit::ArchiveFailed;
+        if (!*go)
+            return CtlExit::BadArguments;
         if (!archive.clearRetentionPolicy(device))
             return archiveFailed(archive.lastError());
     } else if (set) {
@@ -553,6 +628,15 @@ CtlExit archivePolicy(CtlRun &run)
             policy.maskDigits = p.value(QStringLiteral("mask-digits")).trimmed().toInt();
         if (const std::optional<QString> problem = policy.problem(run.session.texts()))
             return badArguments(QStringLiteral("archive policy: %1").arg(*problem));
+        QList<RetentionPolicy> after { policy };
+        for (const RetentionPolicy &stored : *all)
+            if (stored.device != device)
+                after << stored;
+        const std::optional<bool> go = confirmedChange(after);
+        if (!go)
+            return CtlExit::ArchiveFailed;
+        if (!*go)
+            return CtlExit::BadArguments;
         if (!archive.setRetentionPolicy(policy))
             return archiveFailed(archive.lastError());
     }
@@ -660,6 +744,10 @@ CtlExit checkArchive(CtlRun &run)
         return run.arguments.size() == 2
             ? CtlExit::Success
             : badArguments(CtlConsole::text(ExtraTexts::Key::CtlNumeroGruppoManca));
+    if (action == QLatin1String("audit") && run.parser.isSet(QStringLiteral("verify")))
+        return run.arguments.size() == 1
+            ? CtlExit::Success
+            : badArguments(CtlConsole::text(ExtraTexts::Key::CtlAzioniArchivio));
     if (run.arguments.size() != 2)
         return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchFile).arg(action));
     if (action == QLatin1String("audit")) {
@@ -730,15 +818,18 @@ CtlCommand archiveCommand()
         "retry, drop, remove-batch and categories --replace change nothing without --yes.\n"
         "audit: writes the archive's access log (who showed full numbers, exported,\n"
         "printed, uploaded rights, cleared the register, set the clock, changed categories\n"
-        "or the policy, removed a batch) to OUT.csv, all of it or --from to --to.\n"
+        "or the policy, removed a batch) to OUT.csv, all of it or --from to --to;\n"
+        "--verify checks instead that no line was changed, removed or put in.\n"
         "roles: on a PostgreSQL archive, --print-sql prints and --apply runs (as the owner\n"
         "of the archive's tables) the SQL that makes the group roles DB_operator,\n"
         "DB_viewer and DB_auditor (DB: the database's name) with their rights.\n"
         "Every export and report is noted in the access log first; where the log cannot be\n"
-        "written (an archive that can only be read here) nothing is exported.\n"
+        "written (an archive that can only be read here) only masked numbers go out, and\n"
+        "whole numbers, a copy included, are refused.\n"
         "policy: prints the retention policy; with --full-months, --masked-months or\n"
         "--mask-digits sets it for the whole archive, or for the device of --device\n"
-        "(--clear takes it away). No policy is set at first: every call is kept whole.\n"
+        "(--clear takes it away). A change that would mask or delete calls at once prints\n"
+        "them and needs --yes. No policy is set at first: every call is kept whole.\n"
         "retention: prints what the policy changes now (calls to mask, calls to keep only\n"
         "as counts per day); with --apply does it. Every import and every opening of the\n"
         "archive by a program that may write applies it too.");
@@ -787,9 +878,12 @@ CtlCommand archiveCommand()
                            "or 4)."),
             QStringLiteral("N") },
         { QStringLiteral("clear"), QStringLiteral("policy: takes the policy away.") },
+        { QStringLiteral("verify"),
+            QStringLiteral("audit: checks that every line of the access log follows from the one\n"
+                           "before it (exit code 11 names the first that does not).") },
         { QStringLiteral("yes"),
-            QStringLiteral("Confirms pending --retry or --drop, remove-batch, or categories "
-                           "--replace.") },
+            QStringLiteral("Confirms pending --retry or --drop, remove-batch, categories "
+                           "--replace, or a policy that masks or deletes calls at once.") },
     };
     c.options += archiveReportOptions();
     c.options += archiveAlertOptions();

@@ -22,6 +22,9 @@ const QList<CtlExitDescription> &ctlExitDescriptions()
                            "in use, read-only, damaged, disk full); it was left as it was") },
         { CtlExit::AlertsOpen,
             QStringLiteral("archive alerts: alerts of the period are not yet acknowledged") },
+        { CtlExit::LogAltered,
+            QStringLiteral("archive audit --verify: a line of the access log was changed, "
+                           "removed or put in") },
     };
     return list;
 }

@@ -19,6 +19,7 @@ enum class CtlExit : int {
     BadClock = 8, // the PC clock lies outside the years the device can hold
     ArchiveFailed = 9, // the call archive cannot be opened, read or written
     AlertsOpen = 10, // archive alerts: alerts are left unacknowledged
+    LogAltered = 11, // archive audit --verify: a line of the access log was altered
 };
 
 struct CtlExitDescription {

@@ -339,6 +339,14 @@
     X(CtlRegistroNonAnnotato,                                                                      \
         "vocardctl: warning: this export was not noted in the access log: %1.")                    \
     X(CtlRigheRegistro, "%1 lines of the access log of %2 written to %3")                          \
+    X(CtlRegistroIntegro,                                                                          \
+        "The access log of %1: %2 lines, each following from the one before; none was changed, "   \
+        "removed or put in.")                                                                      \
+    X(CtlRegistroNonConcatenate,                                                                   \
+        "%1 older lines were written before the log was chained and cannot be checked.")           \
+    X(CtlRegistroAlterato,                                                                         \
+        "vocardctl: the access log of %1 was altered: line %2 (%3, %4) does not follow from the "  \
+        "line before it: it was changed, or a line before it was removed or put in.")              \
     X(CtlRuoliSqlite,                                                                              \
         "vocardctl: the call archive %1 is a SQLite file, which has no roles: whoever may read "   \
         "the file reads all of it. Roles need an archive on a PostgreSQL server.")                 \
@@ -359,6 +367,10 @@
     X(CtlPolMaiCancellate, "never deleted")                                                        \
     X(CtlPolNessuna,                                                                               \
         "The call archive %1 has no retention policy: every call is kept whole for ever.")         \
+    X(CtlPolDispositivoIgnoto,                                                                     \
+        "vocardctl: archive policy: the archive %1 has no device \"%2\" (its devices: %3).")       \
+    X(CtlPolCambierebbe,                                                                           \
+        "the policy would change calls at once: the lines above; nothing was stored")              \
     X(CtlPolSalvata,                                                                               \
         "Applied at the next import or opening of the archive; archive retention shows what it "   \
         "will change.")                                                                            \

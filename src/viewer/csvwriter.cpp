@@ -100,7 +100,8 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
 QStringList AuditCsv::header()
 {
     return { QStringLiteral("Time (UTC)"), QStringLiteral("User"), QStringLiteral("Host"),
-        QStringLiteral("Program"), QStringLiteral("Action"), QStringLiteral("Details") };
+        QStringLiteral("Program"), QStringLiteral("Action"), QStringLiteral("Details"),
+        QStringLiteral("Server login") };
 }
 
 bool AuditCsv::write(const QList<AccessEntry> &lines, const QString &path, QString *error)
@@ -111,7 +112,7 @@ bool AuditCsv::write(const QList<AccessEntry> &lines, const QString &path, QStri
         csv.writeRow(header());
         for (const AccessEntry &e : lines)
             csv.writeRow({ e.at.toUTC().toString(Qt::ISODate), e.user, e.host, e.program,
-                e.actionName, e.details });
+                e.actionName, e.details, e.login });
         if (file.commit())
             return true;
     }

@@ -172,6 +172,8 @@ inline bool toVersion9(CallArchive &archive)
         QStringLiteral("ALTER TABLE alerts_old RENAME TO alerts"),
         QStringLiteral("CREATE INDEX alerts_called_at ON alerts (called_at)"),
         QStringLiteral("ALTER TABLE downloads DROP COLUMN alerts_due"),
+        QStringLiteral("ALTER TABLE access_log DROP COLUMN db_user"),
+        QStringLiteral("ALTER TABLE access_log DROP COLUMN line_hash"),
         QStringLiteral("DELETE FROM schema_version"),
         QStringLiteral("INSERT INTO schema_version(version) VALUES (9)"),
     };

@@ -206,7 +206,18 @@ inline void checkAccessLog(CallArchive &archive)
     QList<AccessEntry> all = lines();
     QCOMPARE(all.size(), before + 2);
     const AccessEntry &back = all.at(all.size() - 2);
-    QCOMPARE(back.at, old.at);
+    // A server dates a line and names its login itself, whatever the client
+    // says; a file keeps what the program gives.
+    const bool server = archive.dialect().engine == ArchiveDialect::Engine::Postgres;
+    if (server) {
+        QVERIFY2(qAbs(back.at.secsTo(QDateTime::currentDateTimeUtc())) < 600,
+            qPrintable(back.at.toString(Qt::ISODate)));
+        QVERIFY(!back.login.isEmpty());
+        old.at = back.at;
+    } else {
+        QCOMPARE(back.at, old.at);
+        QVERIFY(back.login.isEmpty());
+    }
     QCOMPARE(back.user, old.user);
     QCOMPARE(back.host, old.host);
     QCOMPARE(back.action, Action::CsvExport);
@@ -215,9 +226,13 @@ inline void checkAccessLog(CallArchive &archive)
     QCOMPARE(all.last().action, Action::FullNumbers);
     QCOMPARE(all.last().host, AccessLog::origin().host);
     // The period takes both ends whole.
-    const QDateTime day(QDate(2025, 1, 10), QTime(0, 0), Qt::UTC);
-    QCOMPARE(lines(day, old.at).size(), 1);
-    QCOMPARE(lines(old.at.addSecs(1), day.addDays(1)).size(), 0);
+    const QDateTime day(old.at.date(), QTime(0, 0), Qt::UTC);
+    const auto holds = [&back](const QList<AccessEntry> &in) {
+        return std::any_of(
+            in.begin(), in.end(), [&back](const AccessEntry &e) { return e.id == back.id; });
+    };
+    QVERIFY(holds(lines(day, old.at)));
+    QVERIFY(!holds(lines(old.at.addSecs(1), day.addDays(1))));
 
     // A change of the archive comes with its line, a refused one with none.
     QList<CategoryRule> rules { { QStringLiteral("0039"), QStringLiteral("Italy") } };
@@ -234,6 +249,52 @@ inline void checkAccessLog(CallArchive &archive)
     }
     QCOMPARE(lines().size(), logged);
     QCOMPARE(lines().at(lines().size() - 3).details, old.details);
+
+    // A line that exists cannot be replaced (REPLACE would delete it without
+    // the DELETE trigger on SQLite); on a server a line written with another
+    // number and time is a new line, numbered and dated by the server.
+    {
+        QSqlQuery q(archive.database());
+        const bool written = q.exec(
+            QStringLiteral(
+                "%1 INTO access_log(id, logged_at, os_user, host, program, action, details) "
+                "VALUES (%2, '2020-01-01T00:00:00Z', 'director', 'x', 'window', 'csv-export', "
+                "'forged')")
+                .arg(server ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR REPLACE"))
+                .arg(all.first().id));
+        QCOMPARE(written, server);
+        QCOMPARE(lines().first().details, all.first().details);
+        if (server) {
+            const AccessEntry forged = lines().last();
+            QVERIFY(forged.id > all.first().id);
+            QVERIFY(forged.at.date().year() > 2020);
+            QCOMPARE(forged.login, back.login);
+        }
+    }
+    // The log is whole, line after line; one changed behind the triggers'
+    // back is named.
+    const std::optional<AccessLog::Verification> whole = AccessLog::verify(archive.database());
+    QVERIFY(whole && !whole->broken);
+    QCOMPARE(whole->lines, qint64(lines().size()));
+    {
+        QSqlQuery q(archive.database());
+        const QString off = server
+            ? QStringLiteral("ALTER TABLE access_log DISABLE TRIGGER access_log_no_change")
+            : QStringLiteral("DROP TRIGGER access_log_no_update");
+        const QString on = server
+            ? QStringLiteral("ALTER TABLE access_log ENABLE TRIGGER access_log_no_change")
+            : QStringLiteral("CREATE TRIGGER access_log_no_update BEFORE UPDATE ON access_log "
+                             "BEGIN SELECT RAISE(ABORT, 'the access log only takes new lines'); "
+                             "END");
+        QVERIFY2(q.exec(off), qPrintable(q.lastError().text()));
+        q.prepare(QStringLiteral("UPDATE access_log SET details = 'nothing to see' WHERE id = ?"));
+        q.addBindValue(back.id);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(on), qPrintable(q.lastError().text()));
+    }
+    const std::optional<AccessLog::Verification> altered = AccessLog::verify(archive.database());
+    QVERIFY(altered && altered->broken);
+    QCOMPARE(altered->broken->id, back.id);
 }
 
 } // namespace ArchiveFixtures

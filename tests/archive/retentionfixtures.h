@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QString>
 #include <QtTest>
@@ -225,7 +226,13 @@ inline void checkRetention(const QString &location)
     int steps = 0;
     RewriteSteps small;
     small.size = 40;
-    small.after = [&steps] { ++steps; };
+    // Each step's line is in the log as soon as the step is: a run cut short
+    // leaves the lines of what it did.
+    QList<qsizetype> linesAfterStep;
+    small.after = [&] {
+        ++steps;
+        linesAfterStep << AccessLog::read(archive).value_or(QList<AccessEntry>()).size();
+    };
     const std::optional<RetentionOutcome> done = archive.applyRetention(true, small);
     QVERIFY2(done, qPrintable(archive.lastError().message));
     QCOMPARE(done->reduced(), dry->reduced());
@@ -239,10 +246,22 @@ inline void checkRetention(const QString &location)
     QStringList actions;
     for (const AccessEntry &e : *logged)
         actions << AccessLog::actionName(e.action);
-    QCOMPARE(actions, QStringList({ "policy-changed", "policy-changed", "retention-run" }));
-    QVERIFY2(logged->last().details.contains(
-                 QStringLiteral("A: %1 masked (3 digits), %2 reduced").arg(maskedA).arg(reducedA)),
-        qPrintable(logged->last().details));
+    QVERIFY(actions.size() > 3);
+    QCOMPARE(actions.mid(0, 2), QStringList({ "policy-changed", "policy-changed" }));
+    QCOMPARE(actions.mid(2), QStringList(actions.size() - 2, QStringLiteral("retention-run")));
+    QCOMPARE(linesAfterStep.first(), qsizetype(3));
+    QCOMPARE(linesAfterStep.last(), logged->size());
+    qint64 loggedMasked = 0, loggedReduced = 0;
+    const QRegularExpression ofA(QStringLiteral("A: (\\d+) masked \\(3 digits\\), (\\d+) reduced"));
+    for (const AccessEntry &e : logged->mid(2)) {
+        const QRegularExpressionMatch m = ofA.match(e.details);
+        if (m.hasMatch()) {
+            loggedMasked += m.captured(1).toLongLong();
+            loggedReduced += m.captured(2).toLongLong();
+        }
+    }
+    QCOMPARE(loggedMasked, maskedA);
+    QCOMPARE(loggedReduced, reducedA);
 
     const QList<StoredCall> after = stored(archive);
     QCOMPARE(after.size(), whole.size() - reducedA);

@@ -236,14 +236,38 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains("has no retention policy"), qPrintable(r.out));
 
+        // A policy that would mask or delete calls at once says so and waits
+        // for --yes; a device the archive does not have is refused.
         r = ctl({ "archive", "policy", "--full-months", "6", "--masked-months", "12" }, dir.path());
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.out.contains(QStringLiteral("A: %1 calls to mask (last 3 digits), %2 calls to "
+                                               "delete")
+                                    .arg(masked)
+                                    .arg(reduced)),
+            qPrintable(r.out));
+        QVERIFY2(
+            r.err.contains("--yes") && r.err.contains("nothing was stored"), qPrintable(r.err));
+        r = ctl({ "archive", "policy", "--device", "Ofice", "--full-months", "3", "--yes" },
+            dir.path());
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("no device \"Ofice\" (its devices: A, Office)"), qPrintable(r.err));
+        r = ctl({ "archive", "policy" }, dir.path());
+        QVERIFY2(r.out.contains("has no retention policy"), qPrintable(r.out));
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(file));
+            QCOMPARE(archive.devices(), (QStringList { "A", "Office" }));
+        }
+
+        r = ctl({ "archive", "policy", "--full-months", "6", "--masked-months", "12", "--yes" },
+            dir.path());
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains("the whole archive: calls whole for 6 months, then masked (the "
                                 "last 3 digits deleted); only their counts per day after 12 "
                                 "months"),
             qPrintable(r.out));
         r = ctl({ "archive", "policy", "--device", "Office", "--full-months", "3",
-                    "--masked-months", "never", "--mask-digits", "4" },
+                    "--masked-months", "never", "--mask-digits", "4", "--yes" },
             dir.path());
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains("device \"Office\": calls whole for 3 months, then masked (the "
@@ -318,6 +342,13 @@ private slots:
                         .complete);
         }
         Run r = italian({ "archive", "policy", "--full-months", "6", "--masked-months", "12" });
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.out.trimmed(),
+            QStringLiteral("A: 1 chiamate da mascherare (ultime 3 cifre), 0 chiamate da "
+                           "cancellare (conservati i conteggi giornalieri)"));
+        QVERIFY2(r.err.contains("non è stato salvato nulla"), qPrintable(r.err));
+        r = italian(
+            { "archive", "policy", "--full-months", "6", "--masked-months", "12", "--yes" });
         QCOMPARE(r.code, 0);
         QCOMPARE(r.out.trimmed(),
             QStringLiteral("l'intero archivio: chiamate intere per 6 mesi, poi mascherate "
@@ -500,7 +531,8 @@ private slots:
         const QStringList lines
             = QString::fromUtf8(readBytes(audit).mid(3)).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("Time (UTC),User,Host,Program,Action,Details"));
+        QCOMPARE(
+            lines[0], QStringLiteral("Time (UTC),User,Host,Program,Action,Details,Server login"));
         QVERIFY2(lines[1].contains(QStringLiteral(",vocardctl,csv-export,period 2024-01-01 00:00 "
                                                   "to 2024-06-30 23:59; users 3; masked; to ")
                      + QDir::toNativeSeparators(csv)),
@@ -531,6 +563,22 @@ private slots:
             qPrintable(log));
         QVERIFY2(
             log.contains(",archive-copy,to " + QDir::toNativeSeparators(copy)), qPrintable(log));
+
+        // The log checked line after line: whole, then with a line changed
+        // behind the triggers' back (exit 11, the line named).
+        r = ctl({ "archive", "audit", "--verify", "--archive", archive });
+        QVERIFY2(r.code == 0 && r.out.contains("none was changed, removed or put in"),
+            qPrintable(r.out + r.err));
+        {
+            CallArchive a;
+            QVERIFY(a.open(archive));
+            QSqlQuery q(a.database());
+            QVERIFY(q.exec("DROP TRIGGER access_log_no_update"));
+            QVERIFY(q.exec("UPDATE access_log SET os_user = 'someone else' WHERE id = 2"));
+        }
+        r = ctl({ "archive", "audit", "--verify", "--archive", archive });
+        QCOMPARE(r.code, 11);
+        QVERIFY2(r.err.contains("line 2 ("), qPrintable(r.err));
 
         // Roles belong to a server; a file has none.
         r = ctl({ "archive", "roles", "--print-sql", "--archive", archive });

@@ -394,6 +394,8 @@ private slots:
                 QVERIFY(q.exec(QStringLiteral("ALTER TABLE downloads DROP COLUMN ") + column));
             QVERIFY(q.exec("DROP TABLE alerts"));
             QVERIFY(q.exec("DROP TABLE alert_rule_texts"));
+            QVERIFY(q.exec("ALTER TABLE access_log DROP COLUMN db_user"));
+            QVERIFY(q.exec("ALTER TABLE access_log DROP COLUMN line_hash"));
             QVERIFY(q.exec("UPDATE schema_version SET version = 1"));
         }
         {

@@ -107,7 +107,9 @@ class TstCallView : public QObject {
                      "last_record_id", "alerts_due" })
                 statements << QStringLiteral("ALTER TABLE downloads DROP COLUMN ") + column;
             statements << "DROP TABLE alerts"
-                       << "DROP TABLE alert_rule_texts";
+                       << "DROP TABLE alert_rule_texts"
+                       << "ALTER TABLE access_log DROP COLUMN db_user"
+                       << "ALTER TABLE access_log DROP COLUMN line_hash";
             if (beforeCounts)
                 statements << "DROP TABLE call_days"
                            << "DROP TABLE call_prefixes";
