@@ -33,6 +33,7 @@ else
     calls=1000000; tail=100000; download=1000; records=5000
 fi
 work="$(mktemp -d /tmp/vocard-bench.XXXXXX)"
+chmod 755 "$work" # the server runs as postgres: its folder lies below
 results="$work/results"
 mkdir -p "$results"
 cleanup() {
@@ -57,8 +58,12 @@ run download "$bin/bench_download" "$records"
 run device "$bin/bench_device"
 run vocardsim "$bin_sim" "$records"
 
+if [ "$server" = 1 ] && ! pg="$(bash "$here/tools/bench/pg_cluster.sh" start "$work/pg" 55439)"; then
+    echo "no PostgreSQL server could be started here: no server figures" >&2
+    pg=""
+    server=0
+fi
 if [ "$server" = 1 ]; then
-    pg="$(bash "$here/tools/bench/pg_cluster.sh" start "$work/pg" 55439)"
     for db in viewer archive alerts retention; do
         psql -q "$pg" -c "CREATE DATABASE bench_$db" >/dev/null
     done
@@ -69,4 +74,7 @@ if [ "$server" = 1 ]; then
     run retention-pg "$bin/bench_retention" "$calls" "$(at retention)"
 fi
 
+# Kept after the run: figures.py --record can take them later.
+rm -rf "$here/build-rel/bench-results-$mode"
+cp -r "$results" "$here/build-rel/bench-results-$mode"
 python3 "$here/tools/bench/figures.py" --mode "$mode" --results "$results" "${record[@]}"

@@ -224,7 +224,8 @@ bool CallAlerts::setRulesText(const QString &text)
             phrase(ExtraTexts::Key::MessRegoleNonValide)
                 .arg(parsed.errors.join(QStringLiteral("; "))));
     ArchiveTransaction t(m_archive.database());
-    QString normalised = text;
+    // An empty text is no rule at all, stored as such (never NULL).
+    QString normalised = text.isNull() ? QStringLiteral("") : text;
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (!t.exec(QStringLiteral("DELETE FROM alert_rules WHERE name = ?"), { kRulesName })
         || !t.exec(QStringLiteral("INSERT INTO alert_rules(name, content) VALUES (?, ?)"),

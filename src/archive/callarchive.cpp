@@ -1468,14 +1468,11 @@ std::optional<RetentionOutcome> CallArchive::previewRetention(
     const QList<RetentionPolicy> &policies)
 {
     m_error = {};
-    QString error;
+    QSqlError error;
     std::optional<RetentionOutcome> out
         = Retention::run(database(), *m_dialect, today(), false, &error, {}, policies);
     if (!out)
-        fail(ArchiveError::Kind::Failed,
-            kindText(ArchiveError::Kind::Failed, m_displayName,
-                phrase(K::FaseAnteprimaConservazione), m_options.texts)
-                + QStringLiteral(" (%1)").arg(error));
+        fail(error, phrase(K::FaseAnteprimaConservazione));
     return out;
 }
 
@@ -1486,17 +1483,12 @@ std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const Re
         fail(ArchiveError::Kind::CannotOpen, phrase(K::MessArchNonAperto).arg(m_displayName));
         return std::nullopt;
     }
-    QString error;
+    QSqlError error;
     std::optional<RetentionOutcome> out
         = Retention::run(database(), *m_dialect, today(), apply && !m_readOnly, &error, steps);
     if (!out) {
-        fail(m_dialect->engine == ArchiveDialect::Engine::Sqlite
-                    && error.contains(QLatin1String("locked"))
-                ? ArchiveError::Kind::Locked
-                : ArchiveError::Kind::Failed,
-            kindText(ArchiveError::Kind::Failed, m_displayName, phrase(K::FaseConservazione),
-                m_options.texts)
-                + QStringLiteral(" (%1)").arg(error));
+        // As every write says it: a full disk, a lock, a read-only file.
+        fail(error, phrase(K::FaseConservazione));
         return std::nullopt;
     }
     // Each step wrote its own line in the log.

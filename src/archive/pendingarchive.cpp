@@ -655,7 +655,10 @@ QString PendingArchiveResult::summary(const ExtraTexts &texts) const
 {
     using K = ExtraTexts::Key;
     QString text;
-    if (pendingRecordsSent > 0)
+    if (pendingBatchesSent > 1)
+        text = texts.text(K::MessPendGruppiInviati).arg(pendingBatchesSent).arg(pendingRecordsSent)
+            + QLatin1Char(' ');
+    else if (pendingRecordsSent > 0)
         text = texts.text(K::MessPendInviati).arg(pendingRecordsSent) + QLatin1Char(' ');
     if (keptPending && setAsideNow > 0 && serverError.kind == ArchiveError::Kind::Refused
         && !archived.error.isError())

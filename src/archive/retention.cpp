@@ -80,7 +80,7 @@ struct MaskedRow {
 // Writes masked numbers back: on SQLite one prepared statement run for
 // each (no round trips to save), elsewhere many rows a statement.
 bool writeMasked(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dialect,
-    const QList<MaskedRow> &rows, QString *why)
+    const QList<MaskedRow> &rows, QSqlError *why)
 {
     if (rows.isEmpty())
         return true;
@@ -88,14 +88,14 @@ bool writeMasked(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &d
         QSqlQuery q(db);
         if (!q.prepare(
                 QStringLiteral("UPDATE records SET digits = ?, raw = ?, hidden = ? WHERE id = ?")))
-            return *why = q.lastError().text(), false;
+            return *why = q.lastError(), false;
         for (const MaskedRow &r : rows) {
             q.bindValue(0, r.digits);
             q.bindValue(1, r.raw);
             q.bindValue(2, r.hidden);
             q.bindValue(3, r.id);
             if (!q.exec())
-                return *why = q.lastError().text(), false;
+                return *why = q.lastError(), false;
         }
         return true;
     }
@@ -254,7 +254,7 @@ namespace {
 // a time. Alerts are few beside calls, so the step's range of them is read by
 // their own index rather than the calls read a second time.
 bool dropAlertsOf(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dialect,
-    std::vector<qint64> &goneIds, QString *why)
+    std::vector<qint64> &goneIds, QSqlError *why)
 {
     std::sort(goneIds.begin(), goneIds.end());
     QVariantList doomed;
@@ -263,16 +263,16 @@ bool dropAlertsOf(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &
         q.setForwardOnly(true);
         if (!q.prepare(
                 QStringLiteral("SELECT id, record_id FROM alerts WHERE record_id BETWEEN ? AND ?")))
-            return *why = q.lastError().text(), false;
+            return *why = q.lastError(), false;
         q.addBindValue(goneIds.front());
         q.addBindValue(goneIds.back());
         if (!q.exec())
-            return *why = q.lastError().text(), false;
+            return *why = q.lastError(), false;
         while (q.next())
             if (std::binary_search(goneIds.begin(), goneIds.end(), q.value(1).toLongLong()))
                 doomed << q.value(0);
         if (q.lastError().isValid())
-            return *why = q.lastError().text(), false;
+            return *why = q.lastError(), false;
     }
     const int perStatement = std::max(1, dialect.rowsPerInsert);
     for (qsizetype start = 0; start < doomed.size(); start += perStatement) {
@@ -289,10 +289,10 @@ bool dropAlertsOf(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &
 // its old calls: those past the counts cut deleted with their counts kept,
 // then those past the masking cut masked.
 bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dialect, const Cuts &c,
-    qint64 from, qint64 to, RetentionChange &change, QString *why)
+    qint64 from, qint64 to, RetentionChange &change, QSqlError *why)
 {
     const auto failed = [why](const QSqlQuery &q) {
-        *why = q.lastError().text();
+        *why = q.lastError();
         return false;
     };
     const SqlPart never { QStringLiteral("0 = 1"), {} };
@@ -321,7 +321,7 @@ bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dia
     QSqlError prefixesError;
     const std::optional<QStringList> prefixes = CallSummary::prefixes(db, &prefixesError);
     if (!prefixes)
-        return *why = prefixesError.text(), false;
+        return *why = prefixesError, false;
     CallSummary::DayCounts counts(*prefixes);
     std::vector<qint64> goneIds;
     QList<MaskedRow> rows;
@@ -350,7 +350,7 @@ bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dia
     if (!goneIds.empty()) {
         if (QSqlError e;
             !counts.write(db, c.device, dialect.rowsPerInsert, &e, QStringLiteral("reduced_days")))
-            return *why = e.text(), false;
+            return *why = e, false;
         if (!dropAlertsOf(db, t, dialect, goneIds, why))
             return false;
         SqlPart drop { QStringLiteral("DELETE FROM records AS r"), {} };
@@ -371,7 +371,7 @@ bool applyStep(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dia
 // A series keeps its first record beside its calls, to know the device's
 // register again at the next download: it is masked with that call, before
 // it (a call deleted later has left its series' record masked).
-bool maskSeriesFirsts(QSqlDatabase db, ArchiveTransaction &t, const Cuts &c, QString *why)
+bool maskSeriesFirsts(QSqlDatabase db, ArchiveTransaction &t, const Cuts &c, QSqlError *why)
 {
     if (!c.mask && !c.reduce)
         return true;
@@ -391,7 +391,7 @@ bool maskSeriesFirsts(QSqlDatabase db, ArchiveTransaction &t, const Cuts &c, QSt
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!firsts.prepare(q) || !q.exec())
-            return *why = q.lastError().text(), false;
+            return *why = q.lastError(), false;
         while (q.next()) {
             const QByteArray stored = q.value(1).toByteArray();
             const QByteArray raw = q.value(2).toByteArray();
@@ -423,11 +423,11 @@ bool lockDevices(ArchiveTransaction &t, const ArchiveDialect &dialect, const QLi
 } // namespace
 
 std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDialect &dialect,
-    const QDate &today, bool apply, QString *error, const RewriteSteps &steps,
+    const QDate &today, bool apply, QSqlError *error, const RewriteSteps &steps,
     const std::optional<QList<RetentionPolicy>> &assumed)
 {
     apply = apply && !assumed;
-    const auto failed = [error](const QString &why) -> std::optional<RetentionOutcome> {
+    const auto failed = [error](const QSqlError &why) -> std::optional<RetentionOutcome> {
         if (error)
             *error = why;
         return std::nullopt;
@@ -436,7 +436,7 @@ std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDia
     const std::optional<QList<RetentionPolicy>> all
         = assumed ? assumed : policies(db, &policiesError);
     if (!all)
-        return failed(policiesError.text());
+        return failed(policiesError);
     RetentionOutcome outcome;
     if (all->isEmpty())
         return outcome;
@@ -447,7 +447,7 @@ std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDia
     {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT id, name FROM devices ORDER BY id")))
-            return failed(q.lastError().text());
+            return failed(q.lastError());
         while (q.next()) {
             const std::optional<RetentionPolicy> p = policyFor(*all, q.value(1).toString());
             if (!p || (!p->fullMonths && !p->maskedMonths))
@@ -520,23 +520,23 @@ std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDia
     {
         ArchiveTransaction t(db);
         if (!lockDevices(t, dialect, cuts))
-            return failed(t.error());
+            return failed(t.sqlError());
         for (const Cuts &c : cuts)
-            if (QString why; !maskSeriesFirsts(db, t, c, &why))
-                return failed(why.isEmpty() ? t.error() : why);
+            if (QSqlError why; !maskSeriesFirsts(db, t, c, &why))
+                return failed(why.isValid() ? why : t.sqlError());
         if (!t.commit())
-            return failed(t.error());
+            return failed(t.sqlError());
     }
     const qint64 size = std::max<qint64>(1, steps.size);
     for (qint64 from = first; from <= last; from += size) {
         ArchiveTransaction t(db);
         if (!lockDevices(t, dialect, cuts))
-            return failed(t.error());
+            return failed(t.sqlError());
         const RetentionOutcome before = outcome;
         for (qsizetype i = 0; i < cuts.size(); ++i)
-            if (QString why;
+            if (QSqlError why;
                 !applyStep(db, t, dialect, cuts.at(i), from, from + size, outcome.devices[i], &why))
-                return failed(why.isEmpty() ? t.error() : why);
+                return failed(why.isValid() ? why : t.sqlError());
         // The step's line goes in with the step: a run cut short leaves the
         // lines of every step it did.
         QStringList parts;
@@ -560,10 +560,10 @@ std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDia
             line.action = AccessEntry::Action::RetentionRun;
             line.details = parts.join(QStringLiteral("; "));
             if (QSqlError e; !AccessLog::insert(db, dialect, line, &e))
-                return failed(e.text());
+                return failed(e);
         }
         if (!t.commit())
-            return failed(t.error());
+            return failed(t.sqlError());
         if (steps.after)
             steps.after();
     }

@@ -79,7 +79,7 @@ bool sameRecord(const QByteArray &stored, const QByteArray &record);
 // assumed: policies to count by in place of those stored (a dry run only),
 // for a policy the operator is about to set.
 std::optional<RetentionOutcome> run(QSqlDatabase db, const ArchiveDialect &dialect,
-    const QDate &today, bool apply, QString *error = nullptr, const RewriteSteps &steps = {},
+    const QDate &today, bool apply, QSqlError *error = nullptr, const RewriteSteps &steps = {},
     const std::optional<QList<RetentionPolicy>> &assumed = std::nullopt);
 
 // The counts of calls retention deleted, added to a device's counts per day

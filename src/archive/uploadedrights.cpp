@@ -28,7 +28,7 @@ QString Preview::text(const QString &device, const ExtraTexts &texts) const
     const RightsSetDiff::Labels labels { texts.text(K::NomeDiffTutti),
         texts.text(K::NomeDiffUtente), texts.text(K::NomeDiffLiberi),
         texts.text(K::NomeDiffPrefissi), texts.text(K::NomeDiffPreselezioni),
-        texts.text(K::MessNessunaDiff) };
+        texts.text(K::MessNessunaDiff), texts.text(K::NomeDiffNome) };
     return texts.text(K::MessDiffDiritti).arg(device, lastTime()) + QLatin1Char('\n')
         + diff.text(labels);
 }

@@ -23,8 +23,14 @@ public:
     virtual ~Dialogs() = default;
 
     virtual void message(const QString &text, const QString &title, Icon icon) = 0;
-    // A Yes/No question; true only for Yes.
+    // A Yes/No question; true only for Yes. Enter takes Yes.
     virtual bool askYesNo(const QString &text, const QString &title, Icon icon) = 0;
+    // The same where Yes loses data for good: Enter takes No. A face that
+    // has no default asks as above.
+    virtual bool askYesNoDefaultNo(const QString &text, const QString &title, Icon icon)
+    {
+        return askYesNo(text, title, icon);
+    }
     // A question with one button per choice, in order, the default one taken by
     // Enter; the index of the choice, or -1 when the box is closed or Escape
     // pressed. A face that cannot ask answers -1, which every caller takes as

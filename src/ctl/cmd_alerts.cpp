@@ -78,7 +78,14 @@ CtlExit archiveRules(CtlRun &run)
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
         return CtlExit::FileError;
     }
-    const QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0')) {
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegoleIlleggibili)
+                              .arg(QDir::toNativeSeparators(path),
+                                  CtlConsole::text(ExtraTexts::Key::CtlRegoleNonTesto)));
+        return CtlExit::FileError;
+    }
+    const QString text = QString::fromUtf8(bytes);
     if (!alerts.setRulesText(text)) {
         if (alerts.lastError().kind == ArchiveError::Kind::Refused) {
             CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegoleInvariate)

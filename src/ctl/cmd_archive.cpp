@@ -282,7 +282,8 @@ CtlExit exportCalls(CtlRun &run)
         return CtlExit::ArchiveFailed;
     CallCsv::Failure failure;
     const std::optional<qint64> written
-        = CallCsv::write(archive.database(), view.query, filter, out, view.texts, &failure);
+        = CallCsv::write(archive.database(), view.query, filter, out, view.texts, &failure,
+            CsvWriter::separatorOf(run.parser.value(QStringLiteral("separator"))));
     if (!written && failure.archive) {
         CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
                               .arg(archive.displayName(), failure.text));
@@ -400,6 +401,16 @@ CtlExit archiveCategories(CtlRun &run)
 // The access log of a period to a UTF-8 CSV file; itself noted in the log,
 // where the login may add to it.
 // Whether every line of the access log follows from the one before it.
+// Refused, and said so, for a login that may not read the access log.
+bool readsLog(CallArchive &archive)
+{
+    if (ArchiveRoles::rightsOf(archive).readLog)
+        return true;
+    CtlConsole::error(
+        CtlConsole::text(ExtraTexts::Key::CtlNonLeggeRegistro).arg(archive.displayName()));
+    return false;
+}
+
 CtlExit verifyLog(CtlRun &run)
 {
     CallArchive::Options options;
@@ -408,6 +419,8 @@ CtlExit verifyLog(CtlRun &run)
     CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
+    if (!readsLog(archive))
+        return CtlExit::ArchiveFailed;
     QSqlError error;
     const std::optional<AccessLog::Verification> v = AccessLog::verify(archive.database(), &error);
     if (!v) {
@@ -446,6 +459,8 @@ CtlExit auditLog(CtlRun &run)
     CallArchive archive(options);
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
+    if (!readsLog(archive))
+        return CtlExit::ArchiveFailed;
     // --to names a minute (or a day): the lines of its last second too.
     const std::optional<QDateTime> to
         = period.to ? std::optional<QDateTime>(period.to->addSecs(59)) : std::nullopt;
@@ -501,7 +516,11 @@ CtlExit archiveRoles(CtlRun &run)
     for (const QString &statement : statements)
         write.exec(statement);
     if (!write.commit()) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRuoliNonCreati).arg(write.error()));
+        // A right the login lacks: owning the tables, or making roles.
+        const bool right = write.sqlError().nativeErrorCode() == QLatin1String("42501");
+        CtlConsole::error(CtlConsole::text(
+            right ? ExtraTexts::Key::CtlRuoliSenzaDiritto : ExtraTexts::Key::CtlRuoliNonCreati)
+                              .arg(write.sqlError().databaseText().trimmed()));
         return CtlExit::ArchiveFailed;
     }
     const ArchiveRoles::Names n = ArchiveRoles::names(database);
@@ -758,6 +777,12 @@ CtlExit checkArchive(CtlRun &run)
             ? CtlExit::Success
             : badArguments(CtlConsole::text(ExtraTexts::Key::CtlAuditNonUtente));
     }
+    if (action == QLatin1String("export") && run.parser.isSet(QStringLiteral("separator"))) {
+        const QString s = run.parser.value(QStringLiteral("separator")).trimmed();
+        if (s != QLatin1String(";") && s != QLatin1String(",")
+            && s.compare(QLatin1String("tab"), Qt::CaseInsensitive) != 0)
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlSeparatore));
+    }
     if (action == QLatin1String("report") || action == QLatin1String("export")) {
         CallFilter filter;
         return readCallFilter(run, action, filter);
@@ -850,6 +875,10 @@ CtlCommand archiveCommand()
         { QStringLiteral("user"),
             QStringLiteral("export, report: the calls of this user number only."),
             QStringLiteral("N") },
+        { QStringLiteral("separator"),
+            QStringLiteral("export: the separator of the fields: ',' (the default), ';' (as\n"
+                           "spreadsheets in Italian and most European languages expect) or tab."),
+            QStringLiteral("SEP") },
     };
     c.options += {
         { QStringLiteral("retry"),

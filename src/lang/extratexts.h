@@ -102,6 +102,7 @@
     X(NomeDiffLiberi, "Free numbers")                                                              \
     X(NomeDiffPrefissi, "prefixes")                                                                \
     X(NomeDiffPreselezioni, "preselection codes")                                                  \
+    X(NomeDiffNome, "name")                                                                        \
     X(MessNessunaDiff, "No number changes.")                                                       \
     X(MessArchNulla, "Nothing was archived: %1.")                                                  \
     X(MessArchiviato,                                                                              \
@@ -110,6 +111,8 @@
         "the register does not continue the last one archived: cleared since, or another "         \
         "register")                                                                                \
     X(MessPendInviati, "%1 records kept back earlier were sent to the archive.")                   \
+    X(MessPendGruppiInviati,                                                                       \
+        "%1 batches of records kept back earlier were sent to the archive (%2 new records).")      \
     X(MessPendTenuti,                                                                              \
         "Not archived on the server (%1); the records are kept in %2 and will be sent with the "   \
         "next download.")                                                                          \
@@ -353,12 +356,19 @@
     X(CtlRuoliNonCreati,                                                                           \
         "vocardctl: the roles were not made (%1); run this as the login that owns the archive's "  \
         "tables.")                                                                                 \
+    X(CtlRuoliSenzaDiritto,                                                                        \
+        "vocardctl: the roles were not made (%1): this needs a login that owns the archive's "     \
+        "tables and may make roles (the CREATEROLE right, or a superuser).")                       \
+    X(CtlNonLeggeRegistro,                                                                         \
+        "vocardctl: this login may not read the access log of %1: that is the right of the "       \
+        "archive's auditor and owner.")                                                            \
     X(CtlRuoliCreati,                                                                              \
         "The roles %1, %2 and %3 now hold the rights of the call archive %4; grant one to each "   \
         "login (GRANT %2 TO name).")                                                               \
     X(CtlRuoliOpzioni, "archive roles: --print-sql or --apply")                                    \
     X(CtlMesi, "--%1: a number of months from 0 to %2, or never")                                  \
     X(CtlCifreMascherate, "--mask-digits: 3 or 4")                                                 \
+    X(CtlSeparatore, "archive export: --separator takes ';', ',' or tab")                          \
     X(CtlPolTutto, "the whole archive")                                                            \
     X(CtlPolDispositivo, "device \"%1\"")                                                          \
     X(CtlPolIntere, "calls whole for %1 months, then masked (the last %2 digits deleted)")         \
@@ -405,6 +415,7 @@
         "its numbers are masked.")                                                                 \
     X(CtlAccessoNonAnnotato, "vocardctl: warning: the access log was not written: %1.")            \
     X(CtlRegoleIlleggibili, "vocardctl: the rules file %1 cannot be read (%2).")                   \
+    X(CtlRegoleNonTesto, "it holds a NUL byte: it is no text file")                                \
     X(CtlRegoleInvariate, "vocardctl: %1; the rules were left as they were.")                      \
     X(CtlRegoleImpostate,                                                                          \
         "The call archive %1 now has the alert rules of %2; they apply to the calls archived "     \
@@ -552,6 +563,11 @@
     X(TitoloPaginaAvvisi, "Alerts of the period")                                                  \
     X(MessNessunAvviso, "No alerts in the period.")                                                \
     X(MessAvvisiAperti, "%1 alerts, %2 not yet acknowledged")                                      \
+    X(MessArchivioVuoto,                                                                           \
+        "The archive holds no calls yet: each download of the register adds its calls (and "       \
+        "vocardctl archive import adds old dumps).")                                               \
+    X(MessRegoleSalvate, "The alert rules were saved.")                                            \
+    X(MessCategorieSalvate, "The categories were saved.")                                          \
     X(TitoloAvvisiPerRegola, "Alerts per rule")                                                    \
     X(TitoloAvvisiPerUtente, "Alerts per user")                                                    \
     X(TitoloAvvisiDaConfermare, "Alerts not yet acknowledged")                                     \
@@ -559,6 +575,7 @@
     X(ColDaConfermare, "Not acknowledged")                                                         \
     X(MessAltriAvvisi,                                                                             \
         "... and %1 more not yet acknowledged; a report with every alert lists them.")             \
+    X(SeparatoreCSV, ",")                                                                          \
     X(PulsTuttiAvvisi, "Every alert")
 
 // Every key, in the order of the sections above.

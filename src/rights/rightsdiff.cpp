@@ -83,6 +83,17 @@ RightsSetDiff RightsSetDiff::between(const QString &olderText, const QString &ne
     for (int key : keys) {
         const Entry before = older.value(key);
         const Entry after = newer.value(key);
+        // A name typed in place of another (an entry both sets have).
+        if (older.contains(key) && newer.contains(key) && before.name != after.name) {
+            Change c;
+            c.entry = roleText(key);
+            c.role = key;
+            c.name = after.name;
+            c.list = 0;
+            c.added = QStringList { after.name };
+            c.removed = QStringList { before.name };
+            diff.changes << c;
+        }
         for (int list = 0; list < 2; ++list) {
             Change c;
             c.entry = roleText(key);
@@ -91,11 +102,17 @@ RightsSetDiff RightsSetDiff::between(const QString &olderText, const QString &ne
             c.list = list + 1;
             c.added = minus(after.lists[list], before.lists[list]);
             c.removed = minus(before.lists[list], after.lists[list]);
+            c.emptied = !before.lists[list].isEmpty() && after.lists[list].isEmpty();
             if (!c.added.isEmpty() || !c.removed.isEmpty())
                 diff.changes << c;
         }
     }
     return diff;
+}
+
+bool RightsSetDiff::emptiesAList() const
+{
+    return std::any_of(changes.begin(), changes.end(), [](const Change &c) { return c.emptied; });
 }
 
 RightsSetDiff::Labels RightsSetDiff::Labels::english()
@@ -125,7 +142,10 @@ QString RightsSetDiff::text(const Labels &labels) const
             : c.role < 0                  ? labels.freeNumbers
                                           : labels.user.arg(c.role);
         lines << QStringLiteral("%1 (%2), %3: %4")
-                     .arg(entry, c.name, c.list == 1 ? labels.prefixes : labels.preselection,
+                     .arg(entry, c.name,
+                         c.list == 0       ? labels.name
+                             : c.list == 1 ? labels.prefixes
+                                           : labels.preselection,
                          parts.join(QLatin1Char(' ')));
     }
     return lines.join(QLatin1Char('\n'));
@@ -139,8 +159,10 @@ QList<QStringList> RightsSetDiff::rows(const Labels &labels) const
             : c.role < 0                  ? labels.freeNumbers
                                           : labels.user.arg(c.role);
         out.append({ QStringLiteral("%1 (%2)").arg(entry, c.name),
-            c.list == 1 ? labels.prefixes : labels.preselection, c.added.join(QLatin1Char(' ')),
-            c.removed.join(QLatin1Char(' ')) });
+            c.list == 0       ? labels.name
+                : c.list == 1 ? labels.prefixes
+                              : labels.preselection,
+            c.added.join(QLatin1Char(' ')), c.removed.join(QLatin1Char(' ')) });
     }
     return out;
 }

@@ -16,11 +16,15 @@ struct RightsSetDiff {
         int list = 1; // 1 prefixes, 2 preselection codes
         QStringList added;
         QStringList removed;
+        bool emptied = false; // the list had numbers and has none now
+        // A renamed entry: list 0, added its new name, removed its old.
     };
 
     QList<Change> changes;
 
     bool isEmpty() const { return changes.isEmpty(); }
+    // Whether a list of an entry loses every number it had.
+    bool emptiesAList() const;
     // What changes from older to newer.
     static RightsSetDiff between(const QString &olderText, const QString &newerText);
     // The words of text(), for a face that shows them in its own language.
@@ -31,6 +35,7 @@ struct RightsSetDiff {
         QString prefixes;
         QString preselection;
         QString noChanges;
+        QString name = QStringLiteral("name");
         static Labels english();
     };
     // One line per entry and list that changes ("User 3 (Rossi), prefixes: +0039 -00"),

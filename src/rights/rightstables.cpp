@@ -65,6 +65,25 @@ void RightsTables::RigeneraNomi(const Stringhe &oggetto)
     setNomeUtente(m_numUtenti, oggetto.NomeLiberi());
 }
 
+void RightsTables::RigeneraNomiPredefiniti(const Stringhe &nuova, const QList<Stringhe> &lingue)
+{
+    const auto predefinito = [&](const Stringhe &s, int voce) {
+        if (voce == 0)
+            return s.NomeChiunque();
+        if (voce == m_numUtenti)
+            return s.NomeLiberi();
+        return s.NomeUtente() + QLatin1Char(' ') + QString::number(voce);
+    };
+    for (int voce = 0; voce <= m_numUtenti; ++voce) {
+        const QString attuale = NomiUtenti(voce);
+        bool eraPredefinito = attuale.isEmpty();
+        for (const Stringhe &s : lingue)
+            eraPredefinito = eraPredefinito || attuale == predefinito(s, voce);
+        if (eraPredefinito)
+            setNomeUtente(voce, predefinito(nuova, voce));
+    }
+}
+
 RightsTables::Ruolo RightsTables::ruolo(int voce) const
 {
     if (voce == 0)

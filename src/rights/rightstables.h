@@ -43,6 +43,10 @@ public:
     void ImpostaNumUtenti(quint8 N, const Stringhe &oggetto);
     // Default names of every entry in the language of oggetto.
     void RigeneraNomi(const Stringhe &oggetto);
+    // After a change of language: the names that are the default of their
+    // entry in any of these languages (or empty) take the new language's
+    // default; a name the operator typed stays as it is.
+    void RigeneraNomiPredefiniti(const Stringhe &nuova, const QList<Stringhe> &lingue);
 
     quint8 NumUtenti() const { return m_numUtenti; }
     quint8 NumVoci() const { return quint8(m_numUtenti + 1); }

@@ -3,6 +3,8 @@
 #include "lang/extratexts.h"
 #include "viewer/alertlines.h"
 
+#include <QColor>
+#include <QFont>
 #include <QSqlError>
 
 AlertsModel::AlertsModel(const ExtraTexts &texts, const EntryNameBook &names, QObject *parent)
@@ -14,7 +16,7 @@ AlertsModel::AlertsModel(const ExtraTexts &texts, const EntryNameBook &names, QO
 
 bool AlertsModel::load(QSqlDatabase db, const AlertFilter &filter, QString *error)
 {
-    m_db = db;
+    m_connection = db.connectionName();
     m_filter = filter;
     QSqlError failure;
     const std::optional<QList<StoredAlert>> read
@@ -37,8 +39,13 @@ void AlertsModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
+    const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (!db.isOpen()) {
+        m_more = false;
+        return;
+    }
     const std::optional<QList<StoredAlert>> read = CallAlerts::readPage(
-        m_db, m_filter, CallAlerts::positionOf(m_alerts.constLast()), PageSize);
+        db, m_filter, CallAlerts::positionOf(m_alerts.constLast()), PageSize);
     m_more = read && read->size() == PageSize;
     if (!read || read->isEmpty())
         return;
@@ -93,6 +100,16 @@ QVariant AlertsModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_alerts.size())
         return {};
     const StoredAlert &a = m_alerts.at(index.row());
+    // Acknowledged alerts greyed and in italics, told apart at a glance.
+    if (role == Qt::ForegroundRole)
+        return a.acknowledged() ? QVariant(QColor(Qt::gray)) : QVariant();
+    if (role == Qt::FontRole) {
+        if (!a.acknowledged())
+            return {};
+        QFont f;
+        f.setItalic(true);
+        return f;
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (index.column()) {

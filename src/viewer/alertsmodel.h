@@ -47,7 +47,9 @@ private:
     const EntryNameBook &m_names;
     QList<StoredAlert> m_alerts;
     bool m_fullNumbers = false;
-    QSqlDatabase m_db;
+    // The connection the pages are read from, by name: a copy would keep it
+    // from closing with its archive.
+    QString m_connection;
     AlertFilter m_filter;
     bool m_more = false; // the last page read was full
 };

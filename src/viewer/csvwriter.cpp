@@ -6,14 +6,27 @@
 #include "lang/extratexts.h"
 #include "viewer/callview.h"
 
-CsvWriter::CsvWriter(QIODevice &out)
+CsvWriter::CsvWriter(QIODevice &out, QChar separator)
     : m_out(out)
+    , m_separator(separator)
 {
 }
 
-QString CsvWriter::field(const QString &text)
+QChar CsvWriter::separatorOf(const QString &named)
 {
-    static const QString special = QStringLiteral(",\"\r\n");
+    const QString s = named.trimmed();
+    if (s.compare(QLatin1String("tab"), Qt::CaseInsensitive) == 0)
+        return QLatin1Char('\t');
+    // Not one that a field's quoting or a number could take for its own.
+    if (s.size() == 1 && !s.front().isLetterOrNumber() && s.front() != QLatin1Char('"')
+        && s.front() != QLatin1Char('\r') && s.front() != QLatin1Char('\n'))
+        return s.front();
+    return QLatin1Char(',');
+}
+
+QString CsvWriter::field(const QString &text, QChar separator)
+{
+    const QString special = QStringLiteral("\"\r\n") + separator;
     static const QString formula = QStringLiteral("=+-@\t\r");
     const QString safe
         = !text.isEmpty() && formula.contains(text.front()) ? QLatin1Char('\'') + text : text;
@@ -40,8 +53,8 @@ bool CsvWriter::writeRow(const QStringList &fields)
     QStringList out;
     out.reserve(fields.size());
     for (const QString &f : fields)
-        out << field(f);
-    bytes += out.join(QLatin1Char(',')).toUtf8() + "\r\n";
+        out << field(f, m_separator);
+    bytes += out.join(m_separator).toUtf8() + "\r\n";
     if (m_ok && m_out.write(bytes) != bytes.size())
         m_ok = false;
     return m_ok;
@@ -58,7 +71,7 @@ QStringList header(const ExtraTexts &texts)
 }
 
 std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
-    const QString &path, const ExtraTexts &texts, Failure *failure)
+    const QString &path, const ExtraTexts &texts, Failure *failure, QChar separator)
 {
     const auto failed = [&](bool archive, const QString &text) {
         if (failure)
@@ -68,7 +81,7 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
     OutputFile file(path);
     if (!file.open())
         return failed(false, file.errorString());
-    CsvWriter csv(file.device());
+    CsvWriter csv(file.device(), separator);
     csv.writeRow(header(texts));
     qint64 n = 0;
     const EntryNameBook &names = query.names();

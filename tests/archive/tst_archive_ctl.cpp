@@ -380,6 +380,27 @@ private slots:
         QVERIFY2(r.err.contains("le regole sono rimaste invariate"), qPrintable(r.err));
     }
 
+    // An empty rules file is no rule at all; one with a NUL byte is no text,
+    // named whole.
+    void rulesFilesOfNoRules()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("rules.sqlite");
+        QVERIFY(writeBytes(dir.filePath("empty.txt"), QByteArray()));
+        Run r
+            = ctl({ "archive", "rules", "--set", dir.filePath("empty.txt"), "--archive", archive });
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = ctl({ "archive", "rules", "--archive", archive });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.trimmed(), QString());
+        const QString nul = dir.filePath("nul\x01after.txt").replace(QChar(1), QLatin1Char('-'));
+        QVERIFY(writeBytes(nul, QByteArray("burst calls=5\0minutes=3\n", 25)));
+        r = ctl({ "archive", "rules", "--set", nul, "--archive", archive });
+        QCOMPARE(r.code, 6);
+        QVERIFY2(r.err.contains(QDir::toNativeSeparators(nul)) && r.err.contains("NUL"),
+            qPrintable(r.err));
+    }
+
     void helpDocumentsTheArchive()
     {
         QProcess p;

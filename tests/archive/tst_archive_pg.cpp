@@ -623,7 +623,10 @@ private slots:
         QCOMPARE(r.pendingRecordsSent, qint64(20));
         QCOMPARE(r.archived.alreadyArchived, qint64(30));
         QCOMPARE(r.archived.callsAdded, qint64(10));
-        QVERIFY2(r.summary().contains("20 records kept back"), qPrintable(r.summary()));
+        // Two batches went, each counted.
+        QVERIFY2(r.summary().startsWith("2 batches of records kept back earlier were sent to the "
+                                        "archive (20 new records)."),
+            qPrintable(r.summary()));
         QVERIFY(archive.list()->isEmpty()); // the file stays: another program may be adding to it
 
         CallArchive server;

@@ -521,6 +521,15 @@ private slots:
         QCOMPARE(r.summary(texts),
             QStringLiteral("Archiviati: 5 ricevuti, 2 presenti, 3 nuove (nuova serie)."));
         QVERIFY(r.summary().startsWith("Archived: 5 records received"));
+        PendingArchiveResult sent;
+        sent.complete = true;
+        sent.pendingRecordsSent = 4;
+        sent.pendingBatchesSent = 2;
+        sent.archived = r;
+        QVERIFY2(sent.summary().startsWith(QStringLiteral(
+                     "2 batches of records kept back earlier were sent to the archive (4 new "
+                     "records).")),
+            qPrintable(sent.summary()));
         PendingArchiveResult p;
         p.complete = p.keptPending = true;
         p.pendingRecordsSent = 4;

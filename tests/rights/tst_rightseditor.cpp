@@ -391,11 +391,14 @@ void TestRightsEditor::rename()
     f.RinomUte->click();
     QVERIFY(f.InfoTab->toPlainText().contains(QStringLiteral("Rossi")));
 
-    // The language's default names come back.
+    // A new language's default names replace the default names of any
+    // language; the names typed by hand stay.
     f.s.setNomeChiunque(QStringLiteral("Chiunque"));
-    f.editor->RigeneraNomi();
-    QCOMPARE(f.ListUte->itemText(0), QStringLiteral("(0) Chiunque"));
-    QCOMPARE(f.ListUte->itemText(2), QStringLiteral("(2) User 2"));
+    f.s.setNomeUtente(QStringLiteral("Utente"));
+    f.editor->RigeneraNomi({ Stringhe() });
+    QCOMPARE(f.ListUte->itemText(0), QStringLiteral("(0) Ufficio"));
+    QCOMPARE(f.ListUte->itemText(1), QStringLiteral("(1) Utente 1"));
+    QCOMPARE(f.ListUte->itemText(2), QStringLiteral("(2) Rossi"));
     QCOMPARE(f.editor->selectedEntry(), 2);
 }
 
@@ -447,7 +450,7 @@ void TestRightsEditor::unsavedEdits()
 
     // New default names in another language are no edit.
     f.s.setNomeChiunque(QStringLiteral("Chiunque"));
-    f.editor->RigeneraNomi();
+    f.editor->RigeneraNomi({ Stringhe() });
     QVERIFY(!f.editor->modifichePendenti());
 
     f.dialogs.inputAnswers << QStringLiteral("0039");

@@ -291,25 +291,34 @@ void TestRightsFile::saveFailureReported()
 }
 
 // Two sets compared as the text of their files: entries matched by role, so a
-// renamed user is the same user.
+// renamed user is the same user, the new name listed as a change of its own.
 void TestRightsFile::rightsSetDiff()
 {
     const QString older = RightsSets::older();
     const QString newer = RightsSets::newer();
 
     const RightsSetDiff diff = RightsSetDiff::between(older, newer);
-    QCOMPARE(diff.changes.size(), 2);
-    QCOMPARE(diff.changes[0].entry, QStringLiteral("User 1"));
-    QCOMPARE(diff.changes[0].name, QStringLiteral("Bianchi"));
-    QCOMPARE(diff.changes[0].added, QStringList { "0049" });
-    QCOMPARE(diff.changes[0].removed, QStringList { "0044" });
-    QCOMPARE(diff.changes[1].list, 2);
+    QCOMPARE(diff.changes.size(), 3);
+    QCOMPARE(diff.changes[0].list, 0);
+    QCOMPARE(diff.changes[0].added, QStringList { "Bianchi" });
+    QCOMPARE(diff.changes[0].removed, QStringList { "Rossi" });
+    QCOMPARE(diff.changes[1].entry, QStringLiteral("User 1"));
+    QCOMPARE(diff.changes[1].name, QStringLiteral("Bianchi"));
+    QCOMPARE(diff.changes[1].added, QStringList { "0049" });
+    QCOMPARE(diff.changes[1].removed, QStringList { "0044" });
+    QCOMPARE(diff.changes[2].list, 2);
     QCOMPARE(diff.text(),
-        QStringLiteral("User 1 (Bianchi), prefixes: +0049 -0044\n"
+        QStringLiteral("User 1 (Bianchi), name: +Bianchi -Rossi\n"
+                       "User 1 (Bianchi), prefixes: +0049 -0044\n"
                        "User 1 (Bianchi), preselection codes: +1055"));
+    QVERIFY(!diff.emptiesAList());
     QVERIFY(RightsSetDiff::between(newer, newer).isEmpty());
     const RightsSetDiff fromNothing = RightsSetDiff::between(QString(), newer);
     QCOMPARE(fromNothing.changes.size(), 4); // every list that holds numbers
+    // A user left with no prefix at all: what an upload asks twice about.
+    QString emptied = newer;
+    emptied.replace(QStringLiteral("0039\r\n0049\r\n"), QString());
+    QVERIFY(RightsSetDiff::between(older, emptied).emptiesAList());
 }
 
 QTEST_GUILESS_MAIN(TestRightsFile)

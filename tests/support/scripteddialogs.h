@@ -16,7 +16,7 @@ public:
         Icon icon = Icon::None;
         QString extra; // input default answer; file folder + "|" + initial name
         QStringList choices; // a choice's buttons
-        int defaultChoice = -1;
+        int defaultChoice = -1; // of a question: 0 Yes, 1 No
         Table table; // a choice's table, when it has one
     };
 
@@ -34,7 +34,12 @@ public:
     }
     bool askYesNo(const QString &text, const QString &title, Icon icon) override
     {
-        shown.append({ QStringLiteral("question"), text, title, icon, {}, {}, -1, {} });
+        shown.append({ QStringLiteral("question"), text, title, icon, {}, {}, 0, {} });
+        return yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
+    }
+    bool askYesNoDefaultNo(const QString &text, const QString &title, Icon icon) override
+    {
+        shown.append({ QStringLiteral("question"), text, title, icon, {}, {}, 1, {} });
         return yesNoAnswers.isEmpty() ? false : yesNoAnswers.dequeue();
     }
     int choose(const QString &text, const QString &title, Icon icon, const QStringList &choices,

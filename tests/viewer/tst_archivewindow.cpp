@@ -7,6 +7,7 @@
 #include "support/scripteddialogs.h"
 #include "viewer/archivepreparation.h"
 #include "viewer/callreport.h"
+#include "viewer/csvwriter.h"
 #include "viewer/report/reportcharts.h"
 #include "viewer/report/reportpainter.h"
 #include "viewer/widgets/archivewindow.h"
@@ -186,6 +187,32 @@ private slots:
         settle(*w);
         QCOMPARE(shown.count(), 2);
         QCOMPARE(shows(*w), before);
+    }
+
+    // The CSV takes the separator of the window's language (";" where the
+    // comma is the decimal mark); a field holding it is quoted.
+    void csvFollowsTheLanguage()
+    {
+        QCOMPARE(CsvWriter::field(QStringLiteral("Rossi; Bianchi"), QLatin1Char(';')),
+            QStringLiteral("\"Rossi; Bianchi\""));
+        QCOMPARE(CsvWriter::field(QStringLiteral("Rossi, Bianchi"), QLatin1Char(';')),
+            QStringLiteral("Rossi, Bianchi"));
+        QCOMPARE(CsvWriter::separatorOf(QStringLiteral("tab")), QLatin1Char('\t'));
+        QCOMPARE(CsvWriter::separatorOf(QStringLiteral("x")), QLatin1Char(','));
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        auto w = makeWindow(dir.path());
+        Stringhe strings;
+        w->setLanguage(strings, QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan"));
+        settle(*w);
+        const QString csv = dir.filePath(QStringLiteral("it.csv"));
+        m_dialogs.fileAnswers.enqueue(csv);
+        w->exportCsv();
+        const QByteArray written = readBytes(csv);
+        QVERIFY2(written.startsWith("\xEF\xBB\xBF"
+                                    "Dispositivo;Data;Ora;"),
+            written.left(80).constData());
+        QVERIFY2(written.contains(";0612345xxx;"), written.constData());
     }
 
     // The Alerts tab: the crafted register's alerts by the window's period,
@@ -667,6 +694,7 @@ private slots:
         QVERIFY(w->statusLabel()->text().contains(QStringLiteral("Preparing")));
         lock.release();
         QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        settle(*w);
         QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
         QCOMPARE(shows(*w), before);
         QVERIFY(isPrepared(dir.path(), w->categories()));
@@ -686,6 +714,7 @@ private slots:
         settle(*w);
         const QStringList before = shows(*w);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        settle(*w);
         QVERIFY(w->statusLabel()->text().startsWith(
             QStringLiteral("9 calls  The call archive could not be prepared")));
         w->refresh();
@@ -757,6 +786,7 @@ private slots:
         editCategories(*w, QStringLiteral("3\tMobile\n"));
         QCOMPARE(w->categories().names(), (QStringList { "Mobile", "Other" }));
         QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        settle(*w);
         QVERIFY2(w->statusLabel()->text().contains(
                      QStringLiteral("The categories could not be saved in the call archive")),
             qPrintable(w->statusLabel()->text()));
@@ -815,6 +845,7 @@ private slots:
         QVERIFY(w->isPreparing());
         QCOMPARE(w->model().rowCount(), 9);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isPreparing(), 10000);
+        settle(*w);
         QCOMPARE(w->statusLabel()->text(), QStringLiteral("9 calls"));
     }
 

@@ -160,8 +160,19 @@ Form1::Form1(Environment env, QWidget *parent)
         [this] { return m_rightsEditor->confermaCambioNumUtenti(); });
     m_language.setApplyLanguage([this](const QString &path) { applyLanguage(path); });
     m_language.setRegenerateNames([this] {
-        if (!m_tables.NomiDaFile())
-            m_rightsEditor->RigeneraNomi();
+        if (m_tables.NomiDaFile())
+            return;
+        // The default names of every language the list offers: a name that is
+        // one of them follows the new language, one typed by hand stays.
+        QList<Stringhe> languages { Stringhe() };
+        ActivityLog quiet;
+        const QDir folder(m_language.folder());
+        for (const QString &file : folder.entryList({ QStringLiteral("*.lan") }, QDir::Files)) {
+            Stringhe s;
+            if (CaricaLingua(s, folder.filePath(file), quiet))
+                languages << s;
+        }
+        m_rightsEditor->RigeneraNomi(languages);
     });
     connect(m_languageList, &LanguageListBinder::languageChosen, this,
         [this](const QString &file) { m_language.choose(file); });
@@ -327,7 +338,7 @@ bool Form1::confermaInvio()
         const RightsSetDiff::Labels labels { m_extraTexts.text(K::NomeDiffTutti),
             m_extraTexts.text(K::NomeDiffUtente), m_extraTexts.text(K::NomeDiffLiberi),
             m_extraTexts.text(K::NomeDiffPrefissi), m_extraTexts.text(K::NomeDiffPreselezioni),
-            m_extraTexts.text(K::MessNessunaDiff) };
+            m_extraTexts.text(K::MessNessunaDiff), m_extraTexts.text(K::NomeDiffNome) };
         shown = FormattaStringa(
             m_extraTexts.text(K::MessDiffDiritti).arg(device, preview.lastTime()), 55);
         if (preview.diff.isEmpty()) {
@@ -342,7 +353,9 @@ bool Form1::confermaInvio()
     const int choice = m_env.dialogs->chooseWithTable(shown, table,
         FormattaStringa(m_extraTexts.text(K::MessInviaDiritti), 55),
         m_extraTexts.text(K::TitoloInvioDiritti), Dialogs::Icon::Question,
-        { m_extraTexts.text(K::PulsInvia), m_extraTexts.text(K::PulsAnnulla) }, 0);
+        { m_extraTexts.text(K::PulsInvia), m_extraTexts.text(K::PulsAnnulla) },
+        // An entry that would lose every number it may dial: Enter cancels.
+        preview.readable && preview.last && preview.diff.emptiesAList() ? 1 : 0);
     if (choice != 0)
         return false;
     // The upload sends the tables as they are now; so is the set archived.

@@ -116,6 +116,16 @@ bool QtDialogs::askYesNo(const QString &text, const QString &title, Icon icon)
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtDialogs::askYesNoDefaultNo(const QString &text, const QString &title, Icon icon)
+{
+    QMessageBox box(toMessageBoxIcon(icon), titleOrAppName(title), shown(text),
+        QMessageBox::Yes | QMessageBox::No, dialogParent());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 int QtDialogs::choose(const QString &text, const QString &title, Icon icon,
     const QStringList &choices, int defaultChoice)
 {

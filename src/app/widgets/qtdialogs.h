@@ -12,6 +12,7 @@ class QtDialogs : public Dialogs {
 public:
     void message(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
+    bool askYesNoDefaultNo(const QString &text, const QString &title, Icon icon) override;
     int choose(const QString &text, const QString &title, Icon icon, const QStringList &choices,
         int defaultChoice) override;
     int chooseWithTable(const QString &text, const Table &table, const QString &question,

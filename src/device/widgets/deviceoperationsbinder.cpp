@@ -92,8 +92,8 @@ void DeviceOperationsBinder::PulsAzzReg()
         return;
     }
     // Anything but Yes leaves the device and the port alone.
-    if (!m_dialogs.askYesNo(FormattaStringa(m_texts.AvvisoSvuotaReg(), 55), m_texts.TitoloAttenz(),
-            Dialogs::Icon::Question))
+    if (!m_dialogs.askYesNoDefaultNo(FormattaStringa(m_texts.AvvisoSvuotaReg(), 55),
+            m_texts.TitoloAttenz(), Dialogs::Icon::Question))
         return;
     startRegisterReset();
 }

@@ -98,11 +98,11 @@ void RightsEditor::ImpostaNumUtenti(quint8 N)
     RiempiListaUtenti();
 }
 
-void RightsEditor::RigeneraNomi()
+void RightsEditor::RigeneraNomi(const QList<Stringhe> &lingue)
 {
-    // New default names are no edit of the operator's.
+    // New default names are no edit of the operator's; names typed stay.
     const bool pulite = !modifichePendenti();
-    m_tabelle.RigeneraNomi(m_stringhe);
+    m_tabelle.RigeneraNomiPredefiniti(m_stringhe, lingue);
     if (pulite)
         segnaSalvato();
     RiempiListaUtenti();
@@ -121,7 +121,7 @@ bool RightsEditor::modifichePendenti() const
 bool RightsEditor::confermaCambioNumUtenti()
 {
     return !modifichePendenti()
-        || m_dialogs.askYesNo(
+        || m_dialogs.askYesNoDefaultNo(
             FormattaStringa(RightsTexts::domandaCambioNumUtenti(m_stringhe.extra()), 55), QString(),
             Dialogs::Icon::Exclamation);
 }

@@ -51,9 +51,10 @@ public:
     // window title and its log line, the entry list filled again. Nothing is
     // asked here; see confermaCambioNumUtenti.
     void ImpostaNumUtenti(quint8 N);
-    // Default names in the current language, then the entry list filled again.
-    // A language change calls it only while the names do not come from a file.
-    void RigeneraNomi();
+    // Default names in the current language, then the entry list filled again:
+    // a name that is the default of its entry in any of the languages (the
+    // files of the language list) follows; a name typed by hand stays.
+    void RigeneraNomi(const QList<Stringhe> &lingue);
     // The tables as they stand are what was last loaded, saved or set up; the
     // file buttons call it after a load or a save.
     void segnaSalvato();

@@ -59,7 +59,10 @@ AlertsPage::AlertsPage(CallArchive &archive, const ExtraTexts &texts, const Entr
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // Every column whole: a narrow tab scrolls the table sideways.
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_table->setMinimumWidth(fontMetrics().averageCharWidth() * 30);
     const QFontMetrics fm = m_table->fontMetrics();
     const int pad = fm.averageCharWidth() * 3;
     m_table->setColumnWidth(
@@ -143,6 +146,8 @@ void AlertsPage::reloadNow()
     // An archive of a version before alerts, read only here, has none to show.
     if (!m_model->load(m_archive.database(), which, &error) && !m_readOnly)
         showError(error);
+    // Every column whole; the table scrolls sideways in a narrow tab.
+    m_table->resizeColumnsToContents();
     // Counted by the database, every alert of the filter, not only the page.
     if (!m_reader) {
         showCounts(CallAlerts::count(m_archive.database(), which));
@@ -176,16 +181,24 @@ void AlertsPage::acknowledgeSelected()
     if (ids.isEmpty())
         return;
     CallAlerts alerts(m_archive);
-    if (!alerts.acknowledge(ids, CallAlerts::currentUser()))
+    const std::optional<qint64> done = alerts.acknowledge(ids, CallAlerts::currentUser());
+    if (!done)
         showError(alerts.lastError().message);
     reloadNow();
+    if (done) {
+        m_countNote = m_texts.text(K::MessAvvisiConfermati).arg(*done);
+        showCounts(m_counts);
+    }
 }
 
 bool AlertsPage::saveRules(const QString &text)
 {
     CallAlerts alerts(m_archive);
-    if (alerts.setRulesText(text))
+    if (alerts.setRulesText(text)) {
+        m_countNote = m_texts.text(K::MessRegoleSalvate);
+        showCounts(m_counts);
         return true;
+    }
     showError(m_texts.text(K::MessRegoleErrate).arg(alerts.lastError().message));
     return false;
 }

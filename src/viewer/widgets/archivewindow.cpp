@@ -187,13 +187,17 @@ void ArchiveWindow::build()
     for (QDateEdit *e : { m_from, m_to }) {
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        // Blank while every period is shown.
+        e->setSpecialValueText(QStringLiteral(" "));
         // The whole date beside the calendar's arrow, in every style.
         const QFontMetrics fm = e->fontMetrics();
         e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000-00-00")) + fm.height() * 3);
     }
     const QDate today = m_env.today();
-    m_from->setDate(QDate(today.year(), today.month(), 1));
-    m_to->setDate(today);
+    m_rangeFrom = QDate(today.year(), today.month(), 1);
+    m_rangeTo = today;
+    m_from->setDate(m_rangeFrom);
+    m_to->setDate(m_rangeTo);
     m_deviceLabel = new QLabel(this);
     m_device = new QComboBox(this);
     m_device->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -374,13 +378,17 @@ void ArchiveWindow::build()
     connect(m_totalsTimer, &QTimer::timeout, this, &ArchiveWindow::updateTotals);
 
     connect(m_period, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
-        const bool range = m_period->currentData().toInt() == CallPeriod::Range;
-        m_from->setEnabled(range);
-        m_to->setEnabled(range);
+        showPeriodDates();
         scheduleRefresh();
     });
-    connect(m_from, &QDateEdit::dateChanged, this, &ArchiveWindow::scheduleRefresh);
-    connect(m_to, &QDateEdit::dateChanged, this, &ArchiveWindow::scheduleRefresh);
+    // The operator's range is kept apart from the dates another period shows.
+    for (QDateEdit *e : { m_from, m_to })
+        connect(e, &QDateEdit::dateChanged, this, [this, e](const QDate &d) {
+            if (m_period->currentData().toInt() != CallPeriod::Range)
+                return;
+            (e == m_from ? m_rangeFrom : m_rangeTo) = d;
+            scheduleRefresh();
+        });
     connect(m_device, qOverload<int>(&QComboBox::currentIndexChanged), this,
         &ArchiveWindow::scheduleRefresh);
     connect(m_number, &QLineEdit::textChanged, this, &ArchiveWindow::scheduleRefresh);
@@ -447,9 +455,7 @@ void ArchiveWindow::retranslate()
     m_logToLabel->setText(m_texts.text(K::DescrAl));
     m_side->setTabText(m_side->indexOf(m_logTab), m_texts.text(K::TitoloRegistroAccessi));
     m_logModel->retranslate();
-    const bool range = m_period->currentData().toInt() == CallPeriod::Range;
-    m_from->setEnabled(range);
-    m_to->setEnabled(range);
+    showPeriodDates();
     m_fromLabel->setText(m_texts.text(K::DescrDal));
     m_toLabel->setText(m_texts.text(K::DescrAl));
     m_deviceLabel->setText(m_texts.text(K::DescrDispositivo));
@@ -519,7 +525,7 @@ void ArchiveWindow::editRetentionPolicy()
     if (!preview)
         return showError(m_texts.text(K::MessPolNonSalvata).arg(m_archive.lastError().message));
     if ((preview->masked() > 0 || preview->reduced() > 0)
-        && !m_env.dialogs->askYesNo(
+        && !m_env.dialogs->askYesNoDefaultNo(
             m_texts.text(K::MessPolConferma).arg(preview->masked()).arg(preview->reduced()),
             m_texts.text(K::TitoloPolitica), Dialogs::Icon::Exclamation))
         return;
@@ -800,8 +806,8 @@ CallFilter ArchiveWindow::currentFilter() const
     CallFilter f;
     CallPeriod p;
     p.kind = CallPeriod::Kind(m_period->currentData().toInt());
-    p.rangeFrom = m_from->date();
-    p.rangeTo = m_to->date();
+    p.rangeFrom = m_rangeFrom;
+    p.rangeTo = m_rangeTo;
     const QDate today = m_env.today();
     f.setDays(p.from(today), p.to(today));
     if (m_device->currentIndex() > 0)
@@ -815,6 +821,24 @@ CallFilter ArchiveWindow::currentFilter() const
     f.numberContains = m_number->text().trimmed();
     f.fullNumbers = m_fullNumbers->isChecked();
     return f;
+}
+
+void ArchiveWindow::showPeriodDates()
+{
+    // Greyed, the fields show the days the chosen period takes (blank for
+    // every period), never a range that is not applied.
+    const int kind = m_period->currentData().toInt();
+    const bool range = kind == CallPeriod::Range;
+    m_from->setEnabled(range);
+    m_to->setEnabled(range);
+    CallPeriod p;
+    p.kind = CallPeriod::Kind(kind);
+    const QDate today = m_env.today();
+    const QDate from = range ? m_rangeFrom : p.from(today).value_or(m_from->minimumDate());
+    const QDate to = range ? m_rangeTo : p.to(today).value_or(m_to->minimumDate());
+    const QSignalBlocker blockFrom(m_from), blockTo(m_to);
+    m_from->setDate(from);
+    m_to->setDate(to);
 }
 
 void ArchiveWindow::scheduleRefresh()
@@ -1021,7 +1045,17 @@ std::optional<CallReportData> ArchiveWindow::reportData()
 
 void ArchiveWindow::showTotals(const CallReportData &data)
 {
-    showStatus(m_texts.text(K::MessNumChiamate).arg(data.totals.total()));
+    // Empty tables say why: no call in the period, or none in the archive.
+    QString status = m_texts.text(K::MessNumChiamate).arg(data.totals.total());
+    if (data.totals.total() == 0)
+        status = m_model->rowCount() == 0 && !currentFilter().from && !currentFilter().to
+                && currentFilter().users.isEmpty() && currentFilter().device.isEmpty()
+                && currentFilter().categories.isEmpty() && currentFilter().numberContains.isEmpty()
+            ? m_texts.text(K::MessArchivioVuoto)
+            : data.noCalls;
+    if (!m_savedNote.isEmpty())
+        status += QStringLiteral("  ") + std::exchange(m_savedNote, QString());
+    showStatus(status);
     fillTable(m_totals[0], data.perUser);
     fillTable(m_totals[1], data.perCategory);
     fillTable(m_totals[2], data.perMonth);
@@ -1117,9 +1151,9 @@ void ArchiveWindow::exportCsv()
             currentFilter().fullNumbers))
         return;
     CallCsv::Failure failure;
-    const bool written
-        = CallCsv::write(m_archive.database(), *m_query, currentFilter(), *path, m_texts, &failure)
-              .has_value();
+    const bool written = CallCsv::write(m_archive.database(), *m_query, currentFilter(), *path,
+        m_texts, &failure, CsvWriter::separatorOf(m_texts.text(K::SeparatoreCSV)))
+                             .has_value();
     tellWritten(*path, written, failure.text);
 }
 
@@ -1193,6 +1227,7 @@ void ArchiveWindow::editCategories()
     useCategoryRules(
         CallCategories::storedRules(CallCategories::parse(edit->toPlainText()), m_texts));
     m_unstored = ArchivePreparation::CategoryStore { m_categories.rules(), true };
+    m_savedNote = m_texts.text(K::MessCategorieSalvate);
     prepareArchive();
     fillCategories();
     refresh();
@@ -1215,9 +1250,9 @@ void ArchiveWindow::restoreState()
     const QDate from = s.value(QStringLiteral("from")).toDate();
     const QDate to = s.value(QStringLiteral("to")).toDate();
     if (from.isValid())
-        m_from->setDate(from);
+        m_rangeFrom = from;
     if (to.isValid())
-        m_to->setDate(to);
+        m_rangeTo = to;
 }
 
 void ArchiveWindow::saveState()
@@ -1229,8 +1264,8 @@ void ArchiveWindow::saveState()
     s.setValue(QStringLiteral("fullNumbers"), m_fullNumbers->isChecked());
     s.setValue(QStringLiteral("itemised"), m_itemised->isChecked());
     s.setValue(QStringLiteral("allAlerts"), m_allAlerts->isChecked());
-    s.setValue(QStringLiteral("from"), m_from->date());
-    s.setValue(QStringLiteral("to"), m_to->date());
+    s.setValue(QStringLiteral("from"), m_rangeFrom);
+    s.setValue(QStringLiteral("to"), m_rangeTo);
 }
 
 void ArchiveWindow::closeEvent(QCloseEvent *event)

@@ -158,6 +158,7 @@ private:
     std::optional<CallReportData> reportData();
     CallReportRequest totalsRequest(bool itemised) const;
     void scheduleRefresh();
+    void showPeriodDates();
     void sizeColumns();
     void fitNameColumn();
     void placeSplitter();
@@ -206,6 +207,7 @@ private:
     QLabel *m_deviceLabel = nullptr, *m_numberLabel = nullptr;
     QComboBox *m_period = nullptr;
     QDateEdit *m_from = nullptr, *m_to = nullptr;
+    QDate m_rangeFrom, m_rangeTo; // the operator's range, kept while another period is chosen
     QComboBox *m_device = nullptr;
     QPushButton *m_users = nullptr, *m_categoriesButton = nullptr;
     QMenu *m_usersMenu = nullptr, *m_categoriesMenu = nullptr;
@@ -239,6 +241,7 @@ private:
     bool m_filterChanged = false; // since the table was last read
     int m_nameWidth = 0; // the least the name column takes
     bool m_splitterPlaced = false;
-    QString m_unlogged; // why the last action went ahead without its line // by the operator, or
-                        // once by placeSplitter
+    QString m_unlogged; // why the last action went ahead without its line
+    QString m_savedNote; // said once with the next totals (categories saved) // by the operator, or
+                         // once by placeSplitter
 };
