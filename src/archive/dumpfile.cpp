@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace DumpFile {
 
@@ -25,7 +26,9 @@ std::optional<Contents> read(const QString &path, QString *error, const ExtraTex
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(file.errorString());
-    const QByteArray bytes = file.read(MaxBytes + 1);
+    // As much as the file holds (a buffer of the limit would be allocated
+    // whole), and one byte more to see a file that grew past it.
+    const QByteArray bytes = file.read(std::min(file.size(), MaxBytes) + 1);
     if (bytes.size() > MaxBytes)
         return refuse(texts.text(ExtraTexts::Key::MessDumpTroppoGrande).arg(bytes.size() >> 20));
     constexpr int FrameSize = RegisterBatch::RecordSize + 1;
