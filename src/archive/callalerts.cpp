@@ -85,27 +85,19 @@ qint64 packedMinus(qint64 packed, int days)
 
 // ---- prefixes ------------------------------------------------------------------
 
-// Numbers starting with any of the prefixes ("0 = 1" for none). SQLite
-// compares text byte by byte, so a prefix is a range of text there, cheaper
-// than cutting every number; a server's collation may not order so.
-SqlPart startsWith(const QString &column, const QStringList &prefixes, bool bytewise)
+// Numbers starting with any of the prefixes ("0 = 1" for none). Compared as
+// cut text: as ranges of text (SQLite compares bytes) the planner takes the
+// index of the digits and sorts what the rules then read in time order.
+SqlPart startsWith(const QString &column, const QStringList &prefixes)
 {
     if (prefixes.isEmpty())
         return { QStringLiteral("0 = 1"), {} };
     SqlPart part { QStringLiteral("("), {} };
     for (int i = 0; i < prefixes.size(); ++i) {
-        const QString &prefix = prefixes.at(i);
-        const QString join = i ? QStringLiteral(" OR ") : QString();
-        if (bytewise && !prefix.isEmpty() && prefix.back().unicode() < 0x7f) {
-            QString next = prefix;
-            next.back() = QChar(next.back().unicode() + 1);
-            part.sql += QStringLiteral("%1(%2 >= ? AND %2 < ?)").arg(join, column);
-            part.binds << prefix << next;
-        } else {
-            part.sql
-                += QStringLiteral("%1substr(%2, 1, %3) = ?").arg(join, column).arg(prefix.size());
-            part.binds << prefix;
-        }
+        part.sql += QStringLiteral("%1substr(%2, 1, %3) = ?")
+                        .arg(i ? QStringLiteral(" OR ") : QString(), column)
+                        .arg(prefixes.at(i).size());
+        part.binds << prefixes.at(i);
     }
     part.sql += QLatin1Char(')');
     return part;
@@ -330,7 +322,6 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             = !top->isEmpty() && (scope.lastId - scope.firstId + 1) * 2 > top->first().toLongLong();
     }
 
-    const bool bytewise = m_archive.dialect().engine == ArchiveDialect::Engine::Sqlite;
     QStringList emergency;
     for (const AlertRule &rule : rules)
         if (rule.kind == AlertRule::Kind::Emergency)
@@ -340,7 +331,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     SqlPart base { QStringLiteral("r.user_no IS NOT NULL"), {} };
     if (!emergency.isEmpty()) {
         base += QStringLiteral(" AND NOT ");
-        base += startsWith(QStringLiteral("r.digits"), emergency, bytewise);
+        base += startsWith(QStringLiteral("r.digits"), emergency);
     }
     const auto scoped = [&](const QString &alias) {
         SqlPart p { QStringLiteral(" AND "), {} };
@@ -404,7 +395,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     // The calls of r a rule's prefixes or categories name.
     const auto matchOf = [&](const AlertRule &rule) {
         SqlPart match { QStringLiteral("("), {} };
-        match += startsWith(QStringLiteral("r.digits"), rule.prefixes, bytewise);
+        match += startsWith(QStringLiteral("r.digits"), rule.prefixes);
         QVariantList numbers;
         for (const QString &name : rule.categories)
             if (const qsizetype i = cats.names().indexOf(name); i >= 0)
@@ -427,7 +418,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         switch (rule.kind) {
         case AlertRule::Kind::Emergency: {
             SqlPart from { QStringLiteral("records x WHERE x.user_no IS NOT NULL AND "), {} };
-            from += startsWith(QStringLiteral("x.digits"), rule.prefixes, bytewise);
+            from += startsWith(QStringLiteral("x.digits"), rule.prefixes);
             from += scoped(QStringLiteral("x"));
             done = insert(rule, AlertRule::Level::Information, from);
             break;
