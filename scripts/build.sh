@@ -4,7 +4,8 @@
 # Configure arguments go to cmake when the folder is first set up (or when any
 # are given); targets limit the build to what is named, with all it needs. A
 # build that is up to date costs a second: ninja sees that nothing changed.
-# The compiler goes through ccache when it is installed.
+# The compiler goes through ccache when it is installed. BUILD_JOBS limits the
+# parallel jobs (default: one per processor), for a machine shared with others.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-build}"; shift || true
@@ -22,7 +23,7 @@ if [ ! -f "$here/$dir/build.ninja" ] || [ ${#configure[@]} -gt 0 ]; then
 fi
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 if [ ${#targets[@]} -gt 0 ]; then
-    cmake --build "$here/$dir" -j"$(nproc)" --target "${targets[@]}"
+    cmake --build "$here/$dir" -j"${BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
 else
-    cmake --build "$here/$dir" -j"$(nproc)"
+    cmake --build "$here/$dir" -j"${BUILD_JOBS:-$(nproc)}"
 fi

@@ -25,7 +25,7 @@ export CCACHE_BASEDIR="$here" CCACHE_NOHASHDIR=1
 cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DVOCARD_FUZZ=ON >/dev/null
-cmake --build "$dir" --target vocard_fuzzers -j"$(nproc)"
+cmake --build "$dir" --target vocard_fuzzers -j"${BUILD_JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

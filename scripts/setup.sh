@@ -13,7 +13,7 @@ packages=(
     qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
     libgl-dev
     xvfb xauth imagemagick fonts-dejavu-core
-    python3 clang-format
+    python3 clang-format man-db
     "$@"
 )
 

@@ -8,6 +8,57 @@
 #include <QIcon>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// --help and --version are answered before the window's application is made, so
+// that they need no display (the manual page is made from --help at build time).
+// Qt's own options (-platform, -style, ...) are left to QApplication.
+const char *const helpText
+    = "Usage: vocard [OPTIONS]\n"
+      "\n"
+      "The window of the Vocard configuration program: downloads the device's call\n"
+      "register and keeps it in the call archive, edits and uploads each user's dialling\n"
+      "rights, sets up the device over a serial port, and shows the archive's calls,\n"
+      "totals, charts and alerts.\n"
+      "\n"
+      "Options:\n"
+      "  --quit-after MS\n"
+      "      Closes the window after MS milliseconds, as the operator would (the settings\n"
+      "      are written): a check that the program starts and ends.\n"
+      "  -h, --help\n"
+      "      This text.\n"
+      "  -v, --version\n"
+      "      The version of the program.\n";
+
+std::optional<int> answerBeforeWindow(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    // Qt's -reverse is not -r -e -v ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
+    const QCommandLineOption version(
+        QStringList { QStringLiteral("v"), QStringLiteral("version") });
+    parser.addOptions({ help, version });
+    parser.parse(arguments);
+    const char *text = nullptr;
+    if (parser.isSet(help))
+        text = helpText;
+    else if (parser.isSet(version))
+        text = "Vocard " VOCARD_VERSION "\n";
+    if (!text)
+        return std::nullopt;
+    // Output that did not arrive (a full disk, a closed pipe) is no success.
+    const bool written = std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+    return written ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -16,6 +67,8 @@ int main(int argc, char *argv[])
     // (EPIPE, reported), instead of ending the window.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+    if (const std::optional<int> answered = answerBeforeWindow(argc, argv))
+        return *answered;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vocard"));
     QApplication::setApplicationVersion(QStringLiteral(VOCARD_VERSION));

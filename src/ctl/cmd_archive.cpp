@@ -812,52 +812,73 @@ CtlCommand archiveCommand()
     c.minArguments = 1;
     c.maxArguments = 2;
     c.description = QStringLiteral(
-        "import: adds the records of a raw dump (17 bytes a frame, as a download writes it)\n"
-        "to the call archive (--archive) under the device name (--device); frames with a\n"
-        "wrong check byte are skipped and counted. Records the archive holds already for\n"
-        "that device are recognised and not added twice.\n"
-        "export: writes the archived calls to OUT.csv (CSV, UTF-8, ISO 8601 dates) with the\n"
-        "window's columns (device, date, time, user, name, number, category), all of them\n"
-        "or those of --from, --to, --user and --device; the last three digits of every\n"
-        "number (four where the retention policy says so) are hidden unless --full-numbers.\n"
-        "report: writes the report of the archive window to OUT.pdf: the calls per user,\n"
-        "category and month and the charts, for --from, --to, --user and --device.\n"
-        "copy: copies every device's records, rights sets and entry names from the archive\n"
-        "--from to the archive --to (a SQLite file, postgresql://... or service=NAME);\n"
-        "what --to holds already is not added again.\n"
-        "pending: lists the batches of records kept back on this PC for an archive that could\n"
-        "not take them: waiting (sent with the next download to the archive and device they\n"
-        "were meant for) and set aside (the archive refuses them, with the reason);\n"
-        "--retry N sends one now, to the archive of --archive, --drop N deletes it.\n"
-        "batches: lists every download and import the archive took; remove-batch ID takes\n"
-        "a mistaken one out again (its calls and their counts). A file that cannot be a\n"
-        "dump (most frames fail the check byte) is refused by import, with exit code 6.\n"
-        "categories: writes the call categories every PC of the archive uses to FILE (one\n"
-        "prefix a line, a TAB, the category); with --replace, takes FILE's in their place.\n"
-        "rules: writes the alert rules of the archive (one rule a line, as in the file the\n"
-        "window edits); --set FILE takes FILE's rules in their place.\n"
-        "alerts: writes the unacknowledged alerts (--all: every one) of --from to --to, a line\n"
-        "each: date and time, user and name, rule, number (masked unless --full-numbers);\n"
-        "--acknowledge acknowledges what it wrote, --recheck applies the rules to the calls\n"
-        "of the period first. Exit code 10 while alerts of the period are unacknowledged.\n"
-        "retry, drop, remove-batch and categories --replace change nothing without --yes.\n"
-        "audit: writes the archive's access log (who showed full numbers, exported,\n"
-        "printed, uploaded rights, cleared the register, set the clock, changed categories\n"
-        "or the policy, removed a batch) to OUT.csv, all of it or --from to --to;\n"
-        "--verify checks instead that no line was changed, removed or put in.\n"
-        "roles: on a PostgreSQL archive, --print-sql prints and --apply runs (as the owner\n"
-        "of the archive's tables) the SQL that makes the group roles DB_operator,\n"
-        "DB_viewer and DB_auditor (DB: the database's name) with their rights.\n"
-        "Every export and report is noted in the access log first; where the log cannot be\n"
-        "written (an archive that can only be read here) only masked numbers go out, and\n"
-        "whole numbers, a copy included, are refused.\n"
-        "policy: prints the retention policy; with --full-months, --masked-months or\n"
-        "--mask-digits sets it for the whole archive, or for the device of --device\n"
-        "(--clear takes it away). A change that would mask or delete calls at once prints\n"
-        "them and needs --yes. No policy is set at first: every call is kept whole.\n"
-        "retention: prints what the policy changes now (calls to mask, calls to keep only\n"
-        "as counts per day); with --apply does it. Every import and every opening of the\n"
-        "archive by a program that may write applies it too.");
+        "The call archive of --archive (by default the window's), for the device of --device.\n"
+        "Every export and report is noted in the archive's access log first; where the log\n"
+        "cannot be written (an archive that can only be read here) only masked numbers go\n"
+        "out, and whole numbers, a copy included, are refused.");
+    const auto action = [](const char *synopsis, const char *description) {
+        return CtlAction { QLatin1String(synopsis), QLatin1String(description) };
+    };
+    c.actions = {
+        action("import DUMP.bin --year YEAR",
+            "Adds the records of a raw dump (17 bytes a frame, as a download writes it)\n"
+            "to the call archive under the device name (--device); frames with a wrong check\n"
+            "byte are skipped and counted. Records the archive holds already for that device\n"
+            "are recognised and not added twice. A file that cannot be a dump (most frames\n"
+            "fail the check byte) is refused, with exit code 6."),
+        action("export OUT.csv",
+            "Writes the archived calls to OUT.csv (CSV, UTF-8, ISO 8601 dates) with the\n"
+            "window's columns (device, date, time, user, name, number, category), all of them\n"
+            "or those of --from, --to, --user and --device; the last three digits of every\n"
+            "number (four where the retention policy says so) are hidden unless\n"
+            "--full-numbers."),
+        action("report OUT.pdf",
+            "Writes the report of the archive window to OUT.pdf: the calls per user,\n"
+            "category and month and the charts, for --from, --to, --user and --device."),
+        action("copy --from A --to B",
+            "Copies every device's records, rights sets and entry names from the archive\n"
+            "A to the archive B (a SQLite file, postgresql://... or service=NAME); what B\n"
+            "holds already is not added again."),
+        action("pending [--retry N|--drop N]",
+            "Lists the batches of records kept back on this PC for an archive that could not\n"
+            "take them: waiting (sent with the next download to the archive and device they\n"
+            "were meant for) and set aside (the archive refuses them, with the reason);\n"
+            "--retry N sends one now, to the archive of --archive, --drop N deletes it\n"
+            "(both with --yes)."),
+        action("batches", "Lists every download and import the archive took."),
+        action("remove-batch ID",
+            "Takes a mistaken download or import out again: its calls and their counts\n"
+            "(with --yes)."),
+        action("categories FILE [--replace]",
+            "Writes the call categories every PC of the archive uses to FILE (one prefix a\n"
+            "line, a TAB, the category); with --replace (and --yes), takes FILE's in their\n"
+            "place."),
+        action("rules [--set FILE]",
+            "Writes the alert rules of the archive (one rule a line, as in the file the\n"
+            "window edits); --set FILE takes FILE's rules in their place."),
+        action("alerts [--all] [--acknowledge] [--recheck]",
+            "Writes the unacknowledged alerts (--all: every one) of --from to --to, a line\n"
+            "each: date and time, user and name, rule, number (masked unless\n"
+            "--full-numbers). Exit code 10 while alerts of the period are unacknowledged."),
+        action("audit OUT.csv [--verify]",
+            "Writes the archive's access log (who showed full numbers, exported, printed,\n"
+            "uploaded rights, cleared the register, set the clock, changed categories or the\n"
+            "policy, removed a batch) to OUT.csv, all of it or --from to --to; --verify\n"
+            "checks instead that no line was changed, removed or put in."),
+        action("roles --print-sql|--apply",
+            "On a PostgreSQL archive, --print-sql prints and --apply runs (as the owner of\n"
+            "the archive's tables) the SQL that makes the group roles DB_operator, DB_viewer\n"
+            "and DB_auditor (DB: the database's name) with their rights."),
+        action("policy [--full-months F] [--masked-months M] [--mask-digits N] [--clear]",
+            "Prints the retention policy; with --full-months, --masked-months or\n"
+            "--mask-digits sets it for the whole archive, or for the device of --device\n"
+            "(--clear takes it away). A change that would mask or delete calls at once prints\n"
+            "them and needs --yes. No policy is set at first: every call is kept whole."),
+        action("retention [--apply]",
+            "Prints what the policy changes now (calls to mask, calls to keep only as counts\n"
+            "per day); with --apply does it. Every import and every opening of the archive\n"
+            "by a program that may write applies it too."),
+    };
     c.options = {
         { QStringLiteral("year"),
             QStringLiteral("import (needed): year of the dump's first record, used when the dump\n"

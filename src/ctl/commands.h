@@ -21,6 +21,13 @@ struct CtlRun {
     QStringList arguments; // positional arguments after the command name
 };
 
+// One action of a command that has several (archive import, archive export, ...):
+// its arguments and its --help paragraph.
+struct CtlAction {
+    QString synopsis; // the action's name and arguments, e.g. "import DUMP.bin"
+    QString description;
+};
+
 // One command of vocardctl. To add one: write cmd_<name>.cpp defining a function
 // that returns its CtlCommand, declare that function below, and add it to the
 // table in commands.cpp. CMake picks up cmd_*.cpp by itself.
@@ -28,6 +35,7 @@ struct CtlCommand {
     QString name;
     QString synopsis; // the arguments, e.g. "RIGHTS.tel"
     QString description; // the --help text (may hold line breaks)
+    QList<CtlAction> actions; // listed in --help between the description and the options
     QList<QCommandLineOption> options; // options only this command takes
     int minArguments = 0;
     int maxArguments = 0;

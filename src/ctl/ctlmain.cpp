@@ -37,7 +37,8 @@ QString optionLine(const QCommandLineOption &o)
     return line;
 }
 
-QString helpText(const QList<CtlCommand> &commands)
+// The help of every command, or of `only` (vocardctl archive --help).
+QString helpText(const QList<CtlCommand> &commands, const CtlCommand *only)
 {
     QStringList t;
     t << QStringLiteral("Usage: vocardctl COMMAND [ARGUMENTS] [OPTIONS]") << QString()
@@ -51,9 +52,15 @@ QString helpText(const QList<CtlCommand> &commands)
              0)
       << QString() << QStringLiteral("Commands:");
     for (const CtlCommand &c : commands) {
+        if (only && &c != only)
+            continue;
         t << QStringLiteral("  %1%2").arg(
             c.name, c.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + c.synopsis);
         t << indent(c.description, 6);
+        for (const CtlAction &a : c.actions) {
+            t << QStringLiteral("      %1 %2").arg(c.name, a.synopsis);
+            t << indent(a.description, 10);
+        }
         for (const QCommandLineOption &o : c.options) {
             t << QStringLiteral("      %1").arg(optionLine(o));
             t << indent(o.description(), 10);
@@ -66,8 +73,11 @@ QString helpText(const QList<CtlCommand> &commands)
     }
     t << QStringLiteral("  -h, --help") << indent(QStringLiteral("This text."), 6);
     t << QString() << QStringLiteral("Exit codes:");
-    for (const CtlExitDescription &d : ctlExitDescriptions())
-        t << QStringLiteral("  %1  ").arg(int(d.code)) + indent(d.text, 5).mid(5);
+    for (const CtlExitDescription &d : ctlExitDescriptions()) {
+        // The text goes on under its first line, past a code of two digits too.
+        const QString code = QStringLiteral("  %1  ").arg(int(d.code));
+        t << code + indent(d.text, int(code.size())).mid(code.size());
+    }
     return t.join(QLatin1Char('\n'));
 }
 
@@ -117,11 +127,15 @@ int runCtl(const QStringList &arguments, const CtlEnvironment &environment)
 
     if (!parser.parse(arguments))
         return int(badArguments(parser.errorText()));
+    QStringList positional = parser.positionalArguments();
     if (parser.isSet(help)) {
-        CtlConsole::output(helpText(commands));
+        const CtlCommand *only = nullptr;
+        for (const CtlCommand &c : commands)
+            if (!positional.isEmpty() && c.name == positional.first())
+                only = &c;
+        CtlConsole::output(helpText(commands, only));
         return int(CtlExit::Success);
     }
-    QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
         return int(badArguments(QStringLiteral("no command given")));
     const QString name = positional.takeFirst();

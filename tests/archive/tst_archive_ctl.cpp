@@ -411,6 +411,18 @@ private slots:
             { "archive import DUMP.bin | export OUT.csv", "--archive FILE", "--device NAME",
                 "--from DATE", "--to DATE", "--user N", "\n  9  the call archive" })
             QVERIFY2(out.contains(QLatin1String(word)), word);
+
+        // A command's --help: that command, each action of it, the common options
+        // and the exit codes; no other command.
+        p.start(QStringLiteral(VOCARD_CTL_PROGRAM), { "archive", "--help" });
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString archive = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char *word : { "\n      archive import DUMP.bin --year YEAR\n",
+                 "\n      archive remove-batch ID\n", "\n      archive retention [--apply]\n",
+                 "--full-months F", "--port PORT", "\n  11  archive audit --verify" })
+            QVERIFY2(archive.contains(QLatin1String(word)), word);
+        QVERIFY(!archive.contains(QLatin1String("upload RIGHTS.tel")));
     }
 
     // Output that cannot be written is no success; an empty period is a mistake.
