@@ -53,6 +53,23 @@ QString utcText(const QDateTime &at)
     return at.toUTC().toString(Qt::ISODate);
 }
 
+// A line as read by the columns id, logged_at, os_user, host, program,
+// action, details, db_user, in that order.
+AccessEntry entryOf(const QSqlQuery &q)
+{
+    AccessEntry e;
+    e.id = q.value(0).toLongLong();
+    e.at = QDateTime::fromString(q.value(1).toString(), Qt::ISODate).toUTC();
+    e.user = q.value(2).toString();
+    e.host = q.value(3).toString();
+    e.program = q.value(4).toString();
+    e.actionName = q.value(5).toString();
+    e.action = AccessLog::actionOf(e.actionName);
+    e.details = q.value(6).toString();
+    e.login = q.value(7).toString();
+    return e;
+}
+
 } // namespace
 
 QString AccessLog::actionName(AccessEntry::Action action)
@@ -221,17 +238,7 @@ std::optional<AccessLog::Verification> AccessLog::verify(QSqlDatabase db, QSqlEr
                 q.value(2).toString(), q.value(3).toString(), q.value(4).toString(),
                 q.value(5).toString(), q.value(6).toString(), q.value(7).toString());
         if (unchained || stored != expected) {
-            AccessEntry e;
-            e.id = q.value(0).toLongLong();
-            e.at = QDateTime::fromString(q.value(1).toString(), Qt::ISODate).toUTC();
-            e.user = q.value(2).toString();
-            e.host = q.value(3).toString();
-            e.program = q.value(4).toString();
-            e.actionName = q.value(5).toString();
-            e.action = actionOf(e.actionName);
-            e.details = q.value(6).toString();
-            e.login = q.value(7).toString();
-            v.broken = e;
+            v.broken = entryOf(q);
             break;
         }
         previous = stored;
@@ -306,17 +313,7 @@ std::optional<QList<AccessEntry>> CallArchive::accessLines(
         return std::nullopt;
     QList<AccessEntry> lines;
     while (q.next()) {
-        AccessEntry e;
-        e.id = q.value(0).toLongLong();
-        e.at = QDateTime::fromString(q.value(1).toString(), Qt::ISODate).toUTC();
-        e.user = q.value(2).toString();
-        e.host = q.value(3).toString();
-        e.program = q.value(4).toString();
-        e.actionName = q.value(5).toString();
-        e.action = AccessLog::actionOf(e.actionName);
-        e.details = q.value(6).toString();
-        e.login = q.value(7).toString();
-        lines << e;
+        lines << entryOf(q);
     }
     return lines;
 }

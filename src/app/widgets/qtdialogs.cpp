@@ -106,24 +106,31 @@ void QtDialogs::message(const QString &text, const QString &title, Icon icon)
     box.exec();
 }
 
-bool QtDialogs::askYesNo(const QString &text, const QString &title, Icon icon)
+namespace {
+
+// A Yes/No box; Escape takes No, Enter the default given.
+bool yesNo(const QString &text, const QString &title, QMessageBox::Icon icon,
+    QMessageBox::StandardButton byDefault, QWidget *parent)
 {
-    QMessageBox box(toMessageBoxIcon(icon), titleOrAppName(title), shown(text),
-        QMessageBox::Yes | QMessageBox::No, dialogParent());
+    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(byDefault);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
+} // namespace
+
+bool QtDialogs::askYesNo(const QString &text, const QString &title, Icon icon)
+{
+    return yesNo(shown(text), titleOrAppName(title), toMessageBoxIcon(icon), QMessageBox::Yes,
+        dialogParent());
+}
+
 bool QtDialogs::askYesNoDefaultNo(const QString &text, const QString &title, Icon icon)
 {
-    QMessageBox box(toMessageBoxIcon(icon), titleOrAppName(title), shown(text),
-        QMessageBox::Yes | QMessageBox::No, dialogParent());
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return yesNo(shown(text), titleOrAppName(title), toMessageBoxIcon(icon), QMessageBox::No,
+        dialogParent());
 }
 
 int QtDialogs::choose(const QString &text, const QString &title, Icon icon,
