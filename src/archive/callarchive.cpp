@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 
 namespace {
 
@@ -325,12 +326,23 @@ bool CallArchive::open(const QString &location)
         close();
         return false;
     }
+    // A file two programs create at once: the one turning it to WAL holds it
+    // alone, and SQLite refuses the other's pragma at once, without its busy
+    // wait. Such a refusal is waited out as any other lock would be.
     const QStringList session = m_dialect->sessionStatements(m_options.waitMs, m_readOnly);
-    for (const QString &statement : session)
-        if (!run(statement, phrase(K::FaseApertura))) {
-            close();
-            return false;
+    const QDeadlineTimer sessionDeadline(std::max(0, m_options.waitMs));
+    for (const QString &statement : session) {
+        for (;;) {
+            m_error = {};
+            if (run(statement, phrase(K::FaseApertura)))
+                break;
+            if (m_error.kind != ArchiveError::Kind::Locked || sessionDeadline.hasExpired()) {
+                close();
+                return false;
+            }
+            QThread::msleep(20);
         }
+    }
     if (!upgradeSchema()) {
         close();
         return false;
