@@ -412,6 +412,52 @@ QStringList schema10(const ArchiveDialect &dialect)
     return out;
 }
 
+// Version 11: an alert's number is its call's, its rule's and its level's
+// (AlertKey: call * 4194304 + rule * 4 + level), so the table is its own key
+// of "once per call, rule and level" and a call's alerts are a range of
+// numbers; the device, user and time are its call's, read from it, not kept
+// twice. An alert then costs a third of what it did on disk and one tree to
+// insert into. Frozen here: the numbers are those of AlertKey today.
+QStringList schema11(const ArchiveDialect &dialect)
+{
+    const QString key = QStringLiteral("record_id * 4194304 + rule_id * 4 + level");
+    if (dialect.engine == ArchiveDialect::Engine::Sqlite)
+        return {
+            QStringLiteral("DROP INDEX IF EXISTS alerts_called_at"),
+            QStringLiteral("ALTER TABLE alerts RENAME TO alerts_10"),
+            QStringLiteral("CREATE TABLE alerts ("
+                           " id INTEGER PRIMARY KEY,"
+                           " record_id BIGINT NOT NULL,"
+                           " rule_id INTEGER NOT NULL REFERENCES alert_rule_texts(id),"
+                           " kind SMALLINT NOT NULL,"
+                           " level SMALLINT NOT NULL,"
+                           " batch_id BIGINT,"
+                           " raised_at BIGINT NOT NULL,"
+                           " acknowledged_by VARCHAR(200),"
+                           " acknowledged_at VARCHAR(32))"),
+            QStringLiteral("INSERT INTO alerts(id, record_id, rule_id, kind, level, batch_id, "
+                           "raised_at, acknowledged_by, acknowledged_at) SELECT %1, record_id, "
+                           "rule_id, kind, level, batch_id, raised_at, acknowledged_by, "
+                           "acknowledged_at FROM alerts_10 ORDER BY 1")
+                .arg(key),
+            QStringLiteral("DROP TABLE alerts_10"),
+        };
+    // In place, keeping the grants: the key off while the numbers change, so
+    // no new number meets an old one.
+    return {
+        QStringLiteral("DROP INDEX IF EXISTS alerts_called_at"),
+        // The old key and unique key, whatever names they were given.
+        QStringLiteral("DO $$ DECLARE c record; BEGIN FOR c IN SELECT conname FROM pg_constraint "
+                       "WHERE conrelid = 'alerts'::regclass AND contype IN ('p', 'u') LOOP "
+                       "EXECUTE format('ALTER TABLE alerts DROP CONSTRAINT %I', c.conname); END "
+                       "LOOP; END $$"),
+        QStringLiteral("ALTER TABLE alerts ALTER COLUMN id DROP IDENTITY IF EXISTS"),
+        QStringLiteral("UPDATE alerts SET id = %1").arg(key),
+        QStringLiteral("ALTER TABLE alerts ADD PRIMARY KEY (id), DROP COLUMN device_id, DROP "
+                       "COLUMN user_no, DROP COLUMN called_at"),
+    };
+}
+
 } // namespace
 
 QString ArchiveIndex::createStatement() const
@@ -436,7 +482,7 @@ QString ArchiveIndex::dropBrokenStatement(const ArchiveDialect &dialect) const
 QList<QStringList> ArchiveSchema::upgrades(const ArchiveDialect &dialect)
 {
     return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(), schema6(dialect),
-        schema7(), schema8(dialect), schema9(dialect), schema10(dialect) };
+        schema7(), schema8(dialect), schema9(dialect), schema10(dialect), schema11(dialect) };
 }
 
 int ArchiveSchema::version()

@@ -1,6 +1,7 @@
 #include "archive/callalerts.h"
 
 #include "archive/accesslog.h"
+#include "archive/alertkey.h"
 #include "archive/archivedcall.h"
 #include "archive/archivetransaction.h"
 #include "archive/callarchive.h"
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <vector>
 
 namespace {
 
@@ -68,12 +70,6 @@ QString weekdayOf(const QString &c)
     return QStringLiteral("((%1 + 3) % 7 + 1)").arg(dayNumber(c));
 }
 
-// Minutes since 1970-01-01 00:00.
-QString minuteNumber(const QString &c)
-{
-    return QStringLiteral("(%1 * 1440 + %2)").arg(dayNumber(c), minuteOfDay(c));
-}
-
 qint64 packedMinus(qint64 packed, int days)
 {
     const QDateTime t = ArchivedCall::unpackTime(packed);
@@ -86,20 +82,49 @@ qint64 packedMinus(qint64 packed, int days)
 // ---- prefixes ------------------------------------------------------------------
 
 // Numbers starting with any of the prefixes ("0 = 1" for none). Compared as
-// cut text: as ranges of text (SQLite compares bytes) the planner takes the
-// index of the digits and sorts what the rules then read in time order.
-SqlPart startsWith(const QString &column, const QStringList &prefixes)
+// cut text: as ranges of text the planner would take the index of the digits
+// and sort what the rules then read in time order. Where text compares as
+// bytes (SQLite), the range that holds every prefix is tested first, out of
+// the index's reach (+): most numbers fall outside it, and a comparison costs
+// a fifth of a cut.
+SqlPart startsWith(const QString &column, const QStringList &prefixes, bool bytesFirst)
 {
     if (prefixes.isEmpty())
         return { QStringLiteral("0 = 1"), {} };
     SqlPart part { QStringLiteral("("), {} };
+    if (bytesFirst) {
+        QByteArray low, high;
+        for (const QString &p : prefixes) {
+            const QByteArray bytes = p.toLatin1();
+            // Every number starting with p lies in [p, p with its last byte one up).
+            QByteArray above = bytes;
+            if (above.isEmpty() || quint8(above.back()) == 0xFF) {
+                low.clear();
+                high.clear();
+                break;
+            }
+            above.back() = char(above.back() + 1);
+            if (low.isNull() || bytes < low)
+                low = bytes;
+            if (high.isNull() || above > high)
+                high = above;
+        }
+        if (!high.isEmpty()) {
+            part.sql += QStringLiteral("+%1 >= ? AND +%1 < ? AND (").arg(column);
+            part.binds << QString::fromLatin1(low) << QString::fromLatin1(high);
+        } else {
+            part.sql += QLatin1Char('(');
+        }
+    } else {
+        part.sql += QLatin1Char('(');
+    }
     for (int i = 0; i < prefixes.size(); ++i) {
         part.sql += QStringLiteral("%1substr(%2, 1, %3) = ?")
                         .arg(i ? QStringLiteral(" OR ") : QString(), column)
                         .arg(prefixes.at(i).size());
         part.binds << prefixes.at(i);
     }
-    part.sql += QLatin1Char(')');
+    part.sql += QStringLiteral("))");
     return part;
 }
 
@@ -130,6 +155,79 @@ SqlPart countryPrefix(const QString &column)
     part.binds += two;
     return part;
 }
+
+// Days since 1970-01-01 of a packed time, as dayNumber() works them out.
+qint64 dayNumberOf(qint64 packed)
+{
+    const qint64 year = packed / 100000000, month = packed / 1000000 % 100,
+                 day = packed / 10000 % 100;
+    const qint64 y = year - (month <= 2 ? 1 : 0);
+    const qint64 yoe = y % 400;
+    const qint64 doy = (153 * ((month + 9) % 12) + 2) / 5 + day - 1;
+    return y / 400 * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+qint64 minuteOfDayOf(qint64 packed)
+{
+    return packed % 10000 / 100 * 60 + packed % 100;
+}
+
+// Finds the bursts among one pass over the calls in the order of each user's
+// calls (device and user, then time and id): a call is the Nth of a burst when
+// the call N-1 before it by the same user came less than the window before;
+// the first such call of a run (the call just before it was none) starts the
+// burst, so one burst is one alert. Time order is the order of the packed
+// times; only calls just after midnight need the calendar for their gap.
+class BurstFinder {
+public:
+    BurstFinder(int calls, int minutes)
+        : m_calls(std::max(1, calls))
+        , m_minutes(minutes)
+        , m_times(size_t(std::max(1, m_calls - 1)))
+    {
+    }
+
+    // Whether the call starts a burst.
+    bool add(qint64 device, qint64 user, qint64 calledAt)
+    {
+        if (m_k == 0 || device != m_device || user != m_user) {
+            m_device = device;
+            m_user = user;
+            m_k = 0;
+            m_lastNth = -1;
+        }
+        // A burst of one call: the call "N-1 before" is the call itself.
+        const size_t slot = m_calls > 1 ? size_t(m_k % (m_calls - 1)) : 0;
+        const qint64 before = m_calls > 1 ? m_times[slot] : calledAt;
+        bool starts = false;
+        if (m_k >= m_calls - 1 && within(calledAt, before)) {
+            starts = m_lastNth < 0 || m_lastNth < m_k - 1;
+            m_lastNth = m_k;
+        }
+        m_times[slot] = calledAt;
+        ++m_k;
+        return starts;
+    }
+
+private:
+    bool within(qint64 a, qint64 b) const
+    {
+        if (a / 10000 == b / 10000)
+            return minuteOfDayOf(a) - minuteOfDayOf(b) < m_minutes;
+        if (minuteOfDayOf(a) >= m_minutes)
+            return false;
+        return dayNumberOf(a) * 1440 + minuteOfDayOf(a) - (dayNumberOf(b) * 1440 + minuteOfDayOf(b))
+            < m_minutes;
+    }
+
+    int m_calls;
+    int m_minutes;
+    std::vector<qint64> m_times; // the last N-1 calls' times, by place modulo N-1
+    qint64 m_device = 0;
+    qint64 m_user = 0;
+    qint64 m_k = 0; // the call's place in its user's calls, from 0
+    qint64 m_lastNth = -1; // the place of the last Nth call
+};
 
 } // namespace
 
@@ -322,6 +420,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             = !top->isEmpty() && (scope.lastId - scope.firstId + 1) * 2 > top->first().toLongLong();
     }
 
+    const bool bytes = m_archive.dialect().engine == ArchiveDialect::Engine::Sqlite;
     QStringList emergency;
     for (const AlertRule &rule : rules)
         if (rule.kind == AlertRule::Kind::Emergency)
@@ -331,7 +430,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     SqlPart base { QStringLiteral("r.user_no IS NOT NULL"), {} };
     if (!emergency.isEmpty()) {
         base += QStringLiteral(" AND NOT ");
-        base += startsWith(QStringLiteral("r.digits"), emergency);
+        base += startsWith(QStringLiteral("r.digits"), emergency, bytes);
     }
     const auto scoped = [&](const QString &alias) {
         SqlPart p { QStringLiteral(" AND "), {} };
@@ -366,6 +465,13 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             fail(t.sqlError(), doing);
             return std::nullopt;
         }
+        if (id->first().toLongLong() >= AlertKey::RuleLimit) {
+            fail(ArchiveError::Kind::Failed,
+                m_archive.texts()
+                    .text(ExtraTexts::Key::MessArchFallito)
+                    .arg(m_archive.displayName(), doing));
+            return std::nullopt;
+        }
         ruleIds.insert(text, id->first().toLongLong());
         return id->first().toLongLong();
     };
@@ -373,12 +479,15 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         const std::optional<qint64> ruleId = ruleIdOf(rule);
         if (!ruleId)
             return false;
-        SqlPart sql { QStringLiteral(
-                          "INSERT INTO alerts(record_id, rule_id, kind, level, device_id, user_no, "
-                          "called_at, batch_id, raised_at) SELECT x.id, CAST(? AS INTEGER), "
-                          "CAST(? AS SMALLINT), CAST(? AS SMALLINT), x.device_id, x.user_no, "
-                          "x.called_at, CAST(? AS BIGINT), CAST(? AS BIGINT) FROM "),
-            { *ruleId, int(rule.kind), int(level), batch, now } };
+        // The alert's number is worked out by the database from the call's.
+        SqlPart sql { QStringLiteral("INSERT INTO alerts(id, record_id, rule_id, kind, level, "
+                                     "batch_id, raised_at) SELECT %1, x.id, CAST(? AS INTEGER), "
+                                     "CAST(? AS SMALLINT), CAST(? AS SMALLINT), CAST(? AS BIGINT), "
+                                     "CAST(? AS BIGINT) FROM ")
+                          .arg(AlertKey::sql(QStringLiteral("x.id"),
+                              QStringLiteral("CAST(? AS BIGINT)"),
+                              QStringLiteral("CAST(? AS INTEGER)"))),
+            { *ruleId, int(level), *ruleId, int(rule.kind), int(level), batch, now } };
         sql += from;
         sql += QStringLiteral(" ON CONFLICT DO NOTHING");
         QSqlQuery q(db);
@@ -395,7 +504,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     // The calls of r a rule's prefixes or categories name.
     const auto matchOf = [&](const AlertRule &rule) {
         SqlPart match { QStringLiteral("("), {} };
-        match += startsWith(QStringLiteral("r.digits"), rule.prefixes);
+        match += startsWith(QStringLiteral("r.digits"), rule.prefixes, bytes);
         QVariantList numbers;
         for (const QString &name : rule.categories)
             if (const qsizetype i = cats.names().indexOf(name); i >= 0)
@@ -418,7 +527,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         switch (rule.kind) {
         case AlertRule::Kind::Emergency: {
             SqlPart from { QStringLiteral("records x WHERE x.user_no IS NOT NULL AND "), {} };
-            from += startsWith(QStringLiteral("x.digits"), rule.prefixes);
+            from += startsWith(QStringLiteral("x.digits"), rule.prefixes, bytes);
             from += scoped(QStringLiteral("x"));
             done = insert(rule, AlertRule::Level::Information, from);
             break;
@@ -498,46 +607,49 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         case AlertRule::Kind::Burst: {
             if (high == 0)
                 break;
-            // A call is the Nth of a burst when the call N-1 before it by the
-            // same user came less than the window before; the first such call
-            // of a run (the call just before it was none) raises the alert, so
-            // one burst is one alert. Time order is the order of the packed
-            // times; only calls just after midnight need the calendar for
-            // their gap. The calls are read from the index of each user's
-            // calls in time order (records_alert_user) alone: every call
-            // counts, emergency calls too, but an emergency call is never
-            // alerted. A recheck of a long period reads that index whole
-            // rather than sort the calls, with one look back per call: the
-            // few Nth calls are then told apart by their places k.
-            SqlPart calls {
-                QStringLiteral("SELECT r.id, r.device_id, r.user_no, r.called_at, LAG(r.called_at, "
-                               "CAST(? AS INTEGER)) OVER w AS ln1, ROW_NUMBER() OVER w AS k FROM "
-                               "records r WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? "
-                               "AND ? WINDOW w AS (PARTITION BY r.user_no, r.device_id ORDER BY "
-                               "r.called_at, r.id)")
-                    .arg(readsMost ? QStringLiteral("+") : QString()),
-                { rule.calls - 1, packedMinus(low, 1), high }
-            };
-            // The Nth calls: b, the call N-1 before a, came less than the
-            // window before it. Each has the place of the Nth call before it.
-            const QString a = QStringLiteral("n.called_at"), b = QStringLiteral("n.ln1");
-            SqlPart nth { QStringLiteral(
-                              "SELECT n.id, n.device_id, n.user_no, n.called_at, n.k, LAG(n.k) "
-                              "OVER (PARTITION BY n.user_no, n.device_id ORDER BY n.k) AS "
-                              "before_k FROM (%1) n WHERE (%3 IS NOT "
-                              "NULL AND CASE WHEN %2 / 10000 = %3 / 10000 THEN %4 - %5 < ? WHEN "
-                              "%4 >= ? THEN 0 = 1 ELSE %6 - %7 < ? END)")
-                              .arg(calls.sql, a, b, minuteOfDay(a), minuteOfDay(b), minuteNumber(a),
-                                  minuteNumber(b)),
-                calls.binds };
-            nth.binds << rule.minutes << rule.minutes << rule.minutes;
-            SqlPart from { QStringLiteral("("), {} };
-            from += nth;
-            from += QStringLiteral(") x JOIN records r ON r.id = x.id WHERE (x.before_k IS NULL "
-                                   "OR x.before_k < x.k - 1) AND ");
-            from += base;
-            from += scoped(QStringLiteral("r"));
-            done = insert(rule, AlertRule::Level::Alert, from);
+            // The calls are read from the index of each user's calls in time
+            // order (records_alert_user) alone, every call counted, emergency
+            // calls too; the few that start a burst are then stored as the
+            // other rules' calls are, an emergency call never alerted. A
+            // recheck of a long period reads that index whole rather than
+            // sort the calls.
+            SqlPart calls { QStringLiteral(
+                                "SELECT r.id, r.device_id, r.user_no, r.called_at FROM records r "
+                                "WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? AND ? "
+                                "ORDER BY r.user_no, r.device_id, r.called_at, r.id")
+                                .arg(readsMost ? QStringLiteral("+") : QString()),
+                { packedMinus(low, 1), high } };
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!calls.prepare(q) || !q.exec()) {
+                fail(q.lastError(), doing);
+                done = false;
+                break;
+            }
+            BurstFinder finder(rule.calls, rule.minutes);
+            QVariantList starts;
+            while (q.next())
+                if (finder.add(
+                        q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong()))
+                    starts << q.value(0);
+            if (q.lastError().isValid()) {
+                fail(q.lastError(), doing);
+                done = false;
+                break;
+            }
+            q.finish();
+            const int perStatement = 500;
+            for (qsizetype i = 0; done && i < starts.size(); i += perStatement) {
+                const QVariantList part = starts.mid(i, perStatement);
+                SqlPart from { QStringLiteral("(SELECT ") + callColumns
+                        + QStringLiteral(" FROM records r WHERE r.id IN (")
+                        + placeholders(int(part.size())) + QStringLiteral(") AND "),
+                    part };
+                from += base;
+                from += scoped(QStringLiteral("r"));
+                from += QStringLiteral(") x WHERE 1 = 1");
+                done = insert(rule, AlertRule::Level::Alert, from);
+            }
             break;
         }
         case AlertRule::Kind::Quota: {
@@ -607,21 +719,21 @@ SqlPart alertWhere(const AlertFilter &filter)
 {
     SqlPart sql { QStringLiteral("1 = 1"), {} };
     if (filter.from) {
-        sql += QStringLiteral(" AND a.called_at >= ?");
+        sql += QStringLiteral(" AND r.called_at >= ?");
         sql.binds << *filter.from;
     }
     if (filter.to) {
-        sql += QStringLiteral(" AND a.called_at <= ?");
+        sql += QStringLiteral(" AND r.called_at <= ?");
         sql.binds << *filter.to;
     }
     if (filter.unacknowledgedOnly)
         sql += QStringLiteral(" AND a.acknowledged_at IS NULL");
     if (!filter.device.isEmpty()) {
-        sql += QStringLiteral(" AND a.device_id = (SELECT id FROM devices WHERE name = ?)");
+        sql += QStringLiteral(" AND r.device_id = (SELECT id FROM devices WHERE name = ?)");
         sql.binds << filter.device;
     }
     if (filter.user) {
-        sql += QStringLiteral(" AND a.user_no = ?");
+        sql += QStringLiteral(" AND r.user_no = ?");
         sql.binds << *filter.user;
     }
     if (filter.kind) {
@@ -633,6 +745,23 @@ SqlPart alertWhere(const AlertFilter &filter)
         sql.binds << *filter.batch;
     }
     return sql;
+}
+
+// Whether a filter asks about the calls themselves (their time, device or
+// user): only then are they read beside the alerts.
+bool readsCalls(const AlertFilter &filter)
+{
+    return filter.from || filter.to || !filter.device.isEmpty() || filter.user;
+}
+
+// The alerts a, with their calls r where the statement needs them. A call's
+// alerts are also a range of numbers: the database may go from the calls of a
+// period to their alerts as well as the other way.
+QString alertsFrom(bool withCalls)
+{
+    return withCalls ? QStringLiteral(" FROM alerts a JOIN records r ON r.id = a.record_id AND ")
+            + AlertKey::ofCall(QStringLiteral("a.id"), QStringLiteral("r.id"))
+                     : QStringLiteral(" FROM alerts a");
 }
 
 AlertRule::Kind kindOf(const QVariant &v)
@@ -690,12 +819,13 @@ std::optional<QList<StoredAlert>> readAlerts(QSqlDatabase db, const SqlPart &sql
 SqlPart alertsStatement(const AlertFilter &filter)
 {
     SqlPart sql { QStringLiteral(
-                      "SELECT a.id, a.record_id, d.name, a.user_no, r.digits, a.called_at, "
+                      "SELECT a.id, a.record_id, d.name, r.user_no, r.digits, r.called_at, "
                       "t.content, a.level, a.batch_id, a.raised_at, a.acknowledged_by, "
                       "a.acknowledged_at, COALESCE(r.hidden, 0), a.rule_id, a.kind, "
-                      "t.warn_percent FROM alerts a JOIN records r ON r.id = a.record_id JOIN "
-                      "devices d ON d.id = a.device_id JOIN alert_rule_texts t ON t.id = "
-                      "a.rule_id WHERE "),
+                      "t.warn_percent")
+            + alertsFrom(true)
+            + QStringLiteral(" JOIN devices d ON d.id = r.device_id JOIN "
+                             "alert_rule_texts t ON t.id = a.rule_id WHERE "),
         {} };
     sql += alertWhere(filter);
     return sql;
@@ -707,7 +837,7 @@ std::optional<QList<StoredAlert>> CallAlerts::read(
     QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
 {
     SqlPart sql = alertsStatement(filter);
-    sql += QStringLiteral(" ORDER BY a.called_at, a.id");
+    sql += QStringLiteral(" ORDER BY r.called_at, a.id");
     return readAlerts(db, sql, error);
 }
 
@@ -725,7 +855,7 @@ std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const Al
     if (!after || !after->dated) {
         if (!filter.from && !filter.to) {
             SqlPart sql = alertsStatement(filter);
-            sql += QStringLiteral(" AND a.called_at IS NULL AND a.id > ? ORDER BY a.id LIMIT ?");
+            sql += QStringLiteral(" AND r.called_at IS NULL AND a.id > ? ORDER BY a.id LIMIT ?");
             sql.binds << (after ? after->id : qint64(0)) << limit;
             const std::optional<QList<StoredAlert>> undated = readAlerts(db, sql, error);
             if (!undated)
@@ -736,12 +866,12 @@ std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const Al
             return out;
     }
     SqlPart sql = alertsStatement(filter);
-    sql += QStringLiteral(" AND a.called_at IS NOT NULL");
+    sql += QStringLiteral(" AND r.called_at IS NOT NULL");
     if (after && after->dated) {
-        sql += QStringLiteral(" AND a.called_at >= ? AND (a.called_at > ? OR a.id > ?)");
+        sql += QStringLiteral(" AND r.called_at >= ? AND (r.called_at > ? OR a.id > ?)");
         sql.binds << after->calledAt << after->calledAt << after->id;
     }
-    sql += QStringLiteral(" ORDER BY a.called_at, a.id LIMIT ?");
+    sql += QStringLiteral(" ORDER BY r.called_at, a.id LIMIT ?");
     sql.binds << qint64(limit - out.size());
     const std::optional<QList<StoredAlert>> dated = readAlerts(db, sql, error);
     if (!dated)
@@ -752,7 +882,8 @@ std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const Al
 std::optional<AlertCounts> CallAlerts::count(
     QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
 {
-    SqlPart sql { QStringLiteral("SELECT COUNT(*), COUNT(a.acknowledged_at) FROM alerts a WHERE "),
+    SqlPart sql { QStringLiteral("SELECT COUNT(*), COUNT(a.acknowledged_at)")
+            + alertsFrom(readsCalls(filter)) + QStringLiteral(" WHERE "),
         {} };
     sql += alertWhere(filter);
     QSqlQuery q(db);
@@ -779,7 +910,8 @@ std::optional<AlertSummary> CallAlerts::summary(
     SqlPart perRule { QStringLiteral(
                           "SELECT c.rule_id, t.kind, t.warn_percent, t.content, c.level, c.calls, "
                           "c.acknowledged FROM (SELECT a.rule_id, a.level, COUNT(*) AS calls, "
-                          "COUNT(a.acknowledged_at) AS acknowledged FROM alerts a WHERE "),
+                          "COUNT(a.acknowledged_at) AS acknowledged")
+            + alertsFrom(readsCalls(filter)) + QStringLiteral(" WHERE "),
         {} };
     perRule += alertWhere(filter);
     perRule += QStringLiteral(" GROUP BY a.rule_id, a.level) c JOIN alert_rule_texts t ON t.id = "
@@ -803,11 +935,12 @@ std::optional<AlertSummary> CallAlerts::summary(
         return failed();
     SqlPart perUser { QStringLiteral(
                           "SELECT d.name, c.user_no, c.calls, c.acknowledged FROM (SELECT "
-                          "a.device_id, a.user_no, COUNT(*) AS calls, COUNT(a.acknowledged_at) AS "
-                          "acknowledged FROM alerts a WHERE "),
+                          "r.device_id, r.user_no, COUNT(*) AS calls, COUNT(a.acknowledged_at) AS "
+                          "acknowledged")
+            + alertsFrom(true) + QStringLiteral(" WHERE "),
         {} };
     perUser += alertWhere(filter);
-    perUser += QStringLiteral(" GROUP BY a.device_id, a.user_no) c JOIN devices d ON d.id = "
+    perUser += QStringLiteral(" GROUP BY r.device_id, r.user_no) c JOIN devices d ON d.id = "
                               "c.device_id ORDER BY d.name, c.user_no");
     if (!perUser.prepare(q) || !q.exec())
         return failed();

@@ -1,6 +1,7 @@
 #include "archive/callarchive.h"
 
 #include "archive/accesslog.h"
+#include "archive/alertkey.h"
 #include "archive/archivelimits.h"
 #include "archive/archiveschema.h"
 #include "archive/callalerts.h"
@@ -1015,10 +1016,13 @@ bool CallArchive::removeBatchLocked(qint64 id)
             return false;
         while (q.next())
             counts.remove(q.value(0), q.value(1).toInt(), q.value(2).toString());
-        // The alerts of its calls go with them.
+        // The alerts of its calls go with them, read by their numbers.
         QSqlQuery alerts(database());
-        alerts.prepare(QStringLiteral("DELETE FROM alerts WHERE record_id IN (SELECT id") + range
-            + QLatin1Char(')'));
+        alerts.prepare(QStringLiteral("DELETE FROM alerts WHERE id BETWEEN ? AND ? AND record_id "
+                                      "IN (SELECT id")
+            + range + QLatin1Char(')'));
+        alerts.addBindValue(AlertKey::firstOf(first.toLongLong()));
+        alerts.addBindValue(AlertKey::lastOf(last.toLongLong()));
         bindRange(alerts);
         if (!exec(alerts, doing))
             return false;

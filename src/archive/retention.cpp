@@ -1,6 +1,7 @@
 #include "archive/retention.h"
 
 #include "archive/accesslog.h"
+#include "archive/alertkey.h"
 #include "archive/archivedcall.h"
 #include "archive/archivetransaction.h"
 #include "archive/callsummary.h"
@@ -251,8 +252,8 @@ QString Retention::keptCountsStatement()
 namespace {
 
 // The alerts of the calls a step deletes go with them: each names a user and
-// a time. Alerts are few beside calls, so the step's range of them is read by
-// their own index rather than the calls read a second time.
+// a time. The alerts of a range of calls are a range of alert numbers
+// (AlertKey), read as such rather than the calls read a second time.
 bool dropAlertsOf(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &dialect,
     std::vector<qint64> &goneIds, QSqlError *why)
 {
@@ -261,11 +262,10 @@ bool dropAlertsOf(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.prepare(
-                QStringLiteral("SELECT id, record_id FROM alerts WHERE record_id BETWEEN ? AND ?")))
+        if (!q.prepare(QStringLiteral("SELECT id, record_id FROM alerts WHERE id BETWEEN ? AND ?")))
             return *why = q.lastError(), false;
-        q.addBindValue(goneIds.front());
-        q.addBindValue(goneIds.back());
+        q.addBindValue(AlertKey::firstOf(goneIds.front()));
+        q.addBindValue(AlertKey::lastOf(goneIds.back()));
         if (!q.exec())
             return *why = q.lastError(), false;
         while (q.next())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/alertkey.h"
 #include "archive/callalerts.h"
 #include "archive/callarchive.h"
 #include "device/devicedate.h"
@@ -163,9 +164,10 @@ inline bool toVersion9(CallArchive &archive)
             .arg(id),
         QStringLiteral("INSERT INTO alerts_old(id, record_id, rule, level, device_id, user_no, "
                        "called_at, batch_id, raised_at, acknowledged_by, acknowledged_at) SELECT "
-                       "a.id, a.record_id, t.content, a.level, a.device_id, a.user_no, "
-                       "a.called_at, a.batch_id, %1, a.acknowledged_by, a.acknowledged_at FROM "
-                       "alerts a JOIN alert_rule_texts t ON t.id = a.rule_id")
+                       "a.id, a.record_id, t.content, a.level, r.device_id, r.user_no, "
+                       "r.called_at, a.batch_id, %1, a.acknowledged_by, a.acknowledged_at FROM "
+                       "alerts a JOIN alert_rule_texts t ON t.id = a.rule_id JOIN records r ON "
+                       "r.id = a.record_id")
             .arg(raised),
         QStringLiteral("DROP TABLE alerts"),
         QStringLiteral("DROP TABLE alert_rule_texts"),
@@ -187,8 +189,9 @@ inline bool toVersion9(CallArchive &archive)
 }
 
 // The fixture's alerts, one acknowledged, in an archive of version 9, come
-// through the upgrade whole: the same ids, lines, kinds and times; the rules
-// raise none of them again. location: where archive is, to open it again.
+// through the upgrade whole: the same calls, lines, kinds and times; the rules
+// raise none of them again. Each alert's number is then its call's, rule's and
+// level's. location: where archive is, to open it again.
 inline void checkUpgradeFromVersion9(CallArchive &archive, const QString &location)
 {
     check(archive);
@@ -205,7 +208,8 @@ inline void checkUpgradeFromVersion9(CallArchive &archive, const QString &locati
     QCOMPARE(after->size(), acknowledged.size());
     for (int i = 0; i < after->size(); ++i) {
         const StoredAlert &a = after->at(i), &b = acknowledged.at(i);
-        QCOMPARE(a.id, b.id);
+        QCOMPARE(a.recordId, b.recordId);
+        QCOMPARE(a.id, AlertKey::of(a.recordId, a.ruleId, int(a.level)));
         QCOMPARE(a.kind, b.kind);
         QCOMPARE(a.rule, b.rule);
         QCOMPARE(a.warnPercent, b.warnPercent);

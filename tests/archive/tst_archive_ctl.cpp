@@ -961,8 +961,8 @@ private slots:
             if (!archive.open(location))
                 return out;
             QSqlQuery q(archive.database());
-            q.exec("SELECT d.name, COUNT(*) FROM alerts a JOIN devices d ON d.id = a.device_id "
-                   "GROUP BY d.name ORDER BY d.name");
+            q.exec("SELECT d.name, COUNT(*) FROM alerts a JOIN records r ON r.id = a.record_id "
+                   "JOIN devices d ON d.id = r.device_id GROUP BY d.name ORDER BY d.name");
             while (q.next())
                 out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
             q.exec("SELECT COUNT(*) FROM downloads WHERE alerts_due <> 0");
