@@ -714,8 +714,8 @@ std::optional<QList<StoredAlert>> CallAlerts::alerts(const AlertFilter &filter)
 
 namespace {
 
-// The alerts a filter takes, as the conditions after "WHERE".
-SqlPart alertWhere(const AlertFilter &filter)
+// What a filter asks of the calls r, as conditions after "WHERE".
+SqlPart callWhere(const AlertFilter &filter)
 {
     SqlPart sql { QStringLiteral("1 = 1"), {} };
     if (filter.from) {
@@ -726,8 +726,6 @@ SqlPart alertWhere(const AlertFilter &filter)
         sql += QStringLiteral(" AND r.called_at <= ?");
         sql.binds << *filter.to;
     }
-    if (filter.unacknowledgedOnly)
-        sql += QStringLiteral(" AND a.acknowledged_at IS NULL");
     if (!filter.device.isEmpty()) {
         sql += QStringLiteral(" AND r.device_id = (SELECT id FROM devices WHERE name = ?)");
         sql.binds << filter.device;
@@ -736,32 +734,61 @@ SqlPart alertWhere(const AlertFilter &filter)
         sql += QStringLiteral(" AND r.user_no = ?");
         sql.binds << *filter.user;
     }
+    return sql;
+}
+
+// The alerts a filter takes, as the conditions after "WHERE". The alert's own
+// columns are kept out of any index's reach (+): read from its calls, an
+// alert is found by its number.
+SqlPart alertWhere(const AlertFilter &filter)
+{
+    SqlPart sql = callWhere(filter);
+    if (filter.unacknowledgedOnly)
+        sql += QStringLiteral(" AND a.acknowledged_at IS NULL");
     if (filter.kind) {
-        sql += QStringLiteral(" AND a.kind = ?");
+        sql += QStringLiteral(" AND +a.kind = ?");
         sql.binds << int(*filter.kind);
     }
     if (filter.batch) {
-        sql += QStringLiteral(" AND a.batch_id = ?");
+        sql += QStringLiteral(" AND +a.batch_id = ?");
         sql.binds << *filter.batch;
     }
     return sql;
 }
 
-// Whether a filter asks about the calls themselves (their time, device or
-// user): only then are they read beside the alerts.
-bool readsCalls(const AlertFilter &filter)
+// How a statement reaches the alerts of a filter: alone, when it asks nothing
+// of their calls; from the alerts to their calls; or from the calls (of a
+// period, by their index of times) to each call's range of alert numbers.
+// SQLite takes the order as written (CROSS JOIN); a server's planner chooses.
+enum class Reading { AlertsAlone, FromAlerts, FromCalls };
+
+Reading readingFor(const AlertFilter &filter)
 {
-    return filter.from || filter.to || !filter.device.isEmpty() || filter.user;
+    if (filter.from || filter.to)
+        return Reading::FromCalls;
+    if (!filter.device.isEmpty() || filter.user)
+        return Reading::FromAlerts;
+    return Reading::AlertsAlone;
 }
 
-// The alerts a, with their calls r where the statement needs them. A call's
-// alerts are also a range of numbers: the database may go from the calls of a
-// period to their alerts as well as the other way.
-QString alertsFrom(bool withCalls)
+// " FROM" the alerts a (and their calls r, read from calls); joined is
+// what the statement joins to them, whereLead what begins its "WHERE".
+QString alertsFrom(Reading how, const QString &joined = QString(),
+    const QString &calls = QStringLiteral("records"))
 {
-    return withCalls ? QStringLiteral(" FROM alerts a JOIN records r ON r.id = a.record_id AND ")
-            + AlertKey::ofCall(QStringLiteral("a.id"), QStringLiteral("r.id"))
-                     : QStringLiteral(" FROM alerts a");
+    switch (how) {
+    case Reading::AlertsAlone:
+        return QStringLiteral(" FROM alerts a") + joined + QStringLiteral(" WHERE ");
+    case Reading::FromAlerts:
+        return QStringLiteral(" FROM alerts a JOIN records r ON r.id = a.record_id") + joined
+            + QStringLiteral(" WHERE ");
+    case Reading::FromCalls:
+        break;
+    }
+    return QStringLiteral(" FROM %1 r CROSS JOIN alerts a").arg(calls) + joined
+        + QStringLiteral(" WHERE a.record_id = r.id AND ")
+        + AlertKey::ofCall(QStringLiteral("a.id"), QStringLiteral("r.id"))
+        + QStringLiteral(" AND ");
 }
 
 AlertRule::Kind kindOf(const QVariant &v)
@@ -816,17 +843,21 @@ std::optional<QList<StoredAlert>> readAlerts(QSqlDatabase db, const SqlPart &sql
     return out;
 }
 
-SqlPart alertsStatement(const AlertFilter &filter)
+// The alerts of a filter with all a list shows of them; calls: where the
+// calls are read from, when from calls.
+SqlPart alertsStatement(const AlertFilter &filter, Reading how,
+    const SqlPart &calls = { QStringLiteral("records"), {} })
 {
     SqlPart sql { QStringLiteral(
                       "SELECT a.id, a.record_id, d.name, r.user_no, r.digits, r.called_at, "
                       "t.content, a.level, a.batch_id, a.raised_at, a.acknowledged_by, "
                       "a.acknowledged_at, COALESCE(r.hidden, 0), a.rule_id, a.kind, "
                       "t.warn_percent")
-            + alertsFrom(true)
-            + QStringLiteral(" JOIN devices d ON d.id = r.device_id JOIN "
-                             "alert_rule_texts t ON t.id = a.rule_id WHERE "),
-        {} };
+            + alertsFrom(how == Reading::AlertsAlone ? Reading::FromAlerts : how,
+                QStringLiteral(" JOIN devices d ON d.id = r.device_id JOIN alert_rule_texts t ON "
+                               "t.id = a.rule_id"),
+                calls.sql),
+        calls.binds };
     sql += alertWhere(filter);
     return sql;
 }
@@ -836,8 +867,11 @@ SqlPart alertsStatement(const AlertFilter &filter)
 std::optional<QList<StoredAlert>> CallAlerts::read(
     QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
 {
-    SqlPart sql = alertsStatement(filter);
-    sql += QStringLiteral(" ORDER BY r.called_at, a.id");
+    // Those without a date first, on a server as on SQLite (which sorts no
+    // value first): the order of the pages.
+    SqlPart sql = alertsStatement(filter, readingFor(filter));
+    sql += QStringLiteral(" ORDER BY CASE WHEN r.called_at IS NULL THEN 0 ELSE 1 END, "
+                          "r.called_at, a.id");
     return readAlerts(db, sql, error);
 }
 
@@ -850,11 +884,11 @@ std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const Al
     const std::optional<AlertPagePosition> &after, int limit, QSqlError *error)
 {
     QList<StoredAlert> out;
-    // The alerts without a date (none where the filter has a period), then
-    // the others from the index of their times.
+    // The alerts without a date (none where the filter has a period), from
+    // the calls without one, then the others.
     if (!after || !after->dated) {
         if (!filter.from && !filter.to) {
-            SqlPart sql = alertsStatement(filter);
+            SqlPart sql = alertsStatement(filter, Reading::FromCalls);
             sql += QStringLiteral(" AND r.called_at IS NULL AND a.id > ? ORDER BY a.id LIMIT ?");
             sql.binds << (after ? after->id : qint64(0)) << limit;
             const std::optional<QList<StoredAlert>> undated = readAlerts(db, sql, error);
@@ -865,25 +899,68 @@ std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const Al
         if (out.size() >= limit)
             return out;
     }
-    SqlPart sql = alertsStatement(filter);
-    sql += QStringLiteral(" AND r.called_at IS NOT NULL");
+    const qint64 wanted = limit - out.size();
+    // The calls after the position in time order, and after the position the
+    // alerts of the one it is in.
+    SqlPart next = callWhere(filter);
+    next += QStringLiteral(" AND r.called_at IS NOT NULL");
     if (after && after->dated) {
-        sql += QStringLiteral(" AND r.called_at >= ? AND (r.called_at > ? OR a.id > ?)");
-        sql.binds << after->calledAt << after->calledAt << after->id;
+        next += QStringLiteral(" AND r.called_at >= ? AND (r.called_at > ? OR r.id >= ?)");
+        next.binds << after->calledAt << after->calledAt << AlertKey::recordOf(after->id);
     }
-    sql += QStringLiteral(" ORDER BY r.called_at, a.id LIMIT ?");
-    sql.binds << qint64(limit - out.size());
-    const std::optional<QList<StoredAlert>> dated = readAlerts(db, sql, error);
-    if (!dated)
+    const auto dated = [&](Reading how, const SqlPart &calls) {
+        SqlPart sql = alertsStatement(filter, how, calls);
+        sql += QStringLiteral(" AND r.called_at IS NOT NULL");
+        if (after && after->dated) {
+            sql += QStringLiteral(" AND r.called_at >= ? AND (r.called_at > ? OR a.id > ?)");
+            sql.binds << after->calledAt << after->calledAt << after->id;
+        }
+        sql += QStringLiteral(" ORDER BY r.called_at, a.id LIMIT ?");
+        sql.binds << wanted;
+        return readAlerts(db, sql, error);
+    };
+    // Where alerts are many beside the calls (the common case) the page lies
+    // among the next few thousand calls: read from them. Where they are few,
+    // or the calls end there, the alerts of the filter are read from the
+    // alerts: as many as they are, never every call of a long period.
+    constexpr qint64 slice = 20000;
+    SqlPart calls { QStringLiteral("(SELECT r.id, r.device_id, r.user_no, r.digits, r.called_at, "
+                                   "r.hidden FROM records r WHERE "),
+        {} };
+    calls += next;
+    calls += QStringLiteral(" ORDER BY r.called_at, r.id LIMIT ?)");
+    calls.binds << slice;
+    std::optional<QList<StoredAlert>> page = dated(Reading::FromCalls, calls);
+    if (!page)
         return std::nullopt;
-    return out + *dated;
+    if (page->size() < wanted) {
+        // Whether the slice held every call left.
+        SqlPart more { QStringLiteral("SELECT 1 FROM records r WHERE "), {} };
+        more += next;
+        more += QStringLiteral(" ORDER BY r.called_at, r.id LIMIT 1 OFFSET ?");
+        more.binds << slice;
+        QSqlQuery q(db);
+        if (!more.prepare(q) || !q.exec()) {
+            if (error)
+                *error = q.lastError();
+            return std::nullopt;
+        }
+        const bool beyond = q.next();
+        q.finish();
+        if (beyond) {
+            page = dated(Reading::FromAlerts, { QStringLiteral("records"), {} });
+            if (!page)
+                return std::nullopt;
+        }
+    }
+    return out + *page;
 }
 
 std::optional<AlertCounts> CallAlerts::count(
     QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
 {
     SqlPart sql { QStringLiteral("SELECT COUNT(*), COUNT(a.acknowledged_at)")
-            + alertsFrom(readsCalls(filter)) + QStringLiteral(" WHERE "),
+            + alertsFrom(readingFor(filter)),
         {} };
     sql += alertWhere(filter);
     QSqlQuery q(db);
@@ -911,7 +988,7 @@ std::optional<AlertSummary> CallAlerts::summary(
                           "SELECT c.rule_id, t.kind, t.warn_percent, t.content, c.level, c.calls, "
                           "c.acknowledged FROM (SELECT a.rule_id, a.level, COUNT(*) AS calls, "
                           "COUNT(a.acknowledged_at) AS acknowledged")
-            + alertsFrom(readsCalls(filter)) + QStringLiteral(" WHERE "),
+            + alertsFrom(readingFor(filter)),
         {} };
     perRule += alertWhere(filter);
     perRule += QStringLiteral(" GROUP BY a.rule_id, a.level) c JOIN alert_rule_texts t ON t.id = "
@@ -937,7 +1014,8 @@ std::optional<AlertSummary> CallAlerts::summary(
                           "SELECT d.name, c.user_no, c.calls, c.acknowledged FROM (SELECT "
                           "r.device_id, r.user_no, COUNT(*) AS calls, COUNT(a.acknowledged_at) AS "
                           "acknowledged")
-            + alertsFrom(true) + QStringLiteral(" WHERE "),
+            + alertsFrom(readingFor(filter) == Reading::FromCalls ? Reading::FromCalls
+                                                                  : Reading::FromAlerts),
         {} };
     perUser += alertWhere(filter);
     perUser += QStringLiteral(" GROUP BY r.device_id, r.user_no) c JOIN devices d ON d.id = "

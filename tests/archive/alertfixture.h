@@ -143,6 +143,58 @@ inline void check(CallArchive &archive)
     QCOMPARE(shown(*alerts.alerts({})), expected());
 }
 
+// Page after page, the alerts of a filter come each once and in the order of
+// the whole list, whether they are many beside the calls (a page among the
+// next calls) or few after many calls (read from the alerts): the dated ones
+// after those of calls without a date. One call in every is alerted, none
+// before the call firstAlerted.
+inline void checkPages(CallArchive &archive, int every, int firstAlerted)
+{
+    CallAlerts alerts(archive);
+    QVERIFY(alerts.setRulesText(QStringLiteral("watch prefix=899")));
+    QByteArray records;
+    const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
+    for (int i = 0; i < 24000; ++i) {
+        const QDateTime at = start.addSecs(qint64(i) * 120);
+        const bool alerted = i >= firstAlerted && i % every == 0;
+        records += callAt(1 + i % 7, alerted ? "899123" : "0612345", at.date().month(),
+            at.date().day(), at.time().hour(), at.time().minute());
+    }
+    for (int i = 0; i < 5; ++i) // no date: a month the device cannot have
+        records += callAt(2, "899555", 0, 1, 10, i);
+    RegisterBatch b = batch();
+    b.records = records;
+    const RegisterArchiveResult added = archive.addRegister(b);
+    QVERIFY2(added.complete && added.alertsError.isEmpty(), qPrintable(added.alertsError));
+
+    AlertFilter all;
+    all.unacknowledgedOnly = false;
+    AlertFilter february = all;
+    february.from = 202602010000;
+    february.to = 202602282359;
+    AlertFilter oneUser = all;
+    oneUser.user = 2;
+    oneUser.kind = AlertRule::Kind::Watch;
+    for (const AlertFilter &filter : { all, february, oneUser }) {
+        const QList<StoredAlert> whole = alerts.alerts(filter).value_or(QList<StoredAlert>());
+        QVERIFY(!whole.isEmpty());
+        QCOMPARE(whole.first().calledAt == 0, !filter.from);
+        QList<StoredAlert> paged;
+        std::optional<AlertPagePosition> after;
+        for (int pages = 0; pages < 10000; ++pages) {
+            const auto page = CallAlerts::readPage(archive.database(), filter, after, 40);
+            QVERIFY(page);
+            paged += *page;
+            if (page->size() < 40)
+                break;
+            after = CallAlerts::positionOf(page->constLast());
+        }
+        QCOMPARE(paged.size(), whole.size());
+        for (int i = 0; i < whole.size(); ++i)
+            QCOMPARE(paged.at(i).id, whole.at(i).id);
+    }
+}
+
 // An archive of the version before alerts kept their kind (9), made from
 // this one's alerts: the rule's text in each alert, the time raised as text.
 inline bool toVersion9(CallArchive &archive)

@@ -884,6 +884,14 @@ private slots:
         QCOMPARE(lines, AlertFixture::expectedLines());
     }
 
+    void alertPagesOnTheServer()
+    {
+        QVERIFY(createDatabase("alertpages"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("alertpages")));
+        AlertFixture::checkPages(archive, 97, 21000);
+    }
+
     void alertsOfVersion9Upgraded()
     {
         QVERIFY(createDatabase("alerts9"));

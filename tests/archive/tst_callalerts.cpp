@@ -265,6 +265,24 @@ private slots:
 
     // New rules apply to what comes; a recheck brings them to older calls,
     // acknowledging is once, and a batch taken out takes its alerts.
+    // Page after page, each alert once and in the order of the whole list,
+    // whether alerts are many beside the calls or few after many calls.
+    void pagesGiveEveryAlertOnceInOrder_data()
+    {
+        QTest::addColumn<int>("every");
+        QTest::addColumn<int>("firstAlerted");
+        QTest::newRow("many") << 3 << 0;
+        QTest::newRow("few after many calls") << 97 << 21000;
+    }
+    void pagesGiveEveryAlertOnceInOrder()
+    {
+        QFETCH(int, every);
+        QFETCH(int, firstAlerted);
+        CallArchive archive;
+        QVERIFY(archive.open(freshArchive()));
+        AlertFixture::checkPages(archive, every, firstAlerted);
+    }
+
     void recheckAcknowledgeAndRemoval()
     {
         CallArchive archive;

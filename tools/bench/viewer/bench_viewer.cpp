@@ -17,6 +17,8 @@
 
 #include "callrecords.h"
 
+#include "archive/archivedcall.h"
+#include "archive/callalerts.h"
 #include "archive/callarchive.h"
 #include "base/dialogs.h"
 #include "viewer/callreport.h"
@@ -317,6 +319,37 @@ int main(int argc, char *argv[])
                 data->alertsPerRule ? qPrintable(data->alertsPerRule->rows.constLast().at(2))
                                     : "no",
                 ms(t), read);
+        }
+    }
+
+    // The Alerts tab: its first pages and its counts, of a month and of every
+    // period, and the page after the last alert but one.
+    {
+        AlertFilter month;
+        month.unacknowledgedOnly = false;
+        month.from = ArchivedCall::packTime(QDate(2026, 2, 1), 0, 0);
+        month.to = ArchivedCall::packTime(QDate(2026, 2, 28), 23, 59);
+        AlertFilter every;
+        every.unacknowledgedOnly = false;
+        for (const auto &[what, filter] :
+            { std::pair<const char *, AlertFilter>("a month", month), { "every period", every } }) {
+            t.start();
+            const auto page = CallAlerts::readPage(reader.database(), filter, std::nullopt, 200);
+            const double first = ms(t);
+            t.start();
+            const auto next = page && !page->isEmpty()
+                ? CallAlerts::readPage(
+                    reader.database(), filter, CallAlerts::positionOf(page->constLast()), 200)
+                : std::nullopt;
+            const double second = ms(t);
+            t.start();
+            const auto counted = CallAlerts::count(reader.database(), filter);
+            const double counting = ms(t);
+            std::printf("alerts of %s: first page %.1f ms, next %.1f ms, counts %.1f ms (%lld "
+                        "alerts)\n",
+                what, first, second, counting, counted ? counted->all : -1LL);
+            if (!page || !next || !counted)
+                return 1;
         }
     }
 
