@@ -758,7 +758,9 @@ SqlPart alertWhere(const AlertFilter &filter)
 
 // How a statement reaches the alerts of a filter: alone, when it asks nothing
 // of their calls; from the alerts to their calls; or from the calls (of a
-// period, by their index of times) to each call's range of alert numbers.
+// period, by their index of times) to each call's range of alert numbers
+// (that range alone: a test of the alert's record_id would have SQLite make
+// itself an index of every alert first).
 // SQLite takes the order as written (CROSS JOIN); a server's planner chooses.
 enum class Reading { AlertsAlone, FromAlerts, FromCalls };
 
@@ -786,7 +788,7 @@ QString alertsFrom(Reading how, const QString &joined = QString(),
         break;
     }
     return QStringLiteral(" FROM %1 r CROSS JOIN alerts a").arg(calls) + joined
-        + QStringLiteral(" WHERE a.record_id = r.id AND ")
+        + QStringLiteral(" WHERE ")
         + AlertKey::ofCall(QStringLiteral("a.id"), QStringLiteral("r.id"))
         + QStringLiteral(" AND ");
 }
@@ -920,21 +922,23 @@ std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const Al
         return readAlerts(db, sql, error);
     };
     // Where alerts are many beside the calls (the common case) the page lies
-    // among the next few thousand calls: read from them. Where they are few,
-    // or the calls end there, the alerts of the filter are read from the
-    // alerts: as many as they are, never every call of a long period.
-    constexpr qint64 slice = 20000;
-    SqlPart calls { QStringLiteral("(SELECT r.id, r.device_id, r.user_no, r.digits, r.called_at, "
-                                   "r.hidden FROM records r WHERE "),
-        {} };
-    calls += next;
-    calls += QStringLiteral(" ORDER BY r.called_at, r.id LIMIT ?)");
-    calls.binds << slice;
-    std::optional<QList<StoredAlert>> page = dated(Reading::FromCalls, calls);
-    if (!page)
-        return std::nullopt;
-    if (page->size() < wanted) {
-        // Whether the slice held every call left.
+    // among the next calls: read from a slice of them, then from a larger one.
+    // Where they are few, the alerts of the filter are read from the alerts:
+    // as many as they are, never every call of a long period. A short page is
+    // the last only when its slice held every call left.
+    std::optional<QList<StoredAlert>> page;
+    for (const qint64 slice : { qint64(2000), qint64(50000) }) {
+        SqlPart calls { QStringLiteral("(SELECT r.id, r.device_id, r.user_no, r.digits, "
+                                       "r.called_at, r.hidden FROM records r WHERE "),
+            {} };
+        calls += next;
+        calls += QStringLiteral(" ORDER BY r.called_at, r.id LIMIT ?)");
+        calls.binds << slice;
+        page = dated(Reading::FromCalls, calls);
+        if (!page)
+            return std::nullopt;
+        if (page->size() >= wanted)
+            return out + *page;
         SqlPart more { QStringLiteral("SELECT 1 FROM records r WHERE "), {} };
         more += next;
         more += QStringLiteral(" ORDER BY r.called_at, r.id LIMIT 1 OFFSET ?");
@@ -947,12 +951,12 @@ std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const Al
         }
         const bool beyond = q.next();
         q.finish();
-        if (beyond) {
-            page = dated(Reading::FromAlerts, { QStringLiteral("records"), {} });
-            if (!page)
-                return std::nullopt;
-        }
+        if (!beyond)
+            return out + *page;
     }
+    page = dated(Reading::FromAlerts, { QStringLiteral("records"), {} });
+    if (!page)
+        return std::nullopt;
     return out + *page;
 }
 

@@ -146,15 +146,15 @@ inline void check(CallArchive &archive)
 // Page after page, the alerts of a filter come each once and in the order of
 // the whole list, whether they are many beside the calls (a page among the
 // next calls) or few after many calls (read from the alerts): the dated ones
-// after those of calls without a date. One call in every is alerted, none
-// before the call firstAlerted.
-inline void checkPages(CallArchive &archive, int every, int firstAlerted)
+// after those of calls without a date. Of calls, one in every is alerted,
+// none before the call firstAlerted.
+inline void checkPages(CallArchive &archive, int calls, int every, int firstAlerted)
 {
     CallAlerts alerts(archive);
     QVERIFY(alerts.setRulesText(QStringLiteral("watch prefix=899")));
     QByteArray records;
     const QDateTime start(QDate(2026, 1, 1), QTime(8, 0));
-    for (int i = 0; i < 24000; ++i) {
+    for (int i = 0; i < calls; ++i) {
         const QDateTime at = start.addSecs(qint64(i) * 120);
         const bool alerted = i >= firstAlerted && i % every == 0;
         records += callAt(1 + i % 7, alerted ? "899123" : "0612345", at.date().month(),
@@ -169,13 +169,17 @@ inline void checkPages(CallArchive &archive, int every, int firstAlerted)
 
     AlertFilter all;
     all.unacknowledgedOnly = false;
-    AlertFilter february = all;
-    february.from = 202602010000;
-    february.to = 202602282359;
+    // A period that begins before the first alert and ends before the calls.
+    const auto packed = [](const QDateTime &t) {
+        return t.toString(QStringLiteral("yyyyMMddhhmm")).toLongLong();
+    };
+    AlertFilter period = all;
+    period.from = packed(start.addSecs(qint64(std::max(0, firstAlerted - 3000)) * 120));
+    period.to = packed(start.addSecs(qint64(calls - 1000) * 120));
     AlertFilter oneUser = all;
     oneUser.user = 2;
     oneUser.kind = AlertRule::Kind::Watch;
-    for (const AlertFilter &filter : { all, february, oneUser }) {
+    for (const AlertFilter &filter : { all, period, oneUser }) {
         const QList<StoredAlert> whole = alerts.alerts(filter).value_or(QList<StoredAlert>());
         QVERIFY(!whole.isEmpty());
         QCOMPARE(whole.first().calledAt == 0, !filter.from);

@@ -889,7 +889,7 @@ private slots:
         QVERIFY(createDatabase("alertpages"));
         CallArchive archive;
         QVERIFY(archive.open(location("alertpages")));
-        AlertFixture::checkPages(archive, 97, 21000);
+        AlertFixture::checkPages(archive, 54000, 97, 52500);
     }
 
     void alertsOfVersion9Upgraded()

@@ -269,18 +269,21 @@ private slots:
     // whether alerts are many beside the calls or few after many calls.
     void pagesGiveEveryAlertOnceInOrder_data()
     {
+        QTest::addColumn<int>("calls");
         QTest::addColumn<int>("every");
         QTest::addColumn<int>("firstAlerted");
-        QTest::newRow("many") << 3 << 0;
-        QTest::newRow("few after many calls") << 97 << 21000;
+        QTest::newRow("many") << 24000 << 3 << 0;
+        QTest::newRow("few after some calls") << 24000 << 97 << 21000;
+        QTest::newRow("few after many calls") << 54000 << 97 << 52500;
     }
     void pagesGiveEveryAlertOnceInOrder()
     {
+        QFETCH(int, calls);
         QFETCH(int, every);
         QFETCH(int, firstAlerted);
         CallArchive archive;
         QVERIFY(archive.open(freshArchive()));
-        AlertFixture::checkPages(archive, every, firstAlerted);
+        AlertFixture::checkPages(archive, calls, every, firstAlerted);
     }
 
     void recheckAcknowledgeAndRemoval()
