@@ -1016,13 +1016,15 @@ std::optional<AlertSummary> CallAlerts::summary(
         return failed();
     SqlPart perUser { QStringLiteral(
                           "SELECT d.name, c.user_no, c.calls, c.acknowledged FROM (SELECT "
-                          "r.device_id, r.user_no, COUNT(*) AS calls, COUNT(a.acknowledged_at) AS "
-                          "acknowledged")
+                          "+r.device_id AS device_id, +r.user_no AS user_no, COUNT(*) AS calls, "
+                          "COUNT(a.acknowledged_at) AS acknowledged")
             + alertsFrom(readingFor(filter) == Reading::FromCalls ? Reading::FromCalls
                                                                   : Reading::FromAlerts),
         {} };
     perUser += alertWhere(filter);
-    perUser += QStringLiteral(" GROUP BY r.device_id, r.user_no) c JOIN devices d ON d.id = "
+    // Grouped by values, not by the index of users: a period's calls are
+    // read from the index of times.
+    perUser += QStringLiteral(" GROUP BY 1, 2) c JOIN devices d ON d.id = "
                               "c.device_id ORDER BY d.name, c.user_no");
     if (!perUser.prepare(q) || !q.exec())
         return failed();
