@@ -150,7 +150,8 @@ QString RegisterArchiveResult::summary(const ExtraTexts &texts) const
         text += QStringLiteral(" (") + texts.text(K::MessArchNuovaSerie) + QLatin1Char(')');
     text += QLatin1Char('.');
     if (alertsRaised > 0)
-        text += QLatin1Char(' ') + texts.text(K::MessNuoviAvvisi).arg(alertsRaised);
+        text += QLatin1Char(' ')
+            + texts.counted(K::MessNuovoAvviso, K::MessNuoviAvvisi, alertsRaised).arg(alertsRaised);
     if (!alertsError.isEmpty())
         text += QLatin1Char(' ') + texts.text(K::MessAvvisiNonValutati).arg(alertsError);
     return text;
@@ -928,13 +929,12 @@ bool CallArchive::removeBatch(qint64 id)
     const std::optional<Batch> gone = batch(id);
     if (m_error.isError() || !begin())
         return false;
-    const QString details = gone
-        ? QStringLiteral("batch %1: %2 of device \"%3\", %4 calls")
-              .arg(id)
-              .arg(gone->import ? QStringLiteral("import") : QStringLiteral("download"),
-                  gone->device)
-              .arg(gone->callsAdded)
-        : QStringLiteral("batch %1").arg(id);
+    AccessDetails details(AccessDetails::Kind::BatchRemoved);
+    details.set(QLatin1String("batch"), id);
+    if (gone)
+        details.set(QLatin1String("import"), gone->import)
+            .set(QLatin1String("device"), gone->device)
+            .set(QLatin1String("calls"), gone->callsAdded);
     if (!removeBatchLocked(id) || !logAccess(AccessEntry::Action::BatchRemoved, details))
         return rollback(), false;
     return commit();
@@ -1256,7 +1256,8 @@ bool CallArchive::setCategoryRules(const QList<CategoryRule> &rules)
         return false;
     if (!storeCategoryRules(rules)
         || !logAccess(AccessEntry::Action::CategoriesChanged,
-            QStringLiteral("%1 categories by prefix").arg(rules.size())))
+            AccessDetails(AccessDetails::Kind::CategoriesStored)
+                .set(QLatin1String("prefixes"), qint64(rules.size()))))
         return rollback(), false;
     return commit();
 }
@@ -1382,16 +1383,16 @@ QDate CallArchive::today() const
 namespace {
 
 // A policy as the access log keeps it: no number, only months and digits.
-QString policyLogText(const RetentionPolicy &policy)
+AccessDetails policyDetails(const RetentionPolicy &policy)
 {
-    const auto months = [](const std::optional<int> &m) {
-        return m ? QString::number(*m) : QStringLiteral("never");
-    };
-    return QStringLiteral("%1: whole %2 months, counts only after %3 months, %4 digits")
-        .arg(policy.device.isEmpty() ? QStringLiteral("whole archive")
-                                     : QStringLiteral("device ") + policy.device,
-            months(policy.fullMonths), months(policy.maskedMonths))
-        .arg(policy.maskDigits);
+    AccessDetails d(AccessDetails::Kind::PolicySet);
+    if (!policy.device.isEmpty())
+        d.set(QLatin1String("device"), policy.device);
+    if (policy.fullMonths)
+        d.set(QLatin1String("whole"), *policy.fullMonths);
+    if (policy.maskedMonths)
+        d.set(QLatin1String("counts"), *policy.maskedMonths);
+    return d.set(QLatin1String("digits"), policy.maskDigits);
 }
 
 } // namespace
@@ -1437,7 +1438,7 @@ bool CallArchive::setRetentionPolicy(const RetentionPolicy &policy)
     q.addBindValue(orNull(policy.maskedMonths));
     q.addBindValue(policy.maskDigits);
     if (!exec(q, phrase(K::FaseScritturaPolitica))
-        || !logAccess(AccessEntry::Action::PolicyChanged, policyLogText(policy)))
+        || !logAccess(AccessEntry::Action::PolicyChanged, policyDetails(policy)))
         return rollback(), false;
     return commit();
 }
@@ -1457,9 +1458,9 @@ bool CallArchive::clearRetentionPolicy(const QString &device)
     }
     if (!exec(q, phrase(K::FaseScritturaPolitica))
         || !logAccess(AccessEntry::Action::PolicyChanged,
-            (device.isEmpty() ? QStringLiteral("whole archive")
-                              : QStringLiteral("device ") + device)
-                + QStringLiteral(": policy cleared")))
+            device.isEmpty() ? AccessDetails(AccessDetails::Kind::PolicyCleared)
+                             : AccessDetails(AccessDetails::Kind::PolicyCleared)
+                                   .set(QLatin1String("device"), device)))
         return rollback(), false;
     return commit();
 }

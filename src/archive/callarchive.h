@@ -225,7 +225,7 @@ private:
     bool removeBatchLocked(qint64 id);
     // Adds a line within the write that is open (the change it tells of).
     bool logAccess(const AccessEntry &entry);
-    bool logAccess(AccessEntry::Action action, const QString &details);
+    bool logAccess(AccessEntry::Action action, const AccessDetails &details);
     // Before anything is written: true (and lastError) when the archive
     // cannot take the name, or the path of a dump.
     bool refuse(const std::optional<QString> &why, const QString &what);

@@ -592,7 +592,8 @@ private slots:
         reading.readOnly = true;
         CallArchive reader(reading);
         QVERIFY(reader.open(m_path));
-        QVERIFY(!AccessLog::append(reader, AccessEntry::Action::PdfReport, QString()));
+        QVERIFY(!AccessLog::append(reader, AccessEntry::Action::PdfReport,
+            AccessDetails(AccessDetails::Kind::ReportWritten)));
         QCOMPARE(reader.lastError().kind, ArchiveError::Kind::ReadOnly);
         QVERIFY(AccessLog::read(reader));
         const ArchiveRoles::Rights rights = ArchiveRoles::rightsOf(reader);

@@ -588,7 +588,8 @@ void ArchiveWindow::applyRights()
         fullNumbersToggled(true);
 }
 
-bool ArchiveWindow::logAccess(AccessEntry::Action action, const QString &details, bool required)
+bool ArchiveWindow::logAccess(
+    AccessEntry::Action action, const AccessDetails &details, bool required)
 {
     m_unlogged.clear();
     if (!m_archiveOpen)
@@ -617,7 +618,9 @@ void ArchiveWindow::fullNumbersToggled(bool on)
 {
     if (on && m_archiveOpen
         && (!m_rights.fullNumbers
-            || !logAccess(AccessEntry::Action::FullNumbers, currentFilter().logText()))) {
+            || !logAccess(AccessEntry::Action::FullNumbers,
+                AccessDetails(AccessDetails::Kind::CallsShown)
+                    .set(QLatin1String("filter"), currentFilter().logValues())))) {
         const QSignalBlocker block(m_fullNumbers);
         m_fullNumbers->setChecked(false);
     }
@@ -662,7 +665,7 @@ void ArchiveWindow::prepareArchive()
     m_preparing = true;
     m_preparationStarted = false;
     m_preparationError.reset();
-    showStatus(m_shown ? m_texts.text(K::MessNumChiamate).arg(m_shown->totals.total()) : QString());
+    showStatus(m_shown ? callsText(m_shown->totals.total()) : QString());
 }
 
 void ArchiveWindow::startPreparation()
@@ -1046,7 +1049,7 @@ std::optional<CallReportData> ArchiveWindow::reportData()
 void ArchiveWindow::showTotals(const CallReportData &data)
 {
     // Empty tables say why: no call in the period, or none in the archive.
-    QString status = m_texts.text(K::MessNumChiamate).arg(data.totals.total());
+    QString status = callsText(data.totals.total());
     if (data.totals.total() == 0)
         status = m_model->rowCount() == 0 && !currentFilter().from && !currentFilter().to
                 && currentFilter().users.isEmpty() && currentFilter().device.isEmpty()
@@ -1071,6 +1074,11 @@ void ArchiveWindow::showTotals(const CallReportData &data)
     old = m_userChart->chart();
     m_userChart->setChart(makeUserChart(data));
     delete old;
+}
+
+QString ArchiveWindow::callsText(qint64 calls) const
+{
+    return m_texts.counted(K::MessUnaChiamata, K::MessNumChiamate, calls).arg(calls);
 }
 
 void ArchiveWindow::showError(const QString &text)
@@ -1147,7 +1155,9 @@ void ArchiveWindow::exportCsv()
         QStringLiteral("*.csv"), suggestedName(int(K::NomeFileChiamate), QStringLiteral("csv")));
     if (!path
         || !logAccess(AccessEntry::Action::CsvExport,
-            currentFilter().logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(*path),
+            AccessDetails(AccessDetails::Kind::CallsExported)
+                .set(QLatin1String("filter"), currentFilter().logValues())
+                .set(QLatin1String("to"), QDir::toNativeSeparators(*path)),
             currentFilter().fullNumbers))
         return;
     CallCsv::Failure failure;
@@ -1157,16 +1167,25 @@ void ArchiveWindow::exportCsv()
     tellWritten(*path, written, failure.text);
 }
 
+AccessDetails ArchiveWindow::reportDetails(AccessDetails::Kind kind) const
+{
+    AccessDetails d(kind);
+    d.set(QLatin1String("filter"), currentFilter().logValues());
+    if (m_itemised->isChecked())
+        d.set(QLatin1String("itemised"), true);
+    if (m_allAlerts->isChecked())
+        d.set(QLatin1String("every"), true);
+    return d;
+}
+
 void ArchiveWindow::saveReportPdf()
 {
     const std::optional<QString> path = askSavePath(int(K::DescrFilePdf), int(K::PulsRapportoPdf),
         QStringLiteral("*.pdf"), suggestedName(int(K::NomeFileRapporto), QStringLiteral("pdf")));
     if (!path
         || !logAccess(AccessEntry::Action::PdfReport,
-            currentFilter().logText()
-                + (m_itemised->isChecked() ? QStringLiteral("; itemised") : QString())
-                + (m_allAlerts->isChecked() ? QStringLiteral("; every alert") : QString())
-                + QStringLiteral("; to ") + QDir::toNativeSeparators(*path),
+            reportDetails(AccessDetails::Kind::ReportWritten)
+                .set(QLatin1String("to"), QDir::toNativeSeparators(*path)),
             currentFilter().fullNumbers))
         return;
     const std::optional<CallReportData> data = reportData();
@@ -1186,10 +1205,8 @@ void ArchiveWindow::printReport()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted
         || !logAccess(AccessEntry::Action::Print,
-            currentFilter().logText()
-                + (m_itemised->isChecked() ? QStringLiteral("; itemised") : QString())
-                + (m_allAlerts->isChecked() ? QStringLiteral("; every alert") : QString())
-                + QStringLiteral("; printer ") + printer.printerName(),
+            reportDetails(AccessDetails::Kind::ReportPrinted)
+                .set(QLatin1String("printer"), printer.printerName()),
             currentFilter().fullNumbers))
         return;
     const std::optional<CallReportData> data = reportData();

@@ -165,6 +165,8 @@ private:
     void restoreState();
     void saveState();
     void showError(const QString &text);
+    // "1 call", "5 calls".
+    QString callsText(qint64 calls) const;
     // The save dialog for an export (texts by ExtraTexts key), in the folder of
     // the last export with the name suggested; nothing when cancelled.
     std::optional<QString> askSavePath(
@@ -178,7 +180,9 @@ private:
     // AccessLog); false, and the operator told why, when the log refuses it.
     // required false (an export of masked numbers): what the log refuses goes
     // ahead all the same, the status saying so (m_unlogged).
-    bool logAccess(AccessEntry::Action action, const QString &details, bool required = true);
+    bool logAccess(AccessEntry::Action action, const AccessDetails &details, bool required = true);
+    // The line of a report written or printed: the filter and what it holds.
+    AccessDetails reportDetails(AccessDetails::Kind kind) const;
     void fullNumbersToggled(bool on);
     void applyRights();
 
