@@ -52,7 +52,9 @@ QString filterText(const ExtraTexts &t, const QJsonObject &f)
         const QString at = f.value(QLatin1String(name)).toString();
         return at.isEmpty() ? t.text(open) : at;
     };
-    QStringList parts { t.text(K::LogPeriodo).arg(end("from", K::LogInizio), end("to", K::LogFine)) };
+    QStringList parts {
+        t.text(K::LogPeriodo).arg(end("from", K::LogInizio), end("to", K::LogFine))
+    };
     if (f.contains(QLatin1String("device")))
         parts << deviceText(t, f);
     const QJsonArray users = f.value(QLatin1String("users")).toArray();
@@ -60,8 +62,8 @@ QString filterText(const ExtraTexts &t, const QJsonObject &f)
         QStringList list;
         for (const QJsonValue &u : users)
             list << number(u);
-        parts << t.counted(K::LogUtente, K::LogUtenti, users.size())
-                     .arg(list.join(QLatin1Char(' ')));
+        parts
+            << t.counted(K::LogUtente, K::LogUtenti, users.size()).arg(list.join(QLatin1Char(' ')));
     }
     if (const qint64 n = f.value(QLatin1String("categories")).toInteger(); n > 0)
         parts << t.counted(K::LogCategoria, K::LogCategorie, n).arg(n);
@@ -98,7 +100,8 @@ QString render(const ExtraTexts &t, Kind kind, const QJsonObject &o)
 {
     const QJsonObject filter = o.value(QLatin1String("filter")).toObject();
     const auto to = [&](const char *name) {
-        return QStringLiteral("; ") + t.text(K::LogVerso).arg(o.value(QLatin1String(name)).toString());
+        return QStringLiteral("; ")
+            + t.text(K::LogVerso).arg(o.value(QLatin1String(name)).toString());
     };
     switch (kind) {
     case Kind::CallsShown:
@@ -161,7 +164,7 @@ QString render(const ExtraTexts &t, Kind kind, const QJsonObject &o)
         return t.counted(K::LogGruppoChiamata, K::LogGruppoChiamate, calls)
             .arg(batch,
                 t.text(o.value(QLatin1String("import")).toBool() ? K::LogImportazione
-                                                                  : K::LogAcquisizione),
+                                                                 : K::LogAcquisizione),
                 o.value(QLatin1String("device")).toString(), QString::number(calls));
     }
     case Kind::LogExported:

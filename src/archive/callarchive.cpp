@@ -1212,7 +1212,23 @@ std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
         return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), std::nullopt;
     while (q.next())
         table.rules.append({ q.value(0).toString(), q.value(1).toString() });
+    if (!storedColours(table.colours))
+        return std::nullopt;
     return table;
+}
+
+bool CallArchive::storedColours(CallCategories::Colours &colours)
+{
+    // An archive of an earlier version, read as it is, has none yet.
+    if (!database().tables().contains(QStringLiteral("category_colours")))
+        return true;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT name, colour FROM category_colours")))
+        return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), false;
+    while (q.next())
+        colours.insert(q.value(0).toString(), quint32(q.value(1).toLongLong()));
+    return true;
 }
 
 bool CallArchive::storeCategoryRules(const QList<CategoryRule> &rules)
@@ -1236,6 +1252,23 @@ bool CallArchive::storeCategoryRules(const QList<CategoryRule> &rules)
         q.bindValue(1, rule.category);
         q.bindValue(2, position++);
         if (!exec(q, doing))
+            return false;
+    }
+    // A new category takes its colour with it; the others keep theirs, and
+    // those of categories gone stay taken.
+    CallCategories::Colours colours;
+    if (!storedColours(colours))
+        return false;
+    const CallCategories::Colours given
+        = CallCategories::withColours(colours, CallCategories(rules, QString()).storedNames());
+    QSqlQuery c(database());
+    c.prepare(QStringLiteral("INSERT INTO category_colours(name, colour) VALUES (?, ?)"));
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        if (colours.contains(it.key()))
+            continue;
+        c.bindValue(0, it.key());
+        c.bindValue(1, qint64(it.value()));
+        if (!exec(c, doing))
             return false;
     }
     const std::optional<bool> kept = categoriesKept();
@@ -1286,7 +1319,7 @@ CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &i
     const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
     const std::optional<CategoryTable> table = categoryTable();
     if (table && table->kept)
-        return CallCategories(table->rules, other, &texts);
+        return CallCategories(table->rules, other, &texts, table->colours);
     // Given to the archive by the built-in names of the default categories,
     // whatever the language of the file or of this program.
     const std::optional<QList<CategoryRule>> fromFile

@@ -150,6 +150,8 @@ public:
     struct CategoryTable {
         bool kept = false;
         QList<CategoryRule> rules;
+        // By stored name; none in an archive of an earlier version read as it is.
+        CallCategories::Colours colours;
     };
     std::optional<CategoryTable> categoryTable();
     // Replaces the rules (the first for a prefix counts).
@@ -218,6 +220,8 @@ private:
     std::optional<qint64> deviceId(const QString &device, bool create);
     bool replaceEntryNames(qint64 device, const QStringList &names);
     bool storeCategoryRules(const QList<CategoryRule> &rules);
+    // The colours the archive gave its categories, added to colours.
+    bool storedColours(CallCategories::Colours &colours);
     std::optional<bool> categoriesKept();
     struct RegisterSteps;
     RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);

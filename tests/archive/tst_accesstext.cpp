@@ -39,8 +39,8 @@ QList<Row> rows()
     const QJsonObject everything = filter({ { "from", "2026-01-01 00:00" },
         { "to", "2026-01-31 23:59" }, { "device", "Sede Roma" }, { "users", QJsonArray { 3, 5 } },
         { "categories", 2 }, { "number", true }, { "full", true } });
-    const QJsonObject oneEach = filter(
-        { { "users", QJsonArray { 7 } }, { "categories", 1 }, { "full", false } });
+    const QJsonObject oneEach
+        = filter({ { "users", QJsonArray { 7 } }, { "categories", 1 }, { "full", false } });
     const QString path = QStringLiteral("/srv/xq/nov.csv");
     return {
         { "calls shown", AccessDetails(Kind::CallsShown).set(QLatin1String("filter"), everything),
@@ -142,8 +142,9 @@ QList<Row> rows()
                 .set(QLatin1String("calls"), 1),
             "batch 4: import of device \"Xq\", 1 call",
             "gruppo 4: importazione del dispositivo \"Xq\", 1 chiamata" },
-        { "batch removed, unknown", AccessDetails(Kind::BatchRemoved).set(QLatin1String("batch"), 9),
-            "batch 9", "gruppo 9" },
+        { "batch removed, unknown",
+            AccessDetails(Kind::BatchRemoved).set(QLatin1String("batch"), 9), "batch 9",
+            "gruppo 9" },
         { "log exported",
             AccessDetails(Kind::LogExported)
                 .set(QLatin1String("from"), "2026-01-01 00:00")
