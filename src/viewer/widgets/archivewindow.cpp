@@ -339,7 +339,8 @@ void ArchiveWindow::build()
     m_logTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_logTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_logTable->verticalHeader()->hide();
-    m_logTable->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as its texts, the details whole: the table scrolls.
+    m_logTable->horizontalHeader()->setStretchLastSection(false);
     logLayout->addLayout(logFilters);
     logLayout->addWidget(m_logTable, 1);
     m_logTab = scrollingTab(m_logPage);

@@ -7,7 +7,8 @@
 // leaves the report out (a large archive, to see the window while it prepares);
 // VOCARD_DEMO_SIZE=WxH sizes the window (default 1260x760) and
 // VOCARD_DEMO_DIALOG=categories opens the categories dialog over it.
-// VOCARD_DEMO_POLICY=1 opens the retention policy dialog once the window shows.
+// VOCARD_DEMO_POLICY=1 opens the retention policy dialog once the window shows;
+// VOCARD_DEMO_LOG_END=1 scrolls the access log to its details.
 
 #include "callrecords.h"
 
@@ -28,7 +29,9 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -151,6 +154,11 @@ int main(int argc, char *argv[])
         QTimer::singleShot(500, &w, &ArchiveWindow::editCategories);
     if (argc > 4)
         w.sideTabs()->setCurrentIndex(QString::fromLocal8Bit(argv[4]).toInt());
+    if (qEnvironmentVariableIsSet("VOCARD_DEMO_LOG_END"))
+        QTimer::singleShot(1500, &w, [&w] {
+            for (QTableView *t : w.accessLogPage()->findChildren<QTableView *>())
+                t->horizontalScrollBar()->setValue(t->horizontalScrollBar()->maximum());
+        });
     if (qEnvironmentVariableIsSet("VOCARD_DEMO_POLICY"))
         QTimer::singleShot(500, w.policyButton(), &QPushButton::click);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
