@@ -110,7 +110,7 @@ void AccessLog::setProgram(const QString &program)
 
 namespace {
 
-AccessEntry entryNow(AccessEntry::Action action, const QString &details)
+AccessEntry entryNow(AccessEntry::Action action, const AccessDetails &details)
 {
     const AccessLog::Origin o = AccessLog::origin();
     AccessEntry e;
@@ -119,13 +119,14 @@ AccessEntry entryNow(AccessEntry::Action action, const QString &details)
     e.host = o.host;
     e.program = o.program;
     e.action = action;
-    e.details = details;
+    e.details = details.stored();
     return e;
 }
 
 } // namespace
 
-bool AccessLog::append(CallArchive &archive, AccessEntry::Action action, const QString &details)
+bool AccessLog::append(
+    CallArchive &archive, AccessEntry::Action action, const AccessDetails &details)
 {
     return archive.appendAccess(entryNow(action, details));
 }
@@ -136,7 +137,7 @@ bool AccessLog::append(CallArchive &archive, const AccessEntry &entry)
 }
 
 ArchiveError AccessLog::append(const QString &location, AccessEntry::Action action,
-    const QString &details, const ExtraTexts &texts)
+    const AccessDetails &details, const ExtraTexts &texts)
 {
     CallArchive::Options options;
     options.texts = texts;
@@ -260,7 +261,7 @@ bool CallArchive::logAccess(const AccessEntry &entry)
     return fail(error, phrase(ExtraTexts::Key::FaseScritturaRegistro));
 }
 
-bool CallArchive::logAccess(AccessEntry::Action action, const QString &details)
+bool CallArchive::logAccess(AccessEntry::Action action, const AccessDetails &details)
 {
     return logAccess(entryNow(action, details));
 }

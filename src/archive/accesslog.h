@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/accessdetails.h"
 #include "archive/archiveerror.h"
 #include "lang/extratexts.h"
 
@@ -16,7 +17,7 @@ struct ArchiveDialect;
 
 // One line of the archive's access log: who did what to the calls or the
 // device, from which PC and program. The details never hold a dialled number:
-// a filter by number is written as "number filter set", without its digits.
+// a filter by number is kept as set, without its digits.
 struct AccessEntry {
     // Stored by name (AccessLog::actionName), so a line written by a later
     // version with an action this one does not know is still shown.
@@ -46,6 +47,8 @@ struct AccessEntry {
     QString program; // "window" or "vocardctl"
     Action action = Action::Other;
     QString actionName; // as stored
+    // As stored: the data of AccessDetails::stored(), or an earlier version's
+    // free text; AccessText shows either to the reader.
     QString details;
 };
 
@@ -57,7 +60,8 @@ struct AccessEntry {
 // hash, whatever the client sends.
 //
 // Anything that has the archive open logs with one call:
-//     if (!AccessLog::append(archive, AccessEntry::Action::PolicyChanged, details))
+//     if (!AccessLog::append(archive, AccessEntry::Action::PolicyChanged,
+//             AccessDetails(AccessDetails::Kind::PolicyCleared)))
 //         ... archive.lastError() says why ...
 // Whether an action goes on without its line is the caller's choice; the rule
 // the programs follow: whatever shows or exports full numbers or calls does not
@@ -83,14 +87,14 @@ void setProgram(const QString &program);
 
 // Adds a line now, from origin(). False (archive.lastError() says why) when
 // the archive is not open, is open for reading only, or refuses the line.
-bool append(CallArchive &archive, AccessEntry::Action action, const QString &details);
+bool append(CallArchive &archive, AccessEntry::Action action, const AccessDetails &details);
 // Adds a line as given (its time and origin; id is ignored).
 bool append(CallArchive &archive, const AccessEntry &entry);
 // Opens the archive at location for one line (a device action of a program
 // that keeps no archive open); an error that is not isError() means written.
 // The error is told in the language of the texts.
-ArchiveError append(const QString &location, AccessEntry::Action action, const QString &details,
-    const ExtraTexts &texts = ExtraTexts());
+ArchiveError append(const QString &location, AccessEntry::Action action,
+    const AccessDetails &details, const ExtraTexts &texts = ExtraTexts());
 
 // Adds a line on db inside the caller's write (on SQLite it holds the write
 // lock, so the line before is the last one): the one way lines are written.

@@ -346,27 +346,36 @@ int AlertRule::warnAt() const
     return at >= limit ? 0 : std::max(1, at);
 }
 
-QString AlertRules::defaultText()
+namespace {
+
+// A comment of the default rules, cut into lines of at most 80 characters.
+QString comment(const QString &text)
 {
-    return QStringLiteral(
-        "# Alert rules of this archive: one rule a line; \"#\" starts a comment.\n"
-        "# Calls outside office hours (Monday to Friday 07:00-20:00); on the Italian fixed\n"
-        "# public holidays every call is out of hours.\n"
-        "out-of-hours days=mon-fri hours=07:00-20:00 holidays=it\n"
-        "# Calls to the shared-cost and premium numbers.\n"
-        "watch prefix=84,89\n"
-        "# A user's first call to a country (00 and its code) not called by that user in\n"
-        "# the previous 90 days.\n"
-        "first-abroad days=90\n"
-        "# 10 or more calls by one user within 10 minutes.\n"
-        "burst calls=10 minutes=10\n"
-        "# Emergency calls, noted as information, never as misuse: no other rule alerts\n"
-        "# on them.\n"
-        "emergency prefix=112,113,115,118,1530\n"
-        "# Quotas: calls a calendar month per user (or user=all: every user of a device\n"
-        "# together) in a category or to prefixes, a warning at 80 % and an alert at\n"
-        "# 100 %. For example, 10 mobile calls a month for user 5:\n"
-        "# quota user=5 prefix=3 calls=10 warning=80\n");
+    QString out, line = QStringLiteral("#");
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (line.size() + 1 + word.size() > 80 && line.size() > 1) {
+            out += line + QLatin1Char('\n');
+            line = QStringLiteral("#");
+        }
+        line += QLatin1Char(' ') + word;
+    }
+    return out + line + QLatin1Char('\n');
+}
+
+} // namespace
+
+QString AlertRules::defaultText(const ExtraTexts &texts)
+{
+    using K = ExtraTexts::Key;
+    return comment(texts.text(K::RegoleIntro)) + comment(texts.text(K::RegoleFuoriOrario))
+        + QStringLiteral("out-of-hours days=mon-fri hours=07:00-20:00 holidays=it\n")
+        + comment(texts.text(K::RegoleSorvegliati)) + QStringLiteral("watch prefix=84,89\n")
+        + comment(texts.text(K::RegoleEstero)) + QStringLiteral("first-abroad days=90\n")
+        + comment(texts.text(K::RegoleRaffica)) + QStringLiteral("burst calls=10 minutes=10\n")
+        + comment(texts.text(K::RegoleEmergenza))
+        + QStringLiteral("emergency prefix=112,113,115,118,1530\n")
+        + comment(texts.text(K::RegoleQuota))
+        + QStringLiteral("# quota user=5 prefix=3 calls=10 warning=80\n");
 }
 
 AlertRules::Parsed AlertRules::parse(const QString &text, const ExtraTexts &texts)

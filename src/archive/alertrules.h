@@ -59,9 +59,9 @@ QList<int> italianFixedHolidays();
 //   emergency prefix=112,113
 namespace AlertRules {
 
-// The rules a new archive starts with, each with a comment, and a quota as
-// an example in a comment.
-QString defaultText();
+// The rules a new archive starts with, each with a comment in the language
+// of texts, and a quota as an example in a comment.
+QString defaultText(const ExtraTexts &texts = ExtraTexts());
 
 struct Parsed {
     QList<AlertRule> rules;

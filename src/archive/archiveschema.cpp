@@ -458,6 +458,33 @@ QStringList schema11(const ArchiveDialect &dialect)
     };
 }
 
+// Version 12: each category's colour, for good (see CallCategories). The
+// categories there are take the colours they were drawn in until now: by
+// their names in alphabetical order, from the same palette. Written out here
+// as it was, whatever the palette becomes.
+QStringList schema12()
+{
+    // 0x209fdf, 0x99ca53, 0xf6a625, 0x6d5fd5, 0xbf593e, 0x2fb5a3, 0xd6488a, 0x15628a,
+    // 0x5c7d2f, 0xa86a0c, 0x3f3591, 0x7a3322, 0x1c6e63, 0x8a2456
+    const char *const palette[]
+        = { "2138079", "10078803", "16164389", "7167957", "12540222", "3126691", "14043274",
+              "1401482", "6061359", "11037196", "4142481", "8008482", "1863267", "9053270" };
+    QString colourOf = QStringLiteral("CASE (n - 1) % 14");
+    for (int i = 0; i < 14; ++i)
+        colourOf += QStringLiteral(" WHEN %1 THEN %2").arg(i).arg(QLatin1String(palette[i]));
+    colourOf += QStringLiteral(" END");
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS category_colours ("
+                       " name VARCHAR(1000) NOT NULL PRIMARY KEY,"
+                       " colour INTEGER NOT NULL)"),
+        QStringLiteral("INSERT INTO category_colours(name, colour) SELECT name, %1 FROM (SELECT "
+                       "name, ROW_NUMBER() OVER (ORDER BY name) AS n FROM (SELECT DISTINCT name "
+                       "FROM category_rules) AS d) AS r WHERE name NOT IN (SELECT name FROM "
+                       "category_colours)")
+            .arg(colourOf),
+    };
+}
+
 } // namespace
 
 QString ArchiveIndex::createStatement() const
@@ -482,7 +509,8 @@ QString ArchiveIndex::dropBrokenStatement(const ArchiveDialect &dialect) const
 QList<QStringList> ArchiveSchema::upgrades(const ArchiveDialect &dialect)
 {
     return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(), schema6(dialect),
-        schema7(), schema8(dialect), schema9(dialect), schema10(dialect), schema11(dialect) };
+        schema7(), schema8(dialect), schema9(dialect), schema10(dialect), schema11(dialect),
+        schema12() };
 }
 
 int ArchiveSchema::version()

@@ -302,7 +302,7 @@ std::optional<QString> CallAlerts::rulesText()
     q.addBindValue(kRulesName);
     if (!q.exec())
         return fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaRegole)), std::nullopt;
-    return q.next() ? q.value(0).toString() : AlertRules::defaultText();
+    return q.next() ? q.value(0).toString() : AlertRules::defaultText(m_archive.texts());
 }
 
 bool CallAlerts::setRulesText(const QString &text)
@@ -1078,7 +1078,9 @@ void noteAcknowledged(CallArchive &archive, const QList<qint64> &alertIds, const
 {
     // The acknowledgement stands whether or not its line can be written.
     if (!AccessLog::append(archive, AccessEntry::Action::AlertsAcknowledged,
-            QStringLiteral("%1 alerts acknowledged by %2").arg(alertIds.size()).arg(by)))
+            AccessDetails(AccessDetails::Kind::AlertsAcknowledged)
+                .set(QLatin1String("alerts"), qint64(alertIds.size()))
+                .set(QLatin1String("by"), by)))
         qCWarning(lcArchive, "The acknowledgement was not noted in the access log: %s",
             qUtf8Printable(archive.lastError().message));
 }

@@ -152,7 +152,8 @@ QString RegisterArchiveResult::summary(const ExtraTexts &texts) const
         text += QStringLiteral(" (") + texts.text(K::MessArchNuovaSerie) + QLatin1Char(')');
     text += QLatin1Char('.');
     if (alertsRaised > 0)
-        text += QLatin1Char(' ') + texts.text(K::MessNuoviAvvisi).arg(alertsRaised);
+        text += QLatin1Char(' ')
+            + texts.counted(K::MessNuovoAvviso, K::MessNuoviAvvisi, alertsRaised).arg(alertsRaised);
     if (!alertsError.isEmpty())
         text += QLatin1Char(' ') + texts.text(K::MessAvvisiNonValutati).arg(alertsError);
     return text;
@@ -941,13 +942,12 @@ bool CallArchive::removeBatch(qint64 id)
     const std::optional<Batch> gone = batch(id);
     if (m_error.isError() || !begin())
         return false;
-    const QString details = gone
-        ? QStringLiteral("batch %1: %2 of device \"%3\", %4 calls")
-              .arg(id)
-              .arg(gone->import ? QStringLiteral("import") : QStringLiteral("download"),
-                  gone->device)
-              .arg(gone->callsAdded)
-        : QStringLiteral("batch %1").arg(id);
+    AccessDetails details(AccessDetails::Kind::BatchRemoved);
+    details.set(QLatin1String("batch"), id);
+    if (gone)
+        details.set(QLatin1String("import"), gone->import)
+            .set(QLatin1String("device"), gone->device)
+            .set(QLatin1String("calls"), gone->callsAdded);
     if (!removeBatchLocked(id) || !logAccess(AccessEntry::Action::BatchRemoved, details))
         return rollback(), false;
     return commit();
@@ -1228,7 +1228,23 @@ std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
         return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), std::nullopt;
     while (q.next())
         table.rules.append({ q.value(0).toString(), q.value(1).toString() });
+    if (!storedColours(table.colours))
+        return std::nullopt;
     return table;
+}
+
+bool CallArchive::storedColours(CallCategories::Colours &colours)
+{
+    // An archive of an earlier version, read as it is, has none yet.
+    if (!database().tables().contains(QStringLiteral("category_colours")))
+        return true;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT name, colour FROM category_colours")))
+        return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), false;
+    while (q.next())
+        colours.insert(q.value(0).toString(), quint32(q.value(1).toLongLong()));
+    return true;
 }
 
 bool CallArchive::storeCategoryRules(const QList<CategoryRule> &rules)
@@ -1254,6 +1270,23 @@ bool CallArchive::storeCategoryRules(const QList<CategoryRule> &rules)
         if (!exec(q, doing))
             return false;
     }
+    // A new category takes its colour with it; the others keep theirs, and
+    // those of categories gone stay taken.
+    CallCategories::Colours colours;
+    if (!storedColours(colours))
+        return false;
+    const CallCategories::Colours given
+        = CallCategories::withColours(colours, CallCategories(rules, QString()).storedNames());
+    QSqlQuery c(database());
+    c.prepare(QStringLiteral("INSERT INTO category_colours(name, colour) VALUES (?, ?)"));
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        if (colours.contains(it.key()))
+            continue;
+        c.bindValue(0, it.key());
+        c.bindValue(1, qint64(it.value()));
+        if (!exec(c, doing))
+            return false;
+    }
     const std::optional<bool> kept = categoriesKept();
     if (!kept)
         return false;
@@ -1272,7 +1305,8 @@ bool CallArchive::setCategoryRules(const QList<CategoryRule> &rules)
         return false;
     if (!storeCategoryRules(rules)
         || !logAccess(AccessEntry::Action::CategoriesChanged,
-            QStringLiteral("%1 categories by prefix").arg(rules.size())))
+            AccessDetails(AccessDetails::Kind::CategoriesStored)
+                .set(QLatin1String("prefixes"), qint64(rules.size()))))
         return rollback(), false;
     return commit();
 }
@@ -1301,7 +1335,7 @@ CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &i
     const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
     const std::optional<CategoryTable> table = categoryTable();
     if (table && table->kept)
-        return CallCategories(table->rules, other, &texts);
+        return CallCategories(table->rules, other, &texts, table->colours);
     // Given to the archive by the built-in names of the default categories,
     // whatever the language of the file or of this program.
     const std::optional<QList<CategoryRule>> fromFile
@@ -1398,16 +1432,16 @@ QDate CallArchive::today() const
 namespace {
 
 // A policy as the access log keeps it: no number, only months and digits.
-QString policyLogText(const RetentionPolicy &policy)
+AccessDetails policyDetails(const RetentionPolicy &policy)
 {
-    const auto months = [](const std::optional<int> &m) {
-        return m ? QString::number(*m) : QStringLiteral("never");
-    };
-    return QStringLiteral("%1: whole %2 months, counts only after %3 months, %4 digits")
-        .arg(policy.device.isEmpty() ? QStringLiteral("whole archive")
-                                     : QStringLiteral("device ") + policy.device,
-            months(policy.fullMonths), months(policy.maskedMonths))
-        .arg(policy.maskDigits);
+    AccessDetails d(AccessDetails::Kind::PolicySet);
+    if (!policy.device.isEmpty())
+        d.set(QLatin1String("device"), policy.device);
+    if (policy.fullMonths)
+        d.set(QLatin1String("whole"), *policy.fullMonths);
+    if (policy.maskedMonths)
+        d.set(QLatin1String("counts"), *policy.maskedMonths);
+    return d.set(QLatin1String("digits"), policy.maskDigits);
 }
 
 } // namespace
@@ -1453,7 +1487,7 @@ bool CallArchive::setRetentionPolicy(const RetentionPolicy &policy)
     q.addBindValue(orNull(policy.maskedMonths));
     q.addBindValue(policy.maskDigits);
     if (!exec(q, phrase(K::FaseScritturaPolitica))
-        || !logAccess(AccessEntry::Action::PolicyChanged, policyLogText(policy)))
+        || !logAccess(AccessEntry::Action::PolicyChanged, policyDetails(policy)))
         return rollback(), false;
     return commit();
 }
@@ -1473,9 +1507,9 @@ bool CallArchive::clearRetentionPolicy(const QString &device)
     }
     if (!exec(q, phrase(K::FaseScritturaPolitica))
         || !logAccess(AccessEntry::Action::PolicyChanged,
-            (device.isEmpty() ? QStringLiteral("whole archive")
-                              : QStringLiteral("device ") + device)
-                + QStringLiteral(": policy cleared")))
+            device.isEmpty() ? AccessDetails(AccessDetails::Kind::PolicyCleared)
+                             : AccessDetails(AccessDetails::Kind::PolicyCleared)
+                                   .set(QLatin1String("device"), device)))
         return rollback(), false;
     return commit();
 }

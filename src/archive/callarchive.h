@@ -150,6 +150,8 @@ public:
     struct CategoryTable {
         bool kept = false;
         QList<CategoryRule> rules;
+        // By stored name; none in an archive of an earlier version read as it is.
+        CallCategories::Colours colours;
     };
     std::optional<CategoryTable> categoryTable();
     // Replaces the rules (the first for a prefix counts).
@@ -218,6 +220,8 @@ private:
     std::optional<qint64> deviceId(const QString &device, bool create);
     bool replaceEntryNames(qint64 device, const QStringList &names);
     bool storeCategoryRules(const QList<CategoryRule> &rules);
+    // The colours the archive gave its categories, added to colours.
+    bool storedColours(CallCategories::Colours &colours);
     std::optional<bool> categoriesKept();
     struct RegisterSteps;
     RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
@@ -225,7 +229,7 @@ private:
     bool removeBatchLocked(qint64 id);
     // Adds a line within the write that is open (the change it tells of).
     bool logAccess(const AccessEntry &entry);
-    bool logAccess(AccessEntry::Action action, const QString &details);
+    bool logAccess(AccessEntry::Action action, const AccessDetails &details);
     // Before anything is written: true (and lastError) when the archive
     // cannot take the name, or the path of a dump.
     bool refuse(const std::optional<QString> &why, const QString &what);

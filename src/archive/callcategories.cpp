@@ -56,8 +56,8 @@ QList<CategoryRule> CallCategories::storedRules(
     return out;
 }
 
-CallCategories::CallCategories(
-    const QList<CategoryRule> &rules, const QString &otherName, const ExtraTexts *shownIn)
+CallCategories::CallCategories(const QList<CategoryRule> &rules, const QString &otherName,
+    const ExtraTexts *shownIn, const Colours &colours)
 {
     const auto shown = [shownIn](const QString &stored) {
         return shownIn ? shownName(stored, *shownIn) : stored;
@@ -91,6 +91,44 @@ CallCategories::CallCategories(
     for (const QString &name : qAsConst(names))
         m_names << shown(name);
     m_names << otherName;
+    m_storedNames = names;
+    m_colours = withColours(colours, names);
+}
+
+const QList<quint32> &CallCategories::palette()
+{
+    // Qt Charts' light series colours, then darker ones; grey is "other"'s.
+    static const QList<quint32> colours = { 0x209fdf, 0x99ca53, 0xf6a625, 0x6d5fd5, 0xbf593e,
+        0x2fb5a3, 0xd6488a, 0x15628a, 0x5c7d2f, 0xa86a0c, 0x3f3591, 0x7a3322, 0x1c6e63, 0x8a2456 };
+    return colours;
+}
+
+CallCategories::Colours CallCategories::withColours(
+    const Colours &given, const QStringList &storedNames)
+{
+    Colours out = given;
+    for (const QString &name : storedNames) {
+        if (out.contains(name))
+            continue;
+        QSet<quint32> taken;
+        for (const quint32 c : qAsConst(out))
+            taken.insert(c);
+        quint32 colour = palette().at(out.size() % palette().size());
+        for (const quint32 c : palette())
+            if (!taken.contains(c)) {
+                colour = c;
+                break;
+            }
+        out.insert(name, colour);
+    }
+    return out;
+}
+
+quint32 CallCategories::colour(int index) const
+{
+    if (index < 0 || index >= m_storedNames.size())
+        return otherColour;
+    return m_colours.value(m_storedNames.at(index), otherColour);
 }
 
 QList<CategoryRule> CallCategories::defaultRules(const ExtraTexts &texts)

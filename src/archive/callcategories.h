@@ -2,6 +2,7 @@
 
 #include "archive/sqlpart.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,13 +26,28 @@ struct CategoryRule {
 //
 // Categories are numbered by their names in alphabetical order, "other" last:
 // the same number is the key the database groups, filters and sorts by.
+//
+// Each category has a colour of its own for good, kept by the archive with its
+// stored name (0xRRGGBB): a new category takes the first colour no category
+// was given, so editing the categories changes no other category's colour and
+// one month's chart compares with the next. "Other" is always grey.
 class CallCategories {
 public:
+    using Colours = QHash<QString, quint32>; // by stored name
+
     CallCategories();
     // Numbered by the names of the rules; shownIn, when given, is the language
-    // the default categories are named in (see shownName).
+    // the default categories are named in (see shownName). A category without
+    // a colour in colours takes one as withColours gives it.
     CallCategories(const QList<CategoryRule> &rules, const QString &otherName,
-        const ExtraTexts *shownIn = nullptr);
+        const ExtraTexts *shownIn = nullptr, const Colours &colours = {});
+
+    // The colours given, and one for each of the names (stored, in the order
+    // they are numbered) that has none: the first of palette() that no name
+    // was given, or in turn once every one was.
+    static Colours withColours(const Colours &given, const QStringList &storedNames);
+    static const QList<quint32> &palette();
+    static constexpr quint32 otherColour = 0x8c8c8c;
 
     static QString fileName() { return QStringLiteral("Categories.txt"); }
 
@@ -73,6 +89,12 @@ public:
     const QStringList &names() const { return m_names; }
     int otherIndex() const { return int(m_names.size()) - 1; }
 
+    // The stored names, in the order of names() ("other" left out).
+    const QStringList &storedNames() const { return m_storedNames; }
+    const Colours &colours() const { return m_colours; }
+    // The colour of category index; "other" grey.
+    quint32 colour(int index) const;
+
     int indexOf(const QString &digits) const;
     QString categoryOf(const QString &digits) const { return m_names.at(indexOf(digits)); }
 
@@ -83,4 +105,6 @@ private:
     QList<CategoryRule> m_rules; // longest prefix first
     QList<int> m_ruleIndex; // the category number of each rule
     QStringList m_names;
+    QStringList m_storedNames;
+    Colours m_colours;
 };

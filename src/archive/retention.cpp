@@ -7,6 +7,8 @@
 #include "archive/callsummary.h"
 #include "archive/sqlpart.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -539,17 +541,16 @@ std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDia
                 return failed(why.isValid() ? why : t.sqlError());
         // The step's line goes in with the step: a run cut short leaves the
         // lines of every step it did.
-        QStringList parts;
+        QJsonArray parts;
         for (qsizetype i = 0; i < outcome.devices.size(); ++i) {
             const RetentionChange &c = outcome.devices.at(i);
             const qint64 masked = c.masked - before.devices.at(i).masked;
             const qint64 reduced = c.reduced - before.devices.at(i).reduced;
             if (masked > 0 || reduced > 0)
-                parts << QStringLiteral("%1: %2 masked (%3 digits), %4 reduced to counts")
-                             .arg(c.device)
-                             .arg(masked)
-                             .arg(c.policy.maskDigits)
-                             .arg(reduced);
+                parts << QJsonObject { { QLatin1String("device"), c.device },
+                    { QLatin1String("masked"), masked },
+                    { QLatin1String("digits"), c.policy.maskDigits },
+                    { QLatin1String("reduced"), reduced } };
         }
         if (!parts.isEmpty()) {
             AccessEntry line;
@@ -558,7 +559,9 @@ std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDia
             line.host = origin.host;
             line.program = origin.program;
             line.action = AccessEntry::Action::RetentionRun;
-            line.details = parts.join(QStringLiteral("; "));
+            line.details = AccessDetails(AccessDetails::Kind::RetentionStep)
+                               .set(QLatin1String("devices"), parts)
+                               .stored();
             if (QSqlError e; !AccessLog::insert(db, dialect, line, &e))
                 return failed(e);
         }

@@ -80,9 +80,9 @@ ArchiveError store(const QString &location, const QString &device, const QString
     CallArchive archive(speaking(texts));
     if (!archive.open(location) || !archive.storeRightsSet(device, text, at)
         || !AccessLog::append(archive, AccessEntry::Action::RightsUpload,
-            QStringLiteral("device \"%1\", %2 lines")
-                .arg(device)
-                .arg(text.count(QLatin1Char('\n')))))
+            AccessDetails(AccessDetails::Kind::RightsUploaded)
+                .set(QLatin1String("device"), device)
+                .set(QLatin1String("lines"), qint64(text.count(QLatin1Char('\n'))))))
         return archive.lastError();
     return {};
 }

@@ -123,11 +123,11 @@ CtlExit archiveAlerts(CtlRun &run)
                 CtlConsole::text(ExtraTexts::Key::CtlNonNumeriCompleti).arg(archive.displayName()));
             return CtlExit::ArchiveFailed;
         }
-        if (!logExport(run, AccessEntry::Action::FullNumbers,
-                QStringLiteral("alerts; ") + filter.logText()
-                    + (p.isSet(QStringLiteral("all")) ? QStringLiteral("; every alert")
-                                                      : QString()),
-                true))
+        AccessDetails details(AccessDetails::Kind::AlertsShown);
+        details.set(QLatin1String("filter"), filter.logValues());
+        if (p.isSet(QStringLiteral("all")))
+            details.set(QLatin1String("every"), true);
+        if (!logExport(run, AccessEntry::Action::FullNumbers, details, true))
             return CtlExit::ArchiveFailed;
     }
     CallAlerts alerts(archive);
@@ -139,7 +139,10 @@ CtlExit archiveAlerts(CtlRun &run)
         const std::optional<qint64> raised = alerts.recheck(from, to);
         if (!raised)
             return archiveFailed(alerts.lastError());
-        CtlConsole::error(view.texts.text(ExtraTexts::Key::MessAvvisiRicontrollati).arg(*raised));
+        CtlConsole::error(view.texts
+                              .counted(ExtraTexts::Key::MessAvvisoRicontrollato,
+                                  ExtraTexts::Key::MessAvvisiRicontrollati, *raised)
+                              .arg(*raised));
     }
     AlertFilter which;
     which.from = from;
@@ -164,7 +167,10 @@ CtlExit archiveAlerts(CtlRun &run)
         const std::optional<qint64> done = alerts.acknowledge(open, CallAlerts::currentUser());
         if (!done)
             return archiveFailed(alerts.lastError());
-        CtlConsole::error(view.texts.text(ExtraTexts::Key::MessAvvisiConfermati).arg(*done));
+        CtlConsole::error(view.texts
+                              .counted(ExtraTexts::Key::MessAvvisoConfermato,
+                                  ExtraTexts::Key::MessAvvisiConfermati, *done)
+                              .arg(*done));
         open.clear();
     }
     // A scheduled task tells by the code that someone has alerts to look at.

@@ -277,7 +277,9 @@ CtlExit exportCalls(CtlRun &run)
     const ArchiveViewSetup view(run, archive);
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
     if (!logExport(run, AccessEntry::Action::CsvExport,
-            filter.logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(out),
+            AccessDetails(AccessDetails::Kind::CallsExported)
+                .set(QLatin1String("filter"), filter.logValues())
+                .set(QLatin1String("to"), QDir::toNativeSeparators(out)),
             filter.fullNumbers))
         return CtlExit::ArchiveFailed;
     CallCsv::Failure failure;
@@ -348,7 +350,9 @@ CtlExit copyArchive(CtlRun &run)
         return CtlExit::ArchiveFailed;
     }
     const ArchiveError logged = AccessLog::append(fromLocation, AccessEntry::Action::ArchiveCopied,
-        QStringLiteral("to ") + to.displayName(), run.session.texts());
+        AccessDetails(AccessDetails::Kind::ArchiveCopied)
+            .set(QLatin1String("to"), to.displayName()),
+        run.session.texts());
     if (logged.isError()) {
         CtlConsole::error(
             CtlConsole::text(ExtraTexts::Key::CtlEsportNonAnnotata).arg(logged.message));
@@ -430,10 +434,11 @@ CtlExit verifyLog(CtlRun &run)
     }
     if (v->broken) {
         const AccessEntry &e = *v->broken;
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegistroAlterato)
-                              .arg(archive.displayName())
-                              .arg(e.id)
-                              .arg(e.at.toString(Qt::ISODate), e.actionName));
+        CtlConsole::error(
+            CtlConsole::text(ExtraTexts::Key::CtlRegistroAlterato)
+                .arg(archive.displayName())
+                .arg(e.id)
+                .arg(e.at.toString(Qt::ISODate), AccessText::action(e, run.session.texts())));
         return CtlExit::LogAltered;
     }
     CtlConsole::output(CtlConsole::text(ExtraTexts::Key::CtlRegistroIntegro)
@@ -469,14 +474,18 @@ CtlExit auditLog(CtlRun &run)
         return archiveFailed(archive.lastError());
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
     QString why;
-    if (!AuditCsv::write(*lines, out, &why)) {
+    if (!AuditCsv::write(*lines, out, run.session.texts(), &why)) {
         CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlFileNonScritto)
                               .arg(QDir::toNativeSeparators(out), why));
         return CtlExit::FileError;
     }
+    const QJsonObject when = period.logValues();
+    AccessDetails details(AccessDetails::Kind::LogExported);
+    for (const QLatin1String end : { QLatin1String("from"), QLatin1String("to") })
+        if (when.contains(end))
+            details.set(end, when.value(end));
     if (!AccessLog::append(archive, AccessEntry::Action::AuditExport,
-            period.logText().section(QStringLiteral("; "), 0, 0) + QStringLiteral("; to ")
-                + QDir::toNativeSeparators(out)))
+            details.set(QLatin1String("file"), QDir::toNativeSeparators(out))))
         CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegistroNonAnnotato)
                               .arg(archive.lastError().message));
     CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRigheRegistro)

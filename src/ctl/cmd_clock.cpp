@@ -13,8 +13,9 @@ CtlExit setClock(CtlSession &s)
         clock, s.feedback(), [&] { clock.start(s.accessCode(), s.modello14(), s.byteConfig()); });
     if (outcome == OperationOutcome::Success)
         logDeviceAction(s, AccessEntry::Action::ClockSet,
-            QStringLiteral("device \"%1\" set to %2")
-                .arg(s.deviceName(),
+            AccessDetails(AccessDetails::Kind::ClockSet)
+                .set(QLatin1String("device"), s.deviceName())
+                .set(QLatin1String("time"),
                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     return exitFor(outcome);
 }

@@ -127,7 +127,7 @@ CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filte
     return CtlExit::Success;
 }
 
-bool logExport(CtlRun &run, AccessEntry::Action action, const QString &details, bool required)
+bool logExport(CtlRun &run, AccessEntry::Action action, const AccessDetails &details, bool required)
 {
     const ArchiveError error
         = AccessLog::append(run.session.archiveLocation(), action, details, run.session.texts());
@@ -154,13 +154,14 @@ CtlExit archiveReport(CtlRun &run)
         return failed;
     const ArchiveViewSetup view(run, archive);
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
+    AccessDetails details(AccessDetails::Kind::ReportWritten);
+    details.set(QLatin1String("filter"), filter.logValues());
+    if (p.isSet(QStringLiteral("calls")))
+        details.set(QLatin1String("itemised"), true);
+    if (p.isSet(QStringLiteral("all-alerts")))
+        details.set(QLatin1String("every"), true);
     if (!logExport(run, AccessEntry::Action::PdfReport,
-            filter.logText()
-                + (p.isSet(QStringLiteral("calls")) ? QStringLiteral("; itemised") : QString())
-                + (p.isSet(QStringLiteral("all-alerts")) ? QStringLiteral("; every alert")
-                                                         : QString())
-                + QStringLiteral("; to ") + QDir::toNativeSeparators(out),
-            filter.fullNumbers))
+            details.set(QLatin1String("to"), QDir::toNativeSeparators(out)), filter.fullNumbers))
         return CtlExit::ArchiveFailed;
 
     CallReportRequest request;

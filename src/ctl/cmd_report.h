@@ -40,7 +40,8 @@ CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filte
 // false (and said why) when the log refuses it and the line is required (whole
 // numbers): then nothing is written. A masked export goes ahead without its
 // line, saying so. An archive that cannot be written here has no log to take it.
-bool logExport(CtlRun &run, AccessEntry::Action action, const QString &details, bool required);
+bool logExport(
+    CtlRun &run, AccessEntry::Action action, const AccessDetails &details, bool required);
 
 // True when the command line asks for the report: it draws text and a chart,
 // so the program then needs the GUI classes (on the offscreen platform).

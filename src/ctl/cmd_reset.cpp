@@ -30,11 +30,12 @@ CtlExit clearRegister(CtlSession &s)
         = runToEnd(reset, s.feedback(), [&] { reset.start(s.accessCode()); });
     if (outcome == OperationOutcome::Success)
         logDeviceAction(s, AccessEntry::Action::RegisterClear,
-            QStringLiteral("device \"%1\"").arg(s.deviceName()));
+            AccessDetails(AccessDetails::Kind::RegisterCleared)
+                .set(QLatin1String("device"), s.deviceName()));
     return exitFor(outcome);
 }
 
-void logDeviceAction(CtlSession &s, AccessEntry::Action action, const QString &details)
+void logDeviceAction(CtlSession &s, AccessEntry::Action action, const AccessDetails &details)
 {
     s.paths().makeDataDir();
     const ArchiveError error = AccessLog::append(s.archiveLocation(), action, details, s.texts());

@@ -38,7 +38,7 @@ class CtlSession;
 CtlExit clearRegister(CtlSession &session);
 // A device action done, told to the archive's access log; a log that cannot be
 // written is warned about and changes nothing of the outcome.
-void logDeviceAction(CtlSession &session, AccessEntry::Action action, const QString &details);
+void logDeviceAction(CtlSession &session, AccessEntry::Action action, const AccessDetails &details);
 
 // Everything a command works with, taken from the options and, for every option
 // not given, from the window's settings (Vocard.ini and Archive.ini, in the

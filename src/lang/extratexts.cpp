@@ -49,16 +49,31 @@ QString ExtraTexts::builtInText(Key key)
 
 void ExtraTexts::load(const QStringList &lines)
 {
-    for (int i = 0; i < KeyCount; ++i)
+    for (int i = 0; i < KeyCount; ++i) {
         m_texts[size_t(i)] = builtInText(Key(i));
+        m_given[size_t(i)] = false;
+    }
     for (const QString &line : lines) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
         const auto it = indexByName().constFind(line.left(eq));
-        if (it != indexByName().constEnd())
+        if (it != indexByName().constEnd()) {
             m_texts[size_t(*it)] = line.mid(eq + 1);
+            m_given[size_t(*it)] = true;
+        }
     }
+}
+
+QString ExtraTexts::counted(Key one, Key other, qint64 n) const
+{
+    if (m_given[size_t(other)] && !m_given[size_t(one)])
+        return text(other);
+    const QString language = text(Key::CodiceLingua).section(QLatin1Char('_'), 0, 0).toLower();
+    const bool singular = language == QLatin1String("fr") || language == QLatin1String("pt")
+        ? (n == 0 || n == 1)
+        : n == 1;
+    return text(singular ? one : other);
 }
 
 bool ExtraTexts::loadLanguageFile(const QString &path)

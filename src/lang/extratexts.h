@@ -562,7 +562,6 @@
     X(MessAvvisiRicontrollati, "%1 new alerts in the period.")                                     \
     X(TitoloPaginaAvvisi, "Alerts of the period")                                                  \
     X(MessNessunAvviso, "No alerts in the period.")                                                \
-    X(MessAvvisiAperti, "%1 alerts, %2 not yet acknowledged")                                      \
     X(MessArchivioVuoto,                                                                           \
         "The archive holds no calls yet: each download of the register adds its calls (and "       \
         "vocardctl archive import adds old dumps).")                                               \
@@ -578,13 +577,91 @@
     X(SeparatoreCSV, ",")                                                                          \
     X(PulsTuttiAvvisi, "Every alert")
 
+// Texts of the access log's lines, shown in the reader's language, and the
+// singular of counted texts (ExtraTexts::counted).
+#define VOCARD_EXTRA_KEYS_LOG(X)                                                                   \
+    X(LogPeriodo, "period %1 to %2")                                                               \
+    X(LogInizio, "start")                                                                          \
+    X(LogFine, "end")                                                                              \
+    X(LogDispositivo, "device \"%1\"")                                                             \
+    X(LogUtente, "user %1")                                                                        \
+    X(LogUtenti, "users %1")                                                                       \
+    X(LogCategoria, "%1 category")                                                                 \
+    X(LogCategorie, "%1 categories")                                                               \
+    X(LogFiltroNumero, "number filter set")                                                        \
+    X(LogNumeriCompleti, "full numbers")                                                           \
+    X(LogNumeriMascherati, "masked")                                                               \
+    X(LogVerso, "to %1")                                                                           \
+    X(LogConElenco, "itemised")                                                                    \
+    X(LogOgniAvviso, "every alert")                                                                \
+    X(LogStampante, "printer %1")                                                                  \
+    X(LogAvvisi, "alerts")                                                                         \
+    X(LogDirittiRiga, "device \"%1\", %2 line")                                                    \
+    X(LogDirittiRighe, "device \"%1\", %2 lines")                                                  \
+    X(LogOrologio, "device \"%1\" set to %2")                                                      \
+    X(LogMascherata, "%1 call masked (%2 digits)")                                                 \
+    X(LogMascherate, "%1 calls masked (%2 digits)")                                                \
+    X(LogRidotta, "%1 call reduced to counts")                                                     \
+    X(LogRidotte, "%1 calls reduced to counts")                                                    \
+    X(LogPrefisso, "%1 category prefix")                                                           \
+    X(LogPrefissi, "%1 category prefixes")                                                         \
+    X(LogArchivioIntero, "whole archive")                                                          \
+    X(LogPolMascheraMese, "calls masked after %1 month")                                           \
+    X(LogPolMascheraMesi, "calls masked after %1 months")                                          \
+    X(LogPolMaiMascherate, "calls never masked")                                                   \
+    X(LogPolContaMese, "only counts after %1 month")                                               \
+    X(LogPolContaMesi, "only counts after %1 months")                                              \
+    X(LogPolMaiContate, "calls never reduced to counts")                                           \
+    X(LogPolCifre, "last %1 digits hidden")                                                        \
+    X(LogPolTolta, "%1: policy cleared")                                                           \
+    X(LogGruppo, "batch %1")                                                                       \
+    X(LogGruppoChiamata, "batch %1: %2 of device \"%3\", %4 call")                                 \
+    X(LogGruppoChiamate, "batch %1: %2 of device \"%3\", %4 calls")                                \
+    X(LogImportazione, "import")                                                                   \
+    X(LogAcquisizione, "download")                                                                 \
+    X(LogAvvisoConfermato, "%1 alert acknowledged by %2")                                          \
+    X(LogAvvisiConfermati, "%1 alerts acknowledged by %2")                                         \
+    X(ColRegOraUtc, "Time (UTC)")                                                                  \
+    X(ColRegUtente, "User")                                                                        \
+    X(ColRegComputer, "Host")                                                                      \
+    X(ColRegLogin, "Server login")                                                                 \
+    X(MessUnaChiamata, "%1 call")                                                                  \
+    X(MessNuovoAvviso,                                                                             \
+        "%1 new alert on these calls (the Alerts tab of the call archive lists it).")              \
+    X(MessAvvisoConfermato, "%1 alert acknowledged.")                                              \
+    X(MessAvvisoRicontrollato, "%1 new alert in the period.")                                      \
+    X(MessUnAvviso, "%1 alert")                                                                    \
+    X(MessNumAvvisi, "%1 alerts")                                                                  \
+    X(MessUnoDaConfermare, "%1 not yet acknowledged")                                              \
+    X(MessDaConfermare, "%1 not yet acknowledged")
+
+// The comments of the alert rules a new archive starts with.
+#define VOCARD_EXTRA_KEYS_RULES(X)                                                                 \
+    X(RegoleIntro, "Alert rules of this archive: one rule a line; \"#\" starts a comment.")        \
+    X(RegoleFuoriOrario,                                                                           \
+        "Calls outside office hours (Monday to Friday 07:00-20:00); on the Italian fixed "         \
+        "public holidays every call is out of hours.")                                             \
+    X(RegoleSorvegliati, "Calls to the shared-cost and premium numbers.")                          \
+    X(RegoleEstero,                                                                                \
+        "A user's first call to a country (00 and its code) not called by that user in the "       \
+        "previous 90 days.")                                                                       \
+    X(RegoleRaffica, "10 or more calls by one user within 10 minutes.")                            \
+    X(RegoleEmergenza,                                                                             \
+        "Emergency calls, noted as information, never as misuse: no other rule alerts on them.")   \
+    X(RegoleQuota,                                                                                 \
+        "Quotas: calls a calendar month per user (or user=all: every user of a device "            \
+        "together) in a category or to prefixes, a warning at 80 % and an alert at 100 %. For "    \
+        "example, 10 mobile calls a month for user 5:")
+
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \
     VOCARD_EXTRA_KEYS_FIRST(X)                                                                     \
     VOCARD_EXTRA_KEYS_LANGUAGE(X)                                                                  \
     VOCARD_EXTRA_KEYS_DISPLAY(X)                                                                   \
     VOCARD_EXTRA_KEYS_PRIVACY(X)                                                                   \
-    VOCARD_EXTRA_KEYS_ALERTS(X)
+    VOCARD_EXTRA_KEYS_ALERTS(X)                                                                    \
+    VOCARD_EXTRA_KEYS_LOG(X)                                                                       \
+    VOCARD_EXTRA_KEYS_RULES(X)
 
 class ExtraTexts {
 public:
@@ -609,6 +686,13 @@ public:
     static QString keyName(Key key);
     static QString builtInText(Key key);
 
+    // A counted text: `one` where the language's plural rule takes the
+    // singular for n, else `other` (the rule of Qt's translations: English,
+    // Italian and most languages one for 1 alone; French and Portuguese 0 and
+    // 1 too). A language file that gives `other` without `one` says every
+    // count its way. The caller puts the number in with arg().
+    QString counted(Key one, Key other, qint64 n) const;
+
     // Back to the built-in texts, then every "Key=Text" line of the given lines
     // whose key is known. Other lines are skipped.
     void load(const QStringList &lines);
@@ -618,4 +702,5 @@ public:
 
 private:
     std::array<QString, KeyCount> m_texts;
+    std::array<bool, KeyCount> m_given {}; // by the language file, not built in
 };

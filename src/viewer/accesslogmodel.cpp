@@ -31,46 +31,7 @@ void AccessLogModel::retranslate()
 {
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
     if (!m_lines.isEmpty())
-        emit dataChanged(index(0, Action), index(int(m_lines.size()) - 1, Action));
-}
-
-QString AccessLogModel::actionText(const ExtraTexts &texts, const AccessEntry &entry)
-{
-    using A = AccessEntry::Action;
-    using K = ExtraTexts::Key;
-    switch (entry.action) {
-    case A::FullNumbers:
-        return texts.text(K::NomeAzNumeriCompleti);
-    case A::CsvExport:
-        return texts.text(K::NomeAzCsv);
-    case A::PdfReport:
-        return texts.text(K::NomeAzPdf);
-    case A::Print:
-        return texts.text(K::NomeAzStampa);
-    case A::RightsUpload:
-        return texts.text(K::NomeAzDiritti);
-    case A::RegisterClear:
-        return texts.text(K::NomeAzSvuota);
-    case A::ClockSet:
-        return texts.text(K::NomeAzOrologio);
-    case A::RetentionRun:
-        return texts.text(K::NomeAzConservazione);
-    case A::CategoriesChanged:
-        return texts.text(K::NomeAzCategorie);
-    case A::PolicyChanged:
-        return texts.text(K::NomeAzPolitica);
-    case A::BatchRemoved:
-        return texts.text(K::NomeAzLotto);
-    case A::AuditExport:
-        return texts.text(K::NomeAzRegistro);
-    case A::AlertsAcknowledged:
-        return texts.text(K::NomeAzAvvisi);
-    case A::ArchiveCopied:
-        return texts.text(K::NomeAzCopia);
-    case A::Other:
-        break;
-    }
-    return entry.actionName;
+        emit dataChanged(index(0, 0), index(int(m_lines.size()) - 1, ColumnCount - 1));
 }
 
 int AccessLogModel::rowCount(const QModelIndex &parent) const
@@ -97,13 +58,11 @@ QVariant AccessLogModel::data(const QModelIndex &index, int role) const
     case Computer:
         return e.host;
     case Program:
-        return e.program == QLatin1String("window")
-            ? m_texts.text(ExtraTexts::Key::NomeProgFinestra)
-            : e.program;
+        return AccessText::program(e, m_texts);
     case Action:
-        return actionText(m_texts, e);
+        return AccessText::action(e, m_texts);
     case Details:
-        return e.details;
+        return AccessText::details(e, m_texts);
     default:
         return {};
     }

@@ -11,7 +11,8 @@
 class CallArchive;
 
 // The archive's access log as a read-only table for the window: time (local),
-// login, computer, program, action (in the operator's language), details.
+// login, computer, program, action and details (these in the operator's
+// language, see AccessText).
 class AccessLogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -28,10 +29,6 @@ public:
     const QList<AccessEntry> &lines() const { return m_lines; }
     // The captions changed language.
     void retranslate();
-
-    // An action as the operator reads it; a name this version does not know
-    // as it is stored.
-    static QString actionText(const ExtraTexts &texts, const AccessEntry &entry);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

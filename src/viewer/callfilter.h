@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,33 +41,34 @@ struct CallFilter {
     {
         return to ? std::optional<QDate>(to->date()) : std::nullopt;
     }
-    // Whether the period begins and ends on a day's bounds, so that counts
-    // kept per day answer it.
-    // The filter as the access log keeps it: every part that is set and the
-    // masking, never the digits a number filter looks for.
-    QString logText() const
+    // The filter as the access log keeps it (see AccessDetails): every part
+    // that is set and the masking, never the digits a number filter looks for.
+    QJsonObject logValues() const
     {
         const QString minute = QStringLiteral("yyyy-MM-dd HH:mm");
-        QStringList parts;
-        parts << QStringLiteral("period %1 to %2")
-                     .arg(from ? from->toString(minute) : QStringLiteral("start"),
-                         to ? to->toString(minute) : QStringLiteral("end"));
+        QJsonObject o;
+        if (from)
+            o.insert(QLatin1String("from"), from->toString(minute));
+        if (to)
+            o.insert(QLatin1String("to"), to->toString(minute));
         if (!device.isEmpty())
-            parts << QStringLiteral("device \"%1\"").arg(device);
+            o.insert(QLatin1String("device"), device);
         if (!users.isEmpty()) {
-            QStringList list;
+            QJsonArray list;
             for (const int user : users)
-                list << QString::number(user);
-            parts << QStringLiteral("users %1").arg(list.join(QLatin1Char(' ')));
+                list << user;
+            o.insert(QLatin1String("users"), list);
         }
         if (!categories.isEmpty())
-            parts << QStringLiteral("%1 categories").arg(categories.size());
+            o.insert(QLatin1String("categories"), qint64(categories.size()));
         if (!numberContains.isEmpty())
-            parts << QStringLiteral("number filter set");
-        parts << (fullNumbers ? QStringLiteral("full numbers") : QStringLiteral("masked"));
-        return parts.join(QStringLiteral("; "));
+            o.insert(QLatin1String("number"), true);
+        o.insert(QLatin1String("full"), fullNumbers);
+        return o;
     }
 
+    // Whether the period begins and ends on a day's bounds, so that counts
+    // kept per day answer it.
     bool wholeDays() const
     {
         return (!from || from->time() == QTime(0, 0)) && (!to || to->time() == QTime(23, 59));

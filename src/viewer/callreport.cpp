@@ -103,6 +103,8 @@ std::optional<CallReportData> composeTotals(QSqlDatabase db, const CallViewQuery
     r.pageText = texts.text(K::MessPagina);
     r.totals = *totals;
     r.categoryNames = query.categories().names();
+    for (int c = 0; c < r.categoryNames.size(); ++c)
+        r.categoryColours << query.categories().colour(c);
 
     const QString calls = texts.text(K::ColChiamate);
     const QString total = texts.text(K::NomeTotale);

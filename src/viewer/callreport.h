@@ -48,6 +48,7 @@ struct CallReportData {
     // The chart: calls per day or month stacked by category, calls per user.
     CallTotals totals;
     QStringList categoryNames;
+    QList<quint32> categoryColours; // 0xRRGGBB, as the archive keeps them
     QList<QPair<QString, qint64>> userBars; // "3 Mario" and the calls, by user
     bool chartByMonth = false;
     QStringList periodLabels; // under the bars, one per key of the totals' periods

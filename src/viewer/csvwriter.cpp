@@ -110,22 +110,25 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
 
 } // namespace CallCsv
 
-QStringList AuditCsv::header()
+QStringList AuditCsv::header(const ExtraTexts &texts)
 {
-    return { QStringLiteral("Time (UTC)"), QStringLiteral("User"), QStringLiteral("Host"),
-        QStringLiteral("Program"), QStringLiteral("Action"), QStringLiteral("Details"),
-        QStringLiteral("Server login") };
+    using K = ExtraTexts::Key;
+    return { texts.text(K::ColRegOraUtc), texts.text(K::ColRegUtente),
+        texts.text(K::ColRegComputer), texts.text(K::ColProgramma), texts.text(K::ColAzione),
+        texts.text(K::ColDettagli), texts.text(K::ColRegLogin) };
 }
 
-bool AuditCsv::write(const QList<AccessEntry> &lines, const QString &path, QString *error)
+bool AuditCsv::write(
+    const QList<AccessEntry> &lines, const QString &path, const ExtraTexts &texts, QString *error)
 {
     OutputFile file(path);
     if (file.open()) {
         CsvWriter csv(file.device());
-        csv.writeRow(header());
+        csv.writeRow(header(texts));
         for (const AccessEntry &e : lines)
-            csv.writeRow({ e.at.toUTC().toString(Qt::ISODate), e.user, e.host, e.program,
-                e.actionName, e.details, e.login });
+            csv.writeRow(
+                { e.at.toUTC().toString(Qt::ISODate), e.user, e.host, AccessText::program(e, texts),
+                    AccessText::action(e, texts), AccessText::details(e, texts), e.login });
         if (file.commit())
             return true;
     }

@@ -66,11 +66,13 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
 
 namespace AuditCsv {
 
-// The columns, in English: time (UTC, ISO 8601), user, host, program, action,
-// details.
-QStringList header();
+// The columns, in the language of texts: time (UTC, ISO 8601), user, host,
+// program, action, details, the server's login.
+QStringList header(const ExtraTexts &texts);
 // The access log's lines to a file, put in place only when complete; false
-// and why in *error.
-bool write(const QList<AccessEntry> &lines, const QString &path, QString *error = nullptr);
+// and why in *error. The program, action and details as the reader reads
+// them, in the language of texts (see AccessText).
+bool write(const QList<AccessEntry> &lines, const QString &path, const ExtraTexts &texts,
+    QString *error = nullptr);
 
 } // namespace AuditCsv

@@ -8,6 +8,7 @@
 #include "viewer/archivedcalls.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QSqlQuery>
 #include <QString>
 #include <QtTest>
@@ -171,7 +172,7 @@ inline void checkBatchRemoval(CallArchive &archive)
     const std::optional<QList<AccessEntry>> log = AccessLog::read(archive);
     QVERIFY(log && !log->isEmpty());
     QCOMPARE(log->last().action, AccessEntry::Action::BatchRemoved);
-    QCOMPARE(log->last().details,
+    QCOMPARE(AccessText::details(log->last(), ExtraTexts()),
         QStringLiteral("batch %1: download of device \"R\", 8 calls").arg(first.downloadId));
     QCOMPARE(ArchivedCalls::count(archive, r), qint64(0));
     QCOMPARE(countOf(archive, sumR), qint64(0));
@@ -201,7 +202,11 @@ inline void checkAccessLog(CallArchive &archive)
     old.action = Action::CsvExport;
     old.details = QStringLiteral("period 2024-01-01 to 2024-12-31; masked");
     QVERIFY2(AccessLog::append(archive, old), qPrintable(archive.lastError().message));
-    QVERIFY(AccessLog::append(archive, Action::FullNumbers, QStringLiteral("number filter set")));
+    const AccessDetails shown = AccessDetails(AccessDetails::Kind::CallsShown)
+                                    .set(QLatin1String("filter"),
+                                        QJsonObject { { QLatin1String("number"), true },
+                                            { QLatin1String("full"), true } });
+    QVERIFY(AccessLog::append(archive, Action::FullNumbers, shown));
 
     QList<AccessEntry> all = lines();
     QCOMPARE(all.size(), before + 2);
@@ -224,6 +229,11 @@ inline void checkAccessLog(CallArchive &archive)
     QCOMPARE(back.actionName, QStringLiteral("csv-export"));
     QCOMPARE(back.details, old.details);
     QCOMPARE(all.last().action, Action::FullNumbers);
+    // The details are data, read back as written; the older line's free text as it is.
+    QCOMPARE(all.last().details, shown.stored());
+    QCOMPARE(AccessText::details(all.last(), ExtraTexts()),
+        QStringLiteral("period start to end; number filter set; full numbers"));
+    QCOMPARE(AccessText::details(back, ExtraTexts()), old.details);
     QCOMPARE(all.last().host, AccessLog::origin().host);
     // The period takes both ends whole.
     const QDateTime day(old.at.date(), QTime(0, 0), Qt::UTC);

@@ -14,6 +14,8 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QString>
@@ -252,12 +254,16 @@ inline void checkRetention(const QString &location)
     QCOMPARE(linesAfterStep.first(), qsizetype(3));
     QCOMPARE(linesAfterStep.last(), logged->size());
     qint64 loggedMasked = 0, loggedReduced = 0;
-    const QRegularExpression ofA(QStringLiteral("A: (\\d+) masked \\(3 digits\\), (\\d+) reduced"));
     for (const AccessEntry &e : logged->mid(2)) {
-        const QRegularExpressionMatch m = ofA.match(e.details);
-        if (m.hasMatch()) {
-            loggedMasked += m.captured(1).toLongLong();
-            loggedReduced += m.captured(2).toLongLong();
+        const std::optional<AccessDetails> d = AccessDetails::read(e.details);
+        QVERIFY2(d && d->kind() == AccessDetails::Kind::RetentionStep, qPrintable(e.details));
+        for (const QJsonValue &v : d->values().value(QLatin1String("devices")).toArray()) {
+            const QJsonObject c = v.toObject();
+            if (c.value(QLatin1String("device")).toString() != QLatin1String("A"))
+                continue;
+            QCOMPARE(c.value(QLatin1String("digits")).toInt(), 3);
+            loggedMasked += c.value(QLatin1String("masked")).toInteger();
+            loggedReduced += c.value(QLatin1String("reduced")).toInteger();
         }
     }
     QCOMPARE(loggedMasked, maskedA);

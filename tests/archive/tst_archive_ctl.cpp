@@ -566,12 +566,27 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(
             lines[0], QStringLiteral("Time (UTC),User,Host,Program,Action,Details,Server login"));
-        QVERIFY2(lines[1].contains(QStringLiteral(",vocardctl,csv-export,period 2024-01-01 00:00 "
-                                                  "to 2024-06-30 23:59; users 3; masked; to ")
+        // The action and the details as the reader reads them, in the language
+        // of vocardctl.
+        QVERIFY2(lines[1].contains(QStringLiteral(",vocardctl,CSV export,period 2024-01-01 00:00 "
+                                                  "to 2024-06-30 23:59; user 3; masked; to ")
                      + QDir::toNativeSeparators(csv)),
             qPrintable(lines[1]));
-        QVERIFY2(lines[2].contains(",pdf-report,period start to end; full numbers; to "),
+        QVERIFY2(lines[2].contains(",PDF report,period start to end; full numbers; to "),
             qPrintable(lines[2]));
+        QCOMPARE(ctl({ "archive", "audit", audit, "--archive", archive, "--lang",
+                         QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan") })
+                     .code,
+            0);
+        const QStringList italian
+            = QString::fromUtf8(readBytes(audit).mid(3)).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(italian.size(), 4);
+        QVERIFY2(italian[0].startsWith(QStringLiteral("Ora (UTC),Utente,Postazione,")),
+            qPrintable(italian[0]));
+        QVERIFY2(italian[1].contains(
+                     QStringLiteral(",vocardctl,Esportazione CSV,periodo da 2024-01-01 00:00 a "
+                                    "2024-06-30 23:59; utente 3; numeri mascherati; in ")),
+            qPrintable(italian[1]));
 
         // A period: the day after today holds nothing yet; the export of the
         // log is itself noted.
@@ -580,7 +595,7 @@ private slots:
         QCOMPARE(r.code, 0);
         QCOMPARE(QString::fromUtf8(readBytes(audit).mid(3)).count("\r\n"), 1);
         r = ctl({ "archive", "audit", audit, "--archive", archive, "--to", tomorrow });
-        QVERIFY(QString::fromUtf8(readBytes(audit)).contains(",audit-export,"));
+        QVERIFY(QString::fromUtf8(readBytes(audit)).contains(",Access log exported,period "));
 
         // Whole numbers on the standard output, and a copy of every call,
         // write their line first.
@@ -591,11 +606,11 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         r = ctl({ "archive", "audit", audit, "--archive", archive });
         const QString log = QString::fromUtf8(readBytes(audit));
-        QVERIFY2(log.contains(",full-numbers,alerts; period start to end; full numbers; every "
-                              "alert"),
+        QVERIFY2(log.contains(",Full numbers shown,alerts; period start to end; full numbers; "
+                              "every alert"),
             qPrintable(log));
         QVERIFY2(
-            log.contains(",archive-copy,to " + QDir::toNativeSeparators(copy)), qPrintable(log));
+            log.contains(",Archive copied,to " + QDir::toNativeSeparators(copy)), qPrintable(log));
 
         // The log checked line after line: whole, then with a line changed
         // behind the triggers' back (exit 11, the line named).

@@ -976,7 +976,8 @@ private slots:
         QVERIFY2(added.complete, qPrintable(added.error.message));
         QVERIFY(op.storeRightsSet("A", QStringLiteral("Tutti\r\n")));
         QVERIFY(op.setCategoryRules({ { QStringLiteral("06"), QStringLiteral("Rome") } }));
-        QVERIFY(AccessLog::append(op, AccessEntry::Action::CsvExport, QStringLiteral("masked")));
+        QVERIFY(AccessLog::append(
+            op, AccessEntry::Action::CsvExport, AccessDetails(AccessDetails::Kind::CallsExported)));
         QVERIFY(op.removeBatch(added.downloadId));
         QVERIFY(AccessLog::read(op));
         for (const QString &sql : changeLog)
@@ -1046,7 +1047,8 @@ private slots:
         QVERIFY(!viewer.setCategoryRules({}));
         QCOMPARE(viewer.lastError().kind, ArchiveError::Kind::ReadOnly);
         QVERIFY(!viewer.addRegister(batchOf("A", calls(0, 12))).complete);
-        QVERIFY(AccessLog::append(viewer, AccessEntry::Action::Print, QStringLiteral("masked")));
+        QVERIFY(AccessLog::append(
+            viewer, AccessEntry::Action::Print, AccessDetails(AccessDetails::Kind::ReportPrinted)));
         for (const QString &sql : changeLog)
             QVERIFY(refused(viewer, sql));
 

@@ -174,6 +174,28 @@ private slots:
         QCOMPARE(alerts.rulesText(), AlertRules::defaultText());
         QVERIFY(alerts.setRulesText(QStringLiteral("# mine\r\nburst calls=5\r\n")));
         QCOMPARE(alerts.rulesText(), QStringLiteral("# mine\nburst calls=5\n"));
+
+        // Shown in the reader's language: the same rules, the comments his,
+        // none longer than 80 characters.
+        CallArchive::Options italian;
+        QVERIFY(
+            italian.texts.loadLanguageFile(QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan")));
+        CallArchive other(italian);
+        QVERIFY(other.open(freshArchive()));
+        const std::optional<QString> shown = CallAlerts(other).rulesText();
+        QVERIFY(
+            shown && shown->startsWith(QStringLiteral("# Regole di avviso di questo archivio")));
+        const AlertRules::Parsed parsed = AlertRules::parse(*shown);
+        QVERIFY(parsed.errors.isEmpty());
+        QCOMPARE(parsed.rules.size(), defaults.rules.size());
+        for (int i = 0; i < parsed.rules.size(); ++i)
+            QCOMPARE(parsed.rules.at(i).text(), defaults.rules.at(i).text());
+        for (const QString &line : shown->split(QLatin1Char('\n'))) {
+            QVERIFY2(line.size() <= 80, qPrintable(line));
+            QVERIFY2(
+                !line.contains(QLatin1String("Calls")) && !line.contains(QLatin1String(" the ")),
+                qPrintable(line));
+        }
     }
 
     void quotaWarningAndAlert_data()

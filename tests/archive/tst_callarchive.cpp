@@ -415,6 +415,56 @@ private slots:
             qint64(1));
     }
 
+    // Each category keeps its colour for good: an edit gives a new category
+    // a colour none had and changes no other's; an archive of before gets the
+    // colours its categories were drawn in (alphabetical order), in place.
+    void categoryColoursKeptForGood()
+    {
+        const QList<quint32> &palette = CallCategories::palette();
+        const auto colourOf = [](CallArchive &a, const QString &name) {
+            const CallCategories c = a.categories(ExtraTexts(), QString());
+            return c.colour(int(c.storedNames().indexOf(name)));
+        };
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(m_path));
+            QVERIFY(archive.setCategoryRules({ { "3", "Mobile" }, { "0", "Geographic" } }));
+            QCOMPARE(colourOf(archive, "Geographic"), palette.at(0));
+            QCOMPARE(colourOf(archive, "Mobile"), palette.at(1));
+            // A category before the others in the alphabet takes their place
+            // in the order, not their colours.
+            QVERIFY(archive.setCategoryRules(
+                { { "3", "Mobile" }, { "0", "Geographic" }, { "00", "Abroad" } }));
+            QCOMPARE(colourOf(archive, "Abroad"), palette.at(2));
+            QCOMPARE(colourOf(archive, "Geographic"), palette.at(0));
+            QCOMPARE(colourOf(archive, "Mobile"), palette.at(1));
+            // One gone keeps its colour taken; "other" is grey.
+            QVERIFY(archive.setCategoryRules(
+                { { "0", "Geographic" }, { "00", "Abroad" }, { "8", "Zed" } }));
+            QCOMPARE(colourOf(archive, "Zed"), palette.at(3));
+            const CallCategories now = archive.categories(ExtraTexts(), QString());
+            QCOMPARE(now.colour(now.otherIndex()), CallCategories::otherColour);
+            // As an archive of before this version left it.
+            QSqlQuery q(archive.database());
+            QVERIFY(q.exec("DROP TABLE category_colours"));
+            QVERIFY(q.exec("UPDATE schema_version SET version = 11"));
+        }
+        {
+            CallArchive::Options reading;
+            reading.readOnly = true;
+            CallArchive reader(reading);
+            QVERIFY(reader.open(m_path));
+            QCOMPARE(colourOf(reader, "Abroad"), palette.at(0));
+        }
+        CallArchive writer;
+        QVERIFY(writer.open(m_path));
+        QCOMPARE(scalar(writer, "SELECT MAX(version) FROM schema_version"),
+            qint64(ArchiveSchema::version()));
+        QCOMPARE(colourOf(writer, "Abroad"), palette.at(0));
+        QCOMPARE(colourOf(writer, "Geographic"), palette.at(1));
+        QCOMPARE(colourOf(writer, "Zed"), palette.at(2));
+    }
+
     // The categories live in the archive: a PC's file goes in once, into an
     // archive never given any, and then every PC reads the archive's.
     void categoriesKeptInTheArchive()
@@ -592,7 +642,8 @@ private slots:
         reading.readOnly = true;
         CallArchive reader(reading);
         QVERIFY(reader.open(m_path));
-        QVERIFY(!AccessLog::append(reader, AccessEntry::Action::PdfReport, QString()));
+        QVERIFY(!AccessLog::append(reader, AccessEntry::Action::PdfReport,
+            AccessDetails(AccessDetails::Kind::ReportWritten)));
         QCOMPARE(reader.lastError().kind, ArchiveError::Kind::ReadOnly);
         QVERIFY(AccessLog::read(reader));
         const ArchiveRoles::Rights rights = ArchiveRoles::rightsOf(reader);

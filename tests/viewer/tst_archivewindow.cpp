@@ -320,7 +320,7 @@ private slots:
         QVERIFY(m_dialogs.shown.last().text.contains(QStringLiteral("line 1")));
         QVERIFY(page->saveRules(QStringLiteral("burst calls=3 minutes=3")));
         page->recheckPeriod();
-        QVERIFY2(page->countLabel()->text().endsWith(QStringLiteral("1 new alerts in the period.")),
+        QVERIFY2(page->countLabel()->text().endsWith(QStringLiteral("1 new alert in the period.")),
             qPrintable(page->countLabel()->text()));
     }
 
@@ -364,6 +364,18 @@ private slots:
         for (int r = 0; r < log.rowCount(); ++r)
             QVERIFY2(!cell(r, AccessLogModel::Details).contains(QLatin1String("0612")),
                 qPrintable(cell(r, AccessLogModel::Details)));
+        // The same lines read in Italian.
+        {
+            Stringhe strings;
+            w->setLanguage(strings, QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan"));
+            QCOMPARE(cell(1, AccessLogModel::Action), QStringLiteral("Esportazione CSV"));
+            QVERIFY2(cell(1, AccessLogModel::Details)
+                         .startsWith(QStringLiteral("periodo da inizio a fine; filtro sul numero "
+                                                    "impostato; numeri completi; in ")),
+                qPrintable(cell(1, AccessLogModel::Details)));
+            QCOMPARE(cell(0, AccessLogModel::Program), QStringLiteral("finestra"));
+            w->setLanguage(strings, QString());
+        }
         // A period before today holds none of them.
         w->logToEdit()->setDate(today.addDays(-1));
         w->logFromEdit()->setDate(today.addDays(-30));
@@ -398,7 +410,7 @@ private slots:
             a->setChecked(a->data().toInt() == 2);
         w->numberEdit()->setText(QStringLiteral("800"));
         // The controls apply by themselves after a short pause.
-        QTRY_COMPARE_WITH_TIMEOUT(w->statusLabel()->text(), QStringLiteral("1 calls"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusLabel()->text(), QStringLiteral("1 call"), 2000);
 
         w->numberEdit()->clear();
         w->periodBox()->setCurrentIndex(w->periodBox()->findData(int(CallPeriod::ThisYear)));

@@ -374,8 +374,8 @@ private slots:
         // Each category in the report's colour.
         for (QAbstractSeries *series : period.chart()->series())
             for (QBarSet *set : static_cast<QAbstractBarSeries *>(series)->barSets())
-                QCOMPARE(
-                    set->color(), categoryColour(int(data.categoryNames.indexOf(set->label()))));
+                QCOMPARE(set->color(),
+                    categoryColour(data, int(data.categoryNames.indexOf(set->label()))));
         // The legend beside the chart names every category whole.
         const QString legend = periodLegend(data);
         QTextDocument doc;

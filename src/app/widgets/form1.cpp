@@ -139,8 +139,9 @@ Form1::Form1(Environment env, QWidget *parent)
         [this](OperationOutcome outcome) {
             if (outcome == OperationOutcome::Success)
                 logDeviceAction(AccessEntry::Action::ClockSet,
-                    QStringLiteral("device \"%1\" set to %2")
-                        .arg(m_archiveSettings.device,
+                    AccessDetails(AccessDetails::Kind::ClockSet)
+                        .set(QLatin1String("device"), m_archiveSettings.device)
+                        .set(QLatin1String("time"),
                             QDateTime::currentDateTime().toString(
                                 QStringLiteral("yyyy-MM-dd HH:mm"))));
         });
@@ -148,7 +149,8 @@ Form1::Form1(Environment env, QWidget *parent)
         [this](OperationOutcome outcome) {
             if (outcome == OperationOutcome::Success)
                 logDeviceAction(AccessEntry::Action::RegisterClear,
-                    QStringLiteral("device \"%1\"").arg(m_archiveSettings.device));
+                    AccessDetails(AccessDetails::Kind::RegisterCleared)
+                        .set(QLatin1String("device"), m_archiveSettings.device));
         });
     connect(m_rightsFiles, &RightsFileButtons::fileLoaded, this, [this] { archiveEntryNames(); });
     m_languageList = new LanguageListBinder(ui.EleFileLingua, this);
@@ -363,7 +365,7 @@ bool Form1::confermaInvio()
     return true;
 }
 
-void Form1::logDeviceAction(AccessEntry::Action action, const QString &details)
+void Form1::logDeviceAction(AccessEntry::Action action, const AccessDetails &details)
 {
     m_env.paths.makeDataDir();
     const ArchiveError error = AccessLog::append(archiveLocation(), action, details, m_extraTexts);

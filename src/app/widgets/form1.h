@@ -112,7 +112,7 @@ private:
     void onUploadFinished(OperationOutcome outcome);
     // A device action done, told to the archive's access log (a failure to
     // write it is only noted in the activity log).
-    void logDeviceAction(AccessEntry::Action action, const QString &details);
+    void logDeviceAction(AccessEntry::Action action, const AccessDetails &details);
     void archiveEntryNames();
 
     Environment m_env;

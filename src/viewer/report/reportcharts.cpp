@@ -56,13 +56,14 @@ const QColor kAxis(0x8c, 0x8c, 0x8c);
 
 } // namespace
 
-QColor categoryColour(int category)
+QColor categoryColour(const CallReportData &data, int category)
 {
-    // The series colours of Qt Charts' light theme, then a few more for the
-    // categories beyond its five.
-    static const QList<QColor> colours = { QColor(0x209fdf), QColor(0x99ca53), QColor(0xf6a625),
-        QColor(0x6d5fd5), QColor(0xbf593e), QColor(0x2fb5a3), QColor(0xd6488a), QColor(0x8c8c8c) };
-    return colours.at(std::max(0, category) % colours.size());
+    return QColor(QRgb(data.categoryColours.value(category, CallCategories::otherColour)));
+}
+
+QColor userBarColour()
+{
+    return QColor(QRgb(CallCategories::palette().first()));
 }
 
 ChartCountAxis ChartCountAxis::forLargest(qint64 largest)
@@ -124,7 +125,8 @@ void paintPeriodChart(QPainter &p, const QRectF &area, const CallReportData &dat
             qreal x = r.left() + (r.width() - widths.at(l)) / 2;
             for (int c : lines.at(l)) {
                 const QString name = data.categoryNames.at(c);
-                p.fillRect(QRectF(x, y + (fm.height() - box) / 2, box, box), categoryColour(c));
+                p.fillRect(
+                    QRectF(x, y + (fm.height() - box) / 2, box, box), categoryColour(data, c));
                 p.setPen(Qt::black);
                 p.drawText(QPointF(x + box + 4, y + fm.ascent()), name);
                 x += box + 4 + fm.horizontalAdvance(name) + 12;
@@ -173,7 +175,8 @@ void paintPeriodChart(QPainter &p, const QRectF &area, const CallReportData &dat
             if (n <= 0)
                 continue;
             const qreal h = plot.height() * double(n) / double(axis.top);
-            p.fillRect(QRectF(x + slot * 0.1, y - h, slot * 0.8, h), categoryColour(shown.at(k)));
+            p.fillRect(
+                QRectF(x + slot * 0.1, y - h, slot * 0.8, h), categoryColour(data, shown.at(k)));
             y -= h;
         }
         p.setPen(Qt::black);
@@ -233,7 +236,7 @@ void paintUserChart(QPainter &p, const QRectF &area, const CallReportData &data)
         const auto &[label, calls] = data.userBars.at(i);
         const qreal y = plot.top() + slot * i;
         const qreal w = plot.width() * double(calls) / double(axis.top);
-        p.fillRect(QRectF(plot.left(), y + slot * 0.15, w, slot * 0.7), categoryColour(0));
+        p.fillRect(QRectF(plot.left(), y + slot * 0.15, w, slot * 0.7), userBarColour());
         p.setPen(Qt::black);
         p.drawText(QRectF(r.left(), y, names, slot), Qt::AlignRight | Qt::AlignVCenter,
             fm.elidedText(label, Qt::ElideRight, names));

@@ -16,8 +16,10 @@ void paintPeriodChart(QPainter &painter, const QRectF &area, const CallReportDat
 void paintUserChart(QPainter &painter, const QRectF &area, const CallReportData &data);
 
 // The colour of a category (by its number) in every chart, the window's and
-// the report's alike.
-QColor categoryColour(int category);
+// the report's alike: the one the archive keeps with it.
+QColor categoryColour(const CallReportData &data, int category);
+// The bars of the calls per user.
+QColor userBarColour();
 
 // The count axis: whole numbers from 0 to top in steps of step (1, 2 or 5
 // times a power of ten), about five of them.

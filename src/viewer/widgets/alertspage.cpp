@@ -164,7 +164,10 @@ void AlertsPage::showCounts(const std::optional<AlertCounts> &counts)
     m_counts = counts;
     QString text;
     if (counts)
-        text = m_texts.text(K::MessAvvisiAperti).arg(counts->all).arg(counts->open);
+        text = m_texts.counted(K::MessUnAvviso, K::MessNumAvvisi, counts->all).arg(counts->all)
+            + QStringLiteral(", ")
+            + m_texts.counted(K::MessUnoDaConfermare, K::MessDaConfermare, counts->open)
+                  .arg(counts->open);
     if (!m_countNote.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral(" - ")) + m_countNote;
     m_count->setText(text);
@@ -186,7 +189,8 @@ void AlertsPage::acknowledgeSelected()
         showError(alerts.lastError().message);
     reloadNow();
     if (done) {
-        m_countNote = m_texts.text(K::MessAvvisiConfermati).arg(*done);
+        m_countNote
+            = m_texts.counted(K::MessAvvisoConfermato, K::MessAvvisiConfermati, *done).arg(*done);
         showCounts(m_counts);
     }
 }
@@ -248,7 +252,8 @@ void AlertsPage::recheckPeriod()
         return;
     }
     reloadNow();
-    m_countNote = m_texts.text(K::MessAvvisiRicontrollati).arg(*raised);
+    m_countNote = m_texts.counted(K::MessAvvisoRicontrollato, K::MessAvvisiRicontrollati, *raised)
+                      .arg(*raised);
     showCounts(m_counts);
 }
 

@@ -73,7 +73,19 @@ void fillTable(QTableWidget *w, const ReportTable &t)
             }
             w->setItem(r, c, item);
         }
+    // Each column as wide as its texts, once, and the table as wide as its
+    // columns and as tall as its rows: it scrolls only where the page has no
+    // room for them (the page shares its height out, see build).
     w->resizeColumnsToContents();
+    const int frame = 2 * w->frameWidth();
+    int width = frame + w->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < w->columnCount(); ++c)
+        width += w->columnWidth(c);
+    const int row = w->verticalHeader()->defaultSectionSize();
+    const int top = frame + w->horizontalHeader()->sizeHint().height();
+    w->setFixedWidth(width);
+    w->setMaximumHeight(top + row * int(t.rows.size()));
+    w->setMinimumHeight(top + row * int(std::min<qsizetype>(t.rows.size(), 3)));
 }
 
 // A file on a read-only disk, or in a folder the user may not write, is shown
@@ -256,10 +268,13 @@ void ArchiveWindow::build()
         m_totals[i]->verticalHeader()->hide();
         m_totals[i]->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         m_totals[i]->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-        m_totals[i]->horizontalHeader()->setStretchLastSection(true);
+        m_totals[i]->horizontalHeader()->setStretchLastSection(false);
+        m_totals[i]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         totalsLayout->addWidget(m_totalsTitles[i]);
-        totalsLayout->addWidget(m_totals[i], 1);
+        // Each as tall as its rows while there is room; else the room shared.
+        totalsLayout->addWidget(m_totals[i], 1, Qt::AlignLeft);
     }
+    totalsLayout->addStretch(0);
     auto *chartPage = new QWidget;
     auto *chartLayout = new QVBoxLayout(chartPage);
     m_periodChart = new QChartView(chartPage);
@@ -284,7 +299,7 @@ void ArchiveWindow::build()
     // Its tabs scroll rather than widen it at the table's expense.
     m_side->setUsesScrollButtons(true);
     m_side->setElideMode(Qt::ElideNone);
-    m_side->addTab(totalsPage, QString());
+    m_side->addTab(scrollingTab(totalsPage), QString());
     m_side->addTab(chartPage, QString());
     m_alertsPage = new AlertsPage(m_archive, m_texts, m_names, m_env.dialogs);
     m_alertsPage->setObjectName(QStringLiteral("AlertsPage"));
@@ -306,6 +321,7 @@ void ArchiveWindow::build()
         e->setCalendarPopup(true);
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         e->setDate(today);
+        e->setMinimumWidth(m_from->minimumWidth());
     }
     logFilters->addWidget(m_logPeriodLabel);
     logFilters->addWidget(m_logPeriod);
@@ -320,8 +336,11 @@ void ArchiveWindow::build()
     m_logTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_logTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_logTable->setWordWrap(false);
+    m_logTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_logTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_logTable->verticalHeader()->hide();
-    m_logTable->horizontalHeader()->setStretchLastSection(true);
+    // Each column as wide as its texts, the details whole: the table scrolls.
+    m_logTable->horizontalHeader()->setStretchLastSection(false);
     logLayout->addLayout(logFilters);
     logLayout->addWidget(m_logTable, 1);
     m_logTab = scrollingTab(m_logPage);
@@ -332,6 +351,7 @@ void ArchiveWindow::build()
     m_splitter->addWidget(m_side);
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_splitterAuto = false; });
 
     m_status = new QLabel(this);
     m_editCategories = new QPushButton(this);
@@ -588,7 +608,8 @@ void ArchiveWindow::applyRights()
         fullNumbersToggled(true);
 }
 
-bool ArchiveWindow::logAccess(AccessEntry::Action action, const QString &details, bool required)
+bool ArchiveWindow::logAccess(
+    AccessEntry::Action action, const AccessDetails &details, bool required)
 {
     m_unlogged.clear();
     if (!m_archiveOpen)
@@ -617,7 +638,9 @@ void ArchiveWindow::fullNumbersToggled(bool on)
 {
     if (on && m_archiveOpen
         && (!m_rights.fullNumbers
-            || !logAccess(AccessEntry::Action::FullNumbers, currentFilter().logText()))) {
+            || !logAccess(AccessEntry::Action::FullNumbers,
+                AccessDetails(AccessDetails::Kind::CallsShown)
+                    .set(QLatin1String("filter"), currentFilter().logValues())))) {
         const QSignalBlocker block(m_fullNumbers);
         m_fullNumbers->setChecked(false);
     }
@@ -662,7 +685,7 @@ void ArchiveWindow::prepareArchive()
     m_preparing = true;
     m_preparationStarted = false;
     m_preparationError.reset();
-    showStatus(m_shown ? m_texts.text(K::MessNumChiamate).arg(m_shown->totals.total()) : QString());
+    showStatus(m_shown ? callsText(m_shown->totals.total()) : QString());
 }
 
 void ArchiveWindow::startPreparation()
@@ -695,7 +718,10 @@ void ArchiveWindow::categoriesStored(const QList<CategoryRule> &archiveRules)
         return;
     }
     m_unstored.reset();
-    // Another PC gave the archive its categories first: those count here too.
+    // Another PC gave the archive its categories first: those count here too,
+    // in the colours it gave them.
+    if (const std::optional<CallArchive::CategoryTable> table = m_archive.categoryTable())
+        m_colours = table->colours;
     if (archiveRules != m_categories.rules()) {
         useCategoryRules(archiveRules);
         fillCategories();
@@ -704,7 +730,9 @@ void ArchiveWindow::categoriesStored(const QList<CategoryRule> &archiveRules)
 
 void ArchiveWindow::useCategoryRules(const QList<CategoryRule> &rules)
 {
-    m_categories = CallCategories(rules, m_texts.text(K::NomeCatAltro), &m_texts);
+    m_categories = CallCategories(rules, m_texts.text(K::NomeCatAltro), &m_texts, m_colours);
+    // A new category shows at once in the colour the archive will give it.
+    m_colours = m_categories.colours();
 }
 
 void ArchiveWindow::showStatus(const QString &text)
@@ -730,6 +758,8 @@ void ArchiveWindow::loadCategories()
     const QString path = QDir(m_env.settingsFolder).filePath(CallCategories::fileName());
     const std::optional<CallArchive::CategoryTable> table
         = m_archiveOpen ? m_archive.categoryTable() : std::nullopt;
+    if (table)
+        m_colours = table->colours;
     if (table && table->kept) {
         useCategoryRules(table->rules);
     } else {
@@ -897,6 +927,27 @@ void ArchiveWindow::placeSplitter()
     m_splitter->setSizes({ table, side });
 }
 
+void ArchiveWindow::widenSideForTotals()
+{
+    // The side as wide as the widest totals table, while the calls keep half
+    // the window; a side the operator placed stays as placed.
+    if (!m_splitterAuto || !isVisible())
+        return;
+    int widest = 0;
+    for (QTableWidget *t : m_totals)
+        widest = std::max(widest, t->width());
+    const QWidget *page = m_totals[0]->parentWidget();
+    const QMargins margins = page->layout()->contentsMargins();
+    const int needed = widest + margins.left() + margins.right()
+        + (m_side->width() - m_side->currentWidget()->width()) + 4;
+    const QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || sizes.at(1) >= needed)
+        return;
+    const int total = sizes.at(0) + sizes.at(1);
+    const int side = std::min(needed, total / 2);
+    m_splitter->setSizes({ total - side, side });
+}
+
 void ArchiveWindow::sizeColumns()
 {
     // Each column but the name as wide as its heading and its longest text,
@@ -1046,7 +1097,7 @@ std::optional<CallReportData> ArchiveWindow::reportData()
 void ArchiveWindow::showTotals(const CallReportData &data)
 {
     // Empty tables say why: no call in the period, or none in the archive.
-    QString status = m_texts.text(K::MessNumChiamate).arg(data.totals.total());
+    QString status = callsText(data.totals.total());
     if (data.totals.total() == 0)
         status = m_model->rowCount() == 0 && !currentFilter().from && !currentFilter().to
                 && currentFilter().users.isEmpty() && currentFilter().device.isEmpty()
@@ -1062,6 +1113,7 @@ void ArchiveWindow::showTotals(const CallReportData &data)
     m_periodLegend->setText(periodLegend(data));
     sizeColumns();
     placeSplitter();
+    widenSideForTotals();
     m_userChart->setMinimumSize(userChartWidth(data, m_userChart->font()),
         std::max(200, userChartHeight(data, m_userChart->font())));
     // The views own their charts: setting a new one deletes the old.
@@ -1071,6 +1123,11 @@ void ArchiveWindow::showTotals(const CallReportData &data)
     old = m_userChart->chart();
     m_userChart->setChart(makeUserChart(data));
     delete old;
+}
+
+QString ArchiveWindow::callsText(qint64 calls) const
+{
+    return m_texts.counted(K::MessUnaChiamata, K::MessNumChiamate, calls).arg(calls);
 }
 
 void ArchiveWindow::showError(const QString &text)
@@ -1147,7 +1204,9 @@ void ArchiveWindow::exportCsv()
         QStringLiteral("*.csv"), suggestedName(int(K::NomeFileChiamate), QStringLiteral("csv")));
     if (!path
         || !logAccess(AccessEntry::Action::CsvExport,
-            currentFilter().logText() + QStringLiteral("; to ") + QDir::toNativeSeparators(*path),
+            AccessDetails(AccessDetails::Kind::CallsExported)
+                .set(QLatin1String("filter"), currentFilter().logValues())
+                .set(QLatin1String("to"), QDir::toNativeSeparators(*path)),
             currentFilter().fullNumbers))
         return;
     CallCsv::Failure failure;
@@ -1157,16 +1216,25 @@ void ArchiveWindow::exportCsv()
     tellWritten(*path, written, failure.text);
 }
 
+AccessDetails ArchiveWindow::reportDetails(AccessDetails::Kind kind) const
+{
+    AccessDetails d(kind);
+    d.set(QLatin1String("filter"), currentFilter().logValues());
+    if (m_itemised->isChecked())
+        d.set(QLatin1String("itemised"), true);
+    if (m_allAlerts->isChecked())
+        d.set(QLatin1String("every"), true);
+    return d;
+}
+
 void ArchiveWindow::saveReportPdf()
 {
     const std::optional<QString> path = askSavePath(int(K::DescrFilePdf), int(K::PulsRapportoPdf),
         QStringLiteral("*.pdf"), suggestedName(int(K::NomeFileRapporto), QStringLiteral("pdf")));
     if (!path
         || !logAccess(AccessEntry::Action::PdfReport,
-            currentFilter().logText()
-                + (m_itemised->isChecked() ? QStringLiteral("; itemised") : QString())
-                + (m_allAlerts->isChecked() ? QStringLiteral("; every alert") : QString())
-                + QStringLiteral("; to ") + QDir::toNativeSeparators(*path),
+            reportDetails(AccessDetails::Kind::ReportWritten)
+                .set(QLatin1String("to"), QDir::toNativeSeparators(*path)),
             currentFilter().fullNumbers))
         return;
     const std::optional<CallReportData> data = reportData();
@@ -1186,10 +1254,8 @@ void ArchiveWindow::printReport()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted
         || !logAccess(AccessEntry::Action::Print,
-            currentFilter().logText()
-                + (m_itemised->isChecked() ? QStringLiteral("; itemised") : QString())
-                + (m_allAlerts->isChecked() ? QStringLiteral("; every alert") : QString())
-                + QStringLiteral("; printer ") + printer.printerName(),
+            reportDetails(AccessDetails::Kind::ReportPrinted)
+                .set(QLatin1String("printer"), printer.printerName()),
             currentFilter().fullNumbers))
         return;
     const std::optional<CallReportData> data = reportData();
@@ -1239,6 +1305,7 @@ void ArchiveWindow::restoreState()
     if (!restoreGeometry(s.value(QStringLiteral("geometry")).toByteArray()))
         resize(1100, 640);
     m_splitterPlaced = m_splitter->restoreState(s.value(QStringLiteral("splitter")).toByteArray());
+    m_splitterAuto = !m_splitterPlaced;
     m_initialPeriod = std::clamp(s.value(QStringLiteral("period"), 0).toInt(), 0, 4);
     {
         // Logged once the login's rights are known (applyRights).

@@ -165,6 +165,9 @@ private:
     void restoreState();
     void saveState();
     void showError(const QString &text);
+    void widenSideForTotals();
+    // "1 call", "5 calls".
+    QString callsText(qint64 calls) const;
     // The save dialog for an export (texts by ExtraTexts key), in the folder of
     // the last export with the name suggested; nothing when cancelled.
     std::optional<QString> askSavePath(
@@ -178,7 +181,9 @@ private:
     // AccessLog); false, and the operator told why, when the log refuses it.
     // required false (an export of masked numbers): what the log refuses goes
     // ahead all the same, the status saying so (m_unlogged).
-    bool logAccess(AccessEntry::Action action, const QString &details, bool required = true);
+    bool logAccess(AccessEntry::Action action, const AccessDetails &details, bool required = true);
+    // The line of a report written or printed: the filter and what it holds.
+    AccessDetails reportDetails(AccessDetails::Kind kind) const;
     void fullNumbersToggled(bool on);
     void applyRights();
 
@@ -189,6 +194,8 @@ private:
     CallArchive m_archive;
     bool m_archiveOpen = false;
     CallCategories m_categories;
+    // The colours the categories have, by stored name (removed ones too).
+    CallCategories::Colours m_colours;
     EntryNameBook m_names;
     std::unique_ptr<CallViewQuery> m_query;
     CallRowsModel *m_model = nullptr;
@@ -241,6 +248,9 @@ private:
     bool m_filterChanged = false; // since the table was last read
     int m_nameWidth = 0; // the least the name column takes
     bool m_splitterPlaced = false;
+    // Placed by the window, not by the operator nor kept from the last time:
+    // it widens the side to the totals' tables once they are known.
+    bool m_splitterAuto = true;
     QString m_unlogged; // why the last action went ahead without its line
     QString m_savedNote; // said once with the next totals (categories saved) // by the operator, or
                          // once by placeSplitter

@@ -87,8 +87,8 @@ QChart *makePeriodChart(const CallReportData &data)
         if (!any)
             continue;
         auto *set = new QBarSet(data.categoryNames.at(c));
-        set->setColor(categoryColour(c));
-        set->setBorderColor(categoryColour(c));
+        set->setColor(categoryColour(data, c));
+        set->setBorderColor(categoryColour(data, c));
         for (const QVector<qint64> &counts : periods)
             *set << double(counts.value(c));
         series->append(set);
@@ -125,7 +125,7 @@ QString periodLegend(const CallReportData &data)
         QString name = data.categoryNames.at(c).toHtmlEscaped();
         name.replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
         entries << QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
-                       .arg(categoryColour(c).name(), name);
+                       .arg(categoryColour(data, c).name(), name);
     }
     return entries.join(QStringLiteral(" &nbsp; "));
 }
@@ -135,8 +135,8 @@ QChart *makeUserChart(const CallReportData &data)
     QChart *chart = newChart(data.userChartTitle);
     auto *series = new QHorizontalBarSeries;
     auto *set = new QBarSet(data.userChartTitle);
-    set->setColor(categoryColour(0));
-    set->setBorderColor(categoryColour(0));
+    set->setColor(userBarColour());
+    set->setBorderColor(userBarColour());
     QStringList labels;
     qint64 largest = 0;
     // The first user at the top.

@@ -7,7 +7,8 @@
 // leaves the report out (a large archive, to see the window while it prepares);
 // VOCARD_DEMO_SIZE=WxH sizes the window (default 1260x760) and
 // VOCARD_DEMO_DIALOG=categories opens the categories dialog over it.
-// VOCARD_DEMO_POLICY=1 opens the retention policy dialog once the window shows.
+// VOCARD_DEMO_POLICY=1 opens the retention policy dialog once the window shows;
+// VOCARD_DEMO_LOG_END=1 scrolls the access log to its details.
 
 #include "callrecords.h"
 
@@ -24,9 +25,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -71,24 +76,41 @@ int main(int argc, char *argv[])
                 QStringLiteral("Bianchi Anna"), QStringLiteral("Esposito Luca"),
                 QStringLiteral("Ufficio tecnico"), QStringLiteral("Amministrazione"),
                 QStringLiteral("Sala riunioni"), QStringLiteral("Liberi") });
-        // A few weeks of the access log, as other PCs and a scheduled task left it.
+        // A few weeks of the access log, as other PCs and a scheduled task left
+        // it; the first line as an earlier version wrote it, in free text.
+        using Kind = AccessDetails::Kind;
+        const QJsonObject november { { "from", "2026-11-01 00:00" }, { "to", "2026-11-30 23:59" },
+            { "full", false } };
+        const QJsonObject december { { "from", "2026-12-01 00:00" }, { "to", "2026-12-12 23:59" },
+            { "users", QJsonArray { 3 } }, { "number", true }, { "full", true } };
         const struct {
             int day, hour;
             const char *user, *host, *program;
             AccessEntry::Action action;
-            const char *details;
+            QString details;
         } lines[] = {
             { 1, 9, "centralino", "RECEPTION-PC", "window", AccessEntry::Action::ClockSet,
-                "device \"Sede Roma\" set to 2026-12-01 09:12" },
+                QStringLiteral("device \"Sede Roma\" set to 2026-12-01 09:12") },
             { 3, 11, "m.rossi", "UFFICIO-02", "window", AccessEntry::Action::RightsUpload,
-                "device \"Sede Roma\", 12 lines" },
+                AccessDetails(Kind::RightsUploaded)
+                    .set(QLatin1String("device"), "Sede Roma")
+                    .set(QLatin1String("lines"), 12)
+                    .stored() },
             { 7, 2, "backup", "server01", "vocardctl", AccessEntry::Action::CsvExport,
-                "period 2026-11-01 00:00 to 2026-11-30 23:59; masked; to /srv/export/nov.csv" },
+                AccessDetails(Kind::CallsExported)
+                    .set(QLatin1String("filter"), november)
+                    .set(QLatin1String("to"), "/srv/export/nov.csv")
+                    .stored() },
             { 12, 16, "a.bianchi", "AMMIN-PC", "window", AccessEntry::Action::FullNumbers,
-                "period 2026-12-01 00:00 to 2026-12-12 23:59; users 3; number filter set; "
-                "full numbers" },
+                AccessDetails(Kind::CallsShown).set(QLatin1String("filter"), december).stored() },
             { 14, 10, "a.bianchi", "AMMIN-PC", "window", AccessEntry::Action::CategoriesChanged,
-                "9 categories by prefix" },
+                AccessDetails(Kind::CategoriesStored).set(QLatin1String("prefixes"), 9).stored() },
+            { 15, 8, "centralino", "RECEPTION-PC", "window",
+                AccessEntry::Action::AlertsAcknowledged,
+                AccessDetails(Kind::AlertsAcknowledged)
+                    .set(QLatin1String("alerts"), 1)
+                    .set(QLatin1String("by"), "centralino")
+                    .stored() },
         };
         for (const auto &l : lines) {
             AccessEntry e;
@@ -97,7 +119,7 @@ int main(int argc, char *argv[])
             e.host = QLatin1String(l.host);
             e.program = QLatin1String(l.program);
             e.action = l.action;
-            e.details = QLatin1String(l.details);
+            e.details = l.details;
             AccessLog::append(archive, e);
         }
     }
@@ -132,6 +154,11 @@ int main(int argc, char *argv[])
         QTimer::singleShot(500, &w, &ArchiveWindow::editCategories);
     if (argc > 4)
         w.sideTabs()->setCurrentIndex(QString::fromLocal8Bit(argv[4]).toInt());
+    if (qEnvironmentVariableIsSet("VOCARD_DEMO_LOG_END"))
+        QTimer::singleShot(1500, &w, [&w] {
+            for (QTableView *t : w.accessLogPage()->findChildren<QTableView *>())
+                t->horizontalScrollBar()->setValue(t->horizontalScrollBar()->maximum());
+        });
     if (qEnvironmentVariableIsSet("VOCARD_DEMO_POLICY"))
         QTimer::singleShot(500, w.policyButton(), &QPushButton::click);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
