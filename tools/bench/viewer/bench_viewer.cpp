@@ -337,10 +337,9 @@ int main(int argc, char *argv[])
             const auto page = CallAlerts::readPage(reader.database(), filter, std::nullopt, 200);
             const double first = ms(t);
             t.start();
-            const auto next = page && !page->isEmpty()
-                ? CallAlerts::readPage(
-                    reader.database(), filter, CallAlerts::positionOf(page->constLast()), 200)
-                : std::nullopt;
+            const auto next = page && !page->isEmpty() ? CallAlerts::readPage(reader.database(),
+                                  filter, CallAlerts::positionOf(page->constLast()), 200)
+                                                       : std::nullopt;
             const double second = ms(t);
             t.start();
             const auto counted = CallAlerts::count(reader.database(), filter);
