@@ -354,8 +354,7 @@ int main(int argc, char *argv[])
     PseudoTerminal line;
     QString error;
     if (!line.create()
-        || !SimHost::linkPort(
-            appDir + QStringLiteral("/ports/COM1"), line.slavePath(), &error)) {
+        || !SimHost::linkPort(appDir + QStringLiteral("/ports/COM1"), line.slavePath(), &error)) {
         fail(QStringLiteral("no pseudo-terminal: ") + line.errorString() + error);
         return 1;
     }
@@ -399,8 +398,8 @@ int main(int argc, char *argv[])
     // The register downloaded into an export and the archive.
     ui.SSTab1->setCurrentIndex(1);
     bool downloaded = false;
-    QObject::connect(&window->registerPanel().download(), &DeviceOperation::finished,
-        window.get(), [&downloaded] { downloaded = true; });
+    QObject::connect(&window->registerPanel().download(), &DeviceOperation::finished, window.get(),
+        [&downloaded] { downloaded = true; });
     dialogs.paths.push_back(appDir + QStringLiteral("/chiamate-2026-12-20.txt"));
     ui.Acquisisci->click();
     waitFor([&] { return downloaded; }, 120000, QStringLiteral("the download"));
@@ -415,8 +414,8 @@ int main(int argc, char *argv[])
     // Two uploads: the first has nothing to compare with, the second shows
     // what changes.
     bool uploaded = false;
-    QObject::connect(&window->deviceOperations().upload(), &DeviceOperation::finished,
-        window.get(), [&uploaded] { uploaded = true; });
+    QObject::connect(&window->deviceOperations().upload(), &DeviceOperation::finished, window.get(),
+        [&uploaded] { uploaded = true; });
     ui.SSTab1->setCurrentIndex(0);
     modals.expect(QStringLiteral("upload-first"), clickText(texts.text(K::PulsInvia)));
     ui.InvNum->click();
@@ -493,10 +492,10 @@ int main(int argc, char *argv[])
     AlertsPage *alerts = archive.alertsPage();
     waitFor([&] { return alerts->model().rowCount() >= 2; }, 30000, QStringLiteral("alerts"));
     wait(300);
-    alerts->table()->selectionModel()->select(alerts->model().index(0, 0),
-        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    alerts->table()->selectionModel()->select(alerts->model().index(1, 0),
-        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    alerts->table()->selectionModel()->select(
+        alerts->model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    alerts->table()->selectionModel()->select(
+        alerts->model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     wait(300);
     save(&archive, QStringLiteral("alerts-selected"));
     alerts->acknowledgeSelected();
