@@ -93,9 +93,11 @@ PY
     # A changed window changes its picture: said here, for the commit that
     # changed the window to carry its new pictures.
     cd "$here"
-    if ! git diff --quiet -- docs/guide || [ -n "$(git ls-files --others --exclude-standard docs/guide)" ]; then
+    pictures=(docs/guide/en/images docs/guide/it/images)
+    if ! git diff --quiet -- "${pictures[@]}" \
+        || [ -n "$(git ls-files --others --exclude-standard "${pictures[@]}")" ]; then
         echo "screenshots: these pictures differ from the committed ones:"
-        git status --short -- docs/guide
+        git status --short -- "${pictures[@]}"
         if [ "${SCREENSHOTS_STRICT:-0}" = "1" ]; then exit 1; fi
     fi
 fi
