@@ -531,6 +531,10 @@ int main(int argc, char *argv[])
     ui.TrasmORA->click();
     waitFor([&] { return modals.allAnswered(); }, 30000, QStringLiteral("the timeout"));
     wait(300);
+    // COM2 a link to an adapter that is not plugged in: the same message on
+    // every machine, whatever serial ports it has.
+    SimHost::linkPort(
+        appDir + QStringLiteral("/ports/COM2"), QStringLiteral("/dev/vocard-unplugged"), &error);
     ui.UsaTutteLePorte->setChecked(true);
     wait(300);
     const int com2 = ui.ScegliPorta->findText(QStringLiteral("COM2"));
