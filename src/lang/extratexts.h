@@ -105,6 +105,7 @@
     X(NomeDiffNome, "name")                                                                        \
     X(MessNessunaDiff, "No number changes.")                                                       \
     X(MessArchNulla, "Nothing was archived: %1.")                                                  \
+    X(MessArchiviazione, "Putting the calls in the call archive...")                               \
     X(MessArchiviato,                                                                              \
         "Archived: %1 records received, %2 already in the archive, %3 new calls added")            \
     X(MessArchNuovaSerie,                                                                          \

@@ -101,11 +101,17 @@ private:
     OperationOutcome downloadInWindow(const QString &path)
     {
         QSignalSpy finished(&form->registerPanel().download(), &RegisterDownload::finished);
+        QSignalSpy archived(form.get(), &Form1::downloadArchived);
         dialogs.fileAnswers.enqueue(path);
         form->controls().Acquisisci->click();
         if (finished.isEmpty() && !finished.wait(30000))
             return OperationOutcome::Superseded; // never ended: fails the comparison
-        return finished.at(0).at(0).value<OperationOutcome>();
+        const auto outcome = finished.at(0).at(0).value<OperationOutcome>();
+        // The calls go to the archive off the window's thread; the log says
+        // so when they are there.
+        if (outcome != OperationOutcome::Superseded && archived.isEmpty() && !archived.wait(30000))
+            return OperationOutcome::Superseded;
+        return outcome;
     }
     // vocardctl download on COM1 of the application folder, with short timers.
     int tool(const QStringList &extra, QString *err = nullptr)

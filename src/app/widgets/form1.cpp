@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "archive/accesslog.h"
+#include "archive/archivewriter.h"
 #include "archive/downloadfollowup.h"
 #include "archive/pendingarchive.h"
 #include "archive/uploadedrights.h"
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QTimer>
 #include <utility>
 
 namespace {
@@ -129,6 +131,7 @@ Form1::Form1(Environment env, QWidget *parent)
         });
     connect(&m_registerPanel->download(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
+    m_archiveWriter = new ArchiveWriter(this);
     m_deviceOps->setClearHandler([this] { svuotaRegistro(); });
     m_deviceOps->setUploadConfirmation([this] { return confermaInvio(); });
     connect(&m_deviceOps->upload(), &DeviceOperation::finished, this,
@@ -244,6 +247,23 @@ QString Form1::settingsFolder() const
     return QFileInfo(m_env.paths.settingsFile()).absolutePath();
 }
 
+namespace {
+
+// The lines the alert command is given for the alerts a batch raised: read on
+// the thread that stored them, with a connection of its own.
+QStringList alertCommandLines(
+    const QString &location, qint64 batch, const ExtraTexts &texts, const EntryNameBook &names)
+{
+    CallArchive::Options reading;
+    reading.readOnly = true;
+    CallArchive archive(reading);
+    if (!archive.open(location))
+        return {};
+    return batchAlertLines(archive, batch, texts, names).value_or(QStringList());
+}
+
+} // namespace
+
 CallArchive::Options Form1::archiveOptions() const
 {
     CallArchive::Options options;
@@ -270,17 +290,50 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
     // The user's folder that keeps the default archive may not exist yet (a
     // first run of an installed program).
     m_env.paths.makeDataDir();
-    const DownloadFollowUp f
-        = DownloadFollowUp::run(download.ending() == RegisterDownload::Ending::Completed,
-            m_archiveSettings.device, download.firstYear(), download.acceptedRecords(),
-            archiveLocation(), settingsFolder(), archiveOptions(), clear);
+    // The calls go to the archive off the window's thread: a server that is
+    // slow, far or locked for a while leaves the window as it is meanwhile.
+    // Whatever the job needs is copied into it.
+    const bool completed = download.ending() == RegisterDownload::Ending::Completed;
+    const QString device = m_archiveSettings.device;
+    const int firstYear = download.firstYear();
+    const QByteArray records = download.acceptedRecords();
+    const QString location = archiveLocation();
+    const QString settings = settingsFolder();
+    const CallArchive::Options options = archiveOptions();
+    const QString command = m_archiveSettings.alertCommand;
+    const ExtraTexts texts = m_extraTexts;
+    EntryNameBook names;
+    names.setBuiltIn(m_stringhe.NomeChiunque(), m_stringhe.NomeUtente());
+    // A store that takes a while (a busy server) is said to be under way.
+    if (completed)
+        QTimer::singleShot(1000, this, [this] {
+            if (archiving())
+                m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessArchiviazione));
+        });
+    m_archiveWriter->write([=] {
+        const DownloadFollowUp f = DownloadFollowUp::run(
+            completed, device, firstYear, records, location, settings, options, clear);
+        QStringList lines;
+        if (!command.isEmpty() && f.inArchive() && f.archived->archived.alertsRaised > 0)
+            lines = alertCommandLines(location, f.archived->archived.downloadId, texts, names);
+        return [this, f, lines] { onDownloadArchived(f, lines); };
+    });
+}
+
+bool Form1::archiving() const
+{
+    return !m_archiveWriter->idle();
+}
+
+void Form1::onDownloadArchived(const DownloadFollowUp &f, const QStringList &alertLines)
+{
     if (f.archived) {
         showArchived(*f.archived);
-        if (f.inArchive() && f.archived->archived.alertsRaised > 0)
-            runAlertCommand(f.archived->archived.downloadId);
-    } else
+        runAlertCommand(alertLines);
+    } else {
         m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessArchNulla)
                               .arg(m_extraTexts.text(ExtraTexts::Key::MessAcqNonCompletata)));
+    }
     switch (f.clear) {
     case DownloadFollowUp::Clear::NotAsked:
         break;
@@ -298,6 +351,7 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
         break;
     }
     }
+    emit downloadArchived();
 }
 
 void Form1::svuotaRegistro()
@@ -410,20 +464,10 @@ void Form1::archiveEntryNames()
         archiveChanged();
 }
 
-void Form1::runAlertCommand(qint64 batch)
+void Form1::runAlertCommand(const QStringList &lines)
 {
     const QString command = m_archiveSettings.alertCommand;
-    if (command.isEmpty())
-        return;
-    CallArchive::Options reading;
-    reading.readOnly = true;
-    CallArchive archive(reading);
-    if (!archive.open(archiveLocation()))
-        return;
-    EntryNameBook names;
-    names.setBuiltIn(m_stringhe.NomeChiunque(), m_stringhe.NomeUtente());
-    const std::optional<QStringList> lines = batchAlertLines(archive, batch, m_extraTexts, names);
-    if (!lines || lines->isEmpty())
+    if (command.isEmpty() || lines.isEmpty())
         return;
     // It runs on its own; its end is logged only when it failed.
     auto *run = new AlertCommand(this);
@@ -435,7 +479,7 @@ void Form1::runAlertCommand(qint64 batch)
         run->deleteLater();
     });
     QString failure;
-    if (!run->start(command, *lines, &failure)) {
+    if (!run->start(command, lines, &failure)) {
         m_log.AggRegistro(
             m_extraTexts.text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
         run->deleteLater();
@@ -538,6 +582,8 @@ void Form1::chiusura()
     m_deviceOps->stopAll();
     m_comm1->close();
     m_comm2->close();
+    // The calls of a download on their way are stored before the program ends.
+    m_archiveWriter->finish();
     if (m_archiveWindow)
         m_archiveWindow->close();
 }

@@ -4,6 +4,7 @@
 #include "app/widgets/form1layout.h"
 #include "archive/accesslog.h"
 #include "archive/callarchive.h"
+#include "archive/downloadfollowup.h"
 #include "base/activitylog.h"
 #include "base/apppaths.h"
 #include "device/deviceprofile.h"
@@ -22,6 +23,7 @@
 
 class AccessCodeBox;
 class ArchiveWindow;
+class ArchiveWriter;
 class DevControlsBinder;
 class DeviceLink;
 class DeviceOperationsBinder;
@@ -86,10 +88,18 @@ public:
     // Writes the settings file; a failure is shown in a message box.
     void salvaImpostazioni();
 
+    // Whether a download's calls are still on their way into the archive.
+    bool archiving() const;
+
     // Opens (or brings forward) the call archive window.
     ArchiveWindow &showArchive();
     // The archive has new calls or names: an open archive window shows them.
     void archiveChanged();
+
+signals:
+    // A completed download's calls archived (or kept back, or refused) and
+    // what follows from it done: the log says which.
+    void downloadArchived();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -103,8 +113,11 @@ private:
     // the operator told why) when they are not all in it (kept nowhere, or
     // waiting in the pending file for a server).
     void showArchived(const PendingArchiveResult &result);
-    // AlertCommand of Archive.ini, with the lines of the alerts the batch raised.
-    void runAlertCommand(qint64 batch);
+    // The download's calls have gone to the archive, or not: says so, then
+    // runs the alert command and clears the register where that was asked.
+    void onDownloadArchived(const DownloadFollowUp &f, const QStringList &alertLines);
+    // AlertCommand of Archive.ini, with the lines of the alerts a batch raised.
+    void runAlertCommand(const QStringList &lines);
     // PulsAzzReg: download to the archive then clear, clear alone, or nothing.
     void svuotaRegistro();
     // InvNum: the changes against the last upload to the device, go on or not.
@@ -141,6 +154,8 @@ private:
     DeviceOperationsBinder *m_deviceOps = nullptr;
     RegisterPanel *m_registerPanel = nullptr;
     ArchiveWindow *m_archiveWindow = nullptr;
+    // Downloads' calls are stored off the window's thread, one after the other.
+    ArchiveWriter *m_archiveWriter = nullptr;
 
     int m_previousPort = 1;
     bool m_closed = false;
