@@ -620,7 +620,23 @@
     X(CtlRaccoltaNonFinita, "vocardctl: not finished: %1.")                                        \
     X(CtlRaccoltaFermata, "vocardctl: the collection was stopped.")                                \
     X(ColNuoveInArchivio, "New in archive")                                                        \
-    X(ColEsito, "Result")
+    X(ColEsito, "Result")                                                                          \
+    X(PulsSalvaDispositivo, "Save device")                                                         \
+    X(PulsDispositivi, "Devices...")                                                               \
+    X(PulsRicordaCodice, "Remember the code")                                                      \
+    X(NomeDispositivoImpostazioni, "(the settings' device)")                                       \
+    X(MessElencoIlleggibile, "The device list %1 cannot be read (%2); it is left out.")            \
+    X(MessElencoNonScritto, "The device list %1 cannot be written (%2).")                          \
+    X(MessCodiciNonRaggiungibili,                                                                  \
+        "%1: the system's store of access codes cannot be reached (%2): type the code.")           \
+    X(MessNomeDispositivo, "Name of the device in the list:")                                      \
+    X(MessDispositivoEsiste, "The device list already holds %1.")                                  \
+    X(MessDispositivoSalvato, "Device %1 saved in the device list.")                               \
+    X(MessCodiceRicordato, "The access code of %1 is kept by the system.")                         \
+    X(MessCodiceNonRicordato,                                                                      \
+        "The system cannot keep the access code of %1 (%2): type it each time.")                   \
+    X(TitoloDispositivi, "Devices")                                                                \
+    X(MessPortaNonElencata, "The port %1 of the device is not in the port list: choose the port.")
 
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/archivesettings.h"
+#include "app/devicelist.h"
+#include "app/secretstore.h"
 #include "app/widgets/form1layout.h"
 #include "archive/accesslog.h"
 #include "archive/callarchive.h"
@@ -25,6 +27,7 @@ class ArchiveWindow;
 class DevControlsBinder;
 class DeviceLink;
 class DeviceOperationsBinder;
+class DevicePicker;
 class Dialogs;
 class LanguageListBinder;
 class ParamsPanel;
@@ -51,6 +54,8 @@ public:
         std::function<QDate()> today;
         // Where the maintainers' string-class generator works; empty for its default.
         QString devFolder;
+        // The store of the devices' access codes; by default the system's.
+        std::function<std::unique_ptr<SecretStore>()> makeSecretStore;
     };
 
     explicit Form1(Environment env, QWidget *parent = nullptr);
@@ -86,6 +91,9 @@ public:
     // Writes the settings file; a failure is shown in a message box.
     void salvaImpostazioni();
 
+    // The device list beside the port list.
+    DevicePicker &devicePicker() { return *m_devicePicker; }
+
     // Opens (or brings forward) the call archive window.
     ArchiveWindow &showArchive();
     // The archive has new calls or names: an open archive window shows them.
@@ -114,6 +122,12 @@ private:
     // write it is only noted in the activity log).
     void logDeviceAction(AccessEntry::Action action, const QString &details);
     void archiveEntryNames();
+    // The device list's entry into the fields (nullptr: the settings' device).
+    void applyDevice(const DeviceEntry *entry);
+    DeviceEntry currentDevice() const;
+    // The table of the devices with what the archive knows, read off the
+    // window's thread.
+    void showDevices(const QList<DeviceEntry> &devices);
 
     Environment m_env;
     Form1Controls ui;
@@ -141,6 +155,8 @@ private:
     DeviceOperationsBinder *m_deviceOps = nullptr;
     RegisterPanel *m_registerPanel = nullptr;
     ArchiveWindow *m_archiveWindow = nullptr;
+    DevicePicker *m_devicePicker = nullptr;
+    QString m_settingsDevice; // the name Archive.ini gives the device
 
     int m_previousPort = 1;
     bool m_closed = false;
