@@ -149,10 +149,15 @@ void Collection::tryPort(Group &group)
     }
     if (!group.lock) {
         group.lock = std::make_unique<QLockFile>(lockPath(group.port));
-        // Held for as long as a download of many records takes.
-        group.lock->setStaleLockTime(0);
+        // Held for as long as a download of many records takes; a holder
+        // that died leaves a lock QLockFile finds stale at once.
+        group.lock->setStaleLockTime(24 * 3600 * 1000);
     }
-    if (!group.lock->isLocked() && !group.lock->tryLock(0)) {
+    // A lock that cannot be made at all (another user's file in the way)
+    // does not stop the collection: the port's exclusive opening still keeps
+    // two programs off one port.
+    if (!group.lock->isLocked() && !group.lock->tryLock(0)
+        && group.lock->error() == QLockFile::LockFailedError) {
         const int index = group.waiting.first();
         if (group.waitedMs == 0)
             Q_EMIT logLine(m_devices.at(index).entry.name,

@@ -127,7 +127,10 @@ QList<QCommandLineOption> CtlSession::commonOptions()
             QStringLiteral("FILE|SERVER") },
         { QStringLiteral("device"),
             QStringLiteral("The name of the device in the call archive (default \"Vocard\"); "
-                           "two devices with different names never share calls."),
+                           "two devices with different names never share calls. A device of the "
+                           "device list (vocardctl devices) gives every setting of its entry: "
+                           "port, users, model, configuration byte, name in the archive and "
+                           "access code; the options given still go over them."),
             QStringLiteral("NAME") },
         { QStringLiteral("archive-wait"),
             QStringLiteral("How long an import or download waits for another program's import "

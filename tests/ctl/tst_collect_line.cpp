@@ -47,6 +47,7 @@ private Q_SLOTS:
     void threeDevicesOneGood();
     void thenClearOnlyWhatIsArchived();
     void aPortHeldByAnotherCollection();
+    void stoppedCollectionKeepsWhatFinished();
     void listKeepsTheSingleDeviceOfToday();
     void listEditedFromTheCommandLine();
 
@@ -234,6 +235,44 @@ void TestCollectLine::aPortHeldByAnotherCollection()
                  + fast())
                  .code,
         0);
+}
+
+// A collection the system stops (SIGTERM) keeps the devices it finished in
+// the archive and names the one that did not finish.
+void TestCollectLine::stoppedCollectionKeepsWhatFinished()
+{
+    SimulatorConfig quick;
+    quick.records = CallRecords::generate(5, 8, QDate(2023, 3, 1), 3);
+    SimulatorConfig slow;
+    slow.records = CallRecords::generate(400, 8, QDate(2023, 3, 1), 4);
+    slow.paceBaud = 1200; // some 60 s for the whole register
+    QVERIFY(simulate(5, quick) && simulate(6, slow));
+    QVERIFY(writeBytes(
+        dir->filePath(QStringLiteral("Devices.ini")), "[Quick]\nport=COM5\n[Slow]\nport=COM6\n"));
+    QProcess p;
+    QSignalSpy finished(&p, &QProcess::finished);
+    p.start(QStringLiteral(VOCARD_CTL_PROGRAM),
+        QStringList { QStringLiteral("collect"), QStringLiteral("--app-dir"), dir->path() }
+            + fast());
+    QVERIFY(p.waitForStarted(10000));
+    // Once Quick is in the archive and Slow is under way.
+    QTRY_VERIFY_WITH_TIMEOUT(sims.at(0)->sim->completed(VocardSimulator::Download) == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(sims.at(1)->sim->bytesSent() > 200, 30000);
+    QTest::qWait(500);
+    p.terminate();
+    QVERIFY(finished.wait(30000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY2(
+        lineOf(out, QStringLiteral("Quick")).endsWith(QStringLiteral(" done")), qPrintable(out));
+    QVERIFY2(lineOf(out, QStringLiteral("Slow")).endsWith(QStringLiteral("did not finish")),
+        qPrintable(out));
+    QVERIFY2(err.contains(QStringLiteral("not finished: Slow.")), qPrintable(err));
+    CallArchive archive;
+    QVERIFY(archive.open(archivePath()));
+    QCOMPARE(archive.devices(), QStringList { QStringLiteral("Quick") });
+    QCOMPARE(archive.callCount(), 5);
 }
 
 // A list whose one device is the settings' own changes nothing: the commands
