@@ -158,9 +158,9 @@ CtlCommand collectCommand()
         "reached is named and the others go on. Each device's export and dump go to\n"
         "--into (NAME.txt, NAME.bin). Ends with a table (device, calls received, calls new in\n"
         "the archive, alerts raised, result) on standard output; the exit code is the\n"
-        "highest of the devices'. Each device's access code is its systemd credential\n"
-        "vocard-code-NAME, else the one the system keeps for it (devices code), else\n"
-        "--code or the default code. Two collections never use one port at once: the later\n"
+        "highest of the devices'. Each device's access code is --code when given, else its\n"
+        "systemd credential vocard-code-NAME, else the one the system keeps for it (devices\n"
+        "code), else the default code. Two collections never use one port at once: the later\n"
         "waits (--archive-wait). Stopped by SIGTERM, it keeps what the finished devices\n"
         "gave and names those that did not finish.");
     c.options = downloadOptions();

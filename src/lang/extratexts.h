@@ -636,7 +636,9 @@
     X(MessCodiceNonRicordato,                                                                      \
         "The system cannot keep the access code of %1 (%2): type it each time.")                   \
     X(TitoloDispositivi, "Devices")                                                                \
-    X(MessPortaNonElencata, "The port %1 of the device is not in the port list: choose the port.")
+    X(MessPortaNonElencata, "The port %1 of the device is not in the port list: choose the port.") \
+    X(MessOrologioNonAnnotato,                                                                     \
+        "The clock was set, but the call archive did not note it for the list of devices: %1")
 
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \

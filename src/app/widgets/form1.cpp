@@ -179,7 +179,7 @@ Form1::Form1(Environment env, QWidget *parent)
             // For the list of devices.
             CallArchive archive(archiveOptions());
             if (!archive.open(archiveLocation()) || !archive.noteClockSet(m_archiveSettings.device))
-                m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessRegistroAvviso)
+                m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessOrologioNonAnnotato)
                                       .arg(archive.lastError().message));
         });
     connect(&m_deviceOps->registerReset(), &DeviceOperation::finished, this,
