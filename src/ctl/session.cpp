@@ -200,6 +200,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     // single device, the options still going over its values.
     const DeviceList::Load list = DeviceList::read(m_paths.readFile(DeviceList::fileName()));
     m_deviceListFound = list.found;
+    m_deviceListReadable = list.readable;
     m_deviceList = list.list;
     if (!list.readable)
         CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlElencoIlleggibile)
@@ -409,6 +410,12 @@ bool CtlSession::saveDeviceList(const DeviceList &list)
 {
     m_paths.makeDataDir();
     QString error;
+    if (!m_deviceListReadable) {
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlElencoNonScritto)
+                              .arg(QDir::toNativeSeparators(deviceListPath()),
+                                  CtlConsole::text(ExtraTexts::Key::NomeElencoIlleggibile)));
+        return false;
+    }
     if (!list.write(deviceListPath(), &error)) {
         CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlElencoNonScritto)
                               .arg(QDir::toNativeSeparators(deviceListPath()), error));

@@ -142,6 +142,7 @@ private:
     bool m_codeResolved = false;
     DeviceList m_deviceList;
     bool m_deviceListFound = false;
+    bool m_deviceListReadable = true; // a list that could not be read is never replaced
     QString m_listEntryName;
     std::unique_ptr<SecretStore> m_secrets;
     const QCommandLineParser *m_parser = nullptr;

@@ -638,7 +638,8 @@
     X(TitoloDispositivi, "Devices")                                                                \
     X(MessPortaNonElencata, "The port %1 of the device is not in the port list: choose the port.") \
     X(MessOrologioNonAnnotato,                                                                     \
-        "The clock was set, but the call archive did not note it for the list of devices: %1")
+        "The clock was set, but the call archive did not note it for the list of devices: %1")     \
+    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")
 
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \

@@ -345,6 +345,14 @@ void TestCollectLine::listEditedFromTheCommandLine()
                    "system keeps them.\n"));
     // An empty list is no list to collect from.
     QCOMPARE(ctl({ QStringLiteral("collect") }).code, 2);
+    // A file that cannot be read as a list is never replaced by one.
+    const QByteArray huge(5 * 1024 * 1024, '#');
+    QVERIFY(writeBytes(dir->filePath(QStringLiteral("Devices.ini")), huge));
+    const Run refused
+        = ctl({ QStringLiteral("devices"), QStringLiteral("add"), QStringLiteral("X") });
+    QCOMPARE(refused.code, 6);
+    QVERIFY2(refused.err.contains(QStringLiteral("cannot be read")), qPrintable(refused.err));
+    QCOMPARE(readBytes(dir->filePath(QStringLiteral("Devices.ini"))), huge);
 }
 
 QTEST_GUILESS_MAIN(TestCollectLine)

@@ -18,6 +18,7 @@ DevicePicker::DevicePicker(const DevicePickerControls &controls, Environment env
 {
     const DeviceList::Load load = DeviceList::read(m_env.readPath);
     m_list = load.list;
+    m_readable = load.readable;
     if (!load.readable)
         m_env.log->AggRegistro(m_texts.text(K::MessElencoIlleggibile)
                                    .arg(QDir::toNativeSeparators(m_env.readPath), load.error));
@@ -104,8 +105,8 @@ void DevicePicker::onChosen(int index)
 
 bool DevicePicker::write(const DeviceList &list)
 {
-    QString error;
-    if (!list.write(m_env.writePath, &error)) {
+    QString error = m_texts.text(K::NomeElencoIlleggibile);
+    if (!m_readable || !list.write(m_env.writePath, &error)) {
         m_env.dialogs->message(m_texts.text(K::MessElencoNonScritto)
                                    .arg(QDir::toNativeSeparators(m_env.writePath), error),
             QString(), Dialogs::Icon::Exclamation);

@@ -73,4 +73,5 @@ private:
     DeviceList m_list;
     QString m_chosen;
     bool m_filling = false;
+    bool m_readable = true; // a list that could not be read is never replaced
 };
