@@ -22,7 +22,7 @@ done
 bash "$here/scripts/setup.sh" >/dev/null
 BUILD_TYPE=Release bash "$here/scripts/build.sh" build-rel -DCMAKE_BUILD_TYPE=Release -- \
     bench_viewer bench_archive bench_alerts bench_retention bench_download bench_device \
-    bench_vocardsim vocardctl vocard-sim >/dev/null
+    bench_vocardsim bench_collect vocardctl vocard-sim >/dev/null
 bin="$here/build-rel/bin"
 [ -x "$bin/bench_vocardsim" ] || bin_sim="$(find "$here/build-rel" -name bench_vocardsim -type f | head -1)"
 bin_sim="${bin_sim:-$bin/bench_vocardsim}"
@@ -57,6 +57,7 @@ run retention-sqlite "$bin/bench_retention" "$calls" "$work"
 run download "$bin/bench_download" "$records"
 run device "$bin/bench_device"
 run vocardsim "$bin_sim" "$records"
+run collect "$bin/bench_collect" 8 "$download"
 
 if [ "$server" = 1 ] && ! pg="$(bash "$here/tools/bench/pg_cluster.sh" start "$work/pg" 55439)"; then
     echo "no PostgreSQL server could be started here: no server figures" >&2

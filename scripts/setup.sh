@@ -14,6 +14,7 @@ packages=(
     libgl-dev
     xvfb xauth imagemagick fonts-dejavu-core
     python3 clang-format man-db
+    qtkeychain-qt6-dev gnome-keyring dbus-bin dbus-daemon
     "$@"
 )
 

@@ -485,6 +485,22 @@ QStringList schema12()
     };
 }
 
+// Version 13: when each device's clock was last set, for the list of devices
+// (ISO 8601 UTC text, as every time of archiving). An archive of before takes
+// the time from the access log's lines of clock settings, which name the
+// device between quotes at the start of their details.
+QStringList schema13(const ArchiveDialect &dialect)
+{
+    return {
+        dialect.addColumn.arg(
+            QStringLiteral("devices"), QStringLiteral("clock_set_at VARCHAR(32)")),
+        QStringLiteral(
+            "UPDATE devices SET clock_set_at = (SELECT MAX(l.logged_at) FROM access_log l"
+            " WHERE l.action = 'clock-set' AND substr(l.details, 1, length(devices.name)"
+            " + 10) = 'device \"' || devices.name || '\" ')"),
+    };
+}
+
 } // namespace
 
 QString ArchiveIndex::createStatement() const
@@ -510,7 +526,7 @@ QList<QStringList> ArchiveSchema::upgrades(const ArchiveDialect &dialect)
 {
     return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(), schema6(dialect),
         schema7(), schema8(dialect), schema9(dialect), schema10(dialect), schema11(dialect),
-        schema12() };
+        schema12(), schema13(dialect) };
 }
 
 int ArchiveSchema::version()

@@ -1,3 +1,4 @@
+#include "archive/callarchive.h"
 #include "ctl/commands.h"
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
@@ -11,12 +12,18 @@ CtlExit setClock(CtlSession &s)
     s.setTimes(clock);
     const OperationOutcome outcome = runToEnd(
         clock, s.feedback(), [&] { clock.start(s.accessCode(), s.modello14(), s.byteConfig()); });
-    if (outcome == OperationOutcome::Success)
+    if (outcome == OperationOutcome::Success) {
         logDeviceAction(s, AccessEntry::Action::ClockSet,
             AccessDetails(AccessDetails::Kind::ClockSet)
                 .set(QLatin1String("device"), s.deviceName())
                 .set(QLatin1String("time"),
                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+        // For the list of devices; the clock is set whatever the archive says.
+        CallArchive archive(s.archiveOptions());
+        if (!archive.open(s.archiveLocation()) || !archive.noteClockSet(s.deviceName()))
+            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlOrologioNonAnnotato)
+                                  .arg(archive.lastError().message));
+    }
     return exitFor(outcome);
 }
 

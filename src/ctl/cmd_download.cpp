@@ -1,3 +1,4 @@
+#include "ctl/cmd_download.h"
 #include "archive/downloadfollowup.h"
 #include "ctl/cmd_alerts.h"
 #include "ctl/commands.h"
@@ -12,16 +13,6 @@
 #include <QDate>
 #include <QFileInfo>
 
-namespace {
-
-struct DownloadOptions {
-    int year = QDate::currentDate().year();
-    int repeatMs = DeviceTiming::ReplyRepeat;
-    int recordTimeoutMs = DeviceTiming::RecordDeadline;
-    bool thenClear = false;
-};
-
-// The command's own options, checked before anything is opened.
 CtlExit readDownloadOptions(const QCommandLineParser &p, DownloadOptions &o)
 {
     if (p.isSet(QStringLiteral("year"))) {
@@ -45,26 +36,9 @@ CtlExit readDownloadOptions(const QCommandLineParser &p, DownloadOptions &o)
     return CtlExit::Success;
 }
 
-} // namespace
-
-// The register download of the window's Acquisisci button, through the same
-// classes: the export file named on the command line, its dump beside it.
-CtlCommand downloadCommand()
+QList<QCommandLineOption> downloadOptions()
 {
-    CtlCommand c;
-    c.name = QStringLiteral("download");
-    c.synopsis = QStringLiteral("EXPORT.txt");
-    c.minArguments = c.maxArguments = 1;
-    c.description = QStringLiteral(
-        "Downloads the call register of the device into EXPORT.txt (tab-separated, one line\n"
-        "per call, the column titles in the language of the settings or of --lang) and the\n"
-        "raw records into the .bin file of the same name, exactly as the window does. Both\n"
-        "files are replaced only when the download completes; what a failed one received\n"
-        "is kept in EXPORT.partial.txt and EXPORT.partial.bin. A completed download is\n"
-        "also added to the call archive (--archive, --device; exit code 9 when that\n"
-        "fails, the files being written all the same). The records stay in the device\n"
-        "(see reset).");
-    c.options = {
+    return {
         { QStringLiteral("year"),
             QStringLiteral("Year of the first record; a record whose month comes before the\n"
                            "previous record's starts the next year (default: the current year).\n"
@@ -84,6 +58,26 @@ CtlCommand downloadCommand()
                 .arg(DeviceTiming::RecordDeadline),
             QStringLiteral("MS") },
     };
+}
+
+// The register download of the window's Acquisisci button, through the same
+// classes: the export file named on the command line, its dump beside it.
+CtlCommand downloadCommand()
+{
+    CtlCommand c;
+    c.name = QStringLiteral("download");
+    c.synopsis = QStringLiteral("EXPORT.txt");
+    c.minArguments = c.maxArguments = 1;
+    c.description = QStringLiteral(
+        "Downloads the call register of the device into EXPORT.txt (tab-separated, one line\n"
+        "per call, the column titles in the language of the settings or of --lang) and the\n"
+        "raw records into the .bin file of the same name, exactly as the window does. Both\n"
+        "files are replaced only when the download completes; what a failed one received\n"
+        "is kept in EXPORT.partial.txt and EXPORT.partial.bin. A completed download is\n"
+        "also added to the call archive (--archive, --device; exit code 9 when that\n"
+        "fails, the files being written all the same). The records stay in the device\n"
+        "(see reset).");
+    c.options = downloadOptions();
     c.check = [](CtlRun &run) {
         DownloadOptions o;
         if (const CtlExit bad = readDownloadOptions(run.parser, o); bad != CtlExit::Success)

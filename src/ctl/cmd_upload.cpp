@@ -7,6 +7,7 @@
 #include "rights/rightstables.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -71,6 +72,14 @@ CtlExit uploadRights(CtlSession &s, const UploadRequest &request)
         = runToEnd(upload, s.feedback(), [&] { upload.start(s.accessCode()); });
     if (outcome != OperationOutcome::Success)
         return exitFor(outcome);
+    if (const DeviceEntry *entry = s.listEntry()) {
+        // The list keeps the file the device was last given.
+        DeviceList list = s.deviceList();
+        DeviceEntry given = *entry;
+        given.rightsFile = QFileInfo(request.rightsFile).absoluteFilePath();
+        list.put(given);
+        s.saveDeviceList(list);
+    }
     return archiveUpload(s, text);
 }
 

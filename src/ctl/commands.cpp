@@ -9,6 +9,8 @@ const QList<CtlCommand> &ctlCommands()
         resetCommand(),
         downloadCommand(),
         archiveCommand(),
+        devicesCommand(),
+        collectCommand(),
     };
     return table;
 }

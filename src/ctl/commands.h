@@ -51,6 +51,8 @@ CtlCommand clockCommand();
 CtlCommand resetCommand();
 CtlCommand downloadCommand();
 CtlCommand archiveCommand();
+CtlCommand devicesCommand();
+CtlCommand collectCommand();
 
 // Every command, in the order --help lists them.
 const QList<CtlCommand> &ctlCommands();

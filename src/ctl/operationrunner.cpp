@@ -4,6 +4,7 @@
 #include "device/deviceoperation.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <optional>
 
 OperationOutcome runToEnd(
@@ -36,4 +37,29 @@ OperationOutcome runToEnd(
     for (const auto &c : connections)
         QObject::disconnect(c);
     return *outcome;
+}
+
+SecretStore::Result waitForSecret(const std::function<void(SecretStore::Done)> &call)
+{
+    QEventLoop loop;
+    std::optional<SecretStore::Result> result;
+    // The answer may come after the loop gave up: it finds nothing to fill.
+    auto box = std::make_shared<std::optional<SecretStore::Result> *>(&result);
+    auto quit = std::make_shared<QEventLoop *>(&loop);
+    call([box, quit](const SecretStore::Result &r) {
+        if (!*box)
+            return;
+        **box = r;
+        if (*quit)
+            (*quit)->quit();
+    });
+    if (!result) {
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    *box = nullptr;
+    *quit = nullptr;
+    if (!result)
+        return { SecretStore::Status::Unavailable, QString(), QStringLiteral("no answer") };
+    return *result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/secretstore.h"
 #include "device/operationfeedback.h"
 
 #include <functional>
@@ -13,3 +14,7 @@ class OperationFeedback;
 // go to standard error. An operation that ends inside start() is caught as well.
 OperationOutcome runToEnd(
     DeviceOperation &operation, OperationFeedback &feedback, const std::function<void()> &start);
+
+// Runs the event loop until the store answers the call (at most a minute: a
+// store that never answers is one that cannot be reached).
+SecretStore::Result waitForSecret(const std::function<void(SecretStore::Done)> &call);

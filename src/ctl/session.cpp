@@ -6,6 +6,7 @@
 #include "archive/serverlocation.h"
 #include "base/logging.h"
 #include "base/numericvalue.h"
+#include "ctl/operationrunner.h"
 #include "ctl/platform/terminal.h"
 #include "device/devicelink.h"
 #include "device/linesettings.h"
@@ -126,7 +127,10 @@ QList<QCommandLineOption> CtlSession::commonOptions()
             QStringLiteral("FILE|SERVER") },
         { QStringLiteral("device"),
             QStringLiteral("The name of the device in the call archive (default \"Vocard\"); "
-                           "two devices with different names never share calls."),
+                           "two devices with different names never share calls. A device of the "
+                           "device list (vocardctl devices) gives every setting of its entry: "
+                           "port, users, model, configuration byte, name in the archive and "
+                           "access code; the options given still go over them."),
             QStringLiteral("NAME") },
         { QStringLiteral("archive-wait"),
             QStringLiteral("How long an import or download waits for another program's import "
@@ -167,8 +171,9 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         m_paths = AppPaths::forApplicationDir(QDir(dir).absolutePath(), AppPaths::userConfigDir());
     }
 
+    m_parser = &parser;
     const SettingsLoad settings = readSettings(m_paths.settingsToRead());
-    const VocardSettings &stored = settings.values;
+    VocardSettings stored = settings.values;
     m_profile = DeviceProfile::load(m_paths.readFile(DeviceProfile::fileName()));
 
     // Language, first, so that every later message speaks it: the built-in
@@ -191,10 +196,38 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     }
     CtlConsole::setTexts(m_stringhe.extra());
 
+    // The device list: a device it names takes the place of the settings'
+    // single device, the options still going over its values.
+    const DeviceList::Load list = DeviceList::read(m_paths.readFile(DeviceList::fileName()));
+    m_deviceListFound = list.found;
+    m_deviceListReadable = list.readable;
+    m_deviceList = list.list;
+    if (!list.readable)
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlElencoIlleggibile)
+                              .arg(QDir::toNativeSeparators(deviceListPath()), list.error));
+    for (const QString &problem : list.problems)
+        CtlConsole::error(QStringLiteral("%1: %2").arg(DeviceList::fileName(), problem));
+    if (parser.isSet(QStringLiteral("device"))) {
+        if (const DeviceEntry *entry
+            = m_deviceList.find(parser.value(QStringLiteral("device")).trimmed())) {
+            m_listEntryName = entry->name;
+            stored.numUtenti = quint8(entry->users);
+            stored.modello14 = entry->model14;
+            stored.byteConfig = entry->config;
+        }
+    }
+
     // Port.
     m_portNumber = stored.previousPort;
+    if (const DeviceEntry *entry = listEntry()) {
+        if (entry->port.startsWith(QLatin1String("COM")))
+            m_portNumber = entry->port.mid(3).toInt();
+        else
+            m_portPath = entry->port;
+    }
     if (parser.isSet(QStringLiteral("port"))) {
         const QString port = parser.value(QStringLiteral("port")).trimmed();
+        m_portPath.clear();
         if (matches(QStringLiteral("(COM)?[0-9]{1,3}"), port)) {
             const auto n = NumericValue::to<int>(port.mid(port.at(0).isDigit() ? 0 : 3));
             if (!n || *n < 1 || *n > 255)
@@ -209,7 +242,9 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
 
     // Access code.
     m_code = m_profile.defaultCode;
-    if (parser.isSet(QStringLiteral("code"))) {
+    m_codeGiven = parser.isSet(QStringLiteral("code"));
+    m_codeResolved = m_codeGiven || !listEntry();
+    if (m_codeGiven) {
         QString code = parser.value(QStringLiteral("code"));
         if (code != QLatin1String("-"))
             CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlAvvisoCodice));
@@ -294,7 +329,12 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         m_archiveProblem = ArchiveSettings::fileName() + QStringLiteral(": ") + *why;
     }
     m_deviceName = archiveSettings.device;
-    if (parser.isSet(QStringLiteral("device"))) {
+    if (const DeviceEntry *entry = listEntry()) {
+        if (const auto why = ArchiveLimits::checkDevice(entry->archiveDevice(), texts()))
+            return badArguments(QStringLiteral("--device: ") + *why);
+        m_deviceName = entry->archiveDevice();
+        m_deviceNameGiven = true;
+    } else if (parser.isSet(QStringLiteral("device"))) {
         const QString name = parser.value(QStringLiteral("device")).trimmed();
         if (const auto why = ArchiveLimits::checkDevice(name, texts()))
             return badArguments(QStringLiteral("--device: ") + *why);
@@ -315,6 +355,89 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     return CtlExit::Success;
 }
 
+const QString &CtlSession::accessCode()
+{
+    if (!m_codeResolved) {
+        m_codeResolved = true;
+        if (const DeviceEntry *entry = listEntry())
+            m_code = accessCodeOf(*entry);
+    }
+    return m_code;
+}
+
+QString CtlSession::accessCodeOf(const DeviceEntry &entry)
+{
+    if (m_codeGiven)
+        return m_code;
+    const QString fallback = m_profile.defaultCode;
+    const auto valid
+        = [](const QString &code) { return matches(QStringLiteral("[0-9]{0,7}"), code); };
+    if (const std::optional<QString> credential = SecretStore::serviceCredential(entry.name)) {
+        if (valid(*credential))
+            return *credential;
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCodiceNonValido).arg(entry.name));
+        return fallback;
+    }
+    const SecretStore::Result r = waitForSecret(
+        [&](SecretStore::Done done) { secretStore().read(entry.name, std::move(done)); });
+    switch (r.status) {
+    case SecretStore::Status::Done:
+        if (valid(r.secret))
+            return r.secret;
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCodiceNonValido).arg(entry.name));
+        break;
+    case SecretStore::Status::Missing:
+        break;
+    case SecretStore::Status::Unavailable:
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCodiciNonRaggiungibili)
+                              .arg(entry.name, r.error, SecretStore::credentialName(entry.name)));
+        break;
+    }
+    return fallback;
+}
+
+const DeviceEntry *CtlSession::listEntry() const
+{
+    return m_listEntryName.isEmpty() ? nullptr : m_deviceList.find(m_listEntryName);
+}
+
+QString CtlSession::deviceListPath() const
+{
+    return m_paths.dataFile(DeviceList::fileName());
+}
+
+bool CtlSession::saveDeviceList(const DeviceList &list)
+{
+    m_paths.makeDataDir();
+    QString error;
+    if (!m_deviceListReadable) {
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlElencoNonScritto)
+                              .arg(QDir::toNativeSeparators(deviceListPath()),
+                                  CtlConsole::text(ExtraTexts::Key::NomeElencoIlleggibile)));
+        return false;
+    }
+    if (!list.write(deviceListPath(), &error)) {
+        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlElencoNonScritto)
+                              .arg(QDir::toNativeSeparators(deviceListPath()), error));
+        return false;
+    }
+    m_deviceList = list;
+    m_deviceListFound = true;
+    return true;
+}
+
+SecretStore &CtlSession::secretStore()
+{
+    if (!m_secrets)
+        m_secrets = SecretStore::system();
+    return *m_secrets;
+}
+
+void CtlSession::setSecretStore(std::unique_ptr<SecretStore> store)
+{
+    m_secrets = std::move(store);
+}
+
 QString CtlSession::portName() const
 {
     return m_portPath.isEmpty() ? QStringLiteral("COM%1").arg(m_portNumber) : m_portPath;
@@ -333,21 +456,27 @@ void CtlSession::setPortMaker(std::function<std::unique_ptr<SerialPort>()> maker
     m_portMaker = std::move(maker);
 }
 
+std::unique_ptr<SerialPort> CtlSession::linePort(const QString &port)
+{
+    std::unique_ptr<SerialPort> made;
+    if (m_portMaker) {
+        made = makePort();
+    } else {
+        auto qt = std::make_unique<QtSerialPortObject>(m_paths);
+        qt->setSettings(LineSettings::deviceLine());
+        if (!port.startsWith(QLatin1String("COM")))
+            qt->setPortPath(port);
+        made = std::move(qt);
+    }
+    made->setCommPort(port.startsWith(QLatin1String("COM")) ? port.mid(3).toInt() : 1);
+    return made;
+}
+
 DeviceLink &CtlSession::link()
 {
     if (!m_link) {
-        const auto linePort = [this]() -> std::unique_ptr<SerialPort> {
-            if (m_portMaker)
-                return makePort();
-            auto port = std::make_unique<QtSerialPortObject>(m_paths);
-            port->setSettings(LineSettings::deviceLine());
-            port->setPortPath(m_portPath);
-            return port;
-        };
-        m_comm1 = linePort();
-        m_comm2 = linePort();
-        for (SerialPort *port : { m_comm1.get(), m_comm2.get() })
-            port->setCommPort(m_portNumber);
+        m_comm1 = linePort(portName());
+        m_comm2 = linePort(portName());
         m_link = std::make_unique<DeviceLink>(*m_comm1, *m_comm2, m_profile.preamble);
     }
     return *m_link;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/devicelist.h"
+#include "app/secretstore.h"
 #include "archive/accesslog.h"
 #include "archive/callarchive.h"
 #include "base/activitylog.h"
@@ -62,13 +64,18 @@ public:
     const ExtraTexts &texts() const { return m_stringhe.extra(); }
     const DeviceProfile &profile() const { return m_profile; }
 
-    // The access code (never printed).
-    const QString &accessCode() const { return m_code; }
+    // The access code (never printed): --code; for a device of the list
+    // without it, its systemd credential, else the code the system keeps for
+    // it (asked for at first use); else the default code of Vocard.dev.
+    const QString &accessCode();
+    // The code of a device of the list, by the same rule (collect).
+    QString accessCodeOf(const DeviceEntry &entry);
     quint8 numUtenti() const { return m_numUtenti; }
     bool modello14() const { return m_modello14; }
     quint8 byteConfig() const { return m_byteConfig; }
     // Give-up time of an upload that hears nothing (ms).
     int giveUpMs() const { return m_giveUpMs; }
+    int answerTimeoutMs() const { return m_answerTimeoutMs; }
 
     // The call archive: --archive, or VocardArchive.sqlite beside the settings.
     QString archiveLocation() const { return m_archiveLocation; }
@@ -89,6 +96,21 @@ public:
     // "COM3", or the device path given.
     QString portName() const;
 
+    // The device list beside the settings (empty when there is none), and the
+    // entry --device named in it (nullptr: the settings' single device).
+    const DeviceList &deviceList() const { return m_deviceList; }
+    bool deviceListFound() const { return m_deviceListFound; }
+    const DeviceEntry *listEntry() const;
+    // Where the list is written, and writing it (said on failure).
+    QString deviceListPath() const;
+    bool saveDeviceList(const DeviceList &list);
+    // The store of the access codes; tests give their own.
+    SecretStore &secretStore();
+    void setSecretStore(std::unique_ptr<SecretStore> store);
+    // Whether --code was given (then it is the code of every device).
+    bool codeGiven() const { return m_codeGiven; }
+    const QCommandLineParser *parser() const { return m_parser; }
+
     CtlDialogs &dialogs() { return m_dialogs; }
     CtlFeedback &feedback() { return m_feedback; }
     ActivityLog &log() { return m_log; }
@@ -99,6 +121,9 @@ public:
     // upload --resend-interval and --give-up).
     void setTimes(CommandExchange &operation) const;
     void setTimes(RightsUpload &upload) const;
+    // A port object of the device line on a port ("COM3" or a path), for a
+    // link of one's own (collect: a link per device).
+    std::unique_ptr<SerialPort> linePort(const QString &port);
     // A port object for probing (the port scan); not the one of the link.
     std::unique_ptr<SerialPort> makePort();
     // Every port object comes from maker from now on (tests put fakes in).
@@ -113,6 +138,14 @@ private:
     CtlFeedback m_feedback;
 
     QString m_code;
+    bool m_codeGiven = false;
+    bool m_codeResolved = false;
+    DeviceList m_deviceList;
+    bool m_deviceListFound = false;
+    bool m_deviceListReadable = true; // a list that could not be read is never replaced
+    QString m_listEntryName;
+    std::unique_ptr<SecretStore> m_secrets;
+    const QCommandLineParser *m_parser = nullptr;
     int m_portNumber = 1;
     QString m_portPath;
     quint8 m_numUtenti = 8;

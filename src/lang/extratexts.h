@@ -654,6 +654,69 @@
         "together) in a category or to prefixes, a warning at 80 % and an alert at 100 %. For "    \
         "example, 10 mobile calls a month for user 5:")
 
+// The device list, the codes the system keeps and the collection of every register.
+#define VOCARD_EXTRA_KEYS_DEVICES(X)                                                               \
+    X(FaseScritturaOrologio, "noting the clock setting")                                           \
+    X(ColSito, "Site")                                                                             \
+    X(ColPorta, "Port")                                                                            \
+    X(ColUltimoScarico, "Last download")                                                           \
+    X(ColUltimoInvio, "Last upload of rights")                                                     \
+    X(ColFileDiritti, "Rights file")                                                               \
+    X(ColOrologioImpostato, "Clock set")                                                           \
+    X(ColChiamate30Giorni, "Calls (30 days)")                                                      \
+    X(CtlElencoIlleggibile, "vocardctl: the device list %1 cannot be read (%2); it is left out.")  \
+    X(CtlElencoNonScritto, "vocardctl: the device list %1 cannot be written (%2).")                \
+    X(CtlCodiceNonValido,                                                                          \
+        "vocardctl: the access code kept for %1 is not 0 to 7 digits; the default code is used.")  \
+    X(CtlCodiciNonRaggiungibili,                                                                   \
+        "vocardctl: %1: the system's store of access codes cannot be reached (%2); give the code " \
+        "with --code - or as the service credential %3. The default code is used.")                \
+    X(CtlDispositivoEsiste, "the device list already holds %1 (devices set changes it)")           \
+    X(CtlDispositivoIgnoto, "no device %1 in the device list")                                     \
+    X(CtlDispositivoAggiunto, "Device %1 added to %2.")                                            \
+    X(CtlDispositivoAggiornato, "Device %1 changed in %2.")                                        \
+    X(CtlDispositivoTolto, "Device %1 taken out of the device list.")                              \
+    X(CtlCodiceNonTolto,                                                                           \
+        "vocardctl: the access code of %1 could not be taken out of the system's store (%2).")     \
+    X(CtlCodiceDimenticato, "The access code of %1 is no longer kept.")                            \
+    X(CtlCodiceNonConservato,                                                                      \
+        "vocardctl: the system cannot keep the access code of %1 (%2); give it with --code - or "  \
+        "as a service credential.")                                                                \
+    X(CtlCodiceConservato, "The access code of %1 is kept by the system.")                         \
+    X(CtlOrologioNonAnnotato,                                                                      \
+        "vocardctl: warning: the archive did not note the clock setting: %1.")                     \
+    X(CtlPortaOccupata, "the port %1 is in use by another collection")                             \
+    X(CtlRaccoltaInizio, "download on %1")                                                         \
+    X(CtlRaccoltaInterrotta, "stopped before the end")                                             \
+    X(CtlNessunElenco, "no device list (%1): add devices with vocardctl devices add")              \
+    X(CtlEsitoOk, "done")                                                                          \
+    X(CtlEsitoSvuotato, "done, register cleared")                                                  \
+    X(CtlEsitoFallito, "failed (%1): %2")                                                          \
+    X(CtlEsitoNonFinito, "did not finish")                                                         \
+    X(CtlRaccoltaNonFinita, "vocardctl: not finished: %1.")                                        \
+    X(CtlRaccoltaFermata, "vocardctl: the collection was stopped.")                                \
+    X(ColNuoveInArchivio, "New in archive")                                                        \
+    X(ColEsito, "Result")                                                                          \
+    X(PulsSalvaDispositivo, "Save device")                                                         \
+    X(PulsDispositivi, "Devices...")                                                               \
+    X(PulsRicordaCodice, "Remember the code")                                                      \
+    X(NomeDispositivoImpostazioni, "(the settings' device)")                                       \
+    X(MessElencoIlleggibile, "The device list %1 cannot be read (%2); it is left out.")            \
+    X(MessElencoNonScritto, "The device list %1 cannot be written (%2).")                          \
+    X(MessCodiciNonRaggiungibili,                                                                  \
+        "%1: the system's store of access codes cannot be reached (%2): type the code.")           \
+    X(MessNomeDispositivo, "Name of the device in the list:")                                      \
+    X(MessDispositivoEsiste, "The device list already holds %1.")                                  \
+    X(MessDispositivoSalvato, "Device %1 saved in the device list.")                               \
+    X(MessCodiceRicordato, "The access code of %1 is kept by the system.")                         \
+    X(MessCodiceNonRicordato,                                                                      \
+        "The system cannot keep the access code of %1 (%2): type it each time.")                   \
+    X(TitoloDispositivi, "Devices")                                                                \
+    X(MessPortaNonElencata, "The port %1 of the device is not in the port list: choose the port.") \
+    X(MessOrologioNonAnnotato,                                                                     \
+        "The clock was set, but the call archive did not note it for the list of devices: %1")     \
+    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")
+
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \
     VOCARD_EXTRA_KEYS_FIRST(X)                                                                     \
@@ -662,7 +725,8 @@
     VOCARD_EXTRA_KEYS_PRIVACY(X)                                                                   \
     VOCARD_EXTRA_KEYS_ALERTS(X)                                                                    \
     VOCARD_EXTRA_KEYS_LOG(X)                                                                       \
-    VOCARD_EXTRA_KEYS_RULES(X)
+    VOCARD_EXTRA_KEYS_RULES(X)                                                                     \
+    VOCARD_EXTRA_KEYS_DEVICES(X)
 
 class ExtraTexts {
 public:

@@ -232,6 +232,7 @@ inline bool toVersion9(CallArchive &archive)
         QStringLiteral("ALTER TABLE downloads DROP COLUMN alerts_due"),
         QStringLiteral("ALTER TABLE access_log DROP COLUMN db_user"),
         QStringLiteral("ALTER TABLE access_log DROP COLUMN line_hash"),
+        QStringLiteral("ALTER TABLE devices DROP COLUMN clock_set_at"),
         QStringLiteral("DELETE FROM schema_version"),
         QStringLiteral("INSERT INTO schema_version(version) VALUES (9)"),
     };

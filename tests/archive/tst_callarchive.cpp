@@ -1,3 +1,4 @@
+#include "archive/accesslog.h"
 #include "archive/archivedialect.h"
 #include "archive/archiveroles.h"
 #include "archive/archiveschema.h"
@@ -377,6 +378,49 @@ private slots:
         QCOMPARE(archive.lastError().kind, ArchiveError::Kind::TooNew);
     }
 
+    // What the list of devices reads: the last download (not an import), the
+    // last upload, the clock setting and the calls of 30 days; an archive of
+    // before the clock was noted takes it from the access log's lines, of its
+    // own device only ("A" is not "AB").
+    void deviceActivity()
+    {
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(m_path));
+            QVERIFY(archive.addRegister(batchOf("A", registerOf("abc"))).complete);
+            QVERIFY(archive.addRegister(batchOf("AB", registerOf("x"))).complete);
+            QVERIFY(archive.storeRightsSet("A", QStringLiteral("names\r\n"),
+                QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC)));
+            const auto none = archive.deviceActivity("Nowhere", QDate(2024, 5, 2));
+            QVERIFY(none && !none->known);
+            const auto a = archive.deviceActivity("A", QDate(2024, 5, 2));
+            QVERIFY(a && a->known);
+            QVERIFY(a->lastDownload.isValid());
+            QCOMPARE(a->lastDownloadRecords, qint64(3));
+            QCOMPARE(a->lastUpload, QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC));
+            QVERIFY(!a->lastClock.isValid());
+            const QDateTime at(QDate(2024, 5, 2), QTime(9, 30), Qt::UTC);
+            QVERIFY(archive.noteClockSet("A", at));
+            QCOMPARE(archive.deviceActivity("A", QDate(2024, 5, 2))->lastClock, at);
+
+            // As an archive of version 10 keeps it: only the access log knows.
+            QSqlQuery q(archive.database());
+            q.prepare("INSERT INTO access_log(logged_at, os_user, host, program, action, details) "
+                      "VALUES (?, 'anna', 'pc', 'vocardctl', 'clock-set', ?)");
+            q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+            q.addBindValue(QStringLiteral("device \"AB\" set to 2024-05-03 10:00"));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec("ALTER TABLE devices DROP COLUMN clock_set_at"));
+            QVERIFY(q.exec("UPDATE schema_version SET version = 10"));
+        }
+        CallArchive archive;
+        QVERIFY(archive.open(m_path));
+        QVERIFY(!archive.deviceActivity("A", QDate(2024, 5, 2))->lastClock.isValid());
+        const auto ab = archive.deviceActivity("AB", QDate(2024, 5, 2));
+        QVERIFY(ab->lastClock.isValid());
+        QVERIFY(qAbs(ab->lastClock.secsTo(QDateTime::currentDateTimeUtc())) < 300);
+    }
+
     // A file of the first schema version: read as it is by an export, brought
     // up to date by the first program that writes.
     void olderSchemaReadThenUpgraded()
@@ -396,6 +440,7 @@ private slots:
             QVERIFY(q.exec("DROP TABLE alert_rule_texts"));
             QVERIFY(q.exec("ALTER TABLE access_log DROP COLUMN db_user"));
             QVERIFY(q.exec("ALTER TABLE access_log DROP COLUMN line_hash"));
+            QVERIFY(q.exec("ALTER TABLE devices DROP COLUMN clock_set_at"));
             QVERIFY(q.exec("UPDATE schema_version SET version = 1"));
         }
         {
@@ -447,6 +492,7 @@ private slots:
             // As an archive of before this version left it.
             QSqlQuery q(archive.database());
             QVERIFY(q.exec("DROP TABLE category_colours"));
+            QVERIFY(q.exec("ALTER TABLE devices DROP COLUMN clock_set_at"));
             QVERIFY(q.exec("UPDATE schema_version SET version = 11"));
         }
         {

@@ -109,7 +109,8 @@ class TstCallView : public QObject {
             statements << "DROP TABLE alerts"
                        << "DROP TABLE alert_rule_texts"
                        << "ALTER TABLE access_log DROP COLUMN db_user"
-                       << "ALTER TABLE access_log DROP COLUMN line_hash";
+                       << "ALTER TABLE access_log DROP COLUMN line_hash"
+                       << "ALTER TABLE devices DROP COLUMN clock_set_at";
             if (beforeCounts)
                 statements << "DROP TABLE call_days"
                            << "DROP TABLE call_prefixes";

@@ -42,6 +42,7 @@ GOALS = [
     ('alerts', r'the same recheck again', 5, 's'),
     ('alerts', r'the rules alone on', 0.1, 's'),
     ('retention', r'retention applied', 10, 's'),
+    ('collect', r'N devices side by side / the slowest single device', 1.3, 'x'),
     ('retention', r'in N steps of N ids; the longest', 1.5, 's'),
 ]
 # Where a server's figures have goals of their own (the issue on scale sets
@@ -64,6 +65,9 @@ def figures_of(name, text):
         if re.search(r'/ no rule firing:\s*' + NUMBER, line):
             m = re.search(r'/ no rule firing:\s*' + NUMBER, line)
             unit = 'x'
+        elif re.search(r'/ the slowest single device:\s*' + NUMBER, line):
+            m = re.search(r'/ the slowest single device:\s*' + NUMBER, line)
+            unit = 'x'
         elif re.search(r'\(' + NUMBER + r' %\)', line) and 'disk' in line:
             m = re.search(r'\(' + NUMBER + r' %\)', line)
             unit = '%'
@@ -76,7 +80,8 @@ def figures_of(name, text):
         label = re.sub(r'[\s:]+$', '', label.strip())
         label = re.sub(r'\s+', ' ', label)
         if unit == 'x':
-            label = label + ' / no rule firing'
+            label = label + (' / the slowest single device' if 'slowest single' in line
+                             else ' / no rule firing')
         value = float(m.group(1))
         unit = unit or m.group(2)
         key = name + ': ' + label

@@ -1,5 +1,8 @@
 #include "app/widgets/form1.h"
 
+#include "app/deviceoverview.h"
+#include "app/widgets/devicepicker.h"
+
 #include "app/settings.h"
 #include "archive/accesslog.h"
 #include "archive/archivewriter.h"
@@ -31,15 +34,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QTableWidget>
+#include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <utility>
 
 namespace {
@@ -132,6 +140,31 @@ Form1::Form1(Environment env, QWidget *parent)
     connect(&m_registerPanel->download(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
     m_archiveWriter = new ArchiveWriter(this);
+    m_settingsDevice = m_archiveSettings.device;
+    DevicePicker::Environment pickerEnv;
+    pickerEnv.readPath = m_env.paths.readFile(DeviceList::fileName());
+    pickerEnv.writePath = m_env.paths.dataFile(DeviceList::fileName());
+    pickerEnv.dialogs = &dialogs;
+    pickerEnv.log = &m_log;
+    pickerEnv.secrets = m_env.makeSecretStore ? m_env.makeSecretStore() : SecretStore::system();
+    pickerEnv.current = [this] { return currentDevice(); };
+    pickerEnv.apply = [this](const DeviceEntry *entry) { applyDevice(entry); };
+    pickerEnv.code = [this] { return ui.TextPass->text(); };
+    pickerEnv.setCode = [this](const QString &code) { ui.TextPass->setText(code); };
+    pickerEnv.showTable = [this](const QList<DeviceEntry> &devices) { showDevices(devices); };
+    pickerEnv.settingsDevice = m_settingsDevice;
+    m_devicePicker
+        = new DevicePicker(DevicePickerControls { ui.ScegliDispositivo, ui.SalvaDispositivo,
+                               ui.PulsDispositivi, ui.RicordaCodice },
+            std::move(pickerEnv), this);
+    // A command the device accepted: its code may be remembered.
+    for (DeviceOperation *op :
+        std::initializer_list<DeviceOperation *> { &m_registerPanel->download(),
+            &m_deviceOps->upload(), &m_deviceOps->clockSetting(), &m_deviceOps->registerReset() })
+        connect(op, &DeviceOperation::finished, this, [this](OperationOutcome outcome) {
+            if (outcome == OperationOutcome::Success)
+                m_devicePicker->commandAccepted();
+        });
     m_deviceOps->setClearHandler([this] { svuotaRegistro(); });
     m_deviceOps->setUploadConfirmation([this] { return confermaInvio(); });
     connect(&m_deviceOps->upload(), &DeviceOperation::finished, this,
@@ -140,13 +173,18 @@ Form1::Form1(Environment env, QWidget *parent)
     // when it cannot take the line.
     connect(&m_deviceOps->clockSetting(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) {
-            if (outcome == OperationOutcome::Success)
-                logDeviceAction(AccessEntry::Action::ClockSet,
-                    AccessDetails(AccessDetails::Kind::ClockSet)
-                        .set(QLatin1String("device"), m_archiveSettings.device)
-                        .set(QLatin1String("time"),
-                            QDateTime::currentDateTime().toString(
-                                QStringLiteral("yyyy-MM-dd HH:mm"))));
+            if (outcome != OperationOutcome::Success)
+                return;
+            logDeviceAction(AccessEntry::Action::ClockSet,
+                AccessDetails(AccessDetails::Kind::ClockSet)
+                    .set(QLatin1String("device"), m_archiveSettings.device)
+                    .set(QLatin1String("time"),
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+            // For the list of devices.
+            CallArchive archive(archiveOptions());
+            if (!archive.open(archiveLocation()) || !archive.noteClockSet(m_archiveSettings.device))
+                m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessOrologioNonAnnotato)
+                                      .arg(archive.lastError().message));
         });
     connect(&m_deviceOps->registerReset(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) {
@@ -212,6 +250,7 @@ void Form1::applyLanguage(const QString &path)
     m_extraTexts.loadLanguageFile(path);
     m_qtTranslation.apply(QtTranslation::localeOf(path));
     ui.PulsArchivio->setText(m_extraTexts.text(ExtraTexts::Key::PulsArchivio));
+    m_devicePicker->setTexts(m_extraTexts);
     if (m_archiveWindow)
         m_archiveWindow->setLanguage(m_stringhe, path);
 }
@@ -437,6 +476,7 @@ void Form1::onUploadFinished(OperationOutcome outcome)
     m_env.paths.makeDataDir();
     const QString device = m_archiveSettings.device;
     const ArchiveError error = UploadedRights::store(archiveLocation(), device, text, m_extraTexts);
+    m_devicePicker->rightsGiven(m_rightsFiles->FileNumeri());
     if (!error.isError()) {
         m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessDirittiArchiviati).arg(device));
         archiveChanged();
@@ -592,4 +632,77 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     chiusura();
     event->accept();
+}
+
+DeviceEntry Form1::currentDevice() const
+{
+    DeviceEntry e;
+    const int port = m_portSelector->selectedPort();
+    e.port = QStringLiteral("COM%1").arg(port > 0 ? port : m_previousPort);
+    e.users = m_tables.NumUtenti();
+    e.model14 = m_params.Modello14;
+    e.config = m_params.ByteConfig;
+    return e;
+}
+
+void Form1::applyDevice(const DeviceEntry *entry)
+{
+    m_archiveSettings.device = entry ? entry->archiveDevice() : m_settingsDevice;
+    if (!entry)
+        return;
+    if (entry->port.startsWith(QLatin1String("COM"))) {
+        const int index = ui.ScegliPorta->findData(entry->port.mid(3).toInt());
+        if (index >= 0)
+            ui.ScegliPorta->setCurrentIndex(index);
+        else
+            m_log.AggRegistro(
+                m_extraTexts.text(ExtraTexts::Key::MessPortaNonElencata).arg(entry->port));
+    } else {
+        m_log.AggRegistro(
+            m_extraTexts.text(ExtraTexts::Key::MessPortaNonElencata).arg(entry->port));
+    }
+    const int users = ui.ScegliNumUtenti->findData(entry->users);
+    if (users >= 0)
+        ui.ScegliNumUtenti->setCurrentIndex(users);
+    m_paramsPanel->setModello14Box(entry->model14);
+    m_paramsPanel->ImpostaBitConfig(entry->config);
+}
+
+void Form1::showDevices(const QList<DeviceEntry> &devices)
+{
+    auto *dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("DeviceTable"));
+    dialog->setWindowTitle(m_extraTexts.text(ExtraTexts::Key::TitoloDispositivi));
+    auto *table = new QTableWidget(dialog);
+    table->setObjectName(QStringLiteral("DeviceTableView"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const QStringList headers = DeviceOverview::headers(m_extraTexts);
+    table->setColumnCount(int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(table);
+    dialog->resize(900, 300);
+    dialog->show();
+    // The archive is read on a thread of its own: the window never waits for it.
+    const QString location = archiveLocation();
+    const ExtraTexts texts = m_extraTexts;
+    auto result = std::make_shared<DeviceOverview>();
+    QThread *thread
+        = QThread::create([=] { *result = DeviceOverview::read(devices, location, texts); });
+    QPointer<QTableWidget> shown(table);
+    connect(thread, &QThread::finished, this, [this, thread, result, shown] {
+        thread->deleteLater();
+        if (!shown)
+            return;
+        const QList<QStringList> cells = result->cells();
+        shown->setRowCount(int(cells.size()));
+        for (int r = 0; r < cells.size(); ++r)
+            for (int c = 0; c < cells.at(r).size(); ++c)
+                shown->setItem(r, c, new QTableWidgetItem(cells.at(r).at(c)));
+        shown->resizeColumnsToContents();
+        if (!result->archiveError.isEmpty())
+            m_log.AggRegistro(result->archiveError);
+    });
+    thread->start();
 }

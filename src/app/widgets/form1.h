@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/archivesettings.h"
+#include "app/devicelist.h"
+#include "app/secretstore.h"
 #include "app/widgets/form1layout.h"
 #include "archive/accesslog.h"
 #include "archive/callarchive.h"
@@ -27,6 +29,7 @@ class ArchiveWriter;
 class DevControlsBinder;
 class DeviceLink;
 class DeviceOperationsBinder;
+class DevicePicker;
 class Dialogs;
 class LanguageListBinder;
 class ParamsPanel;
@@ -53,6 +56,8 @@ public:
         std::function<QDate()> today;
         // Where the maintainers' string-class generator works; empty for its default.
         QString devFolder;
+        // The store of the devices' access codes; by default the system's.
+        std::function<std::unique_ptr<SecretStore>()> makeSecretStore;
     };
 
     explicit Form1(Environment env, QWidget *parent = nullptr);
@@ -90,6 +95,8 @@ public:
 
     // Whether a download's calls are still on their way into the archive.
     bool archiving() const;
+    // The device list beside the port list.
+    DevicePicker &devicePicker() { return *m_devicePicker; }
 
     // Opens (or brings forward) the call archive window.
     ArchiveWindow &showArchive();
@@ -127,6 +134,12 @@ private:
     // write it is only noted in the activity log).
     void logDeviceAction(AccessEntry::Action action, const AccessDetails &details);
     void archiveEntryNames();
+    // The device list's entry into the fields (nullptr: the settings' device).
+    void applyDevice(const DeviceEntry *entry);
+    DeviceEntry currentDevice() const;
+    // The table of the devices with what the archive knows, read off the
+    // window's thread.
+    void showDevices(const QList<DeviceEntry> &devices);
 
     Environment m_env;
     Form1Controls ui;
@@ -156,6 +169,8 @@ private:
     ArchiveWindow *m_archiveWindow = nullptr;
     // Downloads' calls are stored off the window's thread, one after the other.
     ArchiveWriter *m_archiveWriter = nullptr;
+    DevicePicker *m_devicePicker = nullptr;
+    QString m_settingsDevice; // the name Archive.ini gives the device
 
     int m_previousPort = 1;
     bool m_closed = false;

@@ -364,6 +364,14 @@ Form1Controls buildForm1Layout(QWidget *form)
         QStringLiteral("File della lingua - language file"));
     c.EleFileLingua
         = place<QListWidget>(c.FrameLingua, "EleFileLingua", twips(240, 360, 3375, 1035));
+    // Below the frames, where the legacy layout left room.
+    c.RicordaCodice = button(c.Frame3, "RicordaCodice", twips(120, 5445, 1815, 300),
+        QStringLiteral("Ricorda il codice"));
+    c.ScegliDispositivo = dropDown(c.Frame3, "ScegliDispositivo", twips(4200, 5445, 1815, 300));
+    c.SalvaDispositivo = button(c.Frame3, "SalvaDispositivo", twips(6075, 5445, 1005, 300),
+        QStringLiteral("Salva dispositivo"));
+    c.PulsDispositivi = button(
+        c.Frame3, "PulsDispositivi", twips(7125, 5445, 930, 300), QStringLiteral("Dispositivi"));
 
     // Tab 3: information
     c.Text1 = textBox(pages[3], "Text1", onPage(240, 480, 8175, 5895));

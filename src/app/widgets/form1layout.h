@@ -60,6 +60,11 @@ struct Form1Controls {
     QComboBox *ComboAnno;
     QGroupBox *FrameLingua;
     QListWidget *EleFileLingua;
+    // the device list, below the port and language frames
+    QComboBox *ScegliDispositivo;
+    QPushButton *SalvaDispositivo, *PulsDispositivi;
+    QPushButton
+        *RicordaCodice; // the code of TextPass into the system's store, for the device chosen
     // tab 3: information
     QPlainTextEdit *Text1;
     // developer controls, below the bottom edge of the window

@@ -1,0 +1,83 @@
+#include "archive/callarchive.h"
+
+#include <QSqlQuery>
+
+// The activity of the devices, beside the rest of the archive (callarchive.cpp).
+
+namespace {
+
+using K = ExtraTexts::Key;
+
+QDateTime isoTime(const QVariant &value)
+{
+    return value.isNull() ? QDateTime() : QDateTime::fromString(value.toString(), Qt::ISODate);
+}
+
+} // namespace
+
+bool CallArchive::noteClockSet(const QString &device, const QDateTime &at)
+{
+    m_error = {};
+    if (!isOpen() || refuseDevice(device) || !begin())
+        return false;
+    const std::optional<qint64> dev = deviceId(device, true);
+    if (!dev)
+        return rollback(), false;
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("UPDATE devices SET clock_set_at = ? WHERE id = ?"));
+    q.addBindValue(at.toUTC().toString(Qt::ISODate));
+    q.addBindValue(*dev);
+    if (!exec(q, phrase(K::FaseScritturaOrologio)))
+        return rollback(), false;
+    return commit();
+}
+
+std::optional<CallArchive::DeviceActivity> CallArchive::deviceActivity(
+    const QString &device, const QDate &today)
+{
+    m_error = {};
+    DeviceActivity a;
+    const std::optional<qint64> dev = deviceId(device, false);
+    if (!dev)
+        return std::nullopt;
+    if (*dev == 0)
+        return a;
+    a.known = true;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(
+        QStringLiteral("SELECT archived_at, records_received, calls_added FROM downloads"
+                       " WHERE device_id = ? AND kind = 'download' ORDER BY id DESC LIMIT 1"));
+    q.addBindValue(*dev);
+    if (!exec(q, phrase(K::FaseLetturaDispositivo)))
+        return std::nullopt;
+    if (q.next()) {
+        a.lastDownload = isoTime(q.value(0));
+        a.lastDownloadRecords = q.value(1).toLongLong();
+        a.lastDownloadCalls = q.value(2).toLongLong();
+    }
+    q.prepare(QStringLiteral("SELECT MAX(stored_at) FROM rights_sets WHERE device_id = ?"));
+    q.addBindValue(*dev);
+    if (!exec(q, phrase(K::FaseLetturaDispositivo)))
+        return std::nullopt;
+    if (q.next())
+        a.lastUpload = isoTime(q.value(0));
+    // The time of a call is the number YYYYMMDDhhmm of the device's clock.
+    const qint64 from
+        = today.addDays(1 - RecentDays).toString(QStringLiteral("yyyyMMdd")).toLongLong() * 10000;
+    q.prepare(QStringLiteral(
+        "SELECT COUNT(user_no) FROM records WHERE device_id = ? AND called_at >= ?"));
+    q.addBindValue(*dev);
+    q.addBindValue(from);
+    if (!exec(q, phrase(K::FaseLetturaDispositivo)))
+        return std::nullopt;
+    if (q.next())
+        a.recentCalls = q.value(0).toLongLong();
+    // Missing from an archive read as it is, of a version before the column.
+    QSqlQuery clock(database());
+    clock.prepare(QStringLiteral("SELECT clock_set_at FROM devices WHERE id = ?"));
+    clock.addBindValue(*dev);
+    if (clock.exec() && clock.next())
+        a.lastClock = isoTime(clock.value(0));
+    return a;
+}
