@@ -13,10 +13,7 @@ struct ArchivedCall {
     int user = 0;
     QString digits; // the dialled number as symbols
     std::optional<int> year; // none where the month byte is out of range
-    QDateTime calledAt; // invalid where the record holds no real date and time
+    QDateTime calledAt; // invalid where the record holds no real date and time (see
+                        // PackedCallTime)
     QByteArray raw; // the 16 bytes of the record
-
-    // calledAt as the archive stores it (YYYYMMDDhhmm), and back.
-    static qint64 packTime(const QDate &date, int hour, int minute);
-    static QDateTime unpackTime(qint64 packed);
 };

@@ -1,6 +1,7 @@
 #include "archive/archiveroles.h"
 
 #include "archive/callarchive.h"
+#include "archive/numbermask.h"
 
 #include <QSqlQuery>
 
@@ -53,20 +54,9 @@ QStringList ArchiveRoles::statements(const QString &database)
     QStringList out;
     out << createRole(n.operatorRole) << createRole(n.viewer) << createRole(n.auditor);
 
-    // The calls as a viewer reads them: the columns of records, the raw record
-    // (which holds the digits too) left out, and each number as a masked view
-    // shows it: the digits retention deleted and then as many more as the
-    // deepest policy hides (3 without one) turned to "x". It follows the
-    // policy as it is at each reading. A view reads with its owner's rights,
-    // so the viewer needs none on records.
-    out << QStringLiteral(
-        "CREATE OR REPLACE VIEW records_masked AS SELECT id, series_id, download_id, "
-        "device_id, CAST(NULL AS BYTEA) AS raw, user_no, CASE WHEN length(w) > h THEN "
-        "substr(w, 1, length(w) - h) || repeat('x', h) ELSE repeat('x', length(w)) END AS "
-        "digits, call_year, called_at, category, CAST(0 AS SMALLINT) AS hidden FROM (SELECT "
-        "r.*, r.digits || repeat('x', COALESCE(r.hidden, 0)) AS w, GREATEST(COALESCE((SELECT "
-        "MAX(p.mask_digits) FROM retention_policy p), 3), COALESCE(r.hidden, 0)) AS h FROM "
-        "records r) m");
+    // The view follows the policy as it is at each reading. A view reads with
+    // its owner's rights, so the viewer needs none on records.
+    out << NumberMask::serverViewStatement();
 
     // From a clean slate, so a second run takes back what a role no longer has.
     for (const QString &role : { op, viewer, auditor })

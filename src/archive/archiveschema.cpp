@@ -1,7 +1,5 @@
 #include "archive/archiveschema.h"
 
-#include "archive/callsummary.h"
-
 namespace {
 
 ArchiveIndex deviceIndex()
@@ -138,7 +136,15 @@ QStringList schema3()
                        " PRIMARY KEY (day, device_id, user_no, lead))"),
         QStringLiteral("DELETE FROM call_prefixes"),
         QStringLiteral("DELETE FROM call_days"),
-        CallSummary::countAllStatement(),
+        // Every call counted as CallSummary counted them then, frozen here.
+        QStringLiteral("INSERT INTO call_days(day, device_id, user_no, lead, calls)"
+                       " SELECT s.day, s.device_id, s.user_no, s.lead, COUNT(*) FROM ("
+                       "SELECT COALESCE(r.called_at / 10000, 0) AS day, r.device_id, r.user_no,"
+                       " COALESCE((SELECT p.prefix FROM call_prefixes p"
+                       " WHERE substr(r.digits, 1, length(p.prefix)) = p.prefix"
+                       " ORDER BY length(p.prefix) DESC LIMIT 1), '') AS lead"
+                       " FROM records r WHERE r.user_no IS NOT NULL) s"
+                       " WHERE s.day >= 0 GROUP BY s.day, s.device_id, s.user_no, s.lead"),
     };
 }
 

@@ -2,9 +2,9 @@
 
 #include "archive/accesslog.h"
 #include "archive/alertkey.h"
-#include "archive/archivedcall.h"
 #include "archive/archivetransaction.h"
 #include "archive/callarchive.h"
+#include "archive/packedcalltime.h"
 #include "archive/retention.h"
 #include "archive/sqlpart.h"
 #include "base/logging.h"
@@ -20,63 +20,34 @@
 namespace {
 
 const QString kRulesName = QStringLiteral("rules");
-constexpr qint64 kLatestPacked = 999912312359LL;
+constexpr qint64 kLatestPacked = PackedCallTime::latest;
 
 // ---- the calendar in SQL -------------------------------------------------------
-// A call's time is the number YYYYMMDDhhmm; these expressions take it apart
-// with integer arithmetic alone, the same on both databases.
-
-QString yearOf(const QString &c)
-{
-    return QStringLiteral("(%1 / 100000000)").arg(c);
-}
-
-QString monthOf(const QString &c)
-{
-    return QStringLiteral("(%1 / 1000000 % 100)").arg(c);
-}
-
-QString dayOf(const QString &c)
-{
-    return QStringLiteral("(%1 / 10000 % 100)").arg(c);
-}
+// A call's time taken apart as PackedCallTime does, the same on both databases.
 
 QString monthDayOf(const QString &c)
 {
-    return QStringLiteral("(%1 / 10000 % 10000)").arg(c);
+    return PackedCallTime::monthDaySql(c);
 }
 
 QString minuteOfDay(const QString &c)
 {
-    return QStringLiteral("(%1 % 10000 / 100 * 60 + %1 % 100)").arg(c);
+    return PackedCallTime::minuteOfDaySql(c);
 }
 
-// Days since 1970-01-01 of the proleptic Gregorian calendar (the civil-day
-// count that starts its years in March, so the leap day comes last).
 QString dayNumber(const QString &c)
 {
-    const QString y
-        = QStringLiteral("(%1 - CASE WHEN %2 <= 2 THEN 1 ELSE 0 END)").arg(yearOf(c), monthOf(c));
-    const QString yoe = QStringLiteral("(%1 % 400)").arg(y);
-    const QString doy
-        = QStringLiteral("((153 * ((%1 + 9) % 12) + 2) / 5 + %2 - 1)").arg(monthOf(c), dayOf(c));
-    return QStringLiteral("(%1 / 400 * 146097 + %2 * 365 + %2 / 4 - %2 / 100 + %3 - 719468)")
-        .arg(y, yoe, doy);
+    return PackedCallTime::dayNumberSql(c);
 }
 
-// 1 Monday ... 7 Sunday (1970-01-01 was a Thursday).
 QString weekdayOf(const QString &c)
 {
-    return QStringLiteral("((%1 + 3) % 7 + 1)").arg(dayNumber(c));
+    return PackedCallTime::weekdaySql(c);
 }
 
 qint64 packedMinus(qint64 packed, int days)
 {
-    const QDateTime t = ArchivedCall::unpackTime(packed);
-    if (!t.isValid())
-        return 0;
-    const QDateTime back = t.addDays(-days);
-    return ArchivedCall::packTime(back.date(), back.time().hour(), back.time().minute());
+    return PackedCallTime(packed).addDays(-days).value();
 }
 
 // ---- prefixes ------------------------------------------------------------------
@@ -159,17 +130,12 @@ SqlPart countryPrefix(const QString &column)
 // Days since 1970-01-01 of a packed time, as dayNumber() works them out.
 qint64 dayNumberOf(qint64 packed)
 {
-    const qint64 year = packed / 100000000, month = packed / 1000000 % 100,
-                 day = packed / 10000 % 100;
-    const qint64 y = year - (month <= 2 ? 1 : 0);
-    const qint64 yoe = y % 400;
-    const qint64 doy = (153 * ((month + 9) % 12) + 2) / 5 + day - 1;
-    return y / 400 * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    return PackedCallTime(packed).dayNumber();
 }
 
 qint64 minuteOfDayOf(qint64 packed)
 {
-    return packed % 10000 / 100 * 60 + packed % 100;
+    return PackedCallTime(packed).minuteOfDay();
 }
 
 // Finds the bursts among one pass over the calls in the order of each user's

@@ -3,6 +3,7 @@
 #include "archive/alertrules.h"
 #include "archive/archiveerror.h"
 #include "archive/callcategories.h"
+#include "archive/numbermask.h"
 #include "lang/extratexts.h"
 
 #include <QDateTime>
@@ -22,7 +23,8 @@ struct StoredAlert {
     int user = 0;
     QString digits;
     int hidden = 0; // digits retention deleted from the number (see maskedNumber)
-    int maskDigits = 3; // the digits a masked view hides, as the archive's policy says
+    // The digits a masked view hides, as the archive's policy says.
+    int maskDigits = NumberMask::defaultDepth;
     qint64 calledAt = 0; // packed (YYYYMMDDhhmm), 0 without a real date
     QString rule; // the rule's canonical text (AlertRule::text), its description
     qint64 ruleId = 0; // the rule's number in the archive

@@ -8,6 +8,7 @@
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "archive/packedcalltime.h"
 #include "archive/serverlocation.h"
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"
@@ -78,7 +79,7 @@ RecordColumns columnsOf(const DecodedCall &call)
     c.year = call.year;
     const QDate date(call.year, call.month, call.day);
     if (date.isValid() && call.hour >= 0 && call.hour < 24 && call.minute >= 0 && call.minute < 60)
-        c.calledAt = ArchivedCall::packTime(date, call.hour, call.minute);
+        c.calledAt = PackedCallTime(date, call.hour, call.minute).value();
     return c;
 }
 
@@ -118,21 +119,6 @@ QString kindText(
 }
 
 } // namespace
-
-qint64 ArchivedCall::packTime(const QDate &date, int hour, int minute)
-{
-    return ((qint64(date.year()) * 100 + date.month()) * 100 + date.day()) * 10000 + hour * 100
-        + minute;
-}
-
-QDateTime ArchivedCall::unpackTime(qint64 packed)
-{
-    const int minute = int(packed % 100);
-    const int hour = int(packed / 100 % 100);
-    const qint64 ymd = packed / 10000;
-    return QDateTime(
-        QDate(int(ymd / 10000), int(ymd / 100 % 100), int(ymd % 100)), QTime(hour, minute));
-}
 
 bool RegisterBatch::addFrame(const QByteArray &frame)
 {
@@ -1393,7 +1379,7 @@ ArchivedCall CallArchive::callOf(const QSqlQuery &q)
     if (!q.value(4).isNull())
         c.year = q.value(4).toInt();
     if (!q.value(5).isNull())
-        c.calledAt = ArchivedCall::unpackTime(q.value(5).toLongLong());
+        c.calledAt = PackedCallTime(q.value(5).toLongLong()).toDateTime();
     c.raw = q.value(6).toByteArray();
     return c;
 }

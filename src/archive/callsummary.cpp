@@ -2,6 +2,7 @@
 
 #include "archive/archivedialect.h"
 #include "archive/archivetransaction.h"
+#include "archive/packedcalltime.h"
 #include "archive/retention.h"
 #include "archive/sqlpart.h"
 
@@ -17,13 +18,13 @@ QString countsOf(const QString &condition)
 {
     return QStringLiteral("INSERT INTO call_days(day, device_id, user_no, lead, calls)"
                           " SELECT s.day, s.device_id, s.user_no, s.lead, COUNT(*) FROM ("
-                          "SELECT COALESCE(r.called_at / 10000, 0) AS day, r.device_id, r.user_no,"
+                          "SELECT COALESCE(%1, 0) AS day, r.device_id, r.user_no,"
                           " COALESCE((SELECT p.prefix FROM call_prefixes p"
                           " WHERE substr(r.digits, 1, length(p.prefix)) = p.prefix"
                           " ORDER BY length(p.prefix) DESC LIMIT 1), '') AS lead"
-                          " FROM records r WHERE r.user_no IS NOT NULL%1) s"
+                          " FROM records r WHERE r.user_no IS NOT NULL%2) s"
                           " WHERE s.day >= 0 GROUP BY s.day, s.device_id, s.user_no, s.lead")
-        .arg(condition);
+        .arg(PackedCallTime::dayKeySql(QStringLiteral("r.called_at")), condition);
 }
 
 QSet<QString> asSet(const QStringList &list)
@@ -38,11 +39,6 @@ qint64 packKey(int day, int user, int lead)
 }
 
 } // namespace
-
-QString CallSummary::countAllStatement()
-{
-    return countsOf(QString());
-}
 
 CallSummary::DayCounts::DayCounts(QStringList prefixes)
     : m_longestFirst(std::move(prefixes))
@@ -66,7 +62,7 @@ qint64 CallSummary::DayCounts::keyOf(
 {
     // As the recount in SQL has it: the day of the packed time (0 without
     // one), and the longest prefix the number starts with ("" for none).
-    const int day = calledAt.isNull() ? 0 : int(calledAt.toLongLong() / 10000);
+    const int day = calledAt.isNull() ? 0 : int(PackedCallTime(calledAt.toLongLong()).dayKey());
     int lead = -1;
     for (int i = 0; i < m_longestFirst.size(); ++i)
         if (digits.startsWith(m_longestFirst.at(i))) {

@@ -18,10 +18,6 @@
 // to the prefixes of its categories.
 namespace CallSummary {
 
-// Fills call_days from every call archived (portable SQL; the tables are in
-// ArchiveSchema).
-QString countAllStatement();
-
 // The counts of the calls of one import, added up as they go into the archive
 // and then added to call_days in the same transaction: no second read of them.
 class DayCounts {

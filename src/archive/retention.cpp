@@ -2,9 +2,10 @@
 
 #include "archive/accesslog.h"
 #include "archive/alertkey.h"
-#include "archive/archivedcall.h"
 #include "archive/archivetransaction.h"
 #include "archive/callsummary.h"
+#include "archive/numbermask.h"
+#include "archive/packedcalltime.h"
 #include "archive/sqlpart.h"
 
 #include <QJsonArray>
@@ -34,7 +35,7 @@ struct Cuts {
 
 qint64 packedDay(const QDate &d)
 {
-    return ArchivedCall::packTime(d, 0, 0);
+    return PackedCallTime(d, 0, 0).value();
 }
 
 // Whether the call r is older than the cut: by its time, or (a call without
@@ -166,8 +167,8 @@ int Retention::viewMaskDigits(QSqlDatabase db)
     QSqlQuery q(db);
     if (q.exec(QStringLiteral("SELECT MAX(mask_digits) FROM retention_policy")) && q.next()
         && !q.value(0).isNull())
-        return q.value(0).toInt() >= 4 ? 4 : 3;
-    return 3;
+        return q.value(0).toInt() >= 4 ? 4 : NumberMask::defaultDepth;
+    return NumberMask::defaultDepth;
 }
 
 std::optional<QList<RetentionPolicy>> Retention::policies(QSqlDatabase db, QSqlError *error)

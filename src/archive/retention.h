@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/archivedialect.h"
+#include "archive/numbermask.h"
 #include "lang/extratexts.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ struct RetentionPolicy {
     QString device; // "" for the whole archive; a device's own otherwise
     std::optional<int> fullMonths;
     std::optional<int> maskedMonths;
-    int maskDigits = 3; // 3 or 4
+    int maskDigits = NumberMask::defaultDepth; // 3 or 4
 
     static constexpr int maxMonths = 1200;
     // Why the policy cannot be stored (months out of range, counts before

@@ -1,9 +1,9 @@
 #include "ctl/cmd_alerts.h"
 
-#include "archive/archivedcall.h"
 #include "archive/archiveroles.h"
 #include "archive/callalerts.h"
 #include "archive/callarchive.h"
+#include "archive/packedcalltime.h"
 #include "ctl/cmd_report.h"
 #include "ctl/console.h"
 #include "ctl/session.h"
@@ -25,7 +25,7 @@ std::optional<qint64> packed(const std::optional<QDateTime> &at)
 {
     if (!at)
         return std::nullopt;
-    return ArchivedCall::packTime(at->date(), at->time().hour(), at->time().minute());
+    return PackedCallTime(*at).value();
 }
 
 // How long the alert command may run before it is stopped (ms).

@@ -1,6 +1,7 @@
 #include "viewer/alertlines.h"
 
 #include "archive/callarchive.h"
+#include "archive/packedcalltime.h"
 #include "lang/extratexts.h"
 
 QString alertKindName(AlertRule::Kind kind, const ExtraTexts &texts)
@@ -68,9 +69,7 @@ QString alertRuleTitle(const StoredAlert &alert, const ExtraTexts &texts)
 AlertFilter alertFilterFor(const CallFilter &filter)
 {
     const auto packed = [](const std::optional<QDateTime> &at) {
-        return at ? std::optional<qint64>(
-                   ArchivedCall::packTime(at->date(), at->time().hour(), at->time().minute()))
-                  : std::nullopt;
+        return at ? std::optional<qint64>(PackedCallTime(*at).value()) : std::nullopt;
     };
     AlertFilter which;
     which.from = packed(filter.from);

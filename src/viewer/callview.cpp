@@ -1,9 +1,9 @@
 #include "viewer/callview.h"
 
-#include "archive/archivedcall.h"
 #include "archive/archivedialect.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "archive/packedcalltime.h"
 #include "archive/retention.h"
 
 #include <QSet>
@@ -17,11 +17,11 @@ namespace {
 
 qint64 packed(const QDateTime &t)
 {
-    return ArchivedCall::packTime(t.date(), t.time().hour(), t.time().minute());
+    return PackedCallTime(t).value();
 }
-int dayNumber(const QDate &d)
+int dayKey(const QDate &d)
 {
-    return d.year() * 10000 + d.month() * 100 + d.day();
+    return int(PackedCallTime(d, 0, 0).dayKey());
 }
 
 // "%", "_" and the escape character itself match only themselves.
@@ -76,24 +76,12 @@ std::optional<QDate> CallPeriod::to(const QDate &today) const
     return std::nullopt;
 }
 
-QString maskedNumber(const QString &digits, bool full, int depth, int hidden)
-{
-    hidden = std::max(0, hidden);
-    const qsizetype more = full ? 0 : std::clamp<qsizetype>(depth - hidden, 0, digits.size());
-    return digits.left(digits.size() - more) + QString(more + hidden, QLatin1Char('x'));
-}
-
 QString callTimeText(qint64 packed, const QString &noDate)
 {
     if (packed <= 0)
         return noDate;
-    const qint64 ymd = packed / 10000;
-    return QStringLiteral("%1-%2-%3 %4:%5")
-        .arg(ymd / 10000, 4, 10, QLatin1Char('0'))
-        .arg(ymd / 100 % 100, 2, 10, QLatin1Char('0'))
-        .arg(ymd % 100, 2, 10, QLatin1Char('0'))
-        .arg(packed / 100 % 100, 2, 10, QLatin1Char('0'))
-        .arg(packed % 100, 2, 10, QLatin1Char('0'));
+    const PackedCallTime t(packed);
+    return t.dateText() + QLatin1Char(' ') + t.clockText();
 }
 
 QString EntryNameBook::builtIn(int user) const
@@ -177,7 +165,7 @@ bool CallViewQuery::followArchive(QSqlDatabase db) const
     // column nor a policy; asked without a failing statement, as the reads
     // may be inside a snapshot.
     m_hiddenKept = Retention::kept(db);
-    m_maskDigits = m_hiddenKept ? Retention::viewMaskDigits(db) : 3;
+    m_maskDigits = m_hiddenKept ? Retention::viewMaskDigits(db) : NumberMask::defaultDepth;
     m_keyed = CallKeys::current(db, m_categories);
     return m_keyed;
 }
@@ -244,12 +232,9 @@ SqlPart CallViewQuery::where(const CallFilter &f) const
         w.sql += QStringLiteral(" AND r.digits LIKE ? ESCAPE '\\'");
         w.binds << likeContains(f.numberContains);
         if (!f.fullNumbers) {
-            // What is left to hide of a number retention already shortened.
-            const QString more = QStringLiteral("(%1 - %2)").arg(m_maskDigits).arg(hiddenOfRow());
-            w.sql += QStringLiteral(" AND (CASE WHEN %1 <= 0 THEN r.digits WHEN length(r.digits) > "
-                                    "%1 THEN substr(r.digits, 1, length(r.digits) - %1) ELSE '' "
-                                    "END) LIKE ? ESCAPE '\\'")
-                         .arg(more);
+            w.sql += QStringLiteral(" AND %1 LIKE ? ESCAPE '\\'")
+                         .arg(NumberMask::shownDigitsSql(
+                             QStringLiteral("r.digits"), hiddenOfRow(), m_maskDigits));
             w.binds << likeContains(f.numberContains);
         }
     }
@@ -422,7 +407,9 @@ SqlPart CallViewQuery::totals(const CallFilter &filter) const
     // The day first: the rows come in time order from the index, so the groups
     // form as they are read. "+" keeps the planner off the device and user
     // indexes, whose order would cost a lookup of every row.
-    SqlPart q { QStringLiteral("SELECT r.called_at / 10000, +r.device_id, +r.user_no, "), {} };
+    SqlPart q { QStringLiteral("SELECT %1, +r.device_id, +r.user_no, ")
+                    .arg(PackedCallTime::dayKeySql(QStringLiteral("r.called_at"))),
+        {} };
     q += m_categories.sqlIndex(QStringLiteral("r.digits"));
     q.sql += QStringLiteral(", COUNT(*) FROM ") + m_source + QStringLiteral(" r");
     q += where(filter);
@@ -503,11 +490,11 @@ std::optional<CallTotals> readDayTotals(
         sql.sql += QStringLiteral(" AND day > 0"); // undated calls are in no period
     if (f.from) {
         sql.sql += QStringLiteral(" AND day >= ?");
-        sql.binds << dayNumber(f.from->date());
+        sql.binds << dayKey(f.from->date());
     }
     if (f.to) {
         sql.sql += QStringLiteral(" AND day <= ?");
-        sql.binds << dayNumber(f.to->date());
+        sql.binds << dayKey(f.to->date());
     }
     if (!f.users.isEmpty()) {
         sql.sql += QStringLiteral(" AND user_no IN (%1)").arg(placeholders(int(f.users.size())));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/callcategories.h"
+#include "archive/numbermask.h"
 #include "archive/sqlpart.h"
 #include "viewer/callfilter.h"
 
@@ -30,12 +31,6 @@ struct CallPeriod {
     std::optional<QDate> from(const QDate &today) const;
     std::optional<QDate> to(const QDate &today) const;
 };
-
-// How a dialled number is shown: its last `depth` digits (3 or 4, as the
-// retention policy says) hidden ("0612xxx") unless the full number is asked
-// for. A number the archive keeps `hidden` digits short (retention deleted
-// them) shows them as x, and hides only what is left of the depth.
-QString maskedNumber(const QString &digits, bool full, int depth = 3, int hidden = 0);
 
 // A call's date and time as shown and printed: "2026-03-05 17:42"; the text for
 // a record without a real date where there is none.
@@ -154,7 +149,7 @@ private:
     mutable bool m_mergesUnions = true; // see ArchiveDialect
     QString m_source = QStringLiteral("records");
     mutable bool m_hiddenKept = false; // records.hidden exists (see Retention)
-    mutable int m_maskDigits = 3;
+    mutable int m_maskDigits = NumberMask::defaultDepth;
 
     // "SELECT" and the columns of a call as rows() gives them.
     QString rowColumns() const;

@@ -2,6 +2,7 @@
 
 #include "archive/archivedialect.h"
 #include "archive/archivetransaction.h"
+#include "archive/packedcalltime.h"
 #include "base/outputfile.h"
 #include "lang/extratexts.h"
 #include "viewer/callview.h"
@@ -90,8 +91,9 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
     const bool read = forEachRow(db, query, filter, &error,
         [&](qint64 at, const QString &device, int user, const QString &digits, int hidden,
             int category) {
-            const QString when = callTimeText(at, QString());
-            csv.writeRow({ device, when.left(10), when.mid(11), QString::number(user),
+            const PackedCallTime when(at);
+            csv.writeRow({ device, at > 0 ? when.dateText() : QString(),
+                at > 0 ? when.clockText() : QString(), QString::number(user),
                 names.name(device, user),
                 maskedNumber(digits, filter.fullNumbers, query.maskDigits(), hidden),
                 query.categoryOfRow(digits, hidden, category) });

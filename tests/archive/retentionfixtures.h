@@ -5,6 +5,7 @@
 #include "archive/callarchive.h"
 #include "archive/callcategories.h"
 #include "archive/callsummary.h"
+#include "archive/packedcalltime.h"
 #include "archive/registerbatch.h"
 #include "archive/retention.h"
 #include "device/devicedate.h"
@@ -144,7 +145,7 @@ inline QList<StoredCall> stored(CallArchive &archive)
 
 inline qint64 packed(const QDate &d)
 {
-    return ArchivedCall::packTime(d, 0, 0);
+    return PackedCallTime(d, 0, 0).value();
 }
 
 inline void checkTotals(CallArchive &archive, const QStringList &before)

@@ -13,6 +13,7 @@
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
 #include "retentionfixtures.h"
+#include "sqlagreement.h"
 #include "support/scripteddialogs.h"
 #include "viewer/alertlines.h"
 #include "viewer/alertsmodel.h"
@@ -920,6 +921,17 @@ private slots:
 
     // Three logins, one in each group the archive's roles make: the server
     // refuses each what its group may not do.
+    // The packed time taken apart and the numbers masked on the server as
+    // in C++, over the same cases as on SQLite.
+    void callFactsAsInCpp()
+    {
+        CallArchive a;
+        QVERIFY(a.open(location()));
+        QStringList wrong = SqlAgreement::packedTimeMismatches(a.database());
+        wrong += SqlAgreement::maskMismatches(a.database(), ArchiveDialect::Engine::Postgres);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    }
+
     void rolesEnforcedByTheServer()
     {
         QVERIFY(createDatabase("Roles"));
@@ -1021,6 +1033,15 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(file.readAll());
             QCOMPARE(text.count("xxx,"), 6);
+            // A search finds a number only by the digits the viewer sees
+            // ("0001" shows as "0xxx").
+            for (const auto &[contains, found] :
+                { std::pair { "0", qint64(6) }, std::pair { "1", qint64(0) } }) {
+                CallFilter f;
+                f.numberContains = QLatin1String(contains);
+                QCOMPARE(CallCsv::write(viewer.database(), query, f, csv, ExtraTexts()),
+                    std::optional<qint64>(found));
+            }
         }
         {
             // The window of a viewer: the masked calls, full numbers disabled

@@ -17,9 +17,9 @@
 
 #include "callrecords.h"
 
-#include "archive/archivedcall.h"
 #include "archive/callalerts.h"
 #include "archive/callarchive.h"
+#include "archive/packedcalltime.h"
 #include "base/dialogs.h"
 #include "viewer/callreport.h"
 #include "viewer/callrowsmodel.h"
@@ -327,8 +327,8 @@ int main(int argc, char *argv[])
     {
         AlertFilter month;
         month.unacknowledgedOnly = false;
-        month.from = ArchivedCall::packTime(QDate(2026, 2, 1), 0, 0);
-        month.to = ArchivedCall::packTime(QDate(2026, 2, 28), 23, 59);
+        month.from = PackedCallTime(QDate(2026, 2, 1), 0, 0).value();
+        month.to = PackedCallTime(QDate(2026, 2, 28), 23, 59).value();
         AlertFilter every;
         every.unacknowledgedOnly = false;
         for (const auto &[what, filter] :
