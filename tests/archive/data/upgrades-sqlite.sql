@@ -67,3 +67,6 @@ DROP TABLE alerts_10;
 -- version 12
 CREATE TABLE IF NOT EXISTS category_colours ( name VARCHAR(1000) NOT NULL PRIMARY KEY, colour INTEGER NOT NULL);
 INSERT INTO category_colours(name, colour) SELECT name, CASE (n - 1) % 14 WHEN 0 THEN 2138079 WHEN 1 THEN 10078803 WHEN 2 THEN 16164389 WHEN 3 THEN 7167957 WHEN 4 THEN 12540222 WHEN 5 THEN 3126691 WHEN 6 THEN 14043274 WHEN 7 THEN 1401482 WHEN 8 THEN 6061359 WHEN 9 THEN 11037196 WHEN 10 THEN 4142481 WHEN 11 THEN 8008482 WHEN 12 THEN 1863267 WHEN 13 THEN 9053270 END FROM (SELECT name, ROW_NUMBER() OVER (ORDER BY name) AS n FROM (SELECT DISTINCT name FROM category_rules) AS d) AS r WHERE name NOT IN (SELECT name FROM category_colours);
+-- version 13
+ALTER TABLE devices ADD COLUMN clock_set_at VARCHAR(32);
+UPDATE devices SET clock_set_at = (SELECT MAX(l.logged_at) FROM access_log l WHERE l.action = 'clock-set' AND substr(l.details, 1, length(devices.name) + 10) = 'device "' || devices.name || '" ');
