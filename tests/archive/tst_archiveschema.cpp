@@ -46,8 +46,8 @@ class TestArchiveSchema : public QObject {
             QFile now(QDir::current().filePath(name));
             if (now.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 now.write(text.toUtf8());
-            QFAIL(qPrintable(QStringLiteral("%1 differs from %2").arg(now.fileName(),
-                file.fileName())));
+            QFAIL(qPrintable(
+                QStringLiteral("%1 differs from %2").arg(now.fileName(), file.fileName())));
         }
     }
 
@@ -63,7 +63,8 @@ private slots:
         QFETCH(bool, server);
         QCOMPARE(ArchiveSchema::version(), kReleased);
         compareWithFile(frozenText(server ? ArchiveDialect::postgres() : ArchiveDialect::sqlite()),
-            server ? QStringLiteral("upgrades-postgres.sql") : QStringLiteral("upgrades-sqlite.sql"));
+            server ? QStringLiteral("upgrades-postgres.sql")
+                   : QStringLiteral("upgrades-sqlite.sql"));
     }
 
     void newArchiveSchema()
