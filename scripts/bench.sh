@@ -22,7 +22,7 @@ done
 bash "$here/scripts/setup.sh" >/dev/null
 BUILD_TYPE=Release bash "$here/scripts/build.sh" build-rel -DCMAKE_BUILD_TYPE=Release -- \
     bench_viewer bench_archive bench_alerts bench_retention bench_download bench_device \
-    bench_vocardsim bench_collect vocardctl vocard-sim >/dev/null
+    bench_vocardsim bench_collect bench_window_stall vocardctl vocard-sim >/dev/null
 bin="$here/build-rel/bin"
 [ -x "$bin/bench_vocardsim" ] || bin_sim="$(find "$here/build-rel" -name bench_vocardsim -type f | head -1)"
 bin_sim="${bin_sim:-$bin/bench_vocardsim}"
@@ -58,6 +58,7 @@ run download "$bin/bench_download" "$records"
 run device "$bin/bench_device"
 run vocardsim "$bin_sim" "$records"
 run collect "$bin/bench_collect" 8 "$download"
+run window-sqlite "$bin/bench_window_stall" "$download" 5000
 
 if [ "$server" = 1 ] && ! pg="$(bash "$here/tools/bench/pg_cluster.sh" start "$work/pg" 55439)"; then
     echo "no PostgreSQL server could be started here: no server figures" >&2
@@ -65,7 +66,7 @@ if [ "$server" = 1 ] && ! pg="$(bash "$here/tools/bench/pg_cluster.sh" start "$w
     server=0
 fi
 if [ "$server" = 1 ]; then
-    for db in viewer archive alerts retention; do
+    for db in viewer archive alerts retention window; do
         psql -q "$pg" -c "CREATE DATABASE bench_$db" >/dev/null
     done
     at() { echo "${pg/\/postgres?//bench_$1?}"; }
@@ -73,6 +74,7 @@ if [ "$server" = 1 ]; then
     run archive-pg "$bin/bench_archive" "$calls" "$tail" "$(at archive)"
     run alerts-pg "$bin/bench_alerts" "$calls" "$download" "$(at alerts)"
     run retention-pg "$bin/bench_retention" "$calls" "$(at retention)"
+    run window-pg "$bin/bench_window_stall" "$download" 5000 "$(at window)"
 fi
 
 # Kept after the run: figures.py --record can take them later.

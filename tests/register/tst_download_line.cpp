@@ -24,7 +24,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void slowAndLossyDevices();
     void downloadsArchiveEachCallOnce();
     void archiveFailureKeepsTheExport();
+    void windowAnswersWhileTheArchiveIsLocked();
     void toolDatesNoCallAfterToday();
     void verboseTracesTheWire();
     void thenClear_data();
@@ -436,6 +439,40 @@ void TestDownloadLine::verboseTracesTheWire()
     QVERIFY2(err.contains(QStringLiteral("vocard.line: COM1 <- ") + answer), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("vocard.line: COM1 -> AA")), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("vocard.device: COM1 opened")), qPrintable(err));
+}
+
+// Another program holds the archive for a while after the download: the calls
+// wait for it off the window's thread, the window's own events go on meanwhile
+// (the lock is let go by one of them), and the calls are then archived whole,
+// the log saying so only then.
+void TestDownloadLine::windowAnswersWhileTheArchiveIsLocked()
+{
+    SimulatorConfig config;
+    config.records = CallRecords::generate(12, config.users, QDate(2023, 11, 2), 3);
+    QVERIFY(line->create(config, appDir->path()));
+    openWindow();
+    const QString location = CallArchive::defaultLocation(appDir->path());
+    CallArchive other;
+    QVERIFY(other.open(location));
+    QSqlQuery lock(other.database());
+    QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    bool archivingWhenLetGo = false;
+    bool letGo = false;
+    QSignalSpy archived(form.get(), &Form1::downloadArchived);
+    connect(&form->registerPanel().download(), &DeviceOperation::finished, this, [&] {
+        QTimer::singleShot(1500, this, [&] {
+            archivingWhenLetGo = form->archiving();
+            QVERIFY(lock.exec(QStringLiteral("COMMIT")));
+            letGo = true;
+        });
+    });
+    dialogs.fileAnswers.enqueue(appDir->filePath(QStringLiteral("calls.txt")));
+    form->controls().Acquisisci->click();
+    QVERIFY(archived.wait(30000));
+    QVERIFY(letGo);
+    QVERIFY(archivingWhenLetGo);
+    QVERIFY(topLogLine().contains(QStringLiteral("Archived: 12 records received")));
+    QCOMPARE(archivedCalls(location), 12);
 }
 
 // An archive that cannot be written: the operator is told which file, the

@@ -44,6 +44,10 @@ GOALS = [
     ('retention', r'retention applied', 10, 's'),
     ('collect', r'N devices side by side / the slowest single device', 1.3, 'x'),
     ('retention', r'in N steps of N ids; the longest', 1.5, 's'),
+    ('archive', r'alerts on disk beside the calls', 25, '%'),
+    # The window's event loop while its download waits for a held archive,
+    # on either database.
+    ('window', r'window download of N records, archive held N ms: longest stall', 100, 'ms'),
 ]
 # Where a server's figures have goals of their own (the issue on scale sets
 # them); until then they are printed and recorded, and only a change of 1.5
@@ -97,7 +101,8 @@ def figures_of(name, text):
 
 def goal_of(key, unit):
     bench, _, label = key.partition(': ')
-    if SERVER_BENCHES.search(bench):
+    # Only the window's stall has a goal on a server yet.
+    if SERVER_BENCHES.search(bench) and not bench.startswith('window'):
         return None
     for b, pattern, most, goal_unit in GOALS:
         if bench.startswith(b) and re.match(pattern, label):
