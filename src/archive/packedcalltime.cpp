@@ -1,8 +1,8 @@
 #include "archive/packedcalltime.h"
 
 PackedCallTime::PackedCallTime(const QDate &date, int hour, int minute)
-    : m_packed(((qint64(date.year()) * 100 + date.month()) * 100 + date.day()) * 10000
-          + hour * 100 + minute)
+    : m_packed(((qint64(date.year()) * 100 + date.month()) * 100 + date.day()) * 10000 + hour * 100
+        + minute)
 {
 }
 
@@ -22,7 +22,8 @@ QDateTime PackedCallTime::toDateTime() const
     // A QDateTime takes an hour 24 for midnight: checked first.
     if (!isValid())
         return {};
-    return QDateTime(QDate(int(year()), int(month()), int(day())), QTime(int(hour()), int(minute())));
+    return QDateTime(
+        QDate(int(year()), int(month()), int(day())), QTime(int(hour()), int(minute())));
 }
 
 PackedCallTime PackedCallTime::addDays(int days) const
@@ -78,8 +79,8 @@ QString PackedCallTime::minuteOfDaySql(const QString &c)
 
 QString PackedCallTime::dayNumberSql(const QString &c)
 {
-    const QString y = QStringLiteral("(%1 - CASE WHEN %2 <= 2 THEN 1 ELSE 0 END)")
-                          .arg(yearSql(c), monthSql(c));
+    const QString y
+        = QStringLiteral("(%1 - CASE WHEN %2 <= 2 THEN 1 ELSE 0 END)").arg(yearSql(c), monthSql(c));
     const QString yoe = QStringLiteral("(%1 % 400)").arg(y);
     const QString doy
         = QStringLiteral("((153 * ((%1 + 9) % 12) + 2) / 5 + %2 - 1)").arg(monthSql(c), daySql(c));

@@ -66,8 +66,8 @@ inline QStringList packedTimeMismatches(QSqlDatabase db)
             (d.year() * 100 + d.month()) * 100 + d.day(), minute, epoch.daysTo(d), d.dayOfWeek(),
             epoch.daysTo(d) * 1440 + minute };
         const PackedCallTime t(at);
-        QList<qint64> cpp { t.year(), t.month(), t.day(), t.monthDay(), t.dayKey(),
-            t.minuteOfDay(), t.dayNumber(), t.weekday(), t.minutesSince1970() };
+        QList<qint64> cpp { t.year(), t.month(), t.day(), t.monthDay(), t.dayKey(), t.minuteOfDay(),
+            t.dayNumber(), t.weekday(), t.minutesSince1970() };
         QSqlQuery q(db);
         QList<qint64> inSql;
         if (!q.prepare(sql))
@@ -130,8 +130,8 @@ inline QStringList maskMismatches(QSqlDatabase db, ArchiveDialect::Engine engine
 {
     QStringList out;
     for (const MaskCase &c : maskCases()) {
-        const QString written
-            = NumberMask::writtenSql(engine, QStringLiteral("m.digits"), QStringLiteral("m.hidden"));
+        const QString written = NumberMask::writtenSql(
+            engine, QStringLiteral("m.digits"), QStringLiteral("m.hidden"));
         const QString ending
             = NumberMask::endingSql(engine, QStringLiteral("m.depth"), QStringLiteral("m.hidden"));
         QSqlQuery q(db);
