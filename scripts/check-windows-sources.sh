@@ -67,12 +67,21 @@ PY
 find "$dir" -name AutogenInfo.json -print0 \
     | xargs -0 -P "$jobs" -I{} cmake -E cmake_autogen {} Release
 
+# Libraries found on the host's own include path (QtKeychain's headers in
+# /usr/include): only their folders, never the host's C library headers.
+extra="$dir/host-includes"
+mkdir -p "$extra"
+for lib in qt6keychain; do
+    [ -d "/usr/include/$lib" ] && ln -sfn "/usr/include/$lib" "$extra/$lib"
+done
+export extra
+
 check_one() {
     IFS=$'\x1f' read -r -a parts <<< "$1"
     local file="${parts[0]}" out
     # A file's messages are printed whole, not between another's.
     if out=$(x86_64-w64-mingw32-g++-posix -std=c++17 -fsyntax-only -Wall -Wextra -Werror \
-        "${parts[@]:1}" "$file" 2>&1); then
+        "${parts[@]:1}" -isystem "$extra" "$file" 2>&1); then
         echo "ok       ${file#"$2"/}"
     else
         printf 'FAILED   %s\n%s\n' "${file#"$2"/}" "$out"
