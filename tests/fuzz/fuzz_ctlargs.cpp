@@ -17,7 +17,9 @@ const char *const kWords[] = { "ports", "upload", "clock", "reset", "download", 
     "--lang", "--app-dir", "--archive", "--device", "--answer-timeout", "--resend-interval",
     "--give-up", "--year", "--repeat-interval", "--record-timeout", "--yes", "--help", "-", "--",
     "COM3", "0x1F", "--then-clear", "--from", "--to", "--user", "--calls", "--full-numbers",
-    "2024-02-29", "2023-02-29T10:00", "7", "--dry-run" };
+    "2024-02-29", "2023-02-29T10:00", "7", "--dry-run", "--source", "--target", "pending",
+    "batches", "remove-batch", "categories", "rules", "alerts", "audit", "roles", "policy",
+    "retention", "--verify", "--apply", "--full-months", "--clear", "--retry", "--drop" };
 
 } // namespace
 
