@@ -12,8 +12,7 @@ namespace {
 CtlExit removeBatch(CtlRun &run)
 {
     run.session.paths().makeDataDir();
-    CallArchive::Options options = run.session.archiveOptions();
-    CallArchive archive(options);
+    CallArchive archive(run.session.archiveOptions());
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
     const auto id = idOption(QStringLiteral("remove-batch"), run.arguments.at(1));
