@@ -1,6 +1,6 @@
 #include "app/endsignals.h"
 #include "archive/archivelimits.h"
-#include "ctl/cmd_alerts.h"
+#include "ctl/archive/shared.h"
 #include "ctl/cmd_download.h"
 #include "ctl/collection.h"
 #include "ctl/commands.h"

@@ -175,20 +175,6 @@ CtlCommand devicesCommand()
         "last download and the calls it added, the last upload of rights and its file, the\n"
         "last clock setting and the calls of the last 30 days. --device NAME then gives\n"
         "every command the settings of that device, the options still going over them.");
-    c.actions = {
-        { QStringLiteral("add NAME [--port P] [--users N] [--model14|--older] [--config B] "
-                         "[--site S] [--rights FILE] [--archive-name A]"),
-            QStringLiteral("Adds a device; what is not given comes from the settings.") },
-        { QStringLiteral("set NAME [OPTIONS]"),
-            QStringLiteral("Changes the values given of a device of the list.") },
-        { QStringLiteral("remove NAME"),
-            QStringLiteral("Takes the device out of the list, and its access code out of the "
-                           "system's store.") },
-        { QStringLiteral("code NAME [--forget]"),
-            QStringLiteral("Keeps the device's access code, read from standard input (typed "
-                           "without echo on a terminal), in the system's store of secrets "
-                           "(never in a file of ours); --forget takes it out again.") },
-    };
     c.options = {
         { QStringLiteral("json"), QStringLiteral("The list as JSON, for scripts.") },
         { QStringLiteral("site"), QStringLiteral("Where the device is (devices add, set)."),
@@ -223,6 +209,33 @@ CtlCommand devicesCommand()
         if (action == QLatin1String("remove"))
             return removeDevice(run);
         return storeCode(run);
+    };
+    // Each action runs through the command's own check and run, which tell
+    // the actions apart by the first argument.
+    const auto action
+        = [&c](const QString &name, const QString &synopsis, const QString &description) {
+              CtlAction a;
+              a.name = name;
+              a.synopsis = synopsis;
+              a.description = description;
+              a.check = c.check;
+              a.run = c.run;
+              return a;
+          };
+    c.actions = {
+        action(QStringLiteral("add"),
+            QStringLiteral("NAME [--port P] [--users N] [--model14|--older] [--config B] "
+                           "[--site S] [--rights FILE] [--archive-name A]"),
+            QStringLiteral("Adds a device; what is not given comes from the settings.")),
+        action(QStringLiteral("set"), QStringLiteral("NAME [OPTIONS]"),
+            QStringLiteral("Changes the values given of a device of the list.")),
+        action(QStringLiteral("remove"), QStringLiteral("NAME"),
+            QStringLiteral("Takes the device out of the list, and its access code out of the "
+                           "system's store.")),
+        action(QStringLiteral("code"), QStringLiteral("NAME [--forget]"),
+            QStringLiteral("Keeps the device's access code, read from standard input (typed "
+                           "without echo on a terminal), in the system's store of secrets "
+                           "(never in a file of ours); --forget takes it out again.")),
     };
     return c;
 }

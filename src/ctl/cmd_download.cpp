@@ -1,6 +1,6 @@
 #include "ctl/cmd_download.h"
 #include "archive/downloadfollowup.h"
-#include "ctl/cmd_alerts.h"
+#include "ctl/archive/shared.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
 #include "ctl/operationrunner.h"

@@ -18,14 +18,22 @@ class SerialPort;
 struct CtlRun {
     CtlSession &session;
     const QCommandLineParser &parser; // for the command's own options
-    QStringList arguments; // positional arguments after the command name
+    // Positional arguments after the command name; for a command of actions,
+    // the action's name first.
+    QStringList arguments;
 };
 
-// One action of a command that has several (archive import, archive export, ...):
-// its arguments and its --help paragraph.
+// One action of a command that has several (archive import, archive export, ...),
+// in a table of its own as the commands are (ctl/archive/actions.cpp). It takes
+// only its own options; its check counts its arguments, in the operator's
+// language.
 struct CtlAction {
-    QString synopsis; // the action's name and arguments, e.g. "import DUMP.bin"
-    QString description;
+    QString name; // e.g. "import"
+    QString synopsis; // its arguments, e.g. "DUMP.bin --year YEAR"
+    QString description; // the --help text (may hold line breaks)
+    QList<QCommandLineOption> options;
+    std::function<CtlExit(CtlRun &)> check;
+    std::function<CtlExit(CtlRun &)> run;
 };
 
 // One command of vocardctl. To add one: write cmd_<name>.cpp defining a function
@@ -35,7 +43,10 @@ struct CtlCommand {
     QString name;
     QString synopsis; // the arguments, e.g. "RIGHTS.tel"
     QString description; // the --help text (may hold line breaks)
-    QList<CtlAction> actions; // listed in --help between the description and the options
+    // Its actions, the first argument naming one: then the action's check and
+    // run stand for the command's (listed in --help between the description
+    // and the options).
+    QList<CtlAction> actions;
     QList<QCommandLineOption> options; // options only this command takes
     int minArguments = 0;
     int maxArguments = 0;

@@ -37,8 +37,20 @@ QString optionLine(const QCommandLineOption &o)
     return line;
 }
 
-// The help of every command, or of `only` (vocardctl archive --help).
-QString helpText(const QList<CtlCommand> &commands, const CtlCommand *only)
+// The options --help lists (an old name kept for a while is not).
+QList<QCommandLineOption> shown(const QList<QCommandLineOption> &options)
+{
+    QList<QCommandLineOption> out;
+    for (const QCommandLineOption &o : options)
+        if (!(o.flags() & QCommandLineOption::HiddenFromHelp))
+            out << o;
+    return out;
+}
+
+// The help of every command, or of `only` (vocardctl archive --help), or of
+// one of its actions (vocardctl archive import --help).
+QString helpText(
+    const QList<CtlCommand> &commands, const CtlCommand *only, const CtlAction *onlyAction)
 {
     QStringList t;
     t << QStringLiteral("Usage: vocardctl COMMAND [ARGUMENTS] [OPTIONS]") << QString()
@@ -58,10 +70,18 @@ QString helpText(const QList<CtlCommand> &commands, const CtlCommand *only)
             c.name, c.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + c.synopsis);
         t << indent(c.description, 6);
         for (const CtlAction &a : c.actions) {
-            t << QStringLiteral("      %1 %2").arg(c.name, a.synopsis);
+            if (onlyAction && &a != onlyAction)
+                continue;
+            t << QStringLiteral("      %1 %2%3")
+                     .arg(c.name, a.name,
+                         a.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + a.synopsis);
             t << indent(a.description, 10);
+            for (const QCommandLineOption &o : shown(a.options)) {
+                t << QStringLiteral("          %1").arg(optionLine(o));
+                t << indent(o.description(), 14);
+            }
         }
-        for (const QCommandLineOption &o : c.options) {
+        for (const QCommandLineOption &o : shown(c.options)) {
             t << QStringLiteral("      %1").arg(optionLine(o));
             t << indent(o.description(), 10);
         }
@@ -85,6 +105,31 @@ QString helpText(const QList<CtlCommand> &commands, const CtlCommand *only)
 
 namespace {
 int runCtl(const QStringList &arguments, const CtlEnvironment &environment);
+
+// The action the first argument names, taking no option of another action; an
+// unknown name is bad arguments, never another action.
+CtlExit findAction(
+    const CtlCommand &command, const CtlRun &run, QSet<QString> own, const CtlAction *&action)
+{
+    const QString name = run.arguments.first();
+    QStringList names;
+    for (const CtlAction &a : command.actions) {
+        names << a.name;
+        if (a.name == name)
+            action = &a;
+    }
+    if (!action)
+        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlAzioneIgnota)
+                                .arg(command.name, name, names.join(QStringLiteral(", "))));
+    for (const QCommandLineOption &o : command.options + action->options)
+        for (const QString &n : o.names())
+            own.insert(n);
+    for (const QString &set : run.parser.optionNames())
+        if (!own.contains(set))
+            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlNonPrende)
+                                    .arg(command.name + QLatin1Char(' ') + name, set));
+    return CtlExit::Success;
+}
 } // namespace
 
 int vocardCtlMain(const QStringList &arguments, const CtlEnvironment &environment)
@@ -118,12 +163,18 @@ int runCtl(const QStringList &arguments, const CtlEnvironment &environment)
     // Every command's own options are known to the parser; a command refuses the
     // options of the others below.
     QSet<QString> added;
-    for (const CtlCommand &c : commands)
-        for (const QCommandLineOption &o : c.options)
+    const auto add = [&](const QList<QCommandLineOption> &options) {
+        for (const QCommandLineOption &o : options)
             if (!added.contains(o.names().first())) {
                 added.insert(o.names().first());
                 parser.addOption(o);
             }
+    };
+    for (const CtlCommand &c : commands) {
+        add(c.options);
+        for (const CtlAction &a : c.actions)
+            add(a.options);
+    }
 
     if (!parser.parse(arguments))
         return int(badArguments(parser.errorText()));
@@ -133,7 +184,12 @@ int runCtl(const QStringList &arguments, const CtlEnvironment &environment)
         for (const CtlCommand &c : commands)
             if (!positional.isEmpty() && c.name == positional.first())
                 only = &c;
-        CtlConsole::output(helpText(commands, only));
+        const CtlAction *onlyAction = nullptr;
+        if (only && positional.size() > 1)
+            for (const CtlAction &a : only->actions)
+                if (a.name == positional.at(1))
+                    onlyAction = &a;
+        CtlConsole::output(helpText(commands, only, onlyAction));
         return int(CtlExit::Success);
     }
     if (positional.isEmpty())
@@ -146,10 +202,16 @@ int runCtl(const QStringList &arguments, const CtlEnvironment &environment)
     if (!command)
         return int(badArguments(QStringLiteral("unknown command %1").arg(name)));
 
+    // A command of actions takes theirs here; each action refuses the others'
+    // below, once the messages are in the operator's language.
     QSet<QString> own = common;
     for (const QCommandLineOption &o : command->options)
         for (const QString &n : o.names())
             own.insert(n);
+    for (const CtlAction &a : command->actions)
+        for (const QCommandLineOption &o : a.options)
+            for (const QString &n : o.names())
+                own.insert(n);
     for (const QString &set : parser.optionNames())
         if (!own.contains(set))
             return int(badArguments(QStringLiteral("%1 does not take --%2").arg(name, set)));
@@ -165,14 +227,22 @@ int runCtl(const QStringList &arguments, const CtlEnvironment &environment)
     if (configured != CtlExit::Success)
         return int(configured);
     CtlRun run { session, parser, positional };
-    if (command->check) {
-        const CtlExit checked = command->check(run);
+    const CtlAction *action = nullptr;
+    // A command of actions may also run without one (devices: the list).
+    if (!command->actions.isEmpty() && !run.arguments.isEmpty()) {
+        const CtlExit found = findAction(*command, run, common, action);
+        if (found != CtlExit::Success)
+            return int(found);
+    }
+    const auto &check = action ? action->check : command->check;
+    if (check) {
+        const CtlExit checked = check(run);
         if (checked != CtlExit::Success)
             return int(checked);
     }
     if (environment.checkOnly)
         return int(CtlExit::Success);
-    return int(command->run(run));
+    return int(action ? action->run(run) : command->run(run));
 }
 
 } // namespace

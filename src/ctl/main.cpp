@@ -1,4 +1,4 @@
-#include "ctl/cmd_report.h"
+#include "ctl/archive/shared.h"
 #include "ctl/commands.h"
 
 #include <QCoreApplication>

@@ -248,7 +248,6 @@
     X(CtlLinguaIlleggibile, "vocardctl: the language file %1 cannot be read")                      \
     X(CtlAnno, "--year: a year from %1 to %2")                                                     \
     X(CtlImportaAnno, "archive import needs --year: the year of the dump's first record")          \
-    X(CtlImportaNonPrende, "archive import does not take --%1")                                    \
     X(CtlNienteImportato, "vocardctl: %1; nothing was imported.")                                  \
     X(CtlLettiFrame, "%1: %2 frames")                                                              \
     X(CtlFrameSaltati, ", %1 skipped for a wrong check byte")                                      \
@@ -276,7 +275,6 @@
     X(CtlDate, "--%1: a date YYYY-MM-DD or YYYY-MM-DDThh:mm")                                      \
     X(CtlDaDopoA, "--from comes after --to")                                                       \
     X(CtlUtente, "--user: a user number from 0 to 254")                                            \
-    X(CtlNonPrendeAnno, "archive %1 does not take --year")                                         \
     X(CtlCategorieDa, "The call archive %1 now has the categories of %2.")                         \
     X(CtlCategorieScritte, "Wrote the categories of %1 to %2.")                                    \
     X(CtlCategorieNonScritte, "vocardctl: the categories file %1 cannot be written (%2).")         \
@@ -332,11 +330,16 @@
         "%1 devices, %2 records read, %3 records added (%4 calls), %5 rights sets added")          \
     X(MessCopiato, "Copied: %1.")                                                                  \
     X(MessCopiaFermata, "The copy stopped: %1. Copied before that: %2.")                           \
-    X(CtlCopiaSenzaFile, "archive copy takes no file: --from and --to name the archives")          \
-    X(CtlCopiaNonPrende, "archive copy does not take --%1")                                        \
+    X(CtlCopiaSenzaFile, "archive copy takes no file: --source and --target name the archives")    \
     X(CtlCopiaDaA,                                                                                 \
-        "archive copy needs --from and --to: a SQLite file, postgresql://... or service=NAME")     \
+        "archive copy needs --source and --target: a SQLite file, postgresql://... or "            \
+        "service=NAME")                                                                            \
+    X(CtlCopiaNomeVecchio,                                                                         \
+        "vocardctl: warning: archive copy --%1 is now --%2; the old name will go")                 \
+    X(CtlCopiaNonEntrambe, "archive copy: --%1 or --%2, not both")                                 \
     X(CtlArchSenzaFile, "archive %1 takes no file")                                                \
+    X(CtlAzioneIgnota, "%1 has no command %2; its commands are %3")                                \
+    X(CtlNonPrende, "%1 does not take --%2")                                                       \
     X(CtlRetryODrop, "archive pending: --retry or --drop, not both")                               \
     X(CtlNumeroGruppoManca, "archive remove-batch needs the batch's number")                       \
     X(CtlArchFile, "archive %1 needs a file")                                                      \
@@ -394,14 +397,7 @@
         "%1: %2 calls to mask (last %3 digits), %4 calls to delete (their counts per day kept)")   \
     X(CtlConsNienteCambiato, "Nothing was changed; archive retention --apply does it.")            \
     X(CtlConsSoloApplica, "archive retention applies the stored policy; archive policy sets it")   \
-    X(CtlPolNonApplica, "archive policy does not take --apply")                                    \
     X(CtlPolCancellaOImposta, "archive policy: --clear or a setting, not both")                    \
-    X(CtlAuditNonUtente, "archive audit does not take --user")                                     \
-    X(CtlAzioniArchivio,                                                                           \
-        "archive import DUMP.bin, archive export OUT.csv, archive report OUT.pdf, archive copy, "  \
-        "archive pending, archive batches, archive remove-batch ID, archive categories FILE, "     \
-        "archive rules, archive alerts, archive audit OUT.csv, archive roles, archive policy or "  \
-        "archive retention")                                                                       \
     X(CtlNonLeggeChiamate,                                                                         \
         "vocardctl: this login may not read the calls of the call archive %1 (the server's roles " \
         "allow it the counts and the access log only).")                                           \

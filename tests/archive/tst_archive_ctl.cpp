@@ -423,6 +423,31 @@ private slots:
                  "--full-months F", "--port PORT", "\n  11  archive audit --verify" })
             QVERIFY2(archive.contains(QLatin1String(word)), word);
         QVERIFY(!archive.contains(QLatin1String("upload RIGHTS.tel")));
+
+        // An action's --help: that action alone, with its own options.
+        p.start(QStringLiteral(VOCARD_CTL_PROGRAM), { "archive", "copy", "--help" });
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString copy = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char *word : { "\n      archive copy --source A --target B\n",
+                 "\n          --source A\n", "\n          --target B\n", "--port PORT" })
+            QVERIFY2(copy.contains(QLatin1String(word)), word);
+        for (const char *word : { "archive import DUMP.bin --year", "--year YEAR", "--from DATE" })
+            QVERIFY2(!copy.contains(QLatin1String(word)), word);
+    }
+
+    // An unknown action is bad arguments, in the operator's language, naming
+    // the actions there are; nothing is opened or written.
+    void unknownActionIsRefused()
+    {
+        for (const QStringList &args :
+            { QStringList { "archive", "sort" }, QStringList { "archive", path("calls.csv") } }) {
+            const Run r = ctl(args);
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains("its commands are import, export, report, copy,"),
+                qPrintable(r.err));
+            QVERIFY(!QFileInfo::exists(path("calls.csv")));
+        }
     }
 
     // Output that cannot be written is no success; an empty period is a mistake.
@@ -925,14 +950,18 @@ private slots:
                          "--device", "Nord" })
                      .code,
             0);
-        const QStringList copy { "archive", "copy", "--from", a, "--to", path("copy-b.sqlite") };
-        Run r = ctl(copy);
+        Run r = ctl({ "archive", "copy", "--source", a, "--target", path("copy-b.sqlite") });
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("7 records added (7 calls)"), qPrintable(r.err));
-        r = ctl(copy);
+        QVERIFY2(!r.err.contains("warning"), qPrintable(r.err));
+        // The old names still work, each said once to be going.
+        r = ctl({ "archive", "copy", "--from", a, "--to", path("copy-b.sqlite") });
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("0 records added"), qPrintable(r.err));
+        QCOMPARE(r.err.count("archive copy --from is now --source"), 1);
+        QCOMPARE(r.err.count("archive copy --to is now --target"), 1);
         QCOMPARE(ctl({ "archive", "copy", "--from", a }).code, 2);
+        QCOMPARE(ctl({ "archive", "copy", "--source", a }).code, 2);
         QCOMPARE(ctl({ "archive", "copy", "--from", a, "--to", a }).code, 2);
         QCOMPARE(ctl({ "archive", "copy", "--from", path("none.sqlite"), "--to", a }).code, 9);
     }

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void installedProgramReadsTheUsersFiles();
     void optionChecksOpenNothing_data();
     void optionChecksOpenNothing();
+    void optionsOfOneNameAgree();
 };
 
 void TestCtlSession::installedProgramReadsTheUsersFiles()
@@ -77,6 +78,50 @@ void TestCtlSession::optionChecksOpenNothing_data()
                                      << bad;
     QTest::newRow("copy without to") << QStringList { "archive", "copy", "--from", "a" } << bad;
     QTest::newRow("unknown action") << QStringList { "archive", "sort", "x" } << bad;
+    // An unknown word is never taken for another action (export once was).
+    QTest::newRow("unknown action alone") << QStringList { "archive", "sort" } << bad;
+    QTest::newRow("unknown action with a file") << QStringList { "archive", "o.csv" } << bad;
+    QTest::newRow("copy") << QStringList { "archive", "copy", "--source", "a", "--target", "b" }
+                          << ok;
+    QTest::newRow("copy, the old names")
+        << QStringList { "archive", "copy", "--from", "a", "--to", "b" } << ok;
+    QTest::newRow("copy, both names") << QStringList { "archive", "copy", "--source", "a", "--from",
+        "a", "--target", "b" } << bad;
+    QTest::newRow("copy without target")
+        << QStringList { "archive", "copy", "--source", "a" } << bad;
+    // Each action takes its own options only.
+    QTest::newRow("import with a period") << QStringList { "archive", "import", "d.bin", "--year",
+        "2020", "--from", "2020-01-01" } << bad;
+    QTest::newRow("copy with a year")
+        << QStringList { "archive", "copy", "--source", "a", "--target", "b", "--year", "2020" }
+        << bad;
+    QTest::newRow("batches with --calls") << QStringList { "archive", "batches", "--calls" } << bad;
+    QTest::newRow("audit by user")
+        << QStringList { "archive", "audit", "a.csv", "--user", "3" } << bad;
+}
+
+// Options of one name in several commands and actions are one option to the
+// parser: each must take a value, or none, everywhere.
+void TestCtlSession::optionsOfOneNameAgree()
+{
+    QHash<QString, QString> valueOf;
+    const auto agree = [&](const QString &where, const QList<QCommandLineOption> &options) {
+        for (const QCommandLineOption &o : options) {
+            const QString name = o.names().first();
+            const QString kind
+                = o.valueName().isEmpty() ? QStringLiteral("flag") : QStringLiteral("value");
+            const auto seen = valueOf.constFind(name);
+            QVERIFY2(seen == valueOf.constEnd() || *seen == kind,
+                qPrintable(QStringLiteral("%1: --%2").arg(where, name)));
+            valueOf.insert(name, kind);
+        }
+    };
+    agree(QStringLiteral("common"), CtlSession::commonOptions());
+    for (const CtlCommand &c : ctlCommands()) {
+        agree(c.name, c.options);
+        for (const CtlAction &a : c.actions)
+            agree(c.name + QLatin1Char(' ') + a.name, a.options);
+    }
 }
 
 // Every command's own options are checked before anything is opened, so a

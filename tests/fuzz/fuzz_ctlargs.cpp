@@ -18,7 +18,10 @@ const char *const kWords[] = { "ports", "upload", "clock", "reset", "download", 
     "--give-up", "--year", "--repeat-interval", "--record-timeout", "--yes", "--help", "-", "--",
     "COM3", "0x1F", "--then-clear", "--from", "--to", "--user", "--calls", "--full-numbers",
     "2024-02-29", "2023-02-29T10:00", "7", "--dry-run", "devices", "collect", "add", "set",
-    "remove", "--devices", "--parallel", "--json", "--site", "--into", "A,B" };
+    "remove", "--devices", "--parallel", "--json", "--site", "--into", "A,B", "--source",
+    "--target", "pending", "batches", "remove-batch", "categories", "rules", "alerts", "audit",
+    "roles", "policy", "retention", "--verify", "--apply", "--full-months", "--clear", "--retry",
+    "--drop" };
 
 } // namespace
 

@@ -1,14 +1,11 @@
-#include "ctl/cmd_report.h"
+#include "ctl/archive/shared.h"
 
-#include "app/settings.h"
 #include "archive/archiveroles.h"
+#include "archive/callalerts.h"
 #include "archive/callarchive.h"
 #include "ctl/console.h"
 #include "ctl/session.h"
-#include "lang/extratexts.h"
-#include "viewer/callreport.h"
-#include "viewer/callview.h"
-#include "viewer/report/reportpainter.h"
+#include "viewer/alertlines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,21 +35,15 @@ std::optional<QDateTime> dateOption(const QString &text, bool end)
     return std::nullopt;
 }
 
+// How long the alert command may run before it is stopped (ms).
+constexpr int kCommandMs = 120000;
+
 } // namespace
 
-QList<QCommandLineOption> archiveReportOptions()
+CtlExit archiveFailed(const ArchiveError &error)
 {
-    return {
-        { QStringLiteral("calls"),
-            QStringLiteral("report: list every call, not only the totals.") },
-        { QStringLiteral("all-alerts"),
-            QStringLiteral("report: list every alert of the period, acknowledged ones too (by "
-                           "default the alerts are counted per rule and per user, and only those "
-                           "not yet acknowledged are listed, up to two pages).") },
-        { QStringLiteral("full-numbers"),
-            QStringLiteral("report, export: show the dialled numbers in full (by default their "
-                           "last three digits are hidden, and the report says so).") },
-    };
+    CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error.message));
+    return CtlExit::ArchiveFailed;
 }
 
 bool reportRequested(int argc, char *argv[])
@@ -63,11 +54,9 @@ bool reportRequested(int argc, char *argv[])
     return false;
 }
 
-CtlExit readCallFilter(const CtlRun &run, const QString &action, CallFilter &filter)
+CtlExit readCallFilter(const CtlRun &run, CallFilter &filter)
 {
     const QCommandLineParser &p = run.parser;
-    if (p.isSet(QStringLiteral("year")))
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlNonPrendeAnno).arg(action));
     for (const char *name : { "from", "to" }) {
         const QString option = QLatin1String(name);
         if (!p.isSet(option))
@@ -139,50 +128,45 @@ bool logExport(CtlRun &run, AccessEntry::Action action, const AccessDetails &det
     return !required;
 }
 
-CtlExit archiveReport(CtlRun &run)
+bool confirmed(const CtlRun &run, const QString &what)
 {
-    const QCommandLineParser &p = run.parser;
-    CallFilter filter;
-    if (const CtlExit bad = readCallFilter(run, QStringLiteral("report"), filter);
-        bad != CtlExit::Success)
-        return bad;
+    if (run.parser.isSet(QStringLiteral("yes")))
+        return true;
+    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlConferma).arg(what));
+    return false;
+}
 
-    CallArchive::Options options = run.session.archiveOptions();
+std::optional<qint64> idOption(const QString &name, const QString &value)
+{
+    const auto id = wholeNumber(value.trimmed(), 18);
+    if (!id || *id < 1) {
+        badArguments(CtlConsole::text(ExtraTexts::Key::CtlNumeroGruppo).arg(name));
+        return std::nullopt;
+    }
+    return *id;
+}
+
+void runAlertCommand(CtlRun &run, qint64 batchId)
+{
+    const QString command = run.session.alertCommand();
+    if (command.isEmpty() || batchId <= 0)
+        return;
+    CallArchive::Options options;
+    options.texts = run.session.texts();
     options.readOnly = true;
     CallArchive archive(options);
-    if (const CtlExit failed = openForExport(run, archive, filter); failed != CtlExit::Success)
-        return failed;
+    if (!archive.open(run.session.archiveLocation()))
+        return;
     const ArchiveViewSetup view(run, archive);
-    const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
-    AccessDetails details(AccessDetails::Kind::ReportWritten);
-    details.set(QLatin1String("filter"), filter.logValues());
-    if (p.isSet(QStringLiteral("calls")))
-        details.set(QLatin1String("itemised"), true);
-    if (p.isSet(QStringLiteral("all-alerts")))
-        details.set(QLatin1String("every"), true);
-    if (!logExport(run, AccessEntry::Action::PdfReport,
-            details.set(QLatin1String("to"), QDir::toNativeSeparators(out)), filter.fullNumbers))
-        return CtlExit::ArchiveFailed;
-
-    CallReportRequest request;
-    request.filter = filter;
-    request.itemised = p.isSet(QStringLiteral("calls"));
-    request.allAlerts = p.isSet(QStringLiteral("all-alerts"));
-    QString error;
-    const std::optional<CallReportData> data
-        = buildCallReport(archive.database(), view.query, request, view.texts, &error);
-    if (!data) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
-                              .arg(archive.displayName(), error));
-        return CtlExit::ArchiveFailed;
-    }
-    if (!writeCallReportPdf(out, *data, &error)) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlFileNonScritto)
-                              .arg(QDir::toNativeSeparators(out), error));
-        return CtlExit::FileError;
-    }
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRapportoScritto)
-                          .arg(data->totals.total())
-                          .arg(QDir::toNativeSeparators(out)));
-    return CtlExit::Success;
+    const std::optional<QStringList> lines
+        = batchAlertLines(archive, batchId, view.texts, view.names);
+    if (!lines || lines->isEmpty())
+        return;
+    AlertCommand runner;
+    runner.setTexts(view.texts);
+    QString failure;
+    if (runner.start(command, *lines, &failure))
+        failure = runner.waitForEnd(kCommandMs);
+    if (!failure.isEmpty())
+        CtlConsole::error(view.texts.text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
 }
