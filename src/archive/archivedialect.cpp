@@ -135,6 +135,9 @@ QStringList ArchiveDialect::sessionStatements(int waitMs, bool readOnly) const
     out << QStringLiteral("SET lock_timeout = %1").arg(waitMs);
     // "already exists, skipping" and the like are no news for the operator.
     out << QStringLiteral("SET client_min_messages = warning");
+    // The archive's statements are short reads and batched writes: compiling
+    // them costs more (a third of a second each) than it could ever save.
+    out << QStringLiteral("SET jit = off");
     if (readOnly)
         out << QStringLiteral("SET default_transaction_read_only = on");
     return out;

@@ -2,6 +2,7 @@
 
 #include "archive/accesslog.h"
 #include "archive/alertkey.h"
+#include "archive/archivedialect.h"
 #include "archive/archivetransaction.h"
 #include "archive/callarchive.h"
 #include "archive/packedcalltime.h"
@@ -551,9 +552,11 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             // to the same country is none or more than the days before.
             SqlPart abroad { QStringLiteral("SELECT ") + callColumns + QStringLiteral(", "), {} };
             abroad += countryPrefix(QStringLiteral("r.digits"));
-            abroad += QStringLiteral(" AS pre FROM records r WHERE substr(r.digits, 1, 2) = ? AND "
-                                     "length(r.digits) > 2 AND r.called_at BETWEEN ? AND ? AND ");
-            abroad.binds << QStringLiteral("00") << packedMinus(low, rule.lookbackDays + 1) << high;
+            abroad += QStringLiteral(" AS pre FROM records r WHERE ");
+            abroad += startsWith(QStringLiteral("r.digits"), { QStringLiteral("00") }, bytes);
+            abroad
+                += QStringLiteral(" AND length(r.digits) > 2 AND r.called_at BETWEEN ? AND ? AND ");
+            abroad.binds << packedMinus(low, rule.lookbackDays + 1) << high;
             abroad += base;
             SqlPart from { QStringLiteral(
                                "(SELECT a.id, a.device_id, a.user_no, a.called_at, "
@@ -739,11 +742,14 @@ Reading readingFor(const AlertFilter &filter)
     return Reading::AlertsAlone;
 }
 
-// " FROM" the alerts a (and their calls r, read from calls); joined is
-// what the statement joins to them, whereLead what begins its "WHERE".
-QString alertsFrom(Reading how, const QString &joined = QString(),
+// " FROM" the alerts a (and their calls r, read from calls) of db; joined
+// is what the statement joins to them. On a server the alert's call is also
+// named outright: its planner cannot tell how many alerts a range of numbers
+// holds, and would plan for a great many.
+QString alertsFrom(const QSqlDatabase &db, Reading how, const QString &joined = QString(),
     const QString &calls = QStringLiteral("records"))
 {
+    const bool server = ArchiveDialect::of(db).engine == ArchiveDialect::Engine::Postgres;
     switch (how) {
     case Reading::AlertsAlone:
         return QStringLiteral(" FROM alerts a") + joined + QStringLiteral(" WHERE ");
@@ -755,6 +761,7 @@ QString alertsFrom(Reading how, const QString &joined = QString(),
     }
     return QStringLiteral(" FROM %1 r CROSS JOIN alerts a").arg(calls) + joined
         + QStringLiteral(" WHERE ")
+        + (server ? QStringLiteral("a.record_id = r.id AND ") : QString())
         + AlertKey::ofCall(QStringLiteral("a.id"), QStringLiteral("r.id"))
         + QStringLiteral(" AND ");
 }
@@ -813,7 +820,7 @@ std::optional<QList<StoredAlert>> readAlerts(QSqlDatabase db, const SqlPart &sql
 
 // The alerts of a filter with all a list shows of them; calls: where the
 // calls are read from, when from calls.
-SqlPart alertsStatement(const AlertFilter &filter, Reading how,
+SqlPart alertsStatement(const QSqlDatabase &db, const AlertFilter &filter, Reading how,
     const SqlPart &calls = { QStringLiteral("records"), {} })
 {
     SqlPart sql { QStringLiteral(
@@ -821,7 +828,7 @@ SqlPart alertsStatement(const AlertFilter &filter, Reading how,
                       "t.content, a.level, a.batch_id, a.raised_at, a.acknowledged_by, "
                       "a.acknowledged_at, COALESCE(r.hidden, 0), a.rule_id, a.kind, "
                       "t.warn_percent")
-            + alertsFrom(how == Reading::AlertsAlone ? Reading::FromAlerts : how,
+            + alertsFrom(db, how == Reading::AlertsAlone ? Reading::FromAlerts : how,
                 QStringLiteral(" JOIN devices d ON d.id = r.device_id JOIN alert_rule_texts t ON "
                                "t.id = a.rule_id"),
                 calls.sql),
@@ -837,7 +844,7 @@ std::optional<QList<StoredAlert>> CallAlerts::read(
 {
     // Those without a date first, on a server as on SQLite (which sorts no
     // value first): the order of the pages.
-    SqlPart sql = alertsStatement(filter, readingFor(filter));
+    SqlPart sql = alertsStatement(db, filter, readingFor(filter));
     sql += QStringLiteral(" ORDER BY CASE WHEN r.called_at IS NULL THEN 0 ELSE 1 END, "
                           "r.called_at, a.id");
     return readAlerts(db, sql, error);
@@ -856,7 +863,7 @@ std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const Al
     // the calls without one, then the others.
     if (!after || !after->dated) {
         if (!filter.from && !filter.to) {
-            SqlPart sql = alertsStatement(filter, Reading::FromCalls);
+            SqlPart sql = alertsStatement(db, filter, Reading::FromCalls);
             sql += QStringLiteral(" AND r.called_at IS NULL AND a.id > ? ORDER BY a.id LIMIT ?");
             sql.binds << (after ? after->id : qint64(0)) << limit;
             const std::optional<QList<StoredAlert>> undated = readAlerts(db, sql, error);
@@ -877,7 +884,7 @@ std::optional<QList<StoredAlert>> CallAlerts::readPage(QSqlDatabase db, const Al
         next.binds << after->calledAt << after->calledAt << AlertKey::recordOf(after->id);
     }
     const auto dated = [&](Reading how, const SqlPart &calls) {
-        SqlPart sql = alertsStatement(filter, how, calls);
+        SqlPart sql = alertsStatement(db, filter, how, calls);
         sql += QStringLiteral(" AND r.called_at IS NOT NULL");
         if (after && after->dated) {
             sql += QStringLiteral(" AND r.called_at >= ? AND (r.called_at > ? OR a.id > ?)");
@@ -930,7 +937,7 @@ std::optional<AlertCounts> CallAlerts::count(
     QSqlDatabase db, const AlertFilter &filter, QSqlError *error)
 {
     SqlPart sql { QStringLiteral("SELECT COUNT(*), COUNT(a.acknowledged_at)")
-            + alertsFrom(readingFor(filter)),
+            + alertsFrom(db, readingFor(filter)),
         {} };
     sql += alertWhere(filter);
     QSqlQuery q(db);
@@ -958,7 +965,7 @@ std::optional<AlertSummary> CallAlerts::summary(
                           "SELECT c.rule_id, t.kind, t.warn_percent, t.content, c.level, c.calls, "
                           "c.acknowledged FROM (SELECT a.rule_id, a.level, COUNT(*) AS calls, "
                           "COUNT(a.acknowledged_at) AS acknowledged")
-            + alertsFrom(readingFor(filter)),
+            + alertsFrom(db, readingFor(filter)),
         {} };
     perRule += alertWhere(filter);
     perRule += QStringLiteral(" GROUP BY a.rule_id, a.level) c JOIN alert_rule_texts t ON t.id = "
@@ -984,8 +991,9 @@ std::optional<AlertSummary> CallAlerts::summary(
                           "SELECT d.name, c.user_no, c.calls, c.acknowledged FROM (SELECT "
                           "+r.device_id AS device_id, +r.user_no AS user_no, COUNT(*) AS calls, "
                           "COUNT(a.acknowledged_at) AS acknowledged")
-            + alertsFrom(readingFor(filter) == Reading::FromCalls ? Reading::FromCalls
-                                                                  : Reading::FromAlerts),
+            + alertsFrom(db,
+                readingFor(filter) == Reading::FromCalls ? Reading::FromCalls
+                                                         : Reading::FromAlerts),
         {} };
     perUser += alertWhere(filter);
     // Grouped by values, not by the index of users: a period's calls are

@@ -47,7 +47,7 @@ GOALS = [
     ('archive', r'alerts on disk beside the calls', 25, '%'),
     # The window's event loop while its download waits for a held archive,
     # on either database.
-    ('window', r'window download of N records, archive held N ms: longest stall', 100, 'ms'),
+    ('window', r'window download, archive held N seconds: longest stall', 100, 'ms'),
 ]
 # Where a server's figures have goals of their own (the issue on scale sets
 # them); until then they are printed and recorded, and only a change of 1.5

@@ -151,9 +151,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the download was not archived\n");
             return 1;
         }
-        std::printf("window download of %d records, archive held %d ms: longest stall of the "
-                    "event loop %.1f ms (archived %.0f ms after the download, %lld calls)\n",
-            count, hold, r.longestStallMs, r.archivedAfterMs, r.calls);
+        // The stall is the line's first time (figures.py reads that one).
+        std::printf("window download, archive held %d seconds: longest stall of the event loop "
+                    "%.1f ms (%lld of %d records archived %.0f ms after the download)\n",
+            hold / 1000, r.longestStallMs, r.calls, count, r.archivedAfterMs);
     }
     return 0;
 }
