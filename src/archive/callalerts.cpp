@@ -154,12 +154,12 @@ public:
     {
     }
 
-    // Whether the call starts a burst.
-    bool add(qint64 device, qint64 user, qint64 calledAt)
+    // Whether the call starts a burst; caller: its device and user, as one
+    // number (the fewer values read, the quicker a pass over every call).
+    bool add(qint64 caller, qint64 calledAt)
     {
-        if (m_k == 0 || device != m_device || user != m_user) {
-            m_device = device;
-            m_user = user;
+        if (m_k == 0 || caller != m_caller) {
+            m_caller = caller;
             m_k = 0;
             m_lastNth = -1;
         }
@@ -190,8 +190,7 @@ private:
     int m_calls;
     int m_minutes;
     std::vector<qint64> m_times; // the last N-1 calls' times, by place modulo N-1
-    qint64 m_device = 0;
-    qint64 m_user = 0;
+    qint64 m_caller = 0;
     qint64 m_k = 0; // the call's place in its user's calls, from 0
     qint64 m_lastNth = -1; // the place of the last Nth call
 };
@@ -487,6 +486,26 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         return match;
     };
 
+    // Stores the calls of ids (found by a pass over the calls in C++) under
+    // the rule, those of the calls in question the rules may alert.
+    const auto insertCalls
+        = [&](const AlertRule &rule, AlertRule::Level level, const QVariantList &ids) {
+              constexpr int perStatement = 500;
+              for (qsizetype i = 0; i < ids.size(); i += perStatement) {
+                  const QVariantList part = ids.mid(i, perStatement);
+                  SqlPart from { QStringLiteral("(SELECT ") + callColumns
+                          + QStringLiteral(" FROM records r WHERE r.id IN (")
+                          + placeholders(int(part.size())) + QStringLiteral(") AND "),
+                      part };
+                  from += base;
+                  from += scoped(QStringLiteral("r"));
+                  from += QStringLiteral(") x WHERE 1 = 1");
+                  if (!insert(rule, level, from))
+                      return false;
+              }
+              return true;
+          };
+
     for (const AlertRule &rule : rules) {
         QElapsedTimer took;
         took.start();
@@ -548,9 +567,11 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             if (high == 0)
                 break;
             // Every call abroad of the days that can matter, by user and
-            // country in time order: a call is a first when the one before it
-            // to the same country is none or more than the days before.
-            SqlPart abroad { QStringLiteral("SELECT ") + callColumns + QStringLiteral(", "), {} };
+            // country in time order, read once: a call is a first when the
+            // one before it to the same country is none or more than the days
+            // before. The firsts among the calls in question are then stored.
+            SqlPart abroad { QStringLiteral("SELECT r.id, r.device_id, r.user_no, r.called_at, "),
+                {} };
             abroad += countryPrefix(QStringLiteral("r.digits"));
             abroad += QStringLiteral(" AS pre FROM records r WHERE ");
             abroad += startsWith(QStringLiteral("r.digits"), { QStringLiteral("00") }, bytes);
@@ -558,19 +579,38 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
                 += QStringLiteral(" AND length(r.digits) > 2 AND r.called_at BETWEEN ? AND ? AND ");
             abroad.binds << packedMinus(low, rule.lookbackDays + 1) << high;
             abroad += base;
-            SqlPart from { QStringLiteral(
-                               "(SELECT a.id, a.device_id, a.user_no, a.called_at, "
-                               "a.download_id, LAG(a.called_at) OVER (PARTITION BY a.device_id, "
-                               "a.user_no, a.pre ORDER BY a.called_at, a.id) AS prev "
-                               "FROM ("),
-                {} };
-            from += abroad;
-            from += QStringLiteral(") a) x WHERE (x.prev IS NULL OR ")
-                + dayNumber(QStringLiteral("x.called_at")) + QStringLiteral(" - ")
-                + dayNumber(QStringLiteral("x.prev")) + QStringLiteral(" > CAST(? AS INTEGER))");
-            from.binds << rule.lookbackDays;
-            from += scoped(QStringLiteral("x"));
-            done = insert(rule, AlertRule::Level::Alert, from);
+            abroad += QStringLiteral(" ORDER BY r.device_id, r.user_no, pre, r.called_at, r.id");
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            if (!abroad.prepare(q) || !q.exec()) {
+                fail(q.lastError(), doing);
+                done = false;
+                break;
+            }
+            QVariantList firsts;
+            qint64 device = -1, user = -1, before = 0;
+            QString country;
+            while (q.next()) {
+                const qint64 d = q.value(1).toLongLong(), u = q.value(2).toLongLong();
+                const qint64 at = q.value(3).toLongLong();
+                const QString pre = q.value(4).toString();
+                const bool again = d == device && u == user && pre == country;
+                if (!again
+                    || PackedCallTime(at).dayNumber() - PackedCallTime(before).dayNumber()
+                        > rule.lookbackDays)
+                    firsts << q.value(0);
+                device = d;
+                user = u;
+                country = pre;
+                before = at;
+            }
+            if (q.lastError().isValid()) {
+                fail(q.lastError(), doing);
+                done = false;
+                break;
+            }
+            q.finish();
+            done = insertCalls(rule, AlertRule::Level::Alert, firsts);
             break;
         }
         case AlertRule::Kind::Burst: {
@@ -582,12 +622,14 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             // other rules' calls are, an emergency call never alerted. A
             // recheck of a long period reads that index whole rather than
             // sort the calls.
-            SqlPart calls { QStringLiteral(
-                                "SELECT r.id, r.device_id, r.user_no, r.called_at FROM records r "
-                                "WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? AND ? "
-                                "ORDER BY r.user_no, r.device_id, r.called_at, r.id")
-                                .arg(readsMost ? QStringLiteral("+") : QString()),
-                { packedMinus(low, 1), high } };
+            SqlPart calls {
+                QStringLiteral(
+                    "SELECT r.id, r.device_id * 65536 + r.user_no, r.called_at FROM records r "
+                    "WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? AND ? "
+                    "ORDER BY r.user_no, r.device_id, r.called_at, r.id")
+                    .arg(readsMost ? QStringLiteral("+") : QString()),
+                { packedMinus(low, 1), high }
+            };
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!calls.prepare(q) || !q.exec()) {
@@ -598,8 +640,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             BurstFinder finder(rule.calls, rule.minutes);
             QVariantList starts;
             while (q.next())
-                if (finder.add(
-                        q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong()))
+                if (finder.add(q.value(1).toLongLong(), q.value(2).toLongLong()))
                     starts << q.value(0);
             if (q.lastError().isValid()) {
                 fail(q.lastError(), doing);
@@ -607,18 +648,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
                 break;
             }
             q.finish();
-            const int perStatement = 500;
-            for (qsizetype i = 0; done && i < starts.size(); i += perStatement) {
-                const QVariantList part = starts.mid(i, perStatement);
-                SqlPart from { QStringLiteral("(SELECT ") + callColumns
-                        + QStringLiteral(" FROM records r WHERE r.id IN (")
-                        + placeholders(int(part.size())) + QStringLiteral(") AND "),
-                    part };
-                from += base;
-                from += scoped(QStringLiteral("r"));
-                from += QStringLiteral(") x WHERE 1 = 1");
-                done = insert(rule, AlertRule::Level::Alert, from);
-            }
+            done = insertCalls(rule, AlertRule::Level::Alert, starts);
             break;
         }
         case AlertRule::Kind::Quota: {
