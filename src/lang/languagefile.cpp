@@ -1,6 +1,7 @@
 #include "languagefile.h"
 
 #include "base/activitylog.h"
+#include "base/logging.h"
 #include "base/textfile.h"
 
 #include <QDir>
@@ -15,6 +16,9 @@ bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log)
             QStringLiteral("Impossibile lavorare con ") + QDir::toNativeSeparators(path));
         return false;
     }
+    if (lines->size() < Stringhe::KeyCount)
+        qCDebug(lcLang).noquote() << path << "has" << lines->size() << "of the"
+                                  << Stringhe::KeyCount << "lines: the last one repeats";
     // One buffer for every key: past the end of the file it keeps the last line read.
     QString buffer;
     for (int i = 0; i < Stringhe::KeyCount; ++i) {

@@ -1,5 +1,6 @@
 #include "lang/qttranslation.h"
 
+#include "base/logging.h"
 #include "base/textfile.h"
 #include "lang/stringhe.h"
 
@@ -68,5 +69,8 @@ bool QtTranslation::apply(const QString &locale)
             return true;
         }
     }
+    // Qt's own dialogs stay in English then.
+    qCDebug(lcLang).noquote() << "no Qt translation for" << locale << "in"
+                              << folders().join(QLatin1String(", "));
     return false;
 }

@@ -10,6 +10,7 @@
 #include "archive/pendingarchive.h"
 #include "archive/uploadedrights.h"
 #include "base/dialogs.h"
+#include "base/logging.h"
 #include "base/texthelpers.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
@@ -556,6 +557,9 @@ void Form1::avvio()
     // 10.-11. Settings file.
     const QString settingsName = AppPaths::settingsName();
     const SettingsLoad settings = readSettings(m_env.paths.settingsToRead());
+    qCDebug(lcApp).noquote() << "settings" << (settings.found ? "read from" : "not found in")
+                             << m_env.paths.settingsToRead() << "- languages in"
+                             << m_env.paths.languagesDir();
     if (!settings.found) {
         m_log.AggRegistro(settingsNotFoundItalian(settingsName));
         m_log.AggRegistro(settingsNotFoundEnglish(settingsName));
@@ -605,9 +609,11 @@ void Form1::salvaImpostazioni()
     values.modello14 = m_params.Modello14;
     values.byteConfig = m_params.ByteConfig;
     const QString path = m_env.paths.settingsFile();
-    if (!m_env.paths.makeDataDir() || !writeSettings(path, values))
+    if (!m_env.paths.makeDataDir() || !writeSettings(path, values)) {
+        qCDebug(lcApp).noquote() << "settings not written:" << path;
         m_env.dialogs->message(
             settingsNotSavedText(path, m_extraTexts), QString(), Dialogs::Icon::Exclamation);
+    }
 }
 
 void Form1::chiusura()
