@@ -21,14 +21,18 @@ QtTranslation::~QtTranslation()
 
 QString QtTranslation::localeOf(const QString &languageFilePath)
 {
+    const std::optional<QStringList> lines = TextFile::readLines(languageFilePath);
+    return localeOf(languageFilePath, lines ? *lines : QStringList());
+}
+
+QString QtTranslation::localeOf(const QString &languageFilePath, const QStringList &lines)
+{
     const QString key = ExtraTexts::keyName(ExtraTexts::Key::CodiceLingua) + QLatin1Char('=');
-    if (const std::optional<QStringList> lines = TextFile::readLines(languageFilePath)) {
-        for (qsizetype i = Stringhe::KeyCount; i < lines->size(); ++i) {
-            const QString code
-                = lines->at(i).startsWith(key) ? lines->at(i).mid(key.size()).trimmed() : QString();
-            if (!code.isEmpty() && QLocale(code).language() != QLocale::C)
-                return code;
-        }
+    for (qsizetype i = Stringhe::KeyCount; i < lines.size(); ++i) {
+        const QString code
+            = lines.at(i).startsWith(key) ? lines.at(i).mid(key.size()).trimmed() : QString();
+        if (!code.isEmpty() && QLocale(code).language() != QLocale::C)
+            return code;
     }
     const QString name = QFileInfo(languageFilePath).completeBaseName();
     for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {

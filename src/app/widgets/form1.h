@@ -144,8 +144,9 @@ private:
     Environment m_env;
     Form1Controls ui;
     ActivityLog m_log;
+    // The window's language: the 71 texts and, in extra(), the later keys, all
+    // from one reading of the file.
     Stringhe m_stringhe;
-    ExtraTexts m_extraTexts;
     QtTranslation m_qtTranslation; // Qt's own dialogs in the same language
     RightsTables m_tables;
     DeviceParams m_params;
