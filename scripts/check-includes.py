@@ -38,19 +38,23 @@ def libraries():
         text = open(cml, encoding='utf-8').read()
         for args in cmake_calls(text, 'vocard_subsystem'):
             name, words = args[0], args[1:]
-            section, core, ui = None, set(), set()
+            section, core, ui, ui_only = None, set(), set(), False
             for w in words:
-                if w in ('DEPENDS', 'UI_DEPENDS', 'EXCLUDE', 'EXTRA'):
+                if w == 'UI_ONLY':
+                    ui_only = True
+                elif w in ('DEPENDS', 'UI_DEPENDS', 'EXCLUDE', 'EXTRA'):
                     section = w
                 elif section == 'DEPENDS':
                     core.add(w)
                 elif section == 'UI_DEPENDS':
                     ui.add(w)
             lib = 'vocard_' + name
-            deps[lib] = {d for d in core if d.startswith('vocard_')}
-            owner[(name, 'core')] = lib
+            if not ui_only:
+                deps[lib] = {d for d in core if d.startswith('vocard_')}
+                owner[(name, 'core')] = lib
             if os.path.isdir(os.path.join(SRC, sub, 'widgets')):
-                deps[lib + '_ui'] = {lib} | {d for d in ui if d.startswith('vocard_')}
+                own = set() if ui_only else {lib}
+                deps[lib + '_ui'] = own | {d for d in ui if d.startswith('vocard_')}
                 owner[(name, 'ui')] = lib + '_ui'
         for args in cmake_calls(text, 'add_library'):
             lib = args[0]

@@ -1,11 +1,11 @@
 #include "ctl/cmd_report.h"
 
-#include "app/settings.h"
 #include "archive/archiveroles.h"
 #include "archive/callarchive.h"
 #include "ctl/console.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
+#include "settings/settings.h"
 #include "viewer/callreport.h"
 #include "viewer/callview.h"
 #include "viewer/report/reportpainter.h"

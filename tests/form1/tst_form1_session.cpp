@@ -1,9 +1,9 @@
 // Where the window keeps its settings, that they are written however the
 // program ends, and what the Info tab tells about the program.
 
-#include "app/settings.h"
 #include "app/widgets/form1.h"
 #include "base/textfile.h"
+#include "settings/settings.h"
 #include "support/fakeserialport.h"
 #include "support/files.h"
 #include "support/scripteddialogs.h"

@@ -1,9 +1,8 @@
 #include "app/widgets/form1.h"
 
-#include "app/deviceoverview.h"
 #include "app/widgets/devicepicker.h"
+#include "settings/deviceoverview.h"
 
-#include "app/settings.h"
 #include "archive/accesslog.h"
 #include "archive/archivewriter.h"
 #include "archive/downloadfollowup.h"
@@ -29,6 +28,7 @@
 #include "register/widgets/registerpanel.h"
 #include "rights/widgets/rightseditor.h"
 #include "rights/widgets/rightsfilebuttons.h"
+#include "settings/settings.h"
 #include "viewer/alertlines.h"
 #include "viewer/widgets/archivewindow.h"
 

@@ -1,8 +1,5 @@
 #pragma once
 
-#include "app/archivesettings.h"
-#include "app/devicelist.h"
-#include "app/secretstore.h"
 #include "app/widgets/form1layout.h"
 #include "archive/accesslog.h"
 #include "archive/callarchive.h"
@@ -17,6 +14,9 @@
 #include "lang/stringhe.h"
 #include "params/deviceparams.h"
 #include "rights/rightstables.h"
+#include "settings/archivesettings.h"
+#include "settings/devicelist.h"
+#include "settings/secretstore.h"
 
 #include <QDate>
 #include <QWidget>
