@@ -68,6 +68,18 @@ def libraries():
         for args in cmake_calls(text, 'target_link_libraries'):
             if args[0] in deps:
                 deps[args[0]] |= {d for d in args[1:] if d.startswith('vocard_')}
+    # tools/ holds no product library, but the window links the maintainers'
+    # controls (tools/lang): which library each named file belongs to, so that
+    # an include of one is checked as well.
+    for folder, _, files in os.walk(os.path.join(ROOT, 'tools')):
+        if 'CMakeLists.txt' not in files:
+            continue
+        rel = os.path.relpath(folder, ROOT).replace(os.sep, '/')
+        text = open(os.path.join(folder, 'CMakeLists.txt'), encoding='utf-8').read()
+        for args in cmake_calls(text, 'add_library'):
+            for a in args[1:]:
+                if args[0].startswith('vocard_') and a.endswith(('.cpp', '.h')) and '$' not in a:
+                    owner[('file', rel + '/' + a)] = args[0]
     return deps, owner
 
 
