@@ -38,19 +38,23 @@ def libraries():
         text = open(cml, encoding='utf-8').read()
         for args in cmake_calls(text, 'vocard_subsystem'):
             name, words = args[0], args[1:]
-            section, core, ui = None, set(), set()
+            section, core, ui, ui_only = None, set(), set(), False
             for w in words:
-                if w in ('DEPENDS', 'UI_DEPENDS', 'EXCLUDE', 'EXTRA'):
+                if w == 'UI_ONLY':
+                    ui_only = True
+                elif w in ('DEPENDS', 'UI_DEPENDS', 'EXCLUDE', 'EXTRA'):
                     section = w
                 elif section == 'DEPENDS':
                     core.add(w)
                 elif section == 'UI_DEPENDS':
                     ui.add(w)
             lib = 'vocard_' + name
-            deps[lib] = {d for d in core if d.startswith('vocard_')}
-            owner[(name, 'core')] = lib
+            if not ui_only:
+                deps[lib] = {d for d in core if d.startswith('vocard_')}
+                owner[(name, 'core')] = lib
             if os.path.isdir(os.path.join(SRC, sub, 'widgets')):
-                deps[lib + '_ui'] = {lib} | {d for d in ui if d.startswith('vocard_')}
+                own = set() if ui_only else {lib}
+                deps[lib + '_ui'] = own | {d for d in ui if d.startswith('vocard_')}
                 owner[(name, 'ui')] = lib + '_ui'
         for args in cmake_calls(text, 'add_library'):
             lib = args[0]
@@ -64,6 +68,18 @@ def libraries():
         for args in cmake_calls(text, 'target_link_libraries'):
             if args[0] in deps:
                 deps[args[0]] |= {d for d in args[1:] if d.startswith('vocard_')}
+    # tools/ holds no product library, but the window links the maintainers'
+    # controls (tools/lang): which library each named file belongs to, so that
+    # an include of one is checked as well.
+    for folder, _, files in os.walk(os.path.join(ROOT, 'tools')):
+        if 'CMakeLists.txt' not in files:
+            continue
+        rel = os.path.relpath(folder, ROOT).replace(os.sep, '/')
+        text = open(os.path.join(folder, 'CMakeLists.txt'), encoding='utf-8').read()
+        for args in cmake_calls(text, 'add_library'):
+            for a in args[1:]:
+                if args[0].startswith('vocard_') and a.endswith(('.cpp', '.h')) and '$' not in a:
+                    owner[('file', rel + '/' + a)] = args[0]
     return deps, owner
 
 

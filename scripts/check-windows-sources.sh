@@ -35,7 +35,9 @@ for entry in json.load(open(os.path.join(build, "compile_commands.json"))):
     path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
     if path.endswith("_linux.cpp"):
         path = path[: -len("_linux.cpp")] + "_other.cpp"
-    inside_src = path.startswith(os.path.join(here, "src") + os.sep)
+    # src/, and the maintainers' controls the window links (tools/lang).
+    inside_src = path.startswith((os.path.join(here, "src") + os.sep,
+                                  os.path.join(here, "tools", "lang") + os.sep))
     inside_build = path.startswith(build + os.sep)
     # rcc's files are the icons as data.
     if (not (inside_src or inside_build) or path in seen

@@ -1,7 +1,7 @@
-#include "app/endsignals.h"
 #include "app/widgets/form1.h"
 #include "app/widgets/form1layout.h"
 #include "app/widgets/qtdialogs.h"
+#include "base/endsignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

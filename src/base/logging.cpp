@@ -9,7 +9,6 @@ Q_LOGGING_CATEGORY(lcDevice, "vocard.device", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcLine, "vocard.line", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcRegister, "vocard.register", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcArchive, "vocard.archive", QtWarningMsg)
-Q_LOGGING_CATEGORY(lcCtl, "vocard.ctl", QtWarningMsg)
 
 namespace VocardLogging {
 

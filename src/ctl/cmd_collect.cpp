@@ -1,5 +1,5 @@
-#include "app/endsignals.h"
 #include "archive/archivelimits.h"
+#include "base/endsignals.h"
 #include "ctl/archive/shared.h"
 #include "ctl/cmd_download.h"
 #include "ctl/collection.h"

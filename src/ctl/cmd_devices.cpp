@@ -1,10 +1,10 @@
-#include "app/deviceoverview.h"
 #include "archive/archivelimits.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
 #include "ctl/operationrunner.h"
 #include "ctl/platform/terminal.h"
 #include "ctl/session.h"
+#include "settings/deviceoverview.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/devicelist.h"
 #include "archive/downloadfollowup.h"
 #include "ctl/exitcodes.h"
 #include "device/operationfeedback.h"
+#include "settings/devicelist.h"
 
 #include <QList>
 #include <QLockFile>

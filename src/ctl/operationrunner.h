@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/secretstore.h"
 #include "device/operationfeedback.h"
+#include "settings/secretstore.h"
 
 #include <functional>
 

@@ -1,7 +1,5 @@
 #include "ctl/session.h"
 
-#include "app/archivesettings.h"
-#include "app/settings.h"
 #include "archive/archivelimits.h"
 #include "archive/serverlocation.h"
 #include "base/logging.h"
@@ -14,6 +12,8 @@
 #include "device/rightsupload.h"
 #include "lang/languagefile.h"
 #include "params/deviceparams.h"
+#include "settings/archivesettings.h"
+#include "settings/settings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/devicelist.h"
-#include "app/secretstore.h"
 #include "archive/accesslog.h"
 #include "archive/callarchive.h"
 #include "base/activitylog.h"
@@ -11,6 +9,8 @@
 #include "device/deviceprofile.h"
 #include "device/devicetiming.h"
 #include "lang/stringhe.h"
+#include "settings/devicelist.h"
+#include "settings/secretstore.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,5 +1,6 @@
 #include "lang/extratexts.h"
 
+#include "base/logging.h"
 #include "base/textfile.h"
 #include "lang/stringhe.h"
 
@@ -80,6 +81,7 @@ bool ExtraTexts::loadLanguageFile(const QString &path)
 {
     const std::optional<QStringList> lines = TextFile::readLines(path);
     if (!lines) {
+        qCDebug(lcLang).noquote() << "language file not read, built-in texts:" << path;
         load({});
         return false;
     }

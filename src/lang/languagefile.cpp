@@ -1,13 +1,14 @@
 #include "languagefile.h"
 
 #include "base/activitylog.h"
+#include "base/logging.h"
 #include "base/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
-bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log)
+bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log, QStringList *read)
 {
     const std::optional<QStringList> lines = TextFile::readLines(path);
     if (!lines) {
@@ -15,6 +16,9 @@ bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log)
             QStringLiteral("Impossibile lavorare con ") + QDir::toNativeSeparators(path));
         return false;
     }
+    if (lines->size() < Stringhe::KeyCount)
+        qCDebug(lcLang).noquote() << path << "has" << lines->size() << "of the"
+                                  << Stringhe::KeyCount << "lines: the last one repeats";
     // One buffer for every key: past the end of the file it keeps the last line read.
     QString buffer;
     for (int i = 0; i < Stringhe::KeyCount; ++i) {
@@ -23,21 +27,26 @@ bool CaricaLingua(Stringhe &obj, const QString &path, ActivityLog &log)
         obj.setText(static_cast<Stringhe::Key>(i), buffer);
     }
     obj.extra().load(lines->mid(Stringhe::KeyCount));
+    if (read)
+        *read = *lines;
     return true;
 }
 
 QString infoTextIn(const QString &path)
 {
     const std::optional<QStringList> lines = TextFile::readLines(path);
-    if (!lines)
-        return QString();
+    return lines ? infoTextOf(*lines) : QString();
+}
+
+QString infoTextOf(const QStringList &lines)
+{
     // Each line of the text is a "TestoInfo=" line after the keys, among the
     // other texts added since the 71 (see ExtraTexts).
     const QString key = QStringLiteral("TestoInfo=");
     QStringList info;
-    for (qsizetype i = Stringhe::KeyCount; i < lines->size(); ++i) {
-        if (lines->at(i).startsWith(key))
-            info.append(lines->at(i).mid(key.size()));
+    for (qsizetype i = Stringhe::KeyCount; i < lines.size(); ++i) {
+        if (lines.at(i).startsWith(key))
+            info.append(lines.at(i).mid(key.size()));
     }
     return info.join(QLatin1Char('\n'));
 }

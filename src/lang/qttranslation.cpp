@@ -1,5 +1,6 @@
 #include "lang/qttranslation.h"
 
+#include "base/logging.h"
 #include "base/textfile.h"
 #include "lang/stringhe.h"
 
@@ -20,14 +21,18 @@ QtTranslation::~QtTranslation()
 
 QString QtTranslation::localeOf(const QString &languageFilePath)
 {
+    const std::optional<QStringList> lines = TextFile::readLines(languageFilePath);
+    return localeOf(languageFilePath, lines ? *lines : QStringList());
+}
+
+QString QtTranslation::localeOf(const QString &languageFilePath, const QStringList &lines)
+{
     const QString key = ExtraTexts::keyName(ExtraTexts::Key::CodiceLingua) + QLatin1Char('=');
-    if (const std::optional<QStringList> lines = TextFile::readLines(languageFilePath)) {
-        for (qsizetype i = Stringhe::KeyCount; i < lines->size(); ++i) {
-            const QString code
-                = lines->at(i).startsWith(key) ? lines->at(i).mid(key.size()).trimmed() : QString();
-            if (!code.isEmpty() && QLocale(code).language() != QLocale::C)
-                return code;
-        }
+    for (qsizetype i = Stringhe::KeyCount; i < lines.size(); ++i) {
+        const QString code
+            = lines.at(i).startsWith(key) ? lines.at(i).mid(key.size()).trimmed() : QString();
+        if (!code.isEmpty() && QLocale(code).language() != QLocale::C)
+            return code;
     }
     const QString name = QFileInfo(languageFilePath).completeBaseName();
     for (int l = QLocale::AnyLanguage + 1; l <= QLocale::LastLanguage; ++l) {
@@ -68,5 +73,8 @@ bool QtTranslation::apply(const QString &locale)
             return true;
         }
     }
+    // Qt's own dialogs stay in English then.
+    qCDebug(lcLang).noquote() << "no Qt translation for" << locale << "in"
+                              << folders().join(QLatin1String(", "));
     return false;
 }

@@ -18,6 +18,8 @@ public:
     // names, in English or in that language ("Italian.lan", "Italiano.lan",
     // "Deutsch.lan"); else "en".
     static QString localeOf(const QString &languageFilePath);
+    // The same with the file's lines already read.
+    static QString localeOf(const QString &languageFilePath, const QStringList &lines);
 
     // The folders where Qt's translations are looked for: Qt's own, then a
     // "translations" folder beside the program (a Windows installation).

@@ -1,5 +1,6 @@
 #include "rightsfile.h"
 
+#include "base/logging.h"
 #include "base/textfile.h"
 #include "rightstables.h"
 
@@ -55,24 +56,41 @@ NameProblem checkNome(const QString &nome)
 
 bool puoEssereFileDiritti(const QStringList &righe, int N)
 {
-    if (righe.isEmpty())
+    // The operator is only told that the file is no rights file; the reason is
+    // for the trace.
+    if (righe.isEmpty()) {
+        qCDebug(lcRights) << "not a rights file: empty";
         return false;
+    }
     constexpr int maxVoci = RightsTables::MaxUtenti + 1;
     int nomi = 0;
     int intestazioni = 0;
-    for (const QString &riga : righe) {
+    for (qsizetype i = 0; i < righe.size(); ++i) {
+        const QString &riga = righe.at(i);
         if (isHeader(riga)) {
-            if (++intestazioni > 2 * maxVoci)
+            if (++intestazioni > 2 * maxVoci) {
+                qCDebug(lcRights) << "not a rights file: more than" << 2 * maxVoci
+                                  << "headers, line" << i + 1;
                 return false;
+            }
             continue;
         }
-        if (intestazioni == 0 && ++nomi > maxVoci)
+        if (intestazioni == 0 && ++nomi > maxVoci) {
+            qCDebug(lcRights) << "not a rights file: more than" << maxVoci << "names";
             return false;
+        }
         for (QChar c : riga)
-            if (isControl(c))
+            if (isControl(c)) {
+                qCDebug(lcRights) << "not a rights file: a control character in line" << i + 1;
                 return false;
+            }
     }
-    return intestazioni > 0 || nomi <= N + 1;
+    if (intestazioni == 0 && nomi > N + 1) {
+        qCDebug(lcRights) << "not a rights file: no header and" << nomi << "names for" << N
+                          << "users";
+        return false;
+    }
+    return true;
 }
 
 QStringList linee(const RightsTables &tabelle)

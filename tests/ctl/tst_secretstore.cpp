@@ -3,8 +3,8 @@
 // says when no store can be reached. The system's store itself is tried
 // against a real secret service by secretservice.sh (VOCARD_SECRET_SERVICE=1).
 
-#include "app/secretstore.h"
 #include "ctl/session.h"
+#include "settings/secretstore.h"
 #include "support/files.h"
 
 #include <QEventLoop>

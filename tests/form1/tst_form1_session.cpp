@@ -1,9 +1,9 @@
 // Where the window keeps its settings, that they are written however the
 // program ends, and what the Info tab tells about the program.
 
-#include "app/settings.h"
 #include "app/widgets/form1.h"
 #include "base/textfile.h"
+#include "settings/settings.h"
 #include "support/fakeserialport.h"
 #include "support/files.h"
 #include "support/scripteddialogs.h"
@@ -129,6 +129,21 @@ private Q_SLOTS:
         QVERIFY(!info->toPlainText().contains(QStringLiteral("98SE")));
         choose("Italiano.lan");
         QVERIFY(info->toPlainText().contains(QStringLiteral("Vocard versione " VOCARD_VERSION)));
+    }
+
+    void unreadableLanguageFileLeavesTheWholeLanguage()
+    {
+        auto w = open(AppPaths { appDir() });
+        QVERIFY(w->language().choose(QStringLiteral("Italiano.lan")));
+        const QString tab = w->stringhe().NomeTab2();
+        const QString archive = w->controls().PulsArchivio->text();
+        QVERIFY(archive != ExtraTexts::builtInText(ExtraTexts::Key::PulsArchivio));
+        // Gone since the list was filled: the 71 texts and the later ones stay
+        // Italian together.
+        QVERIFY(w->language().choose(QStringLiteral("Sparito.lan")));
+        QCOMPARE(w->stringhe().NomeTab2(), tab);
+        QCOMPARE(w->controls().PulsArchivio->text(), archive);
+        QCOMPARE(w->stringhe().extra().text(ExtraTexts::Key::PulsArchivio), archive);
     }
 
     void saveFailureNamesTheFileInTheWindowsLanguage_data()

@@ -2,8 +2,8 @@
 // rules, and the list written and read back is the same list, without a
 // problem.
 
-#include "app/devicelist.h"
 #include "fuzz/fuzzsupport.h"
+#include "settings/devicelist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -6,8 +6,8 @@
 #include "base/dialogs.h"
 #include "base/textfile.h"
 #include "fuzz/fuzzsupport.h"
-#include "lang/genclassi.h"
 #include "support/files.h"
+#include "tools/lang/genclassi.h"
 
 #include <QFile>
 

@@ -2,10 +2,10 @@
 // what is read passes the rules, and writing it and reading it back gives the
 // same values.
 
-#include "app/settings.h"
 #include "base/numericvalue.h"
 #include "base/textfile.h"
 #include "fuzz/fuzzsupport.h"
+#include "settings/settings.h"
 #include "support/files.h"
 
 #include <cmath>

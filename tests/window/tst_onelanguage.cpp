@@ -4,12 +4,12 @@
 // taken from the wrong system.
 
 #include "../viewer/archivefixture.h"
-#include "app/settings.h"
 #include "app/widgets/form1.h"
 #include "base/activitylog.h"
 #include "base/textfile.h"
 #include "lang/languagefile.h"
 #include "lang/stringhe.h"
+#include "settings/settings.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "viewer/widgets/archivewindow.h"

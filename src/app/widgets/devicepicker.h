@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/devicelist.h"
-#include "app/secretstore.h"
 #include "lang/extratexts.h"
+#include "settings/devicelist.h"
+#include "settings/secretstore.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,15 +1,15 @@
 #include "app/widgets/form1.h"
 
-#include "app/deviceoverview.h"
 #include "app/widgets/devicepicker.h"
+#include "settings/deviceoverview.h"
 
-#include "app/settings.h"
 #include "archive/accesslog.h"
 #include "archive/archivewriter.h"
 #include "archive/downloadfollowup.h"
 #include "archive/pendingarchive.h"
 #include "archive/uploadedrights.h"
 #include "base/dialogs.h"
+#include "base/logging.h"
 #include "base/texthelpers.h"
 #include "device/clocksetting.h"
 #include "device/devicelink.h"
@@ -22,12 +22,13 @@
 #include "device/widgets/portselector.h"
 #include "lang/languagefile.h"
 #include "lang/widgets/applicalingua.h"
-#include "lang/widgets/devcontrols.h"
 #include "lang/widgets/languagelist.h"
 #include "params/widgets/paramspanel.h"
 #include "register/widgets/registerpanel.h"
 #include "rights/widgets/rightseditor.h"
 #include "rights/widgets/rightsfilebuttons.h"
+#include "settings/settings.h"
+#include "tools/lang/widgets/devcontrols.h"
 #include "viewer/alertlines.h"
 #include "viewer/widgets/archivewindow.h"
 
@@ -135,7 +136,7 @@ Form1::Form1(Environment env, QWidget *parent)
     m_registerPanel->setToday(m_env.today);
     connect(
         &m_registerPanel->download(), &RegisterDownload::startYearMoved, this, [this](int year) {
-            m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessAnnoSpostato).arg(year));
+            m_log.AggRegistro(m_stringhe.extra().text(ExtraTexts::Key::MessAnnoSpostato).arg(year));
         });
     connect(&m_registerPanel->download(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
@@ -183,7 +184,8 @@ Form1::Form1(Environment env, QWidget *parent)
             // For the list of devices.
             CallArchive archive(archiveOptions());
             if (!archive.open(archiveLocation()) || !archive.noteClockSet(m_archiveSettings.device))
-                m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessOrologioNonAnnotato)
+                m_log.AggRegistro(m_stringhe.extra()
+                                      .text(ExtraTexts::Key::MessOrologioNonAnnotato)
                                       .arg(archive.lastError().message));
         });
     connect(&m_deviceOps->registerReset(), &DeviceOperation::finished, this,
@@ -242,17 +244,21 @@ Form1::~Form1()
 
 void Form1::applyLanguage(const QString &path)
 {
-    ApplicaLingua(m_stringhe, path, this, m_log);
+    // The file is read once: its 71 lines and the "Key=Text" lines of the texts
+    // added later go into m_stringhe, and the same lines give the Info text and
+    // the locale of Qt's dialogs. A file that cannot be read is logged and
+    // leaves the texts as they were.
+    QStringList lines;
+    ApplicaLingua(m_stringhe, path, this, m_log, &lines);
+    const ExtraTexts &texts = m_stringhe.extra();
     // The Info text follows the language when its file carries one.
-    const QString info = infoTextIn(path);
+    const QString info = infoTextOf(lines);
     ui.Text1->setPlainText(info.isEmpty() ? builtInInfoText() : infoTextFor(info));
-    // Texts added later are "Key=Text" lines after the 71 of the file.
-    m_extraTexts.loadLanguageFile(path);
-    m_qtTranslation.apply(QtTranslation::localeOf(path));
-    ui.PulsArchivio->setText(m_extraTexts.text(ExtraTexts::Key::PulsArchivio));
-    m_devicePicker->setTexts(m_extraTexts);
+    m_qtTranslation.apply(QtTranslation::localeOf(path, lines));
+    ui.PulsArchivio->setText(texts.text(ExtraTexts::Key::PulsArchivio));
+    m_devicePicker->setTexts(texts);
     if (m_archiveWindow)
-        m_archiveWindow->setLanguage(m_stringhe, path);
+        m_archiveWindow->setLanguage(m_stringhe);
 }
 
 ArchiveWindow &Form1::showArchive()
@@ -306,7 +312,7 @@ QStringList alertCommandLines(
 CallArchive::Options Form1::archiveOptions() const
 {
     CallArchive::Options options;
-    options.texts = m_extraTexts;
+    options.texts = m_stringhe.extra();
     return options;
 }
 
@@ -322,7 +328,7 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
     // nothing to say yet; the clear it was to be followed by is off.
     if (outcome == OperationOutcome::Superseded) {
         if (clear)
-            m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessNonSvuotatoAcq));
+            m_log.AggRegistro(m_stringhe.extra().text(ExtraTexts::Key::MessNonSvuotatoAcq));
         return;
     }
     const RegisterDownload &download = m_registerPanel->download();
@@ -340,14 +346,14 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
     const QString settings = settingsFolder();
     const CallArchive::Options options = archiveOptions();
     const QString command = m_archiveSettings.alertCommand;
-    const ExtraTexts texts = m_extraTexts;
+    const ExtraTexts texts = m_stringhe.extra();
     EntryNameBook names;
     names.setBuiltIn(m_stringhe.NomeChiunque(), m_stringhe.NomeUtente());
     // A store that takes a while (a busy server) is said to be under way.
     if (completed)
         QTimer::singleShot(1000, this, [this] {
             if (archiving())
-                m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessArchiviazione));
+                m_log.AggRegistro(m_stringhe.extra().text(ExtraTexts::Key::MessArchiviazione));
         });
     m_archiveWriter->write([=] {
         const DownloadFollowUp f = DownloadFollowUp::run(
@@ -370,8 +376,9 @@ void Form1::onDownloadArchived(const DownloadFollowUp &f, const QStringList &ale
         showArchived(*f.archived);
         runAlertCommand(alertLines);
     } else {
-        m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessArchNulla)
-                              .arg(m_extraTexts.text(ExtraTexts::Key::MessAcqNonCompletata)));
+        m_log.AggRegistro(m_stringhe.extra()
+                              .text(ExtraTexts::Key::MessArchNulla)
+                              .arg(m_stringhe.extra().text(ExtraTexts::Key::MessAcqNonCompletata)));
     }
     switch (f.clear) {
     case DownloadFollowUp::Clear::NotAsked:
@@ -381,7 +388,7 @@ void Form1::onDownloadArchived(const DownloadFollowUp &f, const QStringList &ale
         break;
     case DownloadFollowUp::Clear::NotCompleted:
     case DownloadFollowUp::Clear::NotArchived: {
-        const QString why = m_extraTexts.text(f.clear == DownloadFollowUp::Clear::NotArchived
+        const QString why = m_stringhe.extra().text(f.clear == DownloadFollowUp::Clear::NotArchived
                 ? ExtraTexts::Key::MessNonSvuotatoArch
                 : ExtraTexts::Key::MessNonSvuotatoAcq);
         m_log.AggRegistro(why);
@@ -395,11 +402,11 @@ void Form1::onDownloadArchived(const DownloadFollowUp &f, const QStringList &ale
 
 void Form1::svuotaRegistro()
 {
-    const QStringList choices { m_extraTexts.text(ExtraTexts::Key::PulsAcquisisciSvuota),
-        m_extraTexts.text(ExtraTexts::Key::PulsSvuotaSenza),
-        m_extraTexts.text(ExtraTexts::Key::PulsAnnulla) };
+    const QStringList choices { m_stringhe.extra().text(ExtraTexts::Key::PulsAcquisisciSvuota),
+        m_stringhe.extra().text(ExtraTexts::Key::PulsSvuotaSenza),
+        m_stringhe.extra().text(ExtraTexts::Key::PulsAnnulla) };
     const int choice = m_env.dialogs->choose(
-        FormattaStringa(m_extraTexts.text(ExtraTexts::Key::MessSvuotaScelta), 55),
+        FormattaStringa(m_stringhe.extra().text(ExtraTexts::Key::MessSvuotaScelta), 55),
         m_stringhe.TitoloAttenz(), Dialogs::Icon::Question, choices, 0);
     if (choice == 0) {
         // The same download as Acquisisci; its end decides the clear.
@@ -418,37 +425,39 @@ bool Form1::confermaInvio()
     const QString device = m_archiveSettings.device;
     const QString text = UploadedRights::fileText(m_tables);
     const UploadedRights::Preview preview
-        = UploadedRights::preview(archiveLocation(), device, text, m_extraTexts);
+        = UploadedRights::preview(archiveLocation(), device, text, m_stringhe.extra());
     using K = ExtraTexts::Key;
     QString shown;
     Dialogs::Table table;
     if (!preview.readable) {
         shown = FormattaStringa(
-            m_extraTexts.text(K::MessDiffIlleggibile).arg(preview.error.message), 55);
+            m_stringhe.extra().text(K::MessDiffIlleggibile).arg(preview.error.message), 55);
     } else if (!preview.last) {
-        shown = FormattaStringa(m_extraTexts.text(K::MessNessunInvio).arg(device), 55);
+        shown = FormattaStringa(m_stringhe.extra().text(K::MessNessunInvio).arg(device), 55);
     } else {
         // Per entry and list, the numbers added and removed, in a table that
         // scrolls however long it is.
-        const RightsSetDiff::Labels labels { m_extraTexts.text(K::NomeDiffTutti),
-            m_extraTexts.text(K::NomeDiffUtente), m_extraTexts.text(K::NomeDiffLiberi),
-            m_extraTexts.text(K::NomeDiffPrefissi), m_extraTexts.text(K::NomeDiffPreselezioni),
-            m_extraTexts.text(K::MessNessunaDiff), m_extraTexts.text(K::NomeDiffNome) };
+        const RightsSetDiff::Labels labels { m_stringhe.extra().text(K::NomeDiffTutti),
+            m_stringhe.extra().text(K::NomeDiffUtente), m_stringhe.extra().text(K::NomeDiffLiberi),
+            m_stringhe.extra().text(K::NomeDiffPrefissi),
+            m_stringhe.extra().text(K::NomeDiffPreselezioni),
+            m_stringhe.extra().text(K::MessNessunaDiff), m_stringhe.extra().text(K::NomeDiffNome) };
         shown = FormattaStringa(
-            m_extraTexts.text(K::MessDiffDiritti).arg(device, preview.lastTime()), 55);
+            m_stringhe.extra().text(K::MessDiffDiritti).arg(device, preview.lastTime()), 55);
         if (preview.diff.isEmpty()) {
             shown += QStringLiteral("\r\n") + labels.noChanges;
         } else {
-            table.headings = QStringList { m_extraTexts.text(K::ColDiffVoce),
-                m_extraTexts.text(K::ColDiffElenco), m_extraTexts.text(K::ColDiffAggiunti),
-                m_extraTexts.text(K::ColDiffTolti) };
+            table.headings = QStringList { m_stringhe.extra().text(K::ColDiffVoce),
+                m_stringhe.extra().text(K::ColDiffElenco),
+                m_stringhe.extra().text(K::ColDiffAggiunti),
+                m_stringhe.extra().text(K::ColDiffTolti) };
             table.rows = preview.diff.rows(labels);
         }
     }
     const int choice = m_env.dialogs->chooseWithTable(shown, table,
-        FormattaStringa(m_extraTexts.text(K::MessInviaDiritti), 55),
-        m_extraTexts.text(K::TitoloInvioDiritti), Dialogs::Icon::Question,
-        { m_extraTexts.text(K::PulsInvia), m_extraTexts.text(K::PulsAnnulla) },
+        FormattaStringa(m_stringhe.extra().text(K::MessInviaDiritti), 55),
+        m_stringhe.extra().text(K::TitoloInvioDiritti), Dialogs::Icon::Question,
+        { m_stringhe.extra().text(K::PulsInvia), m_stringhe.extra().text(K::PulsAnnulla) },
         // An entry that would lose every number it may dial: Enter cancels.
         preview.readable && preview.last && preview.diff.emptiesAList() ? 1 : 0);
     if (choice != 0)
@@ -461,10 +470,11 @@ bool Form1::confermaInvio()
 void Form1::logDeviceAction(AccessEntry::Action action, const AccessDetails &details)
 {
     m_env.paths.makeDataDir();
-    const ArchiveError error = AccessLog::append(archiveLocation(), action, details, m_extraTexts);
+    const ArchiveError error
+        = AccessLog::append(archiveLocation(), action, details, m_stringhe.extra());
     if (error.isError())
         m_log.AggRegistro(
-            m_extraTexts.text(ExtraTexts::Key::MessRegistroAvviso).arg(error.message));
+            m_stringhe.extra().text(ExtraTexts::Key::MessRegistroAvviso).arg(error.message));
 }
 
 void Form1::onUploadFinished(OperationOutcome outcome)
@@ -475,18 +485,20 @@ void Form1::onUploadFinished(OperationOutcome outcome)
     // An archive that fails never undoes the upload: the operator is told.
     m_env.paths.makeDataDir();
     const QString device = m_archiveSettings.device;
-    const ArchiveError error = UploadedRights::store(archiveLocation(), device, text, m_extraTexts);
+    const ArchiveError error
+        = UploadedRights::store(archiveLocation(), device, text, m_stringhe.extra());
     m_devicePicker->rightsGiven(m_rightsFiles->FileNumeri());
     if (!error.isError()) {
-        m_log.AggRegistro(m_extraTexts.text(ExtraTexts::Key::MessDirittiArchiviati).arg(device));
+        m_log.AggRegistro(
+            m_stringhe.extra().text(ExtraTexts::Key::MessDirittiArchiviati).arg(device));
         archiveChanged();
         return;
     }
     const QString why
-        = m_extraTexts.text(ExtraTexts::Key::MessDirittiNonArchiviati).arg(error.message);
+        = m_stringhe.extra().text(ExtraTexts::Key::MessDirittiNonArchiviati).arg(error.message);
     m_log.AggRegistro(why);
     m_env.dialogs->message(FormattaStringa(why, 55),
-        m_extraTexts.text(ExtraTexts::Key::TitoloArchivio), Dialogs::Icon::Exclamation);
+        m_stringhe.extra().text(ExtraTexts::Key::TitoloArchivio), Dialogs::Icon::Exclamation);
 }
 
 void Form1::archiveEntryNames()
@@ -496,10 +508,10 @@ void Form1::archiveEntryNames()
         names << m_tables.NomiUtenti(v);
     m_env.paths.makeDataDir();
     const ArchiveError error = UploadedRights::storeNames(
-        archiveLocation(), m_archiveSettings.device, names, m_extraTexts);
+        archiveLocation(), m_archiveSettings.device, names, m_stringhe.extra());
     if (error.isError())
         m_log.AggRegistro(
-            m_extraTexts.text(ExtraTexts::Key::MessNomiNonArchiviati).arg(error.message));
+            m_stringhe.extra().text(ExtraTexts::Key::MessNomiNonArchiviati).arg(error.message));
     else
         archiveChanged();
 }
@@ -511,17 +523,17 @@ void Form1::runAlertCommand(const QStringList &lines)
         return;
     // It runs on its own; its end is logged only when it failed.
     auto *run = new AlertCommand(this);
-    run->setTexts(m_extraTexts);
+    run->setTexts(m_stringhe.extra());
     connect(run, &AlertCommand::finished, this, [this, run](const QString &failure) {
         if (!failure.isEmpty())
             m_log.AggRegistro(
-                m_extraTexts.text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
+                m_stringhe.extra().text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
         run->deleteLater();
     });
     QString failure;
     if (!run->start(command, lines, &failure)) {
         m_log.AggRegistro(
-            m_extraTexts.text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
+            m_stringhe.extra().text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
         run->deleteLater();
     }
 }
@@ -530,12 +542,12 @@ void Form1::showArchived(const PendingArchiveResult &result)
 {
     // A server that cannot be reached leaves the records in the local pending
     // file; the next download sends them first.
-    m_log.AggRegistro(result.summary(m_extraTexts));
+    m_log.AggRegistro(result.summary(m_stringhe.extra()));
     if (result.complete && !result.keptPending)
         archiveChanged();
     else
-        m_env.dialogs->message(FormattaStringa(result.summary(m_extraTexts), 55),
-            m_extraTexts.text(ExtraTexts::Key::TitoloArchivio), Dialogs::Icon::Exclamation);
+        m_env.dialogs->message(FormattaStringa(result.summary(m_stringhe.extra()), 55),
+            m_stringhe.extra().text(ExtraTexts::Key::TitoloArchivio), Dialogs::Icon::Exclamation);
 }
 
 void Form1::avvio()
@@ -556,6 +568,9 @@ void Form1::avvio()
     // 10.-11. Settings file.
     const QString settingsName = AppPaths::settingsName();
     const SettingsLoad settings = readSettings(m_env.paths.settingsToRead());
+    qCDebug(lcApp).noquote() << "settings" << (settings.found ? "read from" : "not found in")
+                             << m_env.paths.settingsToRead() << "- languages in"
+                             << m_env.paths.languagesDir();
     if (!settings.found) {
         m_log.AggRegistro(settingsNotFoundItalian(settingsName));
         m_log.AggRegistro(settingsNotFoundEnglish(settingsName));
@@ -605,9 +620,11 @@ void Form1::salvaImpostazioni()
     values.modello14 = m_params.Modello14;
     values.byteConfig = m_params.ByteConfig;
     const QString path = m_env.paths.settingsFile();
-    if (!m_env.paths.makeDataDir() || !writeSettings(path, values))
+    if (!m_env.paths.makeDataDir() || !writeSettings(path, values)) {
+        qCDebug(lcApp).noquote() << "settings not written:" << path;
         m_env.dialogs->message(
-            settingsNotSavedText(path, m_extraTexts), QString(), Dialogs::Icon::Exclamation);
+            settingsNotSavedText(path, m_stringhe.extra()), QString(), Dialogs::Icon::Exclamation);
+    }
 }
 
 void Form1::chiusura()
@@ -656,10 +673,10 @@ void Form1::applyDevice(const DeviceEntry *entry)
             ui.ScegliPorta->setCurrentIndex(index);
         else
             m_log.AggRegistro(
-                m_extraTexts.text(ExtraTexts::Key::MessPortaNonElencata).arg(entry->port));
+                m_stringhe.extra().text(ExtraTexts::Key::MessPortaNonElencata).arg(entry->port));
     } else {
         m_log.AggRegistro(
-            m_extraTexts.text(ExtraTexts::Key::MessPortaNonElencata).arg(entry->port));
+            m_stringhe.extra().text(ExtraTexts::Key::MessPortaNonElencata).arg(entry->port));
     }
     const int users = ui.ScegliNumUtenti->findData(entry->users);
     if (users >= 0)
@@ -673,11 +690,11 @@ void Form1::showDevices(const QList<DeviceEntry> &devices)
     auto *dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("DeviceTable"));
-    dialog->setWindowTitle(m_extraTexts.text(ExtraTexts::Key::TitoloDispositivi));
+    dialog->setWindowTitle(m_stringhe.extra().text(ExtraTexts::Key::TitoloDispositivi));
     auto *table = new QTableWidget(dialog);
     table->setObjectName(QStringLiteral("DeviceTableView"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const QStringList headers = DeviceOverview::headers(m_extraTexts);
+    const QStringList headers = DeviceOverview::headers(m_stringhe.extra());
     table->setColumnCount(int(headers.size()));
     table->setHorizontalHeaderLabels(headers);
     auto *layout = new QVBoxLayout(dialog);
@@ -686,7 +703,7 @@ void Form1::showDevices(const QList<DeviceEntry> &devices)
     dialog->show();
     // The archive is read on a thread of its own: the window never waits for it.
     const QString location = archiveLocation();
-    const ExtraTexts texts = m_extraTexts;
+    const ExtraTexts texts = m_stringhe.extra();
     auto result = std::make_shared<DeviceOverview>();
     QThread *thread
         = QThread::create([=] { *result = DeviceOverview::read(devices, location, texts); });

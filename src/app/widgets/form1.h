@@ -1,8 +1,5 @@
 #pragma once
 
-#include "app/archivesettings.h"
-#include "app/devicelist.h"
-#include "app/secretstore.h"
 #include "app/widgets/form1layout.h"
 #include "archive/accesslog.h"
 #include "archive/callarchive.h"
@@ -17,6 +14,9 @@
 #include "lang/stringhe.h"
 #include "params/deviceparams.h"
 #include "rights/rightstables.h"
+#include "settings/archivesettings.h"
+#include "settings/devicelist.h"
+#include "settings/secretstore.h"
 
 #include <QDate>
 #include <QWidget>
@@ -144,8 +144,9 @@ private:
     Environment m_env;
     Form1Controls ui;
     ActivityLog m_log;
+    // The window's language: the 71 texts and, in extra(), the later keys, all
+    // from one reading of the file.
     Stringhe m_stringhe;
-    ExtraTexts m_extraTexts;
     QtTranslation m_qtTranslation; // Qt's own dialogs in the same language
     RightsTables m_tables;
     DeviceParams m_params;

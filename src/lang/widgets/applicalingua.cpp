@@ -38,12 +38,13 @@ void setCaptions(const Stringhe &obj, QWidget *form)
         setCaption(form, target, obj.text(target.key));
 }
 
-bool ApplicaLingua(Stringhe &obj, const QString &path, QWidget *form, ActivityLog &log)
+bool ApplicaLingua(
+    Stringhe &obj, const QString &path, QWidget *form, ActivityLog &log, QStringList *read)
 {
     QTabWidget *tabs = form ? form->findChild<QTabWidget *>(QLatin1String(kTabControl)) : nullptr;
     const int currentTab = tabs ? tabs->currentIndex() : -1;
 
-    const bool loaded = CaricaLingua(obj, path, log);
+    const bool loaded = CaricaLingua(obj, path, log, read);
     // Captions are set even when the file could not be loaded: the object still
     // holds readable texts.
     setCaptions(obj, form);

@@ -433,6 +433,17 @@ void ArchiveWindow::build()
 void ArchiveWindow::setLanguage(const Stringhe &strings, const QString &languageFile)
 {
     m_texts.loadLanguageFile(languageFile);
+    applyLanguage(strings);
+}
+
+void ArchiveWindow::setLanguage(const Stringhe &strings)
+{
+    m_texts = strings.extra();
+    applyLanguage(strings);
+}
+
+void ArchiveWindow::applyLanguage(const Stringhe &strings)
+{
     m_archive.setTexts(m_texts);
     m_everyone = strings.NomeChiunque();
     m_userWord = strings.NomeUtente();

@@ -66,6 +66,8 @@ public:
     // The texts of the language file (the built-in names of the entries come
     // from strings); the captions change at once.
     void setLanguage(const Stringhe &strings, const QString &languageFile);
+    // The same with the texts the main window loaded: strings.extra().
+    void setLanguage(const Stringhe &strings);
 
     // Controls, for tests.
     CallRowsModel &model() { return *m_model; }
@@ -141,6 +143,8 @@ protected:
 
 private:
     void build();
+    // Everything that follows m_texts and the entries' built-in names.
+    void applyLanguage(const Stringhe &strings);
     void retranslate();
     void openArchive();
     void loadCategories();

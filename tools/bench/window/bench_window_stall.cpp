@@ -8,13 +8,13 @@
 #include "pseudoterminal.h"
 #include "vocardsimulator.h"
 
-#include "app/archivesettings.h"
 #include "app/widgets/form1.h"
 #include "archive/archivedialect.h"
 #include "archive/callarchive.h"
 #include "base/dialogs.h"
 #include "register/registerdownload.h"
 #include "register/widgets/registerpanel.h"
+#include "settings/archivesettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "app/deviceoverview.h"
+#include "settings/deviceoverview.h"
 
 #include "archive/serverlocation.h"
 

@@ -1,6 +1,6 @@
 #include "devcontrols.h"
 
-#include "lang/genclassi.h"
+#include "tools/lang/genclassi.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

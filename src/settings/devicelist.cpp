@@ -1,4 +1,4 @@
-#include "app/devicelist.h"
+#include "settings/devicelist.h"
 
 #include "base/outputfile.h"
 

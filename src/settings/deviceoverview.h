@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/devicelist.h"
 #include "archive/callarchive.h"
+#include "settings/devicelist.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "app/archivesettings.h"
+#include "settings/archivesettings.h"
 
 #include "archive/callarchive.h"
 

@@ -1,4 +1,4 @@
-#include "app/secretstore.h"
+#include "settings/secretstore.h"
 
 #include <qt6keychain/keychain.h>
 

@@ -1,4 +1,4 @@
-#include "app/secretstore.h"
+#include "settings/secretstore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "lang/widgets/devcontrols.h"
 #include "support/scripteddialogs.h"
+#include "tools/lang/widgets/devcontrols.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
-#include "lang/genclassi.h"
 #include "lang/stringhe.h"
 #include "support/scripteddialogs.h"
+#include "tools/lang/genclassi.h"
 
 #include <QDir>
 #include <QTemporaryDir>
