@@ -367,11 +367,12 @@ Form1Controls buildForm1Layout(QWidget *form)
     // Below the frames, where the legacy layout left room.
     c.RicordaCodice = button(c.Frame3, "RicordaCodice", twips(120, 5445, 1815, 300),
         QStringLiteral("Ricorda il codice"));
-    c.ScegliDispositivo = dropDown(c.Frame3, "ScegliDispositivo", twips(4200, 5445, 1815, 300));
-    c.SalvaDispositivo = button(c.Frame3, "SalvaDispositivo", twips(6075, 5445, 1005, 300),
+    // The device list takes the rest of the row: its names and both captions whole.
+    c.ScegliDispositivo = dropDown(c.Frame3, "ScegliDispositivo", twips(2040, 5445, 2880, 300));
+    c.SalvaDispositivo = button(c.Frame3, "SalvaDispositivo", twips(4980, 5445, 1560, 300),
         QStringLiteral("Salva dispositivo"));
     c.PulsDispositivi = button(
-        c.Frame3, "PulsDispositivi", twips(7125, 5445, 930, 300), QStringLiteral("Dispositivi"));
+        c.Frame3, "PulsDispositivi", twips(6600, 5445, 1455, 300), QStringLiteral("Dispositivi"));
 
     // Tab 3: information
     c.Text1 = textBox(pages[3], "Text1", onPage(240, 480, 8175, 5895));
