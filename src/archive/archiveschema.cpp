@@ -423,7 +423,8 @@ QStringList schema10(const ArchiveDialect &dialect)
 // of "once per call, rule and level" and a call's alerts are a range of
 // numbers; the device, user and time are its call's, read from it, not kept
 // twice. An alert then costs a third of what it did on disk and one tree to
-// insert into. Frozen here: the numbers are those of AlertKey today.
+// insert into (on a server, the alerts also keep an index of their calls).
+// Frozen here: the numbers are those of AlertKey today.
 QStringList schema11(const ArchiveDialect &dialect)
 {
     const QString key = QStringLiteral("record_id * 4194304 + rule_id * 4 + level");
@@ -461,6 +462,9 @@ QStringList schema11(const ArchiveDialect &dialect)
         QStringLiteral("UPDATE alerts SET id = %1").arg(key),
         QStringLiteral("ALTER TABLE alerts ADD PRIMARY KEY (id), DROP COLUMN device_id, DROP "
                        "COLUMN user_no, DROP COLUMN called_at"),
+        // The server's planner goes from a period's calls to their alerts by
+        // this index; it cannot size a range of numbers.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS alerts_record ON alerts (record_id)"),
     };
 }
 

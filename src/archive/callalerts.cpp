@@ -774,8 +774,8 @@ Reading readingFor(const AlertFilter &filter)
 
 // " FROM" the alerts a (and their calls r, read from calls) of db; joined
 // is what the statement joins to them. On a server the alert's call is also
-// named outright: its planner cannot tell how many alerts a range of numbers
-// holds, and would plan for a great many.
+// named outright, for the alerts' index of calls: its planner cannot tell how
+// many alerts a range of numbers holds, and would plan for a great many.
 QString alertsFrom(const QSqlDatabase &db, Reading how, const QString &joined = QString(),
     const QString &calls = QStringLiteral("records"))
 {

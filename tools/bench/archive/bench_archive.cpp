@@ -83,26 +83,53 @@ int main(int argc, char **argv)
     first.year = 2020;
     first.records = base;
     Stopwatch t;
-    double quietSeconds = 0;
-    if (!server) {
-        // The same import where no rule fires: what the alerts cost beside it.
-        const QString quietPath = QDir(folder).filePath(QStringLiteral("bench_quiet.sqlite"));
+    // A fresh SQLite file of the register, under rules (none: the defaults):
+    // the import's time as text and in seconds.
+    const auto scratchImport = [&](const QString &name, const QString &rules, QString *text) {
+        const QString file = QDir(folder).filePath(name);
         for (const char *suffix : { "", "-wal", "-shm" })
-            QFile::remove(quietPath + QLatin1String(suffix));
-        CallArchive quiet;
-        if (!quiet.open(quietPath)
-            || !CallAlerts(quiet).setRulesText(QStringLiteral("watch prefix=99999999999\n"))) {
-            std::fprintf(stderr, "%s\n", qPrintable(quiet.lastError().message));
-            return 1;
+            QFile::remove(file + QLatin1String(suffix));
+        double seconds = -1;
+        {
+            CallArchive scratch;
+            if (scratch.open(file) && (rules.isNull() || CallAlerts(scratch).setRulesText(rules))) {
+                t.restart();
+                const RegisterArchiveResult r = scratch.addRegister(first);
+                if (r.complete) {
+                    seconds = double(t.wall.nsecsElapsed()) / 1e9;
+                    *text = t.text();
+                }
+            }
         }
-        t.restart();
-        const RegisterArchiveResult r = quiet.addRegister(first);
-        quietSeconds = double(t.wall.nsecsElapsed()) / 1e9;
-        std::printf("import of %lld records, no rule firing:       %s  (%lld calls)\n", records,
-            qPrintable(t.text()), r.callsAdded);
-        quiet.close();
         for (const char *suffix : { "", "-wal", "-shm" })
-            QFile::remove(quietPath + QLatin1String(suffix));
+            QFile::remove(file + QLatin1String(suffix));
+        return seconds;
+    };
+    // The same import where no rule fires: what the alerts cost beside it.
+    // Each import is timed twice, turn about, and the quicker counts: the
+    // machine's own swings (the writing back of an earlier file) are as large
+    // as the difference measured.
+    double quietSeconds = 0, rulesSeconds = 0;
+    QString quietText, rulesText;
+    if (!server) {
+        for (int pass = 0; pass < 2; ++pass) {
+            QString text;
+            const double quiet = scratchImport(QStringLiteral("bench_quiet.sqlite"),
+                QStringLiteral("watch prefix=99999999999\n"), &text);
+            if (quiet < 0)
+                return 1;
+            if (quietSeconds == 0 || quiet < quietSeconds)
+                quietSeconds = quiet, quietText = text;
+            if (pass == 0) {
+                const double rules
+                    = scratchImport(QStringLiteral("bench_rules.sqlite"), QString(), &text);
+                if (rules < 0)
+                    return 1;
+                rulesSeconds = rules, rulesText = text;
+            }
+        }
+        std::printf("import of %lld records, no rule firing:       %s  (best of two)\n", records,
+            qPrintable(quietText));
     }
 
     CallArchive archive;
@@ -112,14 +139,17 @@ int main(int argc, char **argv)
     }
     t.restart();
     const RegisterArchiveResult a = archive.addRegister(first);
-    const QString importTime = t.text();
-    const double importSeconds = double(t.wall.nsecsElapsed()) / 1e9;
+    QString importTime = t.text();
+    double importSeconds = double(t.wall.nsecsElapsed()) / 1e9;
     if (!a.complete) {
         std::fprintf(stderr, "%s\n", qPrintable(a.summary()));
         return 1;
     }
-    std::printf("import of %lld records (new series):          %s  (%lld calls, %lld alerts)\n",
-        records, qPrintable(importTime), a.callsAdded, a.alertsRaised);
+    if (rulesSeconds > 0 && rulesSeconds < importSeconds)
+        importSeconds = rulesSeconds, importTime = rulesText;
+    std::printf("import of %lld records (new series):          %s  (%lld calls, %lld alerts%s)\n",
+        records, qPrintable(importTime), a.callsAdded, a.alertsRaised,
+        server ? "" : "; best of two");
     if (quietSeconds > 0)
         std::printf(
             "  ... with the default rules / no rule firing:  %.2f\n", importSeconds / quietSeconds);
