@@ -65,7 +65,8 @@ Result run(const QList<QByteArray> &records, int holdMs, const QString &server)
     VocardSimulator sim(&pty, config);
 
     ArchiveSettings settings;
-    settings.device = QStringLiteral("Bench");
+    // A device of its own each run: on a server the archive outlives the run.
+    settings.device = QStringLiteral("Bench %1").arg(holdMs);
     settings.location = server;
     settings.write(appDir.path());
     const QString location = settings.archiveLocation(appDir.path());
