@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/serialport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,6 +30,13 @@ public:
 
     const QByteArray &GenChiave(quint8 Comando, const QString &code);
     const QByteArray &bytes() const { return m_bytes; }
+    // Tells port that the block built last is what it writes next, so its
+    // trace of the line never shows the access code.
+    void hideCodeInTrace(SerialPort &port) const
+    {
+        port.hideInTrace(int(m_preamble.size()), int(m_bytes.size() - m_preamble.size() - 1),
+            int(m_bytes.size()));
+    }
     const QByteArray &preamble() const { return m_preamble; }
 
 private:

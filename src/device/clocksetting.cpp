@@ -47,6 +47,7 @@ bool ClockSetting::start(const QString &code, bool Modello14, quint8 ByteConfig)
     if (!openPort())
         return false;
     m_state = State::WaitingBlockReply;
+    m_link.chiave().hideCodeInTrace(m_link.MSComm2());
     if (!send(block, true))
         return false;
     startAnswerTimeout();

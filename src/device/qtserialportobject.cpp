@@ -108,6 +108,14 @@ bool QtSerialPortObject::isOpen() const
     return m_port.isOpen() && !m_lineFailed;
 }
 
+void QtSerialPortObject::hideInTrace(int from, int count, int total)
+{
+    m_hideFrom = from;
+    m_hideCount = count;
+    m_hideLeft = total;
+    m_hideAt = 0;
+}
+
 bool QtSerialPortObject::write(const QByteArray &bytes)
 {
     if (!isOpen()) {
@@ -116,7 +124,21 @@ bool QtSerialPortObject::write(const QByteArray &bytes)
     }
     if (bytes.isEmpty())
         return true;
-    qCDebug(lcLine).noquote() << portName() << "->" << VocardLogging::hexBytes(bytes);
+    if (lcLine().isDebugEnabled()) {
+        QString shown = VocardLogging::hexBytes(bytes);
+        if (m_hideLeft > 0) {
+            QStringList each = shown.split(QLatin1Char(' '));
+            for (int i = 0; i < each.size(); ++i)
+                if (const int at = m_hideAt + i; at >= m_hideFrom && at < m_hideFrom + m_hideCount)
+                    each[i] = QStringLiteral("**");
+            shown = each.join(QLatin1Char(' '));
+        }
+        qCDebug(lcLine).noquote() << portName() << "->" << shown;
+    }
+    if (m_hideLeft > 0) {
+        m_hideAt += int(bytes.size());
+        m_hideLeft = std::max(0, m_hideLeft - int(bytes.size()));
+    }
     m_inWrite = true;
     const auto done = qScopeGuard([this] { m_inWrite = false; });
 

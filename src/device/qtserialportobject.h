@@ -58,6 +58,7 @@ public:
 
     // The longest write() waits for the driver to take its bytes (ms).
     void setWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
+    void hideInTrace(int from, int count, int total) override;
 
 private:
     void applySettings();
@@ -78,6 +79,11 @@ private:
     quint64 m_openCount = 0; // tells a queued line failure which open it belongs to
     quint64 m_bytesTaken = 0; // bytes read or discarded so far
     bool m_lineFailed = false;
+    // The command block being written: its access code never reaches the trace.
+    int m_hideFrom = 0;
+    int m_hideCount = 0;
+    int m_hideLeft = 0; // bytes of the block still to write
+    int m_hideAt = 0; // bytes of it written so far
     bool m_lowLatency = false;
     bool m_inWrite = false;
     bool m_emitting = false;

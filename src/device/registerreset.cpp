@@ -21,6 +21,7 @@ bool RegisterReset::start(const QString &code)
     if (!openPort())
         return false;
     const QByteArray block = m_link.chiave().GenChiave(DeviceCommand::ClearRegister, code);
+    m_link.chiave().hideCodeInTrace(m_link.MSComm2());
     if (!send(block, true))
         return false;
     startAnswerTimeout();

@@ -89,6 +89,7 @@ bool RightsUpload::start(const QString &code)
         m_images += m_tables.TabUte(v);
 
     m_state = State::WaitingGoAhead;
+    m_link.chiave().hideCodeInTrace(m_link.MSComm2());
     if (!send(block, false))
         return false;
     startAnswerTimeout();

@@ -43,6 +43,14 @@ public:
     // RThreshold: 0 no receive events; n > 0 received() whenever at least n bytes wait.
     virtual void setReceiveThreshold(int bytes) = 0;
     virtual int receiveThreshold() const = 0;
+    // The next `total` bytes written are a command block: its trace of the
+    // line shows the `count` bytes from `from` (the access code) as "**".
+    virtual void hideInTrace(int from, int count, int total)
+    {
+        Q_UNUSED(from)
+        Q_UNUSED(count)
+        Q_UNUSED(total)
+    }
 
 Q_SIGNALS:
     // OnComm with CommEvent 2 (data received), on the thread of the port object.

@@ -152,6 +152,7 @@ void RegisterDownload::start(const Request &request)
     comm.discardInput();
     comm.setReceiveThreshold(1);
     m_answerTimer.start();
+    m_link.chiave().hideCodeInTrace(comm);
     if (!comm.write(block))
         fail(Ending::Failed, OperationOutcome::PortError,
             DeviceMessages::lineFailed(comm.errorString(), m_stringhe.extra()), false);

@@ -438,6 +438,8 @@ void TestDownloadLine::verboseTracesTheWire()
         RecordFrame::encodeAnswer(2, line->sim->numVoci()).toHex(' ').toUpper());
     QVERIFY2(err.contains(QStringLiteral("vocard.line: COM1 <- ") + answer), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("vocard.line: COM1 -> AA")), qPrintable(err));
+    // The command block's access code is never traced.
+    QVERIFY2(err.contains(QStringLiteral(" ** ** ** ** 00\n")), qPrintable(err));
     QVERIFY2(err.contains(QStringLiteral("vocard.device: COM1 opened")), qPrintable(err));
 }
 
