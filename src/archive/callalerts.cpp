@@ -36,11 +36,6 @@ QString minuteOfDay(const QString &c)
     return PackedCallTime::minuteOfDaySql(c);
 }
 
-QString dayNumber(const QString &c)
-{
-    return PackedCallTime::dayNumberSql(c);
-}
-
 QString weekdayOf(const QString &c)
 {
     return PackedCallTime::weekdaySql(c);
@@ -128,17 +123,6 @@ SqlPart countryPrefix(const QString &column)
     return part;
 }
 
-// Days since 1970-01-01 of a packed time, as dayNumber() works them out.
-qint64 dayNumberOf(qint64 packed)
-{
-    return PackedCallTime(packed).dayNumber();
-}
-
-qint64 minuteOfDayOf(qint64 packed)
-{
-    return PackedCallTime(packed).minuteOfDay();
-}
-
 // Finds the bursts among one pass over the calls in the order of each user's
 // calls (device and user, then time and id): a call is the Nth of a burst when
 // the call N-1 before it by the same user came less than the window before;
@@ -179,12 +163,12 @@ public:
 private:
     bool within(qint64 a, qint64 b) const
     {
+        const PackedCallTime at(a), before(b);
         if (a / 10000 == b / 10000)
-            return minuteOfDayOf(a) - minuteOfDayOf(b) < m_minutes;
-        if (minuteOfDayOf(a) >= m_minutes)
+            return at.minuteOfDay() - before.minuteOfDay() < m_minutes;
+        if (at.minuteOfDay() >= m_minutes)
             return false;
-        return dayNumberOf(a) * 1440 + minuteOfDayOf(a) - (dayNumberOf(b) * 1440 + minuteOfDayOf(b))
-            < m_minutes;
+        return at.minutesSince1970() - before.minutesSince1970() < m_minutes;
     }
 
     int m_calls;
