@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
-"""Puts the "Key=Text" lines of the language files in the order of the keys in
-src/lang/extratexts.h (the order the program and its tests expect), keeping
-the 71 fixed lines first and the TestoInfo lines last, byte for byte
-(Windows-1252, CR LF). Run after merging branches that each added keys."""
+"""Puts the "Key=Text" lines of the language files in one order, keeping the 71
+fixed lines first and the TestoInfo lines last, byte for byte (Windows-1252,
+CR LF): the keys English.lan has, in its order, then the keys new to it, in
+the order of the folders' tables (src/*/*keys.h, src/app/widgets/appkeys.h).
+Reports a key with no line in a file. Run after merging branches that each
+added keys."""
 import pathlib
 import re
 import sys
 
 root = pathlib.Path(__file__).resolve().parent.parent
-keys = re.findall(r"^\s+X\((\w+),", (root / "src/lang/extratexts.h").read_text(), re.M)
+TABLES = ["lang", "rights", "device", "register", "archive", "viewer", "settings", "ctl",
+          "app/widgets/app"]
+declared = []
+for t in TABLES:
+    header = root / "src" / (t + "keys.h" if "/" in t else f"{t}/{t}keys.h")
+    declared += re.findall(r"^\s+X\((\w+),", header.read_text(), re.M)
+english = (root / "src/lang/Languages/English.lan").read_bytes().split(b"\r\n")[71:]
+known = [line.split(b"=", 1)[0].decode("cp1252") for line in english]
+keys = [k for k in known if k in declared] + [k for k in declared if k not in known]
 status = 0
 for path in sorted((root / "src/lang/Languages").glob("*.lan")):
     lines = path.read_bytes().split(b"\r\n")

@@ -1,6 +1,7 @@
 #include "archive/accessdetails.h"
 
 #include "archive/accesslog.h"
+#include "archive/archivekeys.h"
 #include "lang/extratexts.h"
 
 #include <QJsonArray>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = ArchiveKey;
 using Kind = AccessDetails::Kind;
 
 const char *const kKindNames[] = {

@@ -3,6 +3,7 @@
 #include "archive/archivedialect.h"
 #include "archive/callarchive.h"
 
+#include "archive/archivekeys.h"
 #include "base/platform/systemuser.h"
 
 #include <QCoreApplication>
@@ -258,7 +259,7 @@ bool CallArchive::logAccess(const AccessEntry &entry)
     QSqlError error;
     if (AccessLog::insert(database(), *m_dialect, entry, &error))
         return true;
-    return fail(error, phrase(ExtraTexts::Key::FaseScritturaRegistro));
+    return fail(error, phrase(ArchiveKey::FaseScritturaRegistro));
 }
 
 bool CallArchive::logAccess(AccessEntry::Action action, const AccessDetails &details)
@@ -271,10 +272,10 @@ bool CallArchive::appendAccess(const AccessEntry &entry)
     m_error = {};
     if (!isOpen())
         return fail(ArchiveError::Kind::CannotOpen,
-            phrase(ExtraTexts::Key::MessArchNonAperto).arg(m_displayName));
+            phrase(ArchiveKey::MessArchNonAperto).arg(m_displayName));
     if (m_readOnly)
         return fail(ArchiveError::Kind::ReadOnly,
-            phrase(ExtraTexts::Key::MessRegistroSoloLettura).arg(m_displayName));
+            phrase(ArchiveKey::MessRegistroSoloLettura).arg(m_displayName));
     if (!begin())
         return false;
     if (!logAccess(entry))
@@ -310,7 +311,7 @@ std::optional<QList<AccessEntry>> CallArchive::accessLines(
     // none to show.
     if (!run(sql)
         && !run(QString(sql).replace(QStringLiteral(", db_user FROM"), QStringLiteral(", '' FROM")))
-        && !exec(q, phrase(ExtraTexts::Key::FaseLetturaRegistro)))
+        && !exec(q, phrase(ArchiveKey::FaseLetturaRegistro)))
         return std::nullopt;
     QList<AccessEntry> lines;
     while (q.next()) {

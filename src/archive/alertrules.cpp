@@ -1,4 +1,5 @@
 #include "archive/alertrules.h"
+#include "archive/archivekeys.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -197,7 +198,7 @@ std::optional<AlertRule> ruleOf(const QStringList &w, const ExtraTexts &texts, Q
     };
     const auto kind = kinds.constFind(w.first().toLower());
     if (kind == kinds.constEnd()) {
-        error = texts.text(ExtraTexts::Key::MessRegolaTipo).arg(w.first());
+        error = texts.text(ArchiveKey::MessRegolaTipo).arg(w.first());
         return std::nullopt;
     }
     AlertRule rule;
@@ -222,48 +223,48 @@ std::optional<AlertRule> ruleOf(const QStringList &w, const ExtraTexts &texts, Q
         if (key == QLatin1String("days") && k == K::OutOfHours) {
             const auto days = dayList(value);
             if (!days)
-                return bad(texts.text(ExtraTexts::Key::MessRegolaGiorni));
+                return bad(texts.text(ArchiveKey::MessRegolaGiorni));
             rule.days = *days;
         } else if (key == QLatin1String("hours") && k == K::OutOfHours) {
             const QStringList ends = value.split(QLatin1Char('-'));
             const auto from = ends.size() == 2 ? clockMinute(ends.at(0)) : std::nullopt;
             const auto to = ends.size() == 2 ? clockMinute(ends.at(1)) : std::nullopt;
             if (!from || !to || *to <= *from)
-                return bad(texts.text(ExtraTexts::Key::MessRegolaOrario));
+                return bad(texts.text(ArchiveKey::MessRegolaOrario));
             rule.startMinute = *from;
             rule.endMinute = *to;
         } else if (key == QLatin1String("holidays") && k == K::OutOfHours) {
             const auto h = holidayList(value);
             if (!h)
-                return bad(texts.text(ExtraTexts::Key::MessRegolaFestivi));
+                return bad(texts.text(ArchiveKey::MessRegolaFestivi));
             rule.holidays = *h;
         } else if (key == QLatin1String("prefix")
             && (k == K::Watch || k == K::Emergency || k == K::Quota)) {
             for (const QString &p : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 if (!isDialPrefix(p.trimmed()))
-                    return bad(texts.text(ExtraTexts::Key::MessRegolaPrefissi));
+                    return bad(texts.text(ArchiveKey::MessRegolaPrefissi));
                 if (!rule.prefixes.contains(p.trimmed()))
                     rule.prefixes << p.trimmed();
             }
         } else if (key == QLatin1String("category") && (k == K::Watch || k == K::Quota)) {
             if (value.isEmpty())
-                return bad(texts.text(ExtraTexts::Key::MessRegolaCategoria));
+                return bad(texts.text(ArchiveKey::MessRegolaCategoria));
             rule.categories << value;
         } else if (key == QLatin1String("days") && k == K::FirstAbroad) {
             const auto d = number(value, 1, 3650);
             if (!d)
-                return bad(texts.text(ExtraTexts::Key::MessRegolaNumeroGiorni));
+                return bad(texts.text(ArchiveKey::MessRegolaNumeroGiorni));
             rule.lookbackDays = *d;
         } else if (key == QLatin1String("calls") && (k == K::Burst || k == K::Quota)) {
             const auto n = number(value, k == K::Burst ? 2 : 1, 1000000);
             if (!n)
-                return bad(texts.text(ExtraTexts::Key::MessRegolaChiamate));
+                return bad(texts.text(ArchiveKey::MessRegolaChiamate));
             (k == K::Burst ? rule.calls : rule.limit) = *n;
             limitGiven = true;
         } else if (key == QLatin1String("minutes") && k == K::Burst) {
             const auto n = number(value, 1, 24 * 60);
             if (!n)
-                return bad(texts.text(ExtraTexts::Key::MessRegolaMinuti));
+                return bad(texts.text(ArchiveKey::MessRegolaMinuti));
             rule.minutes = *n;
         } else if (key == QLatin1String("user") && k == K::Quota) {
             userGiven = true;
@@ -271,26 +272,25 @@ std::optional<AlertRule> ruleOf(const QStringList &w, const ExtraTexts &texts, Q
                 continue;
             const auto u = number(value, 0, 254);
             if (!u)
-                return bad(texts.text(ExtraTexts::Key::MessRegolaUtente));
+                return bad(texts.text(ArchiveKey::MessRegolaUtente));
             rule.user = *u;
         } else if (key == QLatin1String("warning") && k == K::Quota) {
             const auto p = number(value, 1, 100);
             if (!p)
-                return bad(texts.text(ExtraTexts::Key::MessRegolaPercentuale));
+                return bad(texts.text(ArchiveKey::MessRegolaPercentuale));
             rule.warnPercent = *p;
         } else {
-            error
-                = texts.text(ExtraTexts::Key::MessRegolaNonImpostazione).arg(w.at(i), kindName(k));
+            error = texts.text(ArchiveKey::MessRegolaNonImpostazione).arg(w.at(i), kindName(k));
             return std::nullopt;
         }
     }
     if ((rule.kind == AlertRule::Kind::Watch || rule.kind == AlertRule::Kind::Emergency)
         && rule.prefixes.isEmpty() && rule.categories.isEmpty()) {
-        error = texts.text(ExtraTexts::Key::MessRegolaPrefissoCategoria).arg(kindName(rule.kind));
+        error = texts.text(ArchiveKey::MessRegolaPrefissoCategoria).arg(kindName(rule.kind));
         return std::nullopt;
     }
     if (rule.kind == AlertRule::Kind::Quota && (!limitGiven || !userGiven)) {
-        error = texts.text(ExtraTexts::Key::MessRegolaQuota);
+        error = texts.text(ArchiveKey::MessRegolaQuota);
         return std::nullopt;
     }
     return rule;
@@ -366,7 +366,7 @@ QString comment(const QString &text)
 
 QString AlertRules::defaultText(const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
+    using K = ArchiveKey;
     return comment(texts.text(K::RegoleIntro)) + comment(texts.text(K::RegoleFuoriOrario))
         + QStringLiteral("out-of-hours days=mon-fri hours=07:00-20:00 holidays=it\n")
         + comment(texts.text(K::RegoleSorvegliati)) + QStringLiteral("watch prefix=84,89\n")
@@ -392,7 +392,7 @@ AlertRules::Parsed AlertRules::parse(const QString &text, const ExtraTexts &text
         if (rule)
             out.rules << *rule;
         else
-            out.errors << texts.text(ExtraTexts::Key::MessRegolaRiga).arg(i + 1).arg(error);
+            out.errors << texts.text(ArchiveKey::MessRegolaRiga).arg(i + 1).arg(error);
     }
     return out;
 }

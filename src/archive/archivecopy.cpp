@@ -2,6 +2,7 @@
 
 #include "lang/extratexts.h"
 
+#include "archive/archivekeys.h"
 #include "archive/callarchive.h"
 
 #include <QHash>
@@ -170,7 +171,7 @@ ArchiveCopy::Result ArchiveCopy::copy(CallArchive &from, CallArchive &to)
 
 QString ArchiveCopy::Result::summary(const ExtraTexts &texts) const
 {
-    using K = ExtraTexts::Key;
+    using K = ArchiveKey;
     const QString counts = texts.text(K::MessCopiaConti)
                                .arg(devices)
                                .arg(recordsReceived)

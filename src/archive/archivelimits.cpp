@@ -1,5 +1,6 @@
 #include "archive/archivelimits.h"
 
+#include "archive/archivekeys.h"
 #include "lang/extratexts.h"
 
 namespace {
@@ -38,7 +39,7 @@ QString ArchiveLimits::shown(const QString &text)
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = ArchiveKey;
 
 // what: how the message names the value; most: its longest length, 0 for none.
 std::optional<QString> checked(K what, const QString &text, int most, const ExtraTexts &texts)

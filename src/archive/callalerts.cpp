@@ -3,6 +3,7 @@
 #include "archive/accesslog.h"
 #include "archive/alertkey.h"
 #include "archive/archivedialect.h"
+#include "archive/archivekeys.h"
 #include "archive/archivetransaction.h"
 #include "archive/callarchive.h"
 #include "archive/packedcalltime.h"
@@ -217,7 +218,7 @@ bool CallAlerts::fail(const QSqlError &error, const QString &doing)
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
     return fail(kind == ArchiveError::Kind::None ? ArchiveError::Kind::Failed : kind,
-        m_archive.texts().text(ExtraTexts::Key::MessArchFallito).arg(m_archive.displayName(), doing)
+        m_archive.texts().text(ArchiveKey::MessArchFallito).arg(m_archive.displayName(), doing)
             + QStringLiteral(" (%1)").arg(detail));
 }
 
@@ -236,7 +237,7 @@ CallCategories CallAlerts::categories()
     if (m_categories)
         return *m_categories;
     const ExtraTexts texts;
-    const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
+    const QString other = texts.text(ArchiveKey::NomeCatAltro);
     const std::optional<CallArchive::CategoryTable> table = m_archive.categoryTable();
     m_categories = table && table->kept
         ? CallCategories(table->rules, other)
@@ -251,7 +252,7 @@ std::optional<QString> CallAlerts::rulesText()
     q.prepare(QStringLiteral("SELECT content FROM alert_rules WHERE name = ?"));
     q.addBindValue(kRulesName);
     if (!q.exec())
-        return fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaRegole)), std::nullopt;
+        return fail(q.lastError(), phrase(ArchiveKey::FaseLetturaRegole)), std::nullopt;
     return q.next() ? q.value(0).toString() : AlertRules::defaultText(m_archive.texts());
 }
 
@@ -261,8 +262,7 @@ bool CallAlerts::setRulesText(const QString &text)
     const AlertRules::Parsed parsed = AlertRules::parse(text, m_archive.texts());
     if (!parsed.errors.isEmpty())
         return fail(ArchiveError::Kind::Refused,
-            phrase(ExtraTexts::Key::MessRegoleNonValide)
-                .arg(parsed.errors.join(QStringLiteral("; "))));
+            phrase(ArchiveKey::MessRegoleNonValide).arg(parsed.errors.join(QStringLiteral("; "))));
     ArchiveTransaction t(m_archive.database());
     // An empty text is no rule at all, stored as such (never NULL).
     QString normalised = text.isNull() ? QStringLiteral("") : text;
@@ -271,7 +271,7 @@ bool CallAlerts::setRulesText(const QString &text)
         || !t.exec(QStringLiteral("INSERT INTO alert_rules(name, content) VALUES (?, ?)"),
             { kRulesName, normalised })
         || !t.commit())
-        return fail(t.sqlError(), phrase(ExtraTexts::Key::FaseScritturaRegole));
+        return fail(t.sqlError(), phrase(ArchiveKey::FaseScritturaRegole));
     return true;
 }
 
@@ -283,13 +283,13 @@ std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId)
         "SELECT first_record_id, last_record_id FROM downloads WHERE id = ? AND calls_added > 0"));
     q.addBindValue(batchId);
     if (!q.exec())
-        return fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaGruppo)), std::nullopt;
+        return fail(q.lastError(), phrase(ArchiveKey::FaseLetturaGruppo)), std::nullopt;
     if (!q.next() || q.value(0).isNull()) {
         // No call for the rules (retention took them): nothing is due.
         q.finish();
         if (!q.exec(
                 QStringLiteral("UPDATE downloads SET alerts_due = 0 WHERE id = %1").arg(batchId)))
-            return fail(q.lastError(), phrase(ExtraTexts::Key::FaseValutaAvvisi)), std::nullopt;
+            return fail(q.lastError(), phrase(ArchiveKey::FaseValutaAvvisi)), std::nullopt;
         return qint64(0);
     }
     Scope scope;
@@ -305,7 +305,7 @@ std::optional<QList<qint64>> CallAlerts::raiseDue()
     m_error = {};
     QSqlQuery q(m_archive.database());
     if (!q.exec(QStringLiteral("SELECT id FROM downloads WHERE alerts_due = 1 ORDER BY id")))
-        return fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaGruppo)), std::nullopt;
+        return fail(q.lastError(), phrase(ArchiveKey::FaseLetturaGruppo)), std::nullopt;
     QList<qint64> due;
     while (q.next())
         due << q.value(0).toLongLong();
@@ -336,7 +336,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
     const QList<AlertRule> rules = AlertRules::parse(*text).rules;
     const CallCategories cats = categories();
     QSqlDatabase db = m_archive.database();
-    const QString doing = phrase(ExtraTexts::Key::FaseValutaAvvisi);
+    const QString doing = phrase(ArchiveKey::FaseValutaAvvisi);
 
     ArchiveTransaction t(db);
     if (!t.ok())
@@ -418,7 +418,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         if (id->first().toLongLong() >= AlertKey::RuleLimit) {
             fail(ArchiveError::Kind::Failed,
                 m_archive.texts()
-                    .text(ExtraTexts::Key::MessArchFallito)
+                    .text(ArchiveKey::MessArchFallito)
                     .arg(m_archive.displayName(), doing));
             return std::nullopt;
         }
@@ -691,7 +691,7 @@ std::optional<QList<StoredAlert>> CallAlerts::alerts(const AlertFilter &filter)
     QSqlError error;
     std::optional<QList<StoredAlert>> out = read(m_archive.database(), filter, &error);
     if (!out)
-        fail(error, phrase(ExtraTexts::Key::FaseLetturaAvvisi));
+        fail(error, phrase(ArchiveKey::FaseLetturaAvvisi));
     return out;
 }
 
@@ -1035,7 +1035,7 @@ std::optional<qint64> CallAlerts::acknowledge(
     m_error = {};
     if (ids.isEmpty())
         return qint64(0);
-    const QString doing = phrase(ExtraTexts::Key::FaseConfermaAvvisi);
+    const QString doing = phrase(ArchiveKey::FaseConfermaAvvisi);
     ArchiveTransaction t(m_archive.database());
     if (!t.ok())
         return fail(t.sqlError(), doing), std::nullopt;

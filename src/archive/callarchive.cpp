@@ -13,6 +13,7 @@
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"
 
+#include "archive/archivekeys.h"
 #include "base/logging.h"
 #include "device/devicedate.h"
 #include "register/recorddecoder.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = ArchiveKey;
 
 QAtomicInt connectionCounter;
 
@@ -130,7 +131,7 @@ bool RegisterBatch::addFrame(const QByteArray &frame)
 
 QString RegisterArchiveResult::summary(const ExtraTexts &texts) const
 {
-    using K = ExtraTexts::Key;
+    using K = ArchiveKey;
     if (!complete)
         return texts.text(K::MessArchNulla).arg(error.message);
     QString text = texts.text(K::MessArchiviato).arg(received).arg(alreadyArchived).arg(callsAdded);
@@ -1318,7 +1319,7 @@ std::optional<QList<CategoryRule>> CallArchive::giveCategoryRules(const QList<Ca
 
 CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &importPath)
 {
-    const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
+    const QString other = texts.text(ArchiveKey::NomeCatAltro);
     const std::optional<CategoryTable> table = categoryTable();
     if (table && table->kept)
         return CallCategories(table->rules, other, &texts, table->colours);

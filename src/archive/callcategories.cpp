@@ -1,5 +1,6 @@
 #include "archive/callcategories.h"
 
+#include "archive/archivekeys.h"
 #include "base/outputfile.h"
 #include "lang/extratexts.h"
 
@@ -15,10 +16,9 @@ CallCategories::CallCategories()
 namespace {
 
 // The names of the default categories, "other" included.
-constexpr ExtraTexts::Key kDefaultNames[] = { ExtraTexts::Key::NomeCatInternazionale,
-    ExtraTexts::Key::NomeCatMobile, ExtraTexts::Key::NomeCatNumeroVerde,
-    ExtraTexts::Key::NomeCatCondiviso, ExtraTexts::Key::NomeCatEmergenza,
-    ExtraTexts::Key::NomeCatGeografico, ExtraTexts::Key::NomeCatAltro };
+constexpr ArchiveKey kDefaultNames[] = { ArchiveKey::NomeCatInternazionale,
+    ArchiveKey::NomeCatMobile, ArchiveKey::NomeCatNumeroVerde, ArchiveKey::NomeCatCondiviso,
+    ArchiveKey::NomeCatEmergenza, ArchiveKey::NomeCatGeografico, ArchiveKey::NomeCatAltro };
 
 } // namespace
 
@@ -133,7 +133,7 @@ quint32 CallCategories::colour(int index) const
 
 QList<CategoryRule> CallCategories::defaultRules(const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
+    using K = ArchiveKey;
     return {
         { QStringLiteral("00"), texts.text(K::NomeCatInternazionale) },
         { QStringLiteral("3"), texts.text(K::NomeCatMobile) },
@@ -200,7 +200,7 @@ std::optional<QList<CategoryRule>> CallCategories::readFile(const QString &path,
 CallCategories CallCategories::loadOrCreate(
     const QString &path, const ExtraTexts &texts, QString *error)
 {
-    const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
+    const QString other = texts.text(ArchiveKey::NomeCatAltro);
     QFile file(path);
     if (!file.exists()) {
         const QList<CategoryRule> rules = defaultRules(texts);

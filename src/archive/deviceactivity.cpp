@@ -1,3 +1,4 @@
+#include "archive/archivekeys.h"
 #include "archive/callarchive.h"
 
 #include <QSqlQuery>
@@ -6,7 +7,7 @@
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = ArchiveKey;
 
 QDateTime isoTime(const QVariant &value)
 {

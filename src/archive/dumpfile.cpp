@@ -1,5 +1,6 @@
 #include "archive/dumpfile.h"
 
+#include "archive/archivekeys.h"
 #include "device/checkbyte.h"
 
 #include <QDir>
@@ -13,16 +14,16 @@ std::optional<Contents> read(const QString &path, QString *error, const ExtraTex
 {
     const auto refuse = [&](const QString &why) {
         if (error)
-            *error = texts.text(ExtraTexts::Key::MessDumpNonLetto)
-                         .arg(QDir::toNativeSeparators(path), why);
+            *error
+                = texts.text(ArchiveKey::MessDumpNonLetto).arg(QDir::toNativeSeparators(path), why);
         return std::nullopt;
     };
     // A device or a pipe (/dev/zero) would be read without end.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
-        return refuse(texts.text(ExtraTexts::Key::MessNonFileRegolare));
+        return refuse(texts.text(ArchiveKey::MessNonFileRegolare));
     if (info.size() > MaxBytes)
-        return refuse(texts.text(ExtraTexts::Key::MessDumpTroppoGrande).arg(info.size() >> 20));
+        return refuse(texts.text(ArchiveKey::MessDumpTroppoGrande).arg(info.size() >> 20));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(file.errorString());
@@ -30,7 +31,7 @@ std::optional<Contents> read(const QString &path, QString *error, const ExtraTex
     // whole), and one byte more to see a file that grew past it.
     const QByteArray bytes = file.read(std::min(file.size(), MaxBytes) + 1);
     if (bytes.size() > MaxBytes)
-        return refuse(texts.text(ExtraTexts::Key::MessDumpTroppoGrande).arg(bytes.size() >> 20));
+        return refuse(texts.text(ArchiveKey::MessDumpTroppoGrande).arg(bytes.size() >> 20));
     constexpr int FrameSize = RegisterBatch::RecordSize + 1;
     Contents c;
     c.batch.source = RegisterBatch::Source::DumpImport;
@@ -63,7 +64,7 @@ std::optional<Contents> read(const QString &path, QString *error, const ExtraTex
                          .arg(c.batch.sourceName)
                          .arg(c.trailingBytes);
     else if (c.frames == 0)
-        c.notADump = texts.text(ExtraTexts::Key::MessDumpSenzaFrame).arg(c.batch.sourceName);
+        c.notADump = texts.text(ArchiveKey::MessDumpSenzaFrame).arg(c.batch.sourceName);
     else if (bad * 10 > c.frames || (c.frames > 0 && badAtStart == std::min(FirstFrames, c.frames)))
         c.notADump = QStringLiteral("%1 is not a register dump: %2 of its %3 frames of 17 bytes "
                                     "fail the check byte or name a user no device has")

@@ -2,6 +2,7 @@
 
 #include "archive/archivetransaction.h"
 
+#include "archive/archivekeys.h"
 #include "lang/extratexts.h"
 
 #include <QAtomicInt>
@@ -228,7 +229,7 @@ private:
         QString detail = e.databaseText().trimmed();
         if (detail.isEmpty())
             detail = e.driverText().trimmed();
-        m_error = m_texts.text(ExtraTexts::Key::MessPendFileInusabile).arg(m_name, detail);
+        m_error = m_texts.text(ArchiveKey::MessPendFileInusabile).arg(m_name, detail);
         return false;
     }
 
@@ -262,7 +263,7 @@ private:
         if (*found == kFormat)
             return true;
         if (*found > kFormat) {
-            m_error = m_texts.text(ExtraTexts::Key::MessPendFilePiuNuovo).arg(m_name);
+            m_error = m_texts.text(ArchiveKey::MessPendFilePiuNuovo).arg(m_name);
             return false;
         }
         // Several programs may open it at once: the first upgrades, the others
@@ -377,7 +378,7 @@ public:
         while (!(m_held = m_lock.tryLock(0)) && !deadline.hasExpired()
             && m_lock.error() == QLockFile::LockFailedError) {
             if (options.waiting)
-                options.waiting(options.texts.text(ExtraTexts::Key::MessPendAttesa));
+                options.waiting(options.texts.text(ArchiveKey::MessPendAttesa));
             m_held = m_lock.tryLock(int(std::min<qint64>(5000, deadline.remainingTime())));
             if (m_held)
                 break;
@@ -392,14 +393,12 @@ private:
 
 ArchiveError busyError(const ExtraTexts &texts)
 {
-    return { ArchiveError::Kind::Locked, texts.text(ExtraTexts::Key::MessPendOccupato) };
+    return { ArchiveError::Kind::Locked, texts.text(ArchiveKey::MessPendOccupato) };
 }
 
 QString noBatch(qint64 id, const QString &path, const ExtraTexts &texts)
 {
-    return texts.text(ExtraTexts::Key::MessPendNessunGruppo)
-        .arg(id)
-        .arg(QDir::toNativeSeparators(path));
+    return texts.text(ArchiveKey::MessPendNessunGruppo).arg(id).arg(QDir::toNativeSeparators(path));
 }
 
 // A change of one batch, made with the file open under its lock; why it could
@@ -597,7 +596,7 @@ PendingArchiveResult PendingArchive::retry(qint64 id, const QString &device)
             return noBatch(id, m_pendingPath, m_options.texts);
         const PendingBatch &p = found->first();
         if (!p.target.isEmpty() && p.target != m_target)
-            return m_options.texts.text(ExtraTexts::Key::MessPendAltroArchivio)
+            return m_options.texts.text(ArchiveKey::MessPendAltroArchivio)
                 .arg(id)
                 .arg(p.targetName);
         const QString targetName = ArchiveDialect::forLocation(m_location).displayName(m_location);
@@ -653,7 +652,7 @@ bool PendingArchive::drop(qint64 id, QString *error)
 
 QString PendingArchiveResult::summary(const ExtraTexts &texts) const
 {
-    using K = ExtraTexts::Key;
+    using K = ArchiveKey;
     QString text;
     if (pendingBatchesSent > 1)
         text = texts.text(K::MessPendGruppiInviati).arg(pendingBatchesSent).arg(pendingRecordsSent)

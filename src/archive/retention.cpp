@@ -2,6 +2,7 @@
 
 #include "archive/accesslog.h"
 #include "archive/alertkey.h"
+#include "archive/archivekeys.h"
 #include "archive/archivetransaction.h"
 #include "archive/callsummary.h"
 #include "archive/numbermask.h"
@@ -130,11 +131,11 @@ std::optional<QString> RetentionPolicy::problem(const ExtraTexts &texts) const
     const auto outOfRange
         = [](const std::optional<int> &m) { return m && (*m < 0 || *m > maxMonths); };
     if (outOfRange(fullMonths) || outOfRange(maskedMonths))
-        return texts.text(ExtraTexts::Key::MessPolMesi).arg(maxMonths);
+        return texts.text(ArchiveKey::MessPolMesi).arg(maxMonths);
     if (maskDigits != 3 && maskDigits != 4)
-        return texts.text(ExtraTexts::Key::MessPolCifre);
+        return texts.text(ArchiveKey::MessPolCifre);
     if (fullMonths && maskedMonths && *maskedMonths < *fullMonths)
-        return texts.text(ExtraTexts::Key::MessPolOrdine);
+        return texts.text(ArchiveKey::MessPolOrdine);
     return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 #include "archive/uploadedrights.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivekeys.h"
+#include "device/devicekeys.h"
 #include "rights/rightsfile.h"
 
 #include <QFileInfo>
@@ -20,14 +22,14 @@ QString Preview::lastTime() const
 
 QString Preview::text(const QString &device, const ExtraTexts &texts) const
 {
-    using K = ExtraTexts::Key;
+    using K = ArchiveKey;
     if (!readable)
         return texts.text(K::MessDiffIlleggibile).arg(error.message);
     if (!last)
         return texts.text(K::MessNessunInvio).arg(device);
     const RightsSetDiff::Labels labels { texts.text(K::NomeDiffTutti),
         texts.text(K::NomeDiffUtente), texts.text(K::NomeDiffLiberi),
-        texts.text(K::NomeDiffPrefissi), texts.text(K::NomeDiffPreselezioni),
+        texts.text(DeviceKey::NomeDiffPrefissi), texts.text(DeviceKey::NomeDiffPreselezioni),
         texts.text(K::MessNessunaDiff), texts.text(K::NomeDiffNome) };
     return texts.text(K::MessDiffDiritti).arg(device, lastTime()) + QLatin1Char('\n')
         + diff.text(labels);

@@ -1,5 +1,6 @@
 #include "archive/callarchive.h"
 #include "ctl/commands.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
 #include "device/clocksetting.h"
@@ -21,8 +22,8 @@ CtlExit setClock(CtlSession &s)
         // For the list of devices; the clock is set whatever the archive says.
         CallArchive archive(s.archiveOptions());
         if (!archive.open(s.archiveLocation()) || !archive.noteClockSet(s.deviceName()))
-            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlOrologioNonAnnotato)
-                                  .arg(archive.lastError().message));
+            CtlConsole::error(
+                CtlConsole::text(CtlKey::CtlOrologioNonAnnotato).arg(archive.lastError().message));
     }
     return exitFor(outcome);
 }

@@ -1,3 +1,4 @@
+#include "archive/archivekeys.h"
 #include "archive/archivelimits.h"
 #include "base/endsignals.h"
 #include "ctl/archive/shared.h"
@@ -5,7 +6,9 @@
 #include "ctl/collection.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
+#include "viewer/viewerkeys.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -13,7 +16,7 @@
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = CtlKey;
 
 struct CollectRequest {
     DownloadOptions download;
@@ -70,8 +73,8 @@ QString resultText(const Collection::Result &r, const ExtraTexts &t)
 
 QString summary(const QList<Collection::Result> &results, const ExtraTexts &t)
 {
-    QList<QStringList> rows { { t.text(K::ColDispositivo), t.text(K::ColChiamate),
-        t.text(K::ColNuoveInArchivio), t.text(K::ColAvvisi), t.text(K::ColEsito) } };
+    QList<QStringList> rows { { t.text(ArchiveKey::ColDispositivo), t.text(ArchiveKey::ColChiamate),
+        t.text(K::ColNuoveInArchivio), t.text(ViewerKey::ColAvvisi), t.text(K::ColEsito) } };
     for (const Collection::Result &r : results)
         rows << QStringList { r.name, QString::number(r.records), QString::number(r.newCalls),
             QString::number(r.alerts), resultText(r, t) };

@@ -1,6 +1,7 @@
 #include "archive/archivelimits.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/operationrunner.h"
 #include "ctl/platform/terminal.h"
 #include "ctl/session.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = CtlKey;
 
 // The entry with the values the options give; the others stay as they are.
 CtlExit applyOptions(CtlRun &run, DeviceEntry &e)

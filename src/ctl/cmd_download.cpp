@@ -3,12 +3,14 @@
 #include "ctl/archive/shared.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
 #include "register/registeryears.h"
+#include "viewer/viewerkeys.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -18,7 +20,7 @@ CtlExit readDownloadOptions(const QCommandLineParser &p, DownloadOptions &o)
     if (p.isSet(QStringLiteral("year"))) {
         const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
         if (!y || !RegisterYears::isStorable(*y))
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlAnno)
+            return badArguments(CtlConsole::text(CtlKey::CtlAnno)
                                     .arg(RegisterYears::FirstYear)
                                     .arg(RegisterYears::LastYear));
         o.year = *y;
@@ -29,7 +31,7 @@ CtlExit readDownloadOptions(const QCommandLineParser &p, DownloadOptions &o)
             continue;
         const auto value = wholeNumber(p.value(QLatin1String(name)).trimmed());
         if (!value || *value < 1)
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlTempo));
+            return badArguments(CtlConsole::text(CtlKey::CtlTempo));
         *ms = *value;
     }
     o.thenClear = p.isSet(QStringLiteral("then-clear"));
@@ -96,7 +98,7 @@ CtlCommand downloadCommand()
         download.setReplyRepeat(o.repeatMs);
         download.setRecordDeadline(o.recordTimeoutMs);
         QObject::connect(&download, &RegisterDownload::startYearMoved, [](int year) {
-            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::MessAnnoSpostato).arg(year));
+            CtlConsole::error(CtlConsole::text(ViewerKey::MessAnnoSpostato).arg(year));
         });
         const RegisterDownload::Request request { QFileInfo(run.arguments.at(0)).absoluteFilePath(),
             session.accessCode(), session.numUtenti() + 1, QDate::currentDate() };
@@ -110,10 +112,10 @@ CtlCommand downloadCommand()
                 download.firstYear(), download.acceptedRecords(), session.archiveLocation(),
                 session.settingsFolder(), session.archiveOptions(), o.thenClear);
         if (!f.completed) {
-            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlAcqNonCompletata)
-                                  .arg(o.thenClear ? CtlConsole::text(
-                                           ExtraTexts::Key::CtlRegistroNonSvuotatoAnche)
-                                                   : QString()));
+            CtlConsole::error(
+                CtlConsole::text(CtlKey::CtlAcqNonCompletata)
+                    .arg(o.thenClear ? CtlConsole::text(CtlKey::CtlRegistroNonSvuotatoAnche)
+                                     : QString()));
             return exitFor(outcome);
         }
         CtlConsole::error(f.archived->summary(session.texts()));
@@ -126,7 +128,7 @@ CtlCommand downloadCommand()
                 return cleared;
             return CtlExit::ArchiveFailed;
         case DownloadFollowUp::Clear::NotArchived:
-            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegistroNonSvuotato));
+            CtlConsole::error(CtlConsole::text(CtlKey::CtlRegistroNonSvuotato));
             break;
         case DownloadFollowUp::Clear::NotAsked:
         case DownloadFollowUp::Clear::NotCompleted:

@@ -1,6 +1,7 @@
 #include "base/texthelpers.h"
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
 #include "device/registerreset.h"
@@ -12,7 +13,7 @@ bool resetConfirmed(const CtlRun &run)
 {
     if (run.parser.isSet(QStringLiteral("yes")))
         return true;
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlConfermaAzzera));
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlConfermaAzzera));
     return false;
 }
 
@@ -40,8 +41,7 @@ void logDeviceAction(CtlSession &s, AccessEntry::Action action, const AccessDeta
     s.paths().makeDataDir();
     const ArchiveError error = AccessLog::append(s.archiveLocation(), action, details, s.texts());
     if (error.isError())
-        CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlAccessoNonAnnotato).arg(error.message));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlAccessoNonAnnotato).arg(error.message));
 }
 
 // The device's call register cleared.

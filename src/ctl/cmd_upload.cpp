@@ -1,10 +1,12 @@
 #include "archive/uploadedrights.h"
 #include "ctl/commands.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
 #include "device/rightsupload.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
+#include "viewer/viewerkeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,11 +45,10 @@ CtlExit archiveUpload(CtlSession &s, const QString &text)
     const ArchiveError error
         = UploadedRights::store(s.archiveLocation(), s.deviceName(), text, s.texts());
     if (error.isError()) {
-        CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlDirittiNonArchiviati).arg(error.message));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlDirittiNonArchiviati).arg(error.message));
         return CtlExit::ArchiveFailed;
     }
-    CtlConsole::error(s.texts().text(ExtraTexts::Key::MessDirittiArchiviati).arg(s.deviceName()));
+    CtlConsole::error(s.texts().text(ViewerKey::MessDirittiArchiviati).arg(s.deviceName()));
     return CtlExit::Success;
 }
 

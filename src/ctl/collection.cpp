@@ -1,12 +1,14 @@
 #include "ctl/collection.h"
 
 #include "archive/accessdetails.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "device/devicelink.h"
 #include "device/registerreset.h"
 #include "device/serialport.h"
 #include "register/recorddecoder.h"
 #include "register/registerdownload.h"
+#include "viewer/viewerkeys.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -15,7 +17,7 @@
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = CtlKey;
 
 // Ports are told apart as the system does: COM3 and com3 are one.
 QString portKey(const QString &port)
@@ -214,7 +216,7 @@ void Collection::startDownload(Group &group)
     connect(&download, &DeviceOperation::alert, this,
         [this, name](const QString &text) { Q_EMIT logLine(name, text); });
     connect(&download, &RegisterDownload::startYearMoved, this, [this, name](int year) {
-        Q_EMIT logLine(name, m_session.texts().text(K::MessAnnoSpostato).arg(year));
+        Q_EMIT logLine(name, m_session.texts().text(ViewerKey::MessAnnoSpostato).arg(year));
     });
     connect(&download, &DeviceOperation::finished, this,
         [this, &group](OperationOutcome outcome, const QString &detail) {

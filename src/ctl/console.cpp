@@ -1,4 +1,5 @@
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 
 #include <QStringList>
 
@@ -79,8 +80,8 @@ void CtlDialogs::message(const QString &text, const QString &title, Icon)
 bool CtlDialogs::askYesNo(const QString &text, const QString &title, Icon)
 {
     CtlConsole::error(withTitle(title, text));
-    CtlConsole::error(m_assumeYes ? CtlConsole::text(ExtraTexts::Key::CtlRispostaSi)
-                                  : CtlConsole::text(ExtraTexts::Key::CtlRispostaNo));
+    CtlConsole::error(m_assumeYes ? CtlConsole::text(CtlKey::CtlRispostaSi)
+                                  : CtlConsole::text(CtlKey::CtlRispostaNo));
     return m_assumeYes;
 }
 
@@ -90,7 +91,7 @@ int CtlDialogs::choose(
     CtlConsole::error(withTitle(title, text));
     for (int i = 0; i < choices.size(); ++i)
         CtlConsole::error(QStringLiteral("  %1. %2").arg(i + 1).arg(choices.at(i)));
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlNessunaScelta));
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlNessunaScelta));
     return -1;
 }
 

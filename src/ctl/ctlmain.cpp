@@ -1,5 +1,6 @@
 #include "ctl/commands.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 
 #include <QSet>
@@ -119,14 +120,14 @@ CtlExit findAction(
             action = &a;
     }
     if (!action)
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlAzioneIgnota)
+        return badArguments(CtlConsole::text(CtlKey::CtlAzioneIgnota)
                                 .arg(command.name, name, names.join(QStringLiteral(", "))));
     for (const QCommandLineOption &o : command.options + action->options)
         for (const QString &n : o.names())
             own.insert(n);
     for (const QString &set : run.parser.optionNames())
         if (!own.contains(set))
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlNonPrende)
+            return badArguments(CtlConsole::text(CtlKey::CtlNonPrende)
                                     .arg(command.name + QLatin1Char(' ') + name, set));
     return CtlExit::Success;
 }

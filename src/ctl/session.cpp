@@ -4,6 +4,7 @@
 #include "archive/serverlocation.h"
 #include "base/logging.h"
 #include "base/numericvalue.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/operationrunner.h"
 #include "ctl/platform/terminal.h"
 #include "device/devicelink.h"
@@ -14,6 +15,7 @@
 #include "params/deviceparams.h"
 #include "settings/archivesettings.h"
 #include "settings/settings.h"
+#include "viewer/viewerkeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +60,7 @@ std::optional<int> wholeNumber(const QString &text, int maxDigits)
 
 CtlExit badArguments(const QString &why)
 {
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlVediAiuto).arg(why));
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlVediAiuto).arg(why));
     return CtlExit::BadArguments;
 }
 
@@ -70,7 +72,7 @@ CtlExit checkLocationOption(const QString &option, const QString &location, bool
     if (!server.error.isEmpty())
         return badArguments(QStringLiteral("--%1: %2").arg(option, server.error));
     if (warn && server.hasPassword())
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlAvvisoPassword).arg(option));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlAvvisoPassword).arg(option));
     return CtlExit::Success;
 }
 
@@ -165,7 +167,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("app-dir"))) {
         const QString dir = parser.value(QStringLiteral("app-dir"));
         if (!QFileInfo(dir).isDir())
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlNonCartella).arg(dir));
+            return badArguments(CtlConsole::text(CtlKey::CtlNonCartella).arg(dir));
         // The same rule as for the program's own folder: an installed layout
         // or a folder that cannot be written keeps its files in the user's.
         m_paths = AppPaths::forApplicationDir(QDir(dir).absolutePath(), AppPaths::userConfigDir());
@@ -183,10 +185,10 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("lang"))) {
         const QString path = languagePath(languages, parser.value(QStringLiteral("lang")));
         if (path.isEmpty())
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlLinguaFile));
+            return badArguments(CtlConsole::text(CtlKey::CtlLinguaFile));
         if (!CaricaLingua(m_stringhe, path, m_log)) {
-            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlLinguaIlleggibile)
-                                  .arg(QDir::toNativeSeparators(path)));
+            CtlConsole::error(
+                CtlConsole::text(CtlKey::CtlLinguaIlleggibile).arg(QDir::toNativeSeparators(path)));
             return CtlExit::FileError;
         }
     } else if (!stored.fileLingua.isEmpty()) {
@@ -203,7 +205,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     m_deviceListReadable = list.readable;
     m_deviceList = list.list;
     if (!list.readable)
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlElencoIlleggibile)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlElencoIlleggibile)
                               .arg(QDir::toNativeSeparators(deviceListPath()), list.error));
     for (const QString &problem : list.problems)
         CtlConsole::error(QStringLiteral("%1: %2").arg(DeviceList::fileName(), problem));
@@ -231,12 +233,12 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         if (matches(QStringLiteral("(COM)?[0-9]{1,3}"), port)) {
             const auto n = NumericValue::to<int>(port.mid(port.at(0).isDigit() ? 0 : 3));
             if (!n || *n < 1 || *n > 255)
-                return badArguments(CtlConsole::text(ExtraTexts::Key::CtlPortaNumero).arg(port));
+                return badArguments(CtlConsole::text(CtlKey::CtlPortaNumero).arg(port));
             m_portNumber = *n;
         } else if (port.contains(QLatin1Char('/')) || port.contains(QLatin1Char('\\'))) {
             m_portPath = port;
         } else {
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlPortaNonValida).arg(port));
+            return badArguments(CtlConsole::text(CtlKey::CtlPortaNonValida).arg(port));
         }
     }
 
@@ -247,17 +249,17 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (m_codeGiven) {
         QString code = parser.value(QStringLiteral("code"));
         if (code != QLatin1String("-"))
-            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlAvvisoCodice));
+            CtlConsole::error(CtlConsole::text(CtlKey::CtlAvvisoCodice));
         if (code == QLatin1String("-")) {
-            const auto typed = CtlTerminal::readSecretLine(
-                CtlConsole::text(ExtraTexts::Key::CtlCodiceRichiesta));
+            const auto typed
+                = CtlTerminal::readSecretLine(CtlConsole::text(CtlKey::CtlCodiceRichiesta));
             if (!typed)
-                return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCodiceMancante));
+                return badArguments(CtlConsole::text(CtlKey::CtlCodiceMancante));
             code = typed->trimmed();
         }
         // The code itself never goes into a message.
         if (!matches(QStringLiteral("[0-9]{0,7}"), code))
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCodiceCifre));
+            return badArguments(CtlConsole::text(CtlKey::CtlCodiceCifre));
         m_code = code;
     }
 
@@ -272,14 +274,14 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("users"))) {
         const auto n = wholeNumber(parser.value(QStringLiteral("users")));
         if (!n || !offered(*n))
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlUtenti));
+            return badArguments(CtlConsole::text(CtlKey::CtlUtenti));
         m_numUtenti = quint8(*n);
     }
     m_modello14 = stored.modello14;
     const bool model14 = parser.isSet(QStringLiteral("model14"));
     const bool older = parser.isSet(QStringLiteral("older"));
     if (model14 && older)
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlModelli));
+        return badArguments(CtlConsole::text(CtlKey::CtlModelli));
     if (model14 || older)
         m_modello14 = model14;
     m_byteConfig = stored.byteConfig;
@@ -291,7 +293,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
         else
             value = wholeNumber(text);
         if (!value || *value < 0 || *value > 255)
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlConfig));
+            return badArguments(CtlConsole::text(CtlKey::CtlConfig));
         m_byteConfig = quint8(*value);
     }
 
@@ -308,7 +310,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     };
     if (!interval("answer-timeout", m_answerTimeoutMs) || !interval("resend-interval", m_resendMs)
         || !interval("give-up", m_giveUpMs))
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlTempo));
+        return badArguments(CtlConsole::text(CtlKey::CtlTempo));
 
     // The call archive and the device's name in it: the window's Archive.ini
     // unless the options say otherwise.
@@ -318,7 +320,7 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("archive"))) {
         const QString archive = parser.value(QStringLiteral("archive"));
         if (archive.trimmed().isEmpty())
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchivioFile));
+            return badArguments(CtlConsole::text(CtlKey::CtlArchivioFile));
         if (const auto why = ArchiveLimits::checkLocation(archive, texts()))
             return badArguments(QStringLiteral("--archive: ") + *why);
         if (const CtlExit bad = checkLocationOption(QStringLiteral("archive"), archive, true);
@@ -343,12 +345,12 @@ CtlExit CtlSession::configure(const QCommandLineParser &parser)
     } else if (const auto why = ArchiveLimits::checkDevice(m_deviceName, texts())) {
         // Only what uses the archive stops for it: a clock setting need not.
         m_archiveProblem = ArchiveSettings::fileName() + QStringLiteral(": ") + *why
-            + CtlConsole::text(ExtraTexts::Key::CtlDaiDevice);
+            + CtlConsole::text(CtlKey::CtlDaiDevice);
     }
     if (parser.isSet(QStringLiteral("archive-wait"))) {
         const auto minutes = wholeNumber(parser.value(QStringLiteral("archive-wait")).trimmed(), 4);
         if (!minutes)
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlAttesaMinuti));
+            return badArguments(CtlConsole::text(CtlKey::CtlAttesaMinuti));
         m_archiveWaitMs = *minutes * 60000;
     }
 
@@ -375,7 +377,7 @@ QString CtlSession::accessCodeOf(const DeviceEntry &entry)
     if (const std::optional<QString> credential = SecretStore::serviceCredential(entry.name)) {
         if (valid(*credential))
             return *credential;
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCodiceNonValido).arg(entry.name));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlCodiceNonValido).arg(entry.name));
         return fallback;
     }
     const SecretStore::Result r = waitForSecret(
@@ -384,12 +386,12 @@ QString CtlSession::accessCodeOf(const DeviceEntry &entry)
     case SecretStore::Status::Done:
         if (valid(r.secret))
             return r.secret;
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCodiceNonValido).arg(entry.name));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlCodiceNonValido).arg(entry.name));
         break;
     case SecretStore::Status::Missing:
         break;
     case SecretStore::Status::Unavailable:
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCodiciNonRaggiungibili)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlCodiciNonRaggiungibili)
                               .arg(entry.name, r.error, SecretStore::credentialName(entry.name)));
         break;
     }
@@ -411,13 +413,13 @@ bool CtlSession::saveDeviceList(const DeviceList &list)
     m_paths.makeDataDir();
     QString error;
     if (!m_deviceListReadable) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlElencoNonScritto)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlElencoNonScritto)
                               .arg(QDir::toNativeSeparators(deviceListPath()),
-                                  CtlConsole::text(ExtraTexts::Key::NomeElencoIlleggibile)));
+                                  CtlConsole::text(ViewerKey::NomeElencoIlleggibile)));
         return false;
     }
     if (!list.write(deviceListPath(), &error)) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlElencoNonScritto)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlElencoNonScritto)
                               .arg(QDir::toNativeSeparators(deviceListPath()), error));
         return false;
     }

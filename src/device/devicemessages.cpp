@@ -1,12 +1,13 @@
 #include "device/devicemessages.h"
 
 #include "base/texthelpers.h"
+#include "device/devicekeys.h"
 #include "device/devicelink.h"
 #include "lang/extratexts.h"
 
 namespace DeviceMessages {
 
-using K = ExtraTexts::Key;
+using K = DeviceKey;
 
 QString badRights(const RightsTables::ImageProblem &problem, const QString &name, int riga,
     const ExtraTexts &texts)

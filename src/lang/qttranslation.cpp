@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 #include "base/textfile.h"
+#include "lang/langkeys.h"
 #include "lang/stringhe.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ QString QtTranslation::localeOf(const QString &languageFilePath)
 
 QString QtTranslation::localeOf(const QString &languageFilePath, const QStringList &lines)
 {
-    const QString key = ExtraTexts::keyName(ExtraTexts::Key::CodiceLingua) + QLatin1Char('=');
+    const QString key = ExtraTexts::keyName(LangKey::CodiceLingua) + QLatin1Char('=');
     for (qsizetype i = Stringhe::KeyCount; i < lines.size(); ++i) {
         const QString code
             = lines.at(i).startsWith(key) ? lines.at(i).mid(key.size()).trimmed() : QString();

@@ -9,6 +9,7 @@
 #include "lang/stringhe.h"
 #include "register/recorddecoder.h"
 #include "register/recordframe.h"
+#include "register/registerkeys.h"
 #include "register/registeryears.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = RegisterKey;
 
 QString shownPath(const QString &path)
 {

@@ -3,6 +3,7 @@
 #include "base/texthelpers.h"
 #include "dialsymbols.h"
 #include "lang/stringhe.h"
+#include "rights/rightskeys.h"
 #include "rightstables.h"
 
 namespace RightsTexts {
@@ -68,12 +69,12 @@ QString vistaEsadecimale(const QByteArray &immagine)
 
 QString messaggioTroppoLungo(const ExtraTexts &texts)
 {
-    return texts.text(ExtraTexts::Key::MessMaxSimboli).arg(MaxSimboliNumero);
+    return texts.text(RightsKey::MessMaxSimboli).arg(MaxSimboliNumero);
 }
 
 QString messaggioNome(RightsFile::NameProblem problema, const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
+    using K = RightsKey;
     switch (problema) {
     case RightsFile::NameProblem::None:
         break;
@@ -89,7 +90,7 @@ QString messaggioNome(RightsFile::NameProblem problema, const ExtraTexts &texts)
 
 QString domandaCambioNumUtenti(const ExtraTexts &texts)
 {
-    return texts.text(ExtraTexts::Key::MessCambioNumUtenti);
+    return texts.text(RightsKey::MessCambioNumUtenti);
 }
 
 } // namespace RightsTexts

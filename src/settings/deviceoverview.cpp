@@ -1,6 +1,8 @@
 #include "settings/deviceoverview.h"
 
+#include "archive/archivekeys.h"
 #include "archive/serverlocation.h"
+#include "settings/settingskeys.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -52,9 +54,10 @@ DeviceOverview DeviceOverview::read(const QList<DeviceEntry> &devices, const QSt
 
 QStringList DeviceOverview::headers(const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
-    return { texts.text(K::ColDispositivo), texts.text(K::ColSito), texts.text(K::ColPorta),
-        texts.text(K::ColUltimoScarico), texts.text(K::ColChiamate), texts.text(K::ColUltimoInvio),
+    using K = SettingsKey;
+    return { texts.text(ArchiveKey::ColDispositivo), texts.text(K::ColSito),
+        texts.text(K::ColPorta), texts.text(K::ColUltimoScarico),
+        texts.text(ArchiveKey::ColChiamate), texts.text(K::ColUltimoInvio),
         texts.text(K::ColFileDiritti), texts.text(K::ColOrologioImpostato),
         texts.text(K::ColChiamate30Giorni) };
 }

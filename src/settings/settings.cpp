@@ -3,6 +3,7 @@
 #include "base/numericvalue.h"
 #include "base/textfile.h"
 #include "lang/extratexts.h"
+#include "settings/settingskeys.h"
 
 #include <QDir>
 #include <QStringList>
@@ -77,8 +78,7 @@ bool writeSettings(const QString &path, const VocardSettings &values)
 
 QString settingsNotSavedText(const QString &path, const ExtraTexts &texts)
 {
-    return texts.text(ExtraTexts::Key::MessImpostazioniNonSalvate)
-        .arg(QDir::toNativeSeparators(path));
+    return texts.text(SettingsKey::MessImpostazioniNonSalvate).arg(QDir::toNativeSeparators(path));
 }
 
 QString settingsNotFoundItalian(const QString &fileName)

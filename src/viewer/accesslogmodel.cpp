@@ -1,6 +1,7 @@
 #include "viewer/accesslogmodel.h"
 
 #include "archive/callarchive.h"
+#include "viewer/viewerkeys.h"
 
 AccessLogModel::AccessLogModel(const ExtraTexts &texts, QObject *parent)
     : QAbstractTableModel(parent)
@@ -72,7 +73,7 @@ QVariant AccessLogModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    using K = ExtraTexts::Key;
+    using K = ViewerKey;
     switch (section) {
     case Time:
         return m_texts.text(K::ColOraAccesso);

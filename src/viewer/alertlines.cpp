@@ -3,10 +3,11 @@
 #include "archive/callarchive.h"
 #include "archive/packedcalltime.h"
 #include "lang/extratexts.h"
+#include "viewer/viewerkeys.h"
 
 QString alertKindName(AlertRule::Kind kind, const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
+    using K = ViewerKey;
     switch (kind) {
     case AlertRule::Kind::OutOfHours:
         return texts.text(K::NomeRegolaFuoriOrario);
@@ -26,7 +27,7 @@ QString alertKindName(AlertRule::Kind kind, const ExtraTexts &texts)
 
 QString alertLevelName(AlertRule::Level level, const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
+    using K = ViewerKey;
     switch (level) {
     case AlertRule::Level::Information:
         return texts.text(K::NomeInformazione);
@@ -126,7 +127,7 @@ bool AlertCommand::start(const QString &commandLine, const QStringList &lines, Q
     QStringList words = QProcess::splitCommand(commandLine);
     if (words.isEmpty()) {
         if (why)
-            *why = m_texts.text(ExtraTexts::Key::MessComandoNessuno);
+            *why = m_texts.text(ViewerKey::MessComandoNessuno);
         return false;
     }
     m_program = words.takeFirst();
@@ -158,9 +159,7 @@ QString AlertCommand::waitForEnd(int timeoutMs)
         m_process.kill();
         m_process.waitForFinished(2000);
         m_reported = true;
-        return m_texts.text(ExtraTexts::Key::MessComandoScaduto)
-            .arg(m_program)
-            .arg(timeoutMs / 1000);
+        return m_texts.text(ViewerKey::MessComandoScaduto).arg(m_program).arg(timeoutMs / 1000);
     }
     m_reported = true;
     return failure();
@@ -169,13 +168,11 @@ QString AlertCommand::waitForEnd(int timeoutMs)
 QString AlertCommand::failure() const
 {
     if (m_process.error() == QProcess::FailedToStart)
-        return m_texts.text(ExtraTexts::Key::MessComandoNonAvviato)
+        return m_texts.text(ViewerKey::MessComandoNonAvviato)
             .arg(m_program, m_process.errorString());
     if (m_process.exitStatus() == QProcess::CrashExit)
-        return m_texts.text(ExtraTexts::Key::MessComandoAnomalo).arg(m_program);
+        return m_texts.text(ViewerKey::MessComandoAnomalo).arg(m_program);
     if (m_process.exitCode() != 0)
-        return m_texts.text(ExtraTexts::Key::MessComandoCodice)
-            .arg(m_program)
-            .arg(m_process.exitCode());
+        return m_texts.text(ViewerKey::MessComandoCodice).arg(m_program).arg(m_process.exitCode());
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "lang/extratexts.h"
 #include "viewer/alertlines.h"
+#include "viewer/viewerkeys.h"
 
 #include <QColor>
 #include <QFont>
@@ -114,7 +115,7 @@ QVariant AlertsModel::data(const QModelIndex &index, int role) const
         return {};
     switch (index.column()) {
     case DateTime:
-        return callTimeText(a.calledAt, m_texts.text(ExtraTexts::Key::NomeSenzaData));
+        return callTimeText(a.calledAt, m_texts.text(ViewerKey::NomeSenzaData));
     case User:
         return a.user;
     case Name:
@@ -140,7 +141,7 @@ QVariant AlertsModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, o, role);
-    using K = ExtraTexts::Key;
+    using K = ViewerKey;
     switch (section) {
     case DateTime:
         return m_texts.text(K::ColDataOra);

@@ -5,15 +5,17 @@
 #include "viewer/alertlines.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivekeys.h"
 #include "archive/archivetransaction.h"
 #include "lang/extratexts.h"
+#include "viewer/viewerkeys.h"
 
 #include <QLocale>
 #include <QSet>
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = ViewerKey;
 
 QString monthText(int yyyymm, const QString &noDate)
 {
@@ -106,7 +108,7 @@ std::optional<CallReportData> composeTotals(QSqlDatabase db, const CallViewQuery
     for (int c = 0; c < r.categoryNames.size(); ++c)
         r.categoryColours << query.categories().colour(c);
 
-    const QString calls = texts.text(K::ColChiamate);
+    const QString calls = texts.text(ArchiveKey::ColChiamate);
     const QString total = texts.text(K::NomeTotale);
     const QString noDate = texts.text(K::NomeSenzaData);
     const QString count = QString::number(totals->total());
@@ -264,7 +266,7 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
         ReportTable t { texts.text(K::TitoloElencoChiamate),
             { texts.text(K::ColDataOra), texts.text(K::ColUtente), texts.text(K::ColNome),
                 texts.text(K::ColNumero), texts.text(K::ColCategoria),
-                texts.text(K::ColDispositivo) },
+                texts.text(ArchiveKey::ColDispositivo) },
             {}, -1, { 2, 4, 5 } };
         const bool ok = forEachRow(db, query, f, error,
             [&](qint64 at, const QString &device, int user, const QString &digits, int hidden,

@@ -1,11 +1,13 @@
 #include "viewer/csvwriter.h"
 
 #include "archive/archivedialect.h"
+#include "archive/archivekeys.h"
 #include "archive/archivetransaction.h"
 #include "archive/packedcalltime.h"
 #include "base/outputfile.h"
 #include "lang/extratexts.h"
 #include "viewer/callview.h"
+#include "viewer/viewerkeys.h"
 
 CsvWriter::CsvWriter(QIODevice &out, QChar separator)
     : m_out(out)
@@ -65,10 +67,10 @@ namespace CallCsv {
 
 QStringList header(const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
-    return { texts.text(K::ColDispositivo), texts.text(K::ColCsvData), texts.text(K::ColCsvOra),
-        texts.text(K::ColUtente), texts.text(K::ColNome), texts.text(K::ColCsvNumero),
-        texts.text(K::ColCategoria) };
+    using K = ViewerKey;
+    return { texts.text(ArchiveKey::ColDispositivo), texts.text(K::ColCsvData),
+        texts.text(K::ColCsvOra), texts.text(K::ColUtente), texts.text(K::ColNome),
+        texts.text(K::ColCsvNumero), texts.text(K::ColCategoria) };
 }
 
 std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const CallFilter &filter,
@@ -114,7 +116,7 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
 
 QStringList AuditCsv::header(const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
+    using K = ViewerKey;
     return { texts.text(K::ColRegOraUtc), texts.text(K::ColRegUtente),
         texts.text(K::ColRegComputer), texts.text(K::ColProgramma), texts.text(K::ColAzione),
         texts.text(K::ColDettagli), texts.text(K::ColRegLogin) };

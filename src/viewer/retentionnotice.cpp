@@ -1,10 +1,11 @@
 #include "viewer/retentionnotice.h"
+#include "viewer/viewerkeys.h"
 
 #include <QStringList>
 
 QString RetentionNotice::describe(const RetentionPolicy &p, const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
+    using K = ViewerKey;
     const QString whole = p.fullMonths
         ? texts.text(K::MessPolIntere).arg(*p.fullMonths).arg(p.maskDigits)
         : texts.text(K::MessPolMaiMascherate).arg(p.maskDigits);
@@ -15,7 +16,7 @@ QString RetentionNotice::describe(const RetentionPolicy &p, const ExtraTexts &te
 
 RetentionNotice RetentionNotice::of(const QList<RetentionPolicy> &policies, const ExtraTexts &texts)
 {
-    using K = ExtraTexts::Key;
+    using K = ViewerKey;
     RetentionNotice n;
     if (policies.isEmpty()) {
         n.missing = true;

@@ -1,6 +1,7 @@
 #include "archive/accessdetails.h"
 #include "archive/accesslog.h"
 #include "lang/extratexts.h"
+#include "viewer/viewerkeys.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -228,7 +229,7 @@ private slots:
     // says every count its way.
     void countedByTheLanguagesRule()
     {
-        using K = ExtraTexts::Key;
+        using K = ViewerKey;
         ExtraTexts t;
         for (const qint64 n : { 0, 1, 2, 21 })
             QCOMPARE(t.counted(K::MessUnaChiamata, K::MessNumChiamate, n).arg(n),

@@ -4,6 +4,7 @@
 #include "../viewer/archivefixture.h"
 #include "alertfixture.h"
 #include "archive/archivecopy.h"
+#include "archive/archivekeys.h"
 #include "archive/archiveroles.h"
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
@@ -317,7 +318,7 @@ private slots:
         QTemporaryDir dir;
         ExtraTexts texts;
         const CallCategories categories(
-            CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
+            CallCategories::defaultRules(texts), texts.text(ArchiveKey::NomeCatAltro));
         const QList<FixtureCall> later = { { 2, "2026-02-02 12:00", "0612" },
             { 1, "2026-02-03 08:15", "3479876543" }, { 4, "2026-03-01 15:00", "8001" } };
         CallArchive archives[2];
@@ -342,9 +343,8 @@ private slots:
         CallFilter some;
         some.from = CallFilter::startOfDay(QDate(2026, 2, 1));
         some.users = { 1, 2 };
-        some.categories
-            = { int(categories.names().indexOf(texts.text(ExtraTexts::Key::NomeCatMobile))),
-                  categories.otherIndex() };
+        some.categories = { int(categories.names().indexOf(texts.text(ArchiveKey::NomeCatMobile))),
+            categories.otherIndex() };
         CallFilter number;
         number.numberContains = "12";
         number.device = "Office";
@@ -438,7 +438,7 @@ private slots:
         QVERIFY(archiveCalls(a, "Office", officeCalls()));
         ExtraTexts texts;
         const CallCategories categories(
-            CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
+            CallCategories::defaultRules(texts), texts.text(ArchiveKey::NomeCatAltro));
         QSqlQuery q(a.database());
         // Unique over repeated users: the build fails and leaves the index behind.
         QVERIFY(!q.exec("CREATE UNIQUE INDEX CONCURRENTLY records_view_user ON records(user_no)"));
@@ -468,7 +468,7 @@ private slots:
         // which waits for the device.
         QList<CategoryRule> rules = CallCategories::defaultRules(texts);
         rules.append(CategoryRule { QStringLiteral("0612"), QStringLiteral("City") });
-        const CallCategories categories(rules, texts.text(ExtraTexts::Key::NomeCatAltro));
+        const CallCategories categories(rules, texts.text(ArchiveKey::NomeCatAltro));
         CallArchive::Options patient;
         patient.waitMs = 120000;
         QElapsedTimer closing;
@@ -654,7 +654,7 @@ private slots:
         QVERIFY(viewer.addRegister(batchOf("K", calls(0, 10))).complete);
         ExtraTexts texts;
         const CallCategories categories(
-            CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
+            CallCategories::defaultRules(texts), texts.text(ArchiveKey::NomeCatAltro));
         CallArchive::Options quick;
         quick.waitMs = 100;
         CallArchive branch(quick);

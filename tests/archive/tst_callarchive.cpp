@@ -1,5 +1,6 @@
 #include "archive/accesslog.h"
 #include "archive/archivedialect.h"
+#include "archive/archivekeys.h"
 #include "archive/archiveroles.h"
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
@@ -516,7 +517,7 @@ private slots:
     void categoriesKeptInTheArchive()
     {
         const ExtraTexts texts;
-        const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
+        const QString other = texts.text(ArchiveKey::NomeCatAltro);
         const auto writeFile = [this](const QString &name, const QByteArray &text) {
             const QString path = m_dir.filePath(name);
             QFile f(path);

@@ -5,6 +5,7 @@
 #include "archive/callarchive.h"
 #include "archive/uploadedrights.h"
 #include "base/activitylog.h"
+#include "ctl/ctlkeys.h"
 #include "lang/languagefile.h"
 #include "lang/stringhe.h"
 #include "rights/rightsfile.h"
@@ -529,7 +530,7 @@ void TestVocardCtlLine::argumentErrorsInTheChosenLanguage()
     Stringhe italian;
     ActivityLog log;
     QVERIFY(CaricaLingua(italian, file(QStringLiteral("Languages/Italiano.lan")), log));
-    using K = ExtraTexts::Key;
+    using K = CtlKey;
     Run r = vocardctl(withApp({ QStringLiteral("clock"), QStringLiteral("--lang"),
         QStringLiteral("italiano"), QStringLiteral("--users"), QStringLiteral("7") }));
     QCOMPARE(r.code, 2);

@@ -1,6 +1,7 @@
 // The window's device operations end to end: Form1 with its own port objects,
 // reaching the simulator on a pseudo-terminal as COM5.
 
+#include "app/widgets/appkeys.h"
 #include "app/widgets/form1.h"
 #include "archive/callarchive.h"
 #include "archive/uploadedrights.h"
@@ -345,8 +346,8 @@ void TestDeviceOpsLine::clearChoices_data()
     QTest::addColumn<bool>("brokenArchive");
     QTest::addColumn<bool>("cleared");
     QTest::addColumn<int>("why"); // ExtraTexts key of the message, -1 none
-    const int acq = int(ExtraTexts::Key::MessNonSvuotatoAcq);
-    const int arch = int(ExtraTexts::Key::MessNonSvuotatoArch);
+    const int acq = int(AppKey::MessNonSvuotatoAcq);
+    const int arch = int(AppKey::MessNonSvuotatoArch);
     QTest::newRow("download, archive, then clear") << 0 << true << QString() << false << true << -1;
     QTest::newRow("download fails") << 0 << true << QStringLiteral("97") << false << false << acq;
     QTest::newRow("archive fails") << 0 << true << QString() << true << false << arch;
@@ -392,8 +393,8 @@ void TestDeviceOpsLine::clearChoices()
     QCOMPARE(dialogs.count(QStringLiteral("choice")), 1);
     const ScriptedDialogs::Shown &question = dialogs.shown.first();
     QCOMPARE(question.choices,
-        (QStringList { extra(ExtraTexts::Key::PulsAcquisisciSvuota),
-            extra(ExtraTexts::Key::PulsSvuotaSenza), extra(ExtraTexts::Key::PulsAnnulla) }));
+        (QStringList { extra(AppKey::PulsAcquisisciSvuota), extra(AppKey::PulsSvuotaSenza),
+            extra(AppKey::PulsAnnulla) }));
     QCOMPARE(question.defaultChoice, 0);
     QCOMPARE(dialogs.count(QStringLiteral("save")), choice == 0 ? 1 : 0);
     QCOMPARE(
@@ -407,7 +408,7 @@ void TestDeviceOpsLine::clearChoices()
         QCOMPARE(calls.callCount(), choice == 0 && cleared ? 6 : 0);
     if (why >= 0) {
         QCOMPARE(dialogs.shown.last().kind, QStringLiteral("message"));
-        QCOMPARE(dialogs.shown.last().text.simplified(), extra(ExtraTexts::Key(why)).simplified());
+        QCOMPARE(dialogs.shown.last().text.simplified(), extra(AppKey(why)).simplified());
     }
     QTRY_VERIFY_WITH_TIMEOUT(idleAndClosed(), 5000);
 }
@@ -427,7 +428,7 @@ void TestDeviceOpsLine::uploadShowsTheChangesAndIsArchived()
     QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()), OperationOutcome::Success);
     QCOMPARE(dialogs.count(QStringLiteral("choice")), 1);
     QCOMPARE(dialogs.shown.first().choices,
-        (QStringList { extra(ExtraTexts::Key::PulsInvia), extra(ExtraTexts::Key::PulsAnnulla) }));
+        (QStringList { extra(AppKey::PulsInvia), extra(AppKey::PulsAnnulla) }));
     QVERIFY2(dialogs.shown.first().text.contains(QStringLiteral("No earlier upload to Vocard.")),
         qPrintable(dialogs.shown.first().text));
     QVERIFY(topLogLine().endsWith(QStringLiteral("Rights archived for Vocard.")));

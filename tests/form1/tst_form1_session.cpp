@@ -1,6 +1,7 @@
 // Where the window keeps its settings, that they are written however the
 // program ends, and what the Info tab tells about the program.
 
+#include "app/widgets/appkeys.h"
 #include "app/widgets/form1.h"
 #include "base/textfile.h"
 #include "settings/settings.h"
@@ -137,13 +138,13 @@ private Q_SLOTS:
         QVERIFY(w->language().choose(QStringLiteral("Italiano.lan")));
         const QString tab = w->stringhe().NomeTab2();
         const QString archive = w->controls().PulsArchivio->text();
-        QVERIFY(archive != ExtraTexts::builtInText(ExtraTexts::Key::PulsArchivio));
+        QVERIFY(archive != ExtraTexts::builtInText(AppKey::PulsArchivio));
         // Gone since the list was filled: the 71 texts and the later ones stay
         // Italian together.
         QVERIFY(w->language().choose(QStringLiteral("Sparito.lan")));
         QCOMPARE(w->stringhe().NomeTab2(), tab);
         QCOMPARE(w->controls().PulsArchivio->text(), archive);
-        QCOMPARE(w->stringhe().extra().text(ExtraTexts::Key::PulsArchivio), archive);
+        QCOMPARE(w->stringhe().extra().text(AppKey::PulsArchivio), archive);
     }
 
     void saveFailureNamesTheFileInTheWindowsLanguage_data()

@@ -2,6 +2,8 @@
 #include "lang/extratexts.h"
 #include "lang/languagefile.h"
 #include "lang/stringhe.h"
+#include "support/alltextkeys.h"
+#include "viewer/viewerkeys.h"
 
 #include <QFile>
 #include <QSet>
@@ -104,21 +106,27 @@ private Q_SLOTS:
         QVERIFY(italian.loadLanguageFile(languageFile("Italiano.lan")));
         const std::optional<QStringList> lines = TextFile::readLines(languageFile("Italiano.lan"));
         QVERIFY(lines);
-        for (int i = 0; i < ExtraTexts::KeyCount; ++i) {
-            const auto key = ExtraTexts::Key(i);
-            QVERIFY(lines->at(Stringhe::KeyCount + i).startsWith(ExtraTexts::keyName(key) + '='));
+        // Each key once in all the folders' tables, and once in the file.
+        QHash<QString, int> lineOf;
+        for (int i = Stringhe::KeyCount; i < lines->size(); ++i)
+            lineOf.insert(lines->at(i).section(QLatin1Char('='), 0, 0), i);
+        QSet<QString> seen;
+        for (const TextKey &key : allTextKeys()) {
+            const QString name = ExtraTexts::keyName(key);
+            QVERIFY2(!seen.contains(name), qPrintable(name));
+            seen.insert(name);
+            QVERIFY2(lineOf.contains(name), qPrintable(name));
             QCOMPARE(english.text(key), ExtraTexts::builtInText(key));
         }
-        QCOMPARE(
-            italian.text(ExtraTexts::Key::TitoloArchivio), QStringLiteral("Archivio chiamate"));
-        QCOMPARE(italian.text(ExtraTexts::Key::DescrCategorieFile).count(QChar(0xE8)), 1);
+        QCOMPARE(italian.text(ViewerKey::TitoloArchivio), QStringLiteral("Archivio chiamate"));
+        QCOMPARE(italian.text(ViewerKey::DescrCategorieFile).count(QChar(0xE8)), 1);
 
         // A file of the earlier 71 lines keeps the built-in texts, and an
         // unknown key or a line without "=" changes nothing.
         italian.load({ QStringLiteral("Bit 0"), QStringLiteral("Nessuna=x"),
             QStringLiteral("PulsStampa"), QStringLiteral("PulsSalva=Salva") });
-        QCOMPARE(italian.text(ExtraTexts::Key::PulsStampa), QStringLiteral("Print..."));
-        QCOMPARE(italian.text(ExtraTexts::Key::PulsSalva), QStringLiteral("Salva"));
+        QCOMPARE(italian.text(ViewerKey::PulsStampa), QStringLiteral("Print..."));
+        QCOMPARE(italian.text(ViewerKey::PulsSalva), QStringLiteral("Salva"));
     }
 
     // A text left in English in the Italian file is a missed translation; one
@@ -136,8 +144,7 @@ private Q_SLOTS:
             found.removeDuplicates();
             return found;
         };
-        for (int i = 0; i < ExtraTexts::KeyCount; ++i) {
-            const auto key = ExtraTexts::Key(i);
+        for (const TextKey &key : allTextKeys()) {
             const QString english = ExtraTexts::builtInText(key);
             const QString translated = italian.text(key);
             QVERIFY2(translated != english, qPrintable(ExtraTexts::keyName(key)));

@@ -9,6 +9,7 @@
 #include "register/recorddecoder.h"
 #include "register/recordframe.h"
 #include "register/registerdownload.h"
+#include "register/registerkeys.h"
 #include "registerfixtures.h"
 #include "support/fakeserialport.h"
 #include "support/files.h"
@@ -406,7 +407,7 @@ void TestRegisterDownload::failureSaysItOnceInTheLanguage()
     ActivityLog log;
     QVERIFY(CaricaLingua(*stringhe, QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan"), log));
     const ExtraTexts &italian = stringhe->extra();
-    using K = ExtraTexts::Key;
+    using K = RegisterKey;
     device.records = { record(1, 3), record(2, 3), record(3, 4), record(4, 4), record(5, 5) };
     device.silentFrom = 3;
     QSignalSpy finished(download.get(), &RegisterDownload::finished);

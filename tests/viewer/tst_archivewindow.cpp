@@ -1,5 +1,6 @@
 #include "../archive/alertfixture.h"
 #include "archivefixture.h"
+#include "viewer/viewerkeys.h"
 
 #include "archive/callkeys.h"
 #include "lang/stringhe.h"
@@ -449,7 +450,7 @@ private slots:
         std::optional<CallReportData> report
             = buildCallReport(archive.database(), query, request, texts, nullptr);
         QVERIFY(report && report->calls);
-        QVERIFY(report->lines.contains(texts.text(ExtraTexts::Key::MessNumeriMascherati)));
+        QVERIFY(report->lines.contains(texts.text(ViewerKey::MessNumeriMascherati)));
         QCOMPARE(report->calls->rows.first().at(3), QStringLiteral("0612345xxx"));
 
         w->fullNumbersBox()->setChecked(true);
@@ -461,7 +462,7 @@ private slots:
         QVERIFY(readBytes(csv).contains(",0612345678,"));
         request.filter.fullNumbers = true;
         report = buildCallReport(archive.database(), query, request, texts, nullptr);
-        QVERIFY(report->lines.contains(texts.text(ExtraTexts::Key::MessNumeriCompleti)));
+        QVERIFY(report->lines.contains(texts.text(ViewerKey::MessNumeriCompleti)));
         QCOMPARE(report->calls->rows.first().at(3), QStringLiteral("0612345678"));
     }
 
@@ -474,7 +475,7 @@ private slots:
         QVERIFY(freshArchive(dir));
         auto w = makeWindow(dir.path());
         ExtraTexts texts;
-        QCOMPARE(w->policyNotice()->text(), texts.text(ExtraTexts::Key::MessPolNessuna));
+        QCOMPARE(w->policyNotice()->text(), texts.text(ViewerKey::MessPolNessuna));
         QVERIFY(w->policyButton()->isEnabled());
         const auto setInDialog = [&w] {
             QTimer::singleShot(0, [] {
@@ -490,14 +491,14 @@ private slots:
         m_dialogs.yesNoAnswers.enqueue(false);
         setInDialog();
         QVERIFY(m_dialogs.yesNoAnswers.isEmpty());
-        QCOMPARE(w->policyNotice()->text(), texts.text(ExtraTexts::Key::MessPolNessuna));
+        QCOMPARE(w->policyNotice()->text(), texts.text(ViewerKey::MessPolNessuna));
         QCOMPARE(w->model().data(w->model().index(0, 3)).toString(), QStringLiteral("0612345xxx"));
 
         m_dialogs.yesNoAnswers.enqueue(true);
         setInDialog();
         QVERIFY2(w->policyNotice()->text().contains(QLatin1String("1 months")),
             qPrintable(w->policyNotice()->text()));
-        QCOMPARE(w->policyButton()->text(), texts.text(ExtraTexts::Key::PulsPolitica));
+        QCOMPARE(w->policyButton()->text(), texts.text(ViewerKey::PulsPolitica));
         w->fullNumbersBox()->setChecked(true);
         w->refresh();
         settle(*w);
@@ -527,7 +528,7 @@ private slots:
         const std::optional<CallReportData> report
             = buildCallReport(archive.database(), query, request, texts, nullptr);
         QVERIFY(report);
-        QVERIFY(report->lines.contains(texts.text(ExtraTexts::Key::MessNumeriMascherati4)));
+        QVERIFY(report->lines.contains(texts.text(ViewerKey::MessNumeriMascherati4)));
         QCOMPARE(report->calls->rows.first().at(3), QStringLiteral("061234xxxx"));
     }
 

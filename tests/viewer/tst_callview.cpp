@@ -1,3 +1,4 @@
+#include "archive/archivekeys.h"
 #include "archivefixture.h"
 
 #include "archive/callarchive.h"
@@ -62,8 +63,7 @@ class TstCallView : public QObject {
     void compareDayTotals(QSqlDatabase db, const CallCategories &categories)
     {
         const CallViewQuery query(categories, m_names);
-        const int mobile
-            = int(categories.names().indexOf(m_texts.text(ExtraTexts::Key::NomeCatMobile)));
+        const int mobile = int(categories.names().indexOf(m_texts.text(ArchiveKey::NomeCatMobile)));
         QList<CallFilter> filters(7);
         filters[1].from = CallFilter::startOfDay(QDate(2026, 2, 1));
         filters[1].to = CallFilter::endOfDay(QDate(2026, 2, 28));
@@ -90,7 +90,7 @@ class TstCallView : public QObject {
     {
         QList<CategoryRule> rules = m_categories.rules();
         rules.append({ QStringLiteral("0612"), QStringLiteral("City") });
-        return CallCategories(rules, m_texts.text(ExtraTexts::Key::NomeCatAltro));
+        return CallCategories(rules, m_texts.text(ArchiveKey::NomeCatAltro));
     }
 
     // Takes the archive back to the version before the category keys, or
@@ -173,7 +173,7 @@ private slots:
         // once more: already there
         QVERIFY(ArchivePreparation::makeIndexes(m_archive.database(), m_archive.dialect()));
         m_categories = CallCategories(
-            CallCategories::defaultRules(m_texts), m_texts.text(ExtraTexts::Key::NomeCatAltro));
+            CallCategories::defaultRules(m_texts), m_texts.text(ArchiveKey::NomeCatAltro));
         m_names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
         loadEntryNames(m_archive.database(), m_names);
     }
@@ -221,7 +221,7 @@ private slots:
     // shows its own, both number them alike, and a typed name stays as typed.
     void categoriesInEachLanguage()
     {
-        using K = ExtraTexts::Key;
+        using K = ArchiveKey;
         ExtraTexts italian;
         QVERIFY(italian.loadLanguageFile(QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan")));
         const QString mobileIt = italian.text(K::NomeCatMobile);
@@ -293,7 +293,7 @@ private slots:
             (QList<CategoryRule> {
                 { "39", QString::fromUtf8("Estero \xC3\xA8") }, { "3", "Mobile" } }));
         QCOMPARE(edited.categoryOf("3912"), QString::fromUtf8("Estero \xC3\xA8"));
-        QCOMPARE(edited.names().last(), m_texts.text(ExtraTexts::Key::NomeCatAltro));
+        QCOMPARE(edited.names().last(), m_texts.text(ArchiveKey::NomeCatAltro));
     }
 
     void periods_data()
@@ -467,7 +467,7 @@ private slots:
         ExtraTexts italian;
         QVERIFY(italian.loadLanguageFile(QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan")));
         const CallCategories inItalian(
-            m_categories.rules(), italian.text(ExtraTexts::Key::NomeCatAltro), &italian);
+            m_categories.rules(), italian.text(ArchiveKey::NomeCatAltro), &italian);
         const CallViewQuery italianQuery(inItalian, m_names);
         QVERIFY(CallCsv::write(m_archive.database(), italianQuery, anna, out, italian, &failure));
         const QString written = QString::fromUtf8(readBytes(out));
@@ -488,7 +488,7 @@ private slots:
         const CallViewQuery query(m_categories, m_names);
         const std::optional<CallTotals> t = readTotals(m_archive.database(), query, {}, nullptr);
         QVERIFY(t);
-        using K = ExtraTexts::Key;
+        using K = ArchiveKey;
         const QVector<qint64> c = t->perCategory();
         QCOMPARE(c.value(cat(K::NomeCatGeografico)), 2);
         QCOMPARE(c.value(cat(K::NomeCatMobile)), 2);
@@ -507,7 +507,7 @@ private slots:
     {
         CallFilter f;
         f.users = { 1, 3 };
-        f.categories = { cat(ExtraTexts::Key::NomeCatMobile) };
+        f.categories = { cat(ArchiveKey::NomeCatMobile) };
         const CallViewQuery query(m_categories, m_names);
         CallRowsModel model(query);
         model.setFilter(f);

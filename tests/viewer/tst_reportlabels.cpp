@@ -7,6 +7,7 @@
 #include "viewer/callreport.h"
 #include "viewer/report/reportcharts.h"
 #include "viewer/report/reportpainter.h"
+#include "viewer/viewerkeys.h"
 #include "viewer/widgets/callcharts.h"
 
 #include <QAbstractBarSeries>
@@ -135,11 +136,11 @@ CallReportData sampleReport(bool byMonth, bool italian, int users)
               QStringLiteral("Other") };
     const QStringList months = shortMonthNames(italian
             ? QStringLiteral("gen feb mar apr mag giu lug ago set ott nov dic")
-            : texts.text(ExtraTexts::Key::NomiMesiBrevi));
+            : texts.text(ViewerKey::NomiMesiBrevi));
     CallReportData r;
-    r.title = texts.text(ExtraTexts::Key::TitoloRapporto);
+    r.title = texts.text(ViewerKey::TitoloRapporto);
     r.lines << QStringLiteral("Device: Sede centrale di Milano, secondo piano");
-    r.pageText = texts.text(ExtraTexts::Key::MessPagina);
+    r.pageText = texts.text(ViewerKey::MessPagina);
     r.categoryNames = categories;
     r.totals.categoryCount = int(categories.size());
     // Every category on every day (or month) of the period.
@@ -230,7 +231,7 @@ private slots:
         QTest::addColumn<bool>("byMonth");
         QTest::addColumn<QString>("months");
         QTest::addColumn<QStringList>("labels");
-        const QString english = ExtraTexts().text(ExtraTexts::Key::NomiMesiBrevi);
+        const QString english = ExtraTexts().text(ViewerKey::NomiMesiBrevi);
         const QString italian = QStringLiteral("gen feb mar apr mag giu lug ago set ott nov dic");
         QTest::newRow("months") << QList<int> { 202611, 202612, 202701 } << true << english
                                 << QStringList { QStringLiteral("Nov 2026"),

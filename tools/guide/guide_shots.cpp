@@ -17,6 +17,7 @@
 #include "pseudoterminal.h"
 #include "vocardsimulator.h"
 
+#include "app/widgets/appkeys.h"
 #include "app/widgets/form1.h"
 #include "app/widgets/qtdialogs.h"
 #include "archive/accesslog.h"
@@ -30,6 +31,7 @@
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
 #include "rights/widgets/rightseditor.h"
+#include "viewer/viewerkeys.h"
 #include "viewer/widgets/alertspage.h"
 #include "viewer/widgets/archivewindow.h"
 #include "viewer/widgets/retentiondialog.h"
@@ -364,7 +366,7 @@ int main(int argc, char *argv[])
 
     ExtraTexts texts;
     texts.loadLanguageFile(appDir + QStringLiteral("/Languages/") + language);
-    using K = ExtraTexts::Key;
+    using K = AppKey;
     ModalWatcher modals;
     ShotDialogs dialogs;
     Form1::Environment env;
@@ -481,7 +483,7 @@ int main(int argc, char *argv[])
     archive.saveReportPdf();
     // The title of the report's alerts page, by which the script finds it.
     TextFile::writeLinesAtomic(QDir(g_out).filePath(QStringLiteral("alerts-title.txt")),
-        { texts.text(K::TitoloAvvisiPerRegola) });
+        { texts.text(ViewerKey::TitoloAvvisiPerRegola) });
     archive.itemisedBox()->setChecked(false);
 
     // Alerts: two selected, acknowledged.

@@ -1,14 +1,16 @@
 #include "app/widgets/devicepicker.h"
 
+#include "app/widgets/appkeys.h"
 #include "base/activitylog.h"
 #include "base/dialogs.h"
+#include "viewer/viewerkeys.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 
 namespace {
-using K = ExtraTexts::Key;
+using K = AppKey;
 } // namespace
 
 DevicePicker::DevicePicker(const DevicePickerControls &controls, Environment env, QObject *parent)
@@ -105,7 +107,7 @@ void DevicePicker::onChosen(int index)
 
 bool DevicePicker::write(const DeviceList &list)
 {
-    QString error = m_texts.text(K::NomeElencoIlleggibile);
+    QString error = m_texts.text(ViewerKey::NomeElencoIlleggibile);
     if (!m_readable || !list.write(m_env.writePath, &error)) {
         m_env.dialogs->message(m_texts.text(K::MessElencoNonScritto)
                                    .arg(QDir::toNativeSeparators(m_env.writePath), error),

@@ -3,7 +3,9 @@
 #include "app/widgets/devicepicker.h"
 #include "settings/deviceoverview.h"
 
+#include "app/widgets/appkeys.h"
 #include "archive/accesslog.h"
+#include "archive/archivekeys.h"
 #include "archive/archivewriter.h"
 #include "archive/downloadfollowup.h"
 #include "archive/pendingarchive.h"
@@ -12,6 +14,7 @@
 #include "base/logging.h"
 #include "base/texthelpers.h"
 #include "device/clocksetting.h"
+#include "device/devicekeys.h"
 #include "device/devicelink.h"
 #include "device/linesettings.h"
 #include "device/qtserialportobject.h"
@@ -30,6 +33,7 @@
 #include "settings/settings.h"
 #include "tools/lang/widgets/devcontrols.h"
 #include "viewer/alertlines.h"
+#include "viewer/viewerkeys.h"
 #include "viewer/widgets/archivewindow.h"
 
 #include <QApplication>
@@ -136,7 +140,7 @@ Form1::Form1(Environment env, QWidget *parent)
     m_registerPanel->setToday(m_env.today);
     connect(
         &m_registerPanel->download(), &RegisterDownload::startYearMoved, this, [this](int year) {
-            m_log.AggRegistro(m_stringhe.extra().text(ExtraTexts::Key::MessAnnoSpostato).arg(year));
+            m_log.AggRegistro(m_stringhe.extra().text(ViewerKey::MessAnnoSpostato).arg(year));
         });
     connect(&m_registerPanel->download(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
@@ -185,7 +189,7 @@ Form1::Form1(Environment env, QWidget *parent)
             CallArchive archive(archiveOptions());
             if (!archive.open(archiveLocation()) || !archive.noteClockSet(m_archiveSettings.device))
                 m_log.AggRegistro(m_stringhe.extra()
-                                      .text(ExtraTexts::Key::MessOrologioNonAnnotato)
+                                      .text(AppKey::MessOrologioNonAnnotato)
                                       .arg(archive.lastError().message));
         });
     connect(&m_deviceOps->registerReset(), &DeviceOperation::finished, this,
@@ -255,7 +259,7 @@ void Form1::applyLanguage(const QString &path)
     const QString info = infoTextOf(lines);
     ui.Text1->setPlainText(info.isEmpty() ? builtInInfoText() : infoTextFor(info));
     m_qtTranslation.apply(QtTranslation::localeOf(path, lines));
-    ui.PulsArchivio->setText(texts.text(ExtraTexts::Key::PulsArchivio));
+    ui.PulsArchivio->setText(texts.text(AppKey::PulsArchivio));
     m_devicePicker->setTexts(texts);
     if (m_archiveWindow)
         m_archiveWindow->setLanguage(m_stringhe);
@@ -328,7 +332,7 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
     // nothing to say yet; the clear it was to be followed by is off.
     if (outcome == OperationOutcome::Superseded) {
         if (clear)
-            m_log.AggRegistro(m_stringhe.extra().text(ExtraTexts::Key::MessNonSvuotatoAcq));
+            m_log.AggRegistro(m_stringhe.extra().text(AppKey::MessNonSvuotatoAcq));
         return;
     }
     const RegisterDownload &download = m_registerPanel->download();
@@ -353,7 +357,7 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
     if (completed)
         QTimer::singleShot(1000, this, [this] {
             if (archiving())
-                m_log.AggRegistro(m_stringhe.extra().text(ExtraTexts::Key::MessArchiviazione));
+                m_log.AggRegistro(m_stringhe.extra().text(AppKey::MessArchiviazione));
         });
     m_archiveWriter->write([=] {
         const DownloadFollowUp f = DownloadFollowUp::run(
@@ -377,8 +381,8 @@ void Form1::onDownloadArchived(const DownloadFollowUp &f, const QStringList &ale
         runAlertCommand(alertLines);
     } else {
         m_log.AggRegistro(m_stringhe.extra()
-                              .text(ExtraTexts::Key::MessArchNulla)
-                              .arg(m_stringhe.extra().text(ExtraTexts::Key::MessAcqNonCompletata)));
+                              .text(ArchiveKey::MessArchNulla)
+                              .arg(m_stringhe.extra().text(AppKey::MessAcqNonCompletata)));
     }
     switch (f.clear) {
     case DownloadFollowUp::Clear::NotAsked:
@@ -389,8 +393,8 @@ void Form1::onDownloadArchived(const DownloadFollowUp &f, const QStringList &ale
     case DownloadFollowUp::Clear::NotCompleted:
     case DownloadFollowUp::Clear::NotArchived: {
         const QString why = m_stringhe.extra().text(f.clear == DownloadFollowUp::Clear::NotArchived
-                ? ExtraTexts::Key::MessNonSvuotatoArch
-                : ExtraTexts::Key::MessNonSvuotatoAcq);
+                ? AppKey::MessNonSvuotatoArch
+                : AppKey::MessNonSvuotatoAcq);
         m_log.AggRegistro(why);
         m_env.dialogs->message(
             FormattaStringa(why, 55), m_stringhe.TitoloAttenz(), Dialogs::Icon::Exclamation);
@@ -402,11 +406,11 @@ void Form1::onDownloadArchived(const DownloadFollowUp &f, const QStringList &ale
 
 void Form1::svuotaRegistro()
 {
-    const QStringList choices { m_stringhe.extra().text(ExtraTexts::Key::PulsAcquisisciSvuota),
-        m_stringhe.extra().text(ExtraTexts::Key::PulsSvuotaSenza),
-        m_stringhe.extra().text(ExtraTexts::Key::PulsAnnulla) };
+    const QStringList choices { m_stringhe.extra().text(AppKey::PulsAcquisisciSvuota),
+        m_stringhe.extra().text(AppKey::PulsSvuotaSenza),
+        m_stringhe.extra().text(AppKey::PulsAnnulla) };
     const int choice = m_env.dialogs->choose(
-        FormattaStringa(m_stringhe.extra().text(ExtraTexts::Key::MessSvuotaScelta), 55),
+        FormattaStringa(m_stringhe.extra().text(AppKey::MessSvuotaScelta), 55),
         m_stringhe.TitoloAttenz(), Dialogs::Icon::Question, choices, 0);
     if (choice == 0) {
         // The same download as Acquisisci; its end decides the clear.
@@ -426,24 +430,29 @@ bool Form1::confermaInvio()
     const QString text = UploadedRights::fileText(m_tables);
     const UploadedRights::Preview preview
         = UploadedRights::preview(archiveLocation(), device, text, m_stringhe.extra());
-    using K = ExtraTexts::Key;
+    using K = AppKey;
     QString shown;
     Dialogs::Table table;
     if (!preview.readable) {
         shown = FormattaStringa(
-            m_stringhe.extra().text(K::MessDiffIlleggibile).arg(preview.error.message), 55);
+            m_stringhe.extra().text(ArchiveKey::MessDiffIlleggibile).arg(preview.error.message),
+            55);
     } else if (!preview.last) {
-        shown = FormattaStringa(m_stringhe.extra().text(K::MessNessunInvio).arg(device), 55);
+        shown
+            = FormattaStringa(m_stringhe.extra().text(ArchiveKey::MessNessunInvio).arg(device), 55);
     } else {
         // Per entry and list, the numbers added and removed, in a table that
         // scrolls however long it is.
-        const RightsSetDiff::Labels labels { m_stringhe.extra().text(K::NomeDiffTutti),
-            m_stringhe.extra().text(K::NomeDiffUtente), m_stringhe.extra().text(K::NomeDiffLiberi),
-            m_stringhe.extra().text(K::NomeDiffPrefissi),
-            m_stringhe.extra().text(K::NomeDiffPreselezioni),
-            m_stringhe.extra().text(K::MessNessunaDiff), m_stringhe.extra().text(K::NomeDiffNome) };
+        const RightsSetDiff::Labels labels { m_stringhe.extra().text(ArchiveKey::NomeDiffTutti),
+            m_stringhe.extra().text(ArchiveKey::NomeDiffUtente),
+            m_stringhe.extra().text(ArchiveKey::NomeDiffLiberi),
+            m_stringhe.extra().text(DeviceKey::NomeDiffPrefissi),
+            m_stringhe.extra().text(DeviceKey::NomeDiffPreselezioni),
+            m_stringhe.extra().text(ArchiveKey::MessNessunaDiff),
+            m_stringhe.extra().text(ArchiveKey::NomeDiffNome) };
         shown = FormattaStringa(
-            m_stringhe.extra().text(K::MessDiffDiritti).arg(device, preview.lastTime()), 55);
+            m_stringhe.extra().text(ArchiveKey::MessDiffDiritti).arg(device, preview.lastTime()),
+            55);
         if (preview.diff.isEmpty()) {
             shown += QStringLiteral("\r\n") + labels.noChanges;
         } else {
@@ -473,8 +482,7 @@ void Form1::logDeviceAction(AccessEntry::Action action, const AccessDetails &det
     const ArchiveError error
         = AccessLog::append(archiveLocation(), action, details, m_stringhe.extra());
     if (error.isError())
-        m_log.AggRegistro(
-            m_stringhe.extra().text(ExtraTexts::Key::MessRegistroAvviso).arg(error.message));
+        m_log.AggRegistro(m_stringhe.extra().text(AppKey::MessRegistroAvviso).arg(error.message));
 }
 
 void Form1::onUploadFinished(OperationOutcome outcome)
@@ -489,16 +497,15 @@ void Form1::onUploadFinished(OperationOutcome outcome)
         = UploadedRights::store(archiveLocation(), device, text, m_stringhe.extra());
     m_devicePicker->rightsGiven(m_rightsFiles->FileNumeri());
     if (!error.isError()) {
-        m_log.AggRegistro(
-            m_stringhe.extra().text(ExtraTexts::Key::MessDirittiArchiviati).arg(device));
+        m_log.AggRegistro(m_stringhe.extra().text(ViewerKey::MessDirittiArchiviati).arg(device));
         archiveChanged();
         return;
     }
     const QString why
-        = m_stringhe.extra().text(ExtraTexts::Key::MessDirittiNonArchiviati).arg(error.message);
+        = m_stringhe.extra().text(AppKey::MessDirittiNonArchiviati).arg(error.message);
     m_log.AggRegistro(why);
     m_env.dialogs->message(FormattaStringa(why, 55),
-        m_stringhe.extra().text(ExtraTexts::Key::TitoloArchivio), Dialogs::Icon::Exclamation);
+        m_stringhe.extra().text(ViewerKey::TitoloArchivio), Dialogs::Icon::Exclamation);
 }
 
 void Form1::archiveEntryNames()
@@ -511,7 +518,7 @@ void Form1::archiveEntryNames()
         archiveLocation(), m_archiveSettings.device, names, m_stringhe.extra());
     if (error.isError())
         m_log.AggRegistro(
-            m_stringhe.extra().text(ExtraTexts::Key::MessNomiNonArchiviati).arg(error.message));
+            m_stringhe.extra().text(AppKey::MessNomiNonArchiviati).arg(error.message));
     else
         archiveChanged();
 }
@@ -527,13 +534,13 @@ void Form1::runAlertCommand(const QStringList &lines)
     connect(run, &AlertCommand::finished, this, [this, run](const QString &failure) {
         if (!failure.isEmpty())
             m_log.AggRegistro(
-                m_stringhe.extra().text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
+                m_stringhe.extra().text(ViewerKey::MessComandoAvvisiFallito).arg(failure));
         run->deleteLater();
     });
     QString failure;
     if (!run->start(command, lines, &failure)) {
         m_log.AggRegistro(
-            m_stringhe.extra().text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
+            m_stringhe.extra().text(ViewerKey::MessComandoAvvisiFallito).arg(failure));
         run->deleteLater();
     }
 }
@@ -547,7 +554,7 @@ void Form1::showArchived(const PendingArchiveResult &result)
         archiveChanged();
     else
         m_env.dialogs->message(FormattaStringa(result.summary(m_stringhe.extra()), 55),
-            m_stringhe.extra().text(ExtraTexts::Key::TitoloArchivio), Dialogs::Icon::Exclamation);
+            m_stringhe.extra().text(ViewerKey::TitoloArchivio), Dialogs::Icon::Exclamation);
 }
 
 void Form1::avvio()
@@ -673,10 +680,9 @@ void Form1::applyDevice(const DeviceEntry *entry)
             ui.ScegliPorta->setCurrentIndex(index);
         else
             m_log.AggRegistro(
-                m_stringhe.extra().text(ExtraTexts::Key::MessPortaNonElencata).arg(entry->port));
+                m_stringhe.extra().text(AppKey::MessPortaNonElencata).arg(entry->port));
     } else {
-        m_log.AggRegistro(
-            m_stringhe.extra().text(ExtraTexts::Key::MessPortaNonElencata).arg(entry->port));
+        m_log.AggRegistro(m_stringhe.extra().text(AppKey::MessPortaNonElencata).arg(entry->port));
     }
     const int users = ui.ScegliNumUtenti->findData(entry->users);
     if (users >= 0)
@@ -690,7 +696,7 @@ void Form1::showDevices(const QList<DeviceEntry> &devices)
     auto *dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("DeviceTable"));
-    dialog->setWindowTitle(m_stringhe.extra().text(ExtraTexts::Key::TitoloDispositivi));
+    dialog->setWindowTitle(m_stringhe.extra().text(AppKey::TitoloDispositivi));
     auto *table = new QTableWidget(dialog);
     table->setObjectName(QStringLiteral("DeviceTableView"));
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -5,9 +5,11 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 #include "viewer/alertlines.h"
+#include "viewer/viewerkeys.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ CtlExit archiveAlerts(CtlRun &run)
     if (filter.fullNumbers) {
         if (!ArchiveRoles::rightsOf(archive).fullNumbers) {
             CtlConsole::error(
-                CtlConsole::text(ExtraTexts::Key::CtlNonNumeriCompleti).arg(archive.displayName()));
+                CtlConsole::text(CtlKey::CtlNonNumeriCompleti).arg(archive.displayName()));
             return CtlExit::ArchiveFailed;
         }
         AccessDetails details(AccessDetails::Kind::AlertsShown);
@@ -58,8 +60,8 @@ CtlExit archiveAlerts(CtlRun &run)
         if (!raised)
             return archiveFailed(alerts.lastError());
         CtlConsole::error(view.texts
-                              .counted(ExtraTexts::Key::MessAvvisoRicontrollato,
-                                  ExtraTexts::Key::MessAvvisiRicontrollati, *raised)
+                              .counted(ViewerKey::MessAvvisoRicontrollato,
+                                  ViewerKey::MessAvvisiRicontrollati, *raised)
                               .arg(*raised));
     }
     AlertFilter which;
@@ -85,10 +87,10 @@ CtlExit archiveAlerts(CtlRun &run)
         const std::optional<qint64> done = alerts.acknowledge(open, CallAlerts::currentUser());
         if (!done)
             return archiveFailed(alerts.lastError());
-        CtlConsole::error(view.texts
-                              .counted(ExtraTexts::Key::MessAvvisoConfermato,
-                                  ExtraTexts::Key::MessAvvisiConfermati, *done)
-                              .arg(*done));
+        CtlConsole::error(
+            view.texts
+                .counted(ViewerKey::MessAvvisoConfermato, ViewerKey::MessAvvisiConfermati, *done)
+                .arg(*done));
         open.clear();
     }
     // A scheduled task tells by the code that someone has alerts to look at.
@@ -130,7 +132,7 @@ CtlAction archiveAlertsAction()
     a.check = [](CtlRun &run) {
         if (run.arguments.size() != 1)
             return badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(run.arguments.at(0)));
+                CtlConsole::text(CtlKey::CtlArchSenzaFile).arg(run.arguments.at(0)));
         CallFilter filter;
         return readCallFilter(run, filter);
     };

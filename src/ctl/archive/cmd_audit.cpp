@@ -3,6 +3,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 #include "viewer/csvwriter.h"
@@ -19,8 +20,7 @@ bool readsLog(CallArchive &archive)
 {
     if (ArchiveRoles::rightsOf(archive).readLog)
         return true;
-    CtlConsole::error(
-        CtlConsole::text(ExtraTexts::Key::CtlNonLeggeRegistro).arg(archive.displayName()));
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlNonLeggeRegistro).arg(archive.displayName()));
     return false;
 }
 
@@ -37,25 +37,23 @@ CtlExit verifyLog(CtlRun &run)
     QSqlError error;
     const std::optional<AccessLog::Verification> v = AccessLog::verify(archive.database(), &error);
     if (!v) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlArchivioIlleggibile)
                               .arg(archive.displayName(), error.text()));
         return CtlExit::ArchiveFailed;
     }
     if (v->broken) {
         const AccessEntry &e = *v->broken;
         CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlRegistroAlterato)
+            CtlConsole::text(CtlKey::CtlRegistroAlterato)
                 .arg(archive.displayName())
                 .arg(e.id)
                 .arg(e.at.toString(Qt::ISODate), AccessText::action(e, run.session.texts())));
         return CtlExit::LogAltered;
     }
-    CtlConsole::output(CtlConsole::text(ExtraTexts::Key::CtlRegistroIntegro)
-                           .arg(archive.displayName())
-                           .arg(v->lines));
+    CtlConsole::output(
+        CtlConsole::text(CtlKey::CtlRegistroIntegro).arg(archive.displayName()).arg(v->lines));
     if (v->unchained > 0)
-        CtlConsole::output(
-            CtlConsole::text(ExtraTexts::Key::CtlRegistroNonConcatenate).arg(v->unchained));
+        CtlConsole::output(CtlConsole::text(CtlKey::CtlRegistroNonConcatenate).arg(v->unchained));
     return CtlExit::Success;
 }
 
@@ -85,8 +83,8 @@ CtlExit auditLog(CtlRun &run)
     const QString out = QFileInfo(run.arguments.at(1)).absoluteFilePath();
     QString why;
     if (!AuditCsv::write(*lines, out, run.session.texts(), &why)) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlFileNonScritto)
-                              .arg(QDir::toNativeSeparators(out), why));
+        CtlConsole::error(
+            CtlConsole::text(CtlKey::CtlFileNonScritto).arg(QDir::toNativeSeparators(out), why));
         return CtlExit::FileError;
     }
     const QJsonObject when = period.logValues();
@@ -96,9 +94,9 @@ CtlExit auditLog(CtlRun &run)
             details.set(end, when.value(end));
     if (!AccessLog::append(archive, AccessEntry::Action::AuditExport,
             details.set(QLatin1String("file"), QDir::toNativeSeparators(out))))
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegistroNonAnnotato)
-                              .arg(archive.lastError().message));
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRigheRegistro)
+        CtlConsole::error(
+            CtlConsole::text(CtlKey::CtlRegistroNonAnnotato).arg(archive.lastError().message));
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlRigheRegistro)
                           .arg(lines->size())
                           .arg(archive.displayName(), QDir::toNativeSeparators(out)));
     return CtlExit::Success;
@@ -133,10 +131,10 @@ CtlAction archiveAuditAction()
         if (run.parser.isSet(QStringLiteral("verify")))
             return run.arguments.size() == 1
                 ? CtlExit::Success
-                : badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile)
+                : badArguments(CtlConsole::text(CtlKey::CtlArchSenzaFile)
                                    .arg(QStringLiteral("audit --verify")));
         if (run.arguments.size() != 2)
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchFile).arg(action));
+            return badArguments(CtlConsole::text(CtlKey::CtlArchFile).arg(action));
         CallFilter filter;
         return readCallFilter(run, filter);
     };

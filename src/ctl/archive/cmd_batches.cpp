@@ -3,6 +3,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 
@@ -46,8 +47,7 @@ CtlAction archiveBatchesAction()
     a.check = [](CtlRun &run) {
         return run.arguments.size() == 1
             ? CtlExit::Success
-            : badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(run.arguments.at(0)));
+            : badArguments(CtlConsole::text(CtlKey::CtlArchSenzaFile).arg(run.arguments.at(0)));
     };
     a.run = archiveBatches;
     return a;

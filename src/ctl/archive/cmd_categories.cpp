@@ -2,6 +2,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 
@@ -17,8 +18,7 @@ CtlExit archiveCategories(CtlRun &run)
     const bool replace = run.parser.isSet(QStringLiteral("replace"));
     if (replace
         && !confirmed(run,
-            CtlConsole::text(ExtraTexts::Key::CtlSostituisciCategorie)
-                .arg(QDir::toNativeSeparators(path))))
+            CtlConsole::text(CtlKey::CtlSostituisciCategorie).arg(QDir::toNativeSeparators(path))))
         return CtlExit::BadArguments;
     CallArchive::Options options = run.session.archiveOptions();
     options.readOnly = !replace;
@@ -28,7 +28,7 @@ CtlExit archiveCategories(CtlRun &run)
     if (replace) {
         if (!archive.importCategories(path))
             return archiveFailed(archive.lastError());
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCategorieDa)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlCategorieDa)
                               .arg(archive.displayName(), QDir::toNativeSeparators(path)));
         return CtlExit::Success;
     }
@@ -37,11 +37,11 @@ CtlExit archiveCategories(CtlRun &run)
     const ArchiveViewSetup setup(run, archive);
     QString why;
     if (!CallCategories::save(path, setup.categories.rules(), &why)) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCategorieNonScritte)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlCategorieNonScritte)
                               .arg(QDir::toNativeSeparators(path), why));
         return CtlExit::FileError;
     }
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlCategorieScritte)
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlCategorieScritte)
                           .arg(archive.displayName(), QDir::toNativeSeparators(path)));
     return CtlExit::Success;
 }
@@ -65,7 +65,7 @@ CtlAction archiveCategoriesAction()
     a.check = [](CtlRun &run) {
         return run.arguments.size() == 2
             ? CtlExit::Success
-            : badArguments(CtlConsole::text(ExtraTexts::Key::CtlArchFile).arg(run.arguments.at(0)));
+            : badArguments(CtlConsole::text(CtlKey::CtlArchFile).arg(run.arguments.at(0)));
     };
     a.run = archiveCategories;
     return a;

@@ -4,6 +4,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 
@@ -16,12 +17,10 @@ CtlExit readLocation(const CtlRun &run, const QString &option, const QString &ol
 {
     const QCommandLineParser &p = run.parser;
     if (p.isSet(option) && p.isSet(oldName))
-        return badArguments(
-            CtlConsole::text(ExtraTexts::Key::CtlCopiaNonEntrambe).arg(option, oldName));
+        return badArguments(CtlConsole::text(CtlKey::CtlCopiaNonEntrambe).arg(option, oldName));
     given = p.isSet(oldName) ? oldName : option;
     if (warn && p.isSet(oldName))
-        CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlCopiaNomeVecchio).arg(oldName, option));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlCopiaNomeVecchio).arg(oldName, option));
     location = p.value(given).trimmed();
     return CtlExit::Success;
 }
@@ -31,7 +30,7 @@ CtlExit readCopyLocations(
     const CtlRun &run, QString &fromLocation, QString &toLocation, bool warn = false)
 {
     if (run.arguments.size() != 1)
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaSenzaFile));
+        return badArguments(CtlConsole::text(CtlKey::CtlCopiaSenzaFile));
     QString fromOption;
     QString toOption;
     if (const CtlExit bad = readLocation(
@@ -43,7 +42,7 @@ CtlExit readCopyLocations(
         bad != CtlExit::Success)
         return bad;
     if (fromLocation.isEmpty() || toLocation.isEmpty())
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaDaA));
+        return badArguments(CtlConsole::text(CtlKey::CtlCopiaDaA));
     for (const auto &[option, location] :
         { std::pair { fromOption, fromLocation }, { toOption, toLocation } })
         if (const CtlExit bad = checkLocationOption(option, location, warn);
@@ -69,12 +68,11 @@ CtlExit copyArchive(CtlRun &run)
     if (!to.open(toLocation))
         return archiveFailed(to.lastError());
     if (from.displayName() == to.displayName())
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCopiaStesso));
+        return badArguments(CtlConsole::text(CtlKey::CtlCopiaStesso));
     // A copy takes every whole number: only a login that may see them, and
     // only once the source's log says so.
     if (!ArchiveRoles::rightsOf(from).fullNumbers) {
-        CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlNonNumeriCompleti).arg(from.displayName()));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlNonNumeriCompleti).arg(from.displayName()));
         return CtlExit::ArchiveFailed;
     }
     const ArchiveError logged = AccessLog::append(fromLocation, AccessEntry::Action::ArchiveCopied,
@@ -82,12 +80,11 @@ CtlExit copyArchive(CtlRun &run)
             .set(QLatin1String("to"), to.displayName()),
         run.session.texts());
     if (logged.isError()) {
-        CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlEsportNonAnnotata).arg(logged.message));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlEsportNonAnnotata).arg(logged.message));
         return CtlExit::ArchiveFailed;
     }
     CtlConsole::error(
-        CtlConsole::text(ExtraTexts::Key::CtlCopiaIn).arg(from.displayName(), to.displayName()));
+        CtlConsole::text(CtlKey::CtlCopiaIn).arg(from.displayName(), to.displayName()));
     const ArchiveCopy::Result result = ArchiveCopy::copy(from, to);
     CtlConsole::error(result.summary(run.session.texts()));
     return result.complete ? CtlExit::Success : CtlExit::ArchiveFailed;

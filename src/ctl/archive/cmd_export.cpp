@@ -2,6 +2,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 #include "viewer/csvwriter.h"
@@ -35,16 +36,16 @@ CtlExit exportCalls(CtlRun &run)
         = CallCsv::write(archive.database(), view.query, filter, out, view.texts, &failure,
             CsvWriter::separatorOf(run.parser.value(QStringLiteral("separator"))));
     if (!written && failure.archive) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlArchivioIlleggibile)
                               .arg(archive.displayName(), failure.text));
         return CtlExit::ArchiveFailed;
     }
     if (!written) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlFileNonScritto)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlFileNonScritto)
                               .arg(QDir::toNativeSeparators(out), failure.text));
         return CtlExit::FileError;
     }
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlChiamateEsportate)
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlChiamateEsportate)
                           .arg(*written)
                           .arg(QDir::toNativeSeparators(out)));
     return CtlExit::Success;
@@ -83,13 +84,12 @@ CtlAction archiveExportAction()
     };
     a.check = [](CtlRun &run) {
         if (run.arguments.size() != 2)
-            return badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchFile).arg(run.arguments.at(0)));
+            return badArguments(CtlConsole::text(CtlKey::CtlArchFile).arg(run.arguments.at(0)));
         if (run.parser.isSet(QStringLiteral("separator"))) {
             const QString s = run.parser.value(QStringLiteral("separator")).trimmed();
             if (s != QLatin1String(";") && s != QLatin1String(",")
                 && s.compare(QLatin1String("tab"), Qt::CaseInsensitive) != 0)
-                return badArguments(CtlConsole::text(ExtraTexts::Key::CtlSeparatore));
+                return badArguments(CtlConsole::text(CtlKey::CtlSeparatore));
         }
         CallFilter filter;
         return readCallFilter(run, filter);

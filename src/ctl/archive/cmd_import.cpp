@@ -3,9 +3,11 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 #include "register/registeryears.h"
+#include "viewer/viewerkeys.h"
 
 namespace {
 
@@ -13,10 +15,10 @@ CtlExit readImportYear(const CtlRun &run, int &year)
 {
     const QCommandLineParser &p = run.parser;
     if (!p.isSet(QStringLiteral("year")))
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlImportaAnno));
+        return badArguments(CtlConsole::text(CtlKey::CtlImportaAnno));
     const auto y = wholeNumber(p.value(QStringLiteral("year")).trimmed(), 4);
     if (!y || !RegisterYears::isStorable(*y))
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlAnno)
+        return badArguments(CtlConsole::text(CtlKey::CtlAnno)
                                 .arg(RegisterYears::FirstYear)
                                 .arg(RegisterYears::LastYear));
     year = *y;
@@ -37,8 +39,7 @@ CtlExit importDump(CtlRun &run)
         return CtlExit::FileError;
     }
     if (!dump->notADump.isEmpty()) {
-        CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlNienteImportato).arg(dump->notADump));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlNienteImportato).arg(dump->notADump));
         return CtlExit::FileError;
     }
     run.session.paths().makeDataDir(); // the default archive's folder, on a first run
@@ -52,23 +53,21 @@ CtlExit importDump(CtlRun &run)
     batch.year = RegisterYears::fittingStartYear(
         batch.records, year, 0, RegisterYears::latestCallDay(QDate::currentDate()));
     if (batch.year != year)
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::MessAnnoSpostato).arg(batch.year));
-    QString read
-        = CtlConsole::text(ExtraTexts::Key::CtlLettiFrame).arg(batch.sourceName).arg(dump->frames);
+        CtlConsole::error(CtlConsole::text(ViewerKey::MessAnnoSpostato).arg(batch.year));
+    QString read = CtlConsole::text(CtlKey::CtlLettiFrame).arg(batch.sourceName).arg(dump->frames);
     if (batch.framesSkipped > 0)
-        read += CtlConsole::text(ExtraTexts::Key::CtlFrameSaltati).arg(batch.framesSkipped);
+        read += CtlConsole::text(CtlKey::CtlFrameSaltati).arg(batch.framesSkipped);
     if (batch.framesRefused > 0)
-        read += CtlConsole::text(ExtraTexts::Key::CtlFrameRifiutati).arg(batch.framesRefused);
+        read += CtlConsole::text(CtlKey::CtlFrameRifiutati).arg(batch.framesRefused);
     if (dump->trailingBytes > 0)
-        read += CtlConsole::text(ExtraTexts::Key::CtlByteFinali).arg(dump->trailingBytes);
-    CtlConsole::error(read
-        + CtlConsole::text(ExtraTexts::Key::CtlImportaIn).arg(archive.displayName(), batch.device));
+        read += CtlConsole::text(CtlKey::CtlByteFinali).arg(dump->trailingBytes);
+    CtlConsole::error(
+        read + CtlConsole::text(CtlKey::CtlImportaIn).arg(archive.displayName(), batch.device));
 
     const RegisterArchiveResult result = archive.addRegister(batch);
     CtlConsole::error(result.summary(run.session.texts()));
     if (result.complete)
-        CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlArchiviatoGruppo).arg(result.downloadId));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlArchiviatoGruppo).arg(result.downloadId));
     if (result.alertsRaised > 0) {
         archive.close();
         runAlertCommand(run, result.downloadId);
@@ -102,8 +101,7 @@ CtlAction archiveImportAction()
     };
     a.check = [](CtlRun &run) {
         if (run.arguments.size() != 2)
-            return badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchFile).arg(run.arguments.at(0)));
+            return badArguments(CtlConsole::text(CtlKey::CtlArchFile).arg(run.arguments.at(0)));
         int year = 0;
         if (const CtlExit bad = readImportYear(run, year); bad != CtlExit::Success)
             return bad;

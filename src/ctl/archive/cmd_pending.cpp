@@ -3,6 +3,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 
@@ -35,26 +36,25 @@ CtlExit pendingBatches(CtlRun &run)
             if (b.id == *id)
                 found = &b;
         if (!found) {
-            CtlConsole::error(
-                CtlConsole::text(ExtraTexts::Key::CtlNessunGruppoIn).arg(*id).arg(file));
+            CtlConsole::error(CtlConsole::text(CtlKey::CtlNessunGruppoIn).arg(*id).arg(file));
             return CtlExit::FileError;
         }
-        const QString what = CtlConsole::text(ExtraTexts::Key::CtlGruppoTrattenuto)
+        const QString what = CtlConsole::text(CtlKey::CtlGruppoTrattenuto)
                                  .arg(*id)
                                  .arg(found->records)
                                  .arg(ArchiveLimits::shown(found->batch.device));
         if (!retry) {
-            if (!confirmed(run, CtlConsole::text(ExtraTexts::Key::CtlEliminaGruppo).arg(what)))
+            if (!confirmed(run, CtlConsole::text(CtlKey::CtlEliminaGruppo).arg(what)))
                 return CtlExit::BadArguments;
             QString error;
             if (!pending.drop(*id, &error)) {
                 CtlConsole::error(QStringLiteral("vocardctl: %1.").arg(error));
                 return CtlExit::FileError;
             }
-            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlGruppoEliminato).arg(what));
+            CtlConsole::error(CtlConsole::text(CtlKey::CtlGruppoEliminato).arg(what));
             return CtlExit::Success;
         }
-        if (!confirmed(run, CtlConsole::text(ExtraTexts::Key::CtlInviaGruppo).arg(what)))
+        if (!confirmed(run, CtlConsole::text(CtlKey::CtlInviaGruppo).arg(what)))
             return CtlExit::BadArguments;
         const PendingArchiveResult r = pending.retry(
             *id, run.session.deviceNameGiven() ? run.session.deviceName() : QString());
@@ -72,26 +72,26 @@ CtlExit pendingBatches(CtlRun &run)
         return CtlExit::FileError;
     }
     if (all->isEmpty()) {
-        CtlConsole::output(CtlConsole::text(ExtraTexts::Key::CtlNessunTrattenuto).arg(file));
+        CtlConsole::output(CtlConsole::text(CtlKey::CtlNessunTrattenuto).arg(file));
         return CtlExit::Success;
     }
-    QStringList lines { CtlConsole::text(ExtraTexts::Key::CtlTrattenutiIn).arg(file) };
+    QStringList lines { CtlConsole::text(CtlKey::CtlTrattenutiIn).arg(file) };
     for (const PendingBatch &b : *all) {
         const QString kept
-            = CtlConsole::text(ExtraTexts::Key::CtlRigaTrattenuto)
+            = CtlConsole::text(CtlKey::CtlRigaTrattenuto)
                   .arg(b.records)
                   .arg(ArchiveLimits::shown(b.batch.device),
-                      b.targetName.isEmpty() ? CtlConsole::text(ExtraTexts::Key::CtlArchivioIgnoto)
+                      b.targetName.isEmpty() ? CtlConsole::text(CtlKey::CtlArchivioIgnoto)
                                              : b.targetName,
                       b.keptAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         lines << QStringLiteral("%1\t%2\t%3")
                      .arg(QString::number(b.id),
-                         CtlConsole::text(b.setAside ? ExtraTexts::Key::CtlMessoDaParte
-                                                     : ExtraTexts::Key::CtlInAttesa),
+                         CtlConsole::text(
+                             b.setAside ? CtlKey::CtlMessoDaParte : CtlKey::CtlInAttesa),
                          kept);
         lines << QStringLiteral("\t%1").arg(b.setAside ? b.reason : b.why);
     }
-    lines << CtlConsole::text(ExtraTexts::Key::CtlTrattenutiNota);
+    lines << CtlConsole::text(CtlKey::CtlTrattenutiNota);
     CtlConsole::output(lines.join(QLatin1Char('\n')));
     return CtlExit::Success;
 }
@@ -122,9 +122,9 @@ CtlAction archivePendingAction()
     a.check = [](CtlRun &run) {
         if (run.arguments.size() != 1)
             return badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(run.arguments.at(0)));
+                CtlConsole::text(CtlKey::CtlArchSenzaFile).arg(run.arguments.at(0)));
         if (run.parser.isSet(QStringLiteral("retry")) && run.parser.isSet(QStringLiteral("drop")))
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlRetryODrop));
+            return badArguments(CtlConsole::text(CtlKey::CtlRetryODrop));
         return CtlExit::Success;
     };
     a.run = pendingBatches;

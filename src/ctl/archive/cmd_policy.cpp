@@ -3,6 +3,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 
@@ -16,8 +17,7 @@ std::optional<std::optional<int>> monthsOption(const CtlRun &run, const QString 
         return std::optional<int>();
     const auto months = wholeNumber(value, 4);
     if (!months || *months < 0 || *months > RetentionPolicy::maxMonths) {
-        badArguments(
-            CtlConsole::text(ExtraTexts::Key::CtlMesi).arg(name).arg(RetentionPolicy::maxMonths));
+        badArguments(CtlConsole::text(CtlKey::CtlMesi).arg(name).arg(RetentionPolicy::maxMonths));
         return std::nullopt;
     }
     return std::optional<int>(*months);
@@ -37,14 +37,14 @@ bool settingPolicy(const CtlRun &run)
 QString policyText(const RetentionPolicy &p)
 {
     const QString scope = p.device.isEmpty()
-        ? CtlConsole::text(ExtraTexts::Key::CtlPolTutto)
-        : CtlConsole::text(ExtraTexts::Key::CtlPolDispositivo).arg(ArchiveLimits::shown(p.device));
+        ? CtlConsole::text(CtlKey::CtlPolTutto)
+        : CtlConsole::text(CtlKey::CtlPolDispositivo).arg(ArchiveLimits::shown(p.device));
     const QString whole = p.fullMonths
-        ? CtlConsole::text(ExtraTexts::Key::CtlPolIntere).arg(*p.fullMonths).arg(p.maskDigits)
-        : CtlConsole::text(ExtraTexts::Key::CtlPolMaiMascherate).arg(p.maskDigits);
+        ? CtlConsole::text(CtlKey::CtlPolIntere).arg(*p.fullMonths).arg(p.maskDigits)
+        : CtlConsole::text(CtlKey::CtlPolMaiMascherate).arg(p.maskDigits);
     const QString counts = p.maskedMonths
-        ? CtlConsole::text(ExtraTexts::Key::CtlPolConteggi).arg(*p.maskedMonths)
-        : CtlConsole::text(ExtraTexts::Key::CtlPolMaiCancellate);
+        ? CtlConsole::text(CtlKey::CtlPolConteggi).arg(*p.maskedMonths)
+        : CtlConsole::text(CtlKey::CtlPolMaiCancellate);
     return QStringLiteral("%1: %2; %3").arg(scope, whole, counts);
 }
 
@@ -66,7 +66,7 @@ CtlExit archivePolicy(CtlRun &run)
     if ((set || clear) && !device.isEmpty()) {
         const QStringList devices = archive.devices();
         if (!devices.contains(device))
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlPolDispositivoIgnoto)
+            return badArguments(CtlConsole::text(CtlKey::CtlPolDispositivoIgnoto)
                                     .arg(archive.displayName(), ArchiveLimits::shown(device),
                                         devices.join(QStringLiteral(", "))));
     }
@@ -81,13 +81,13 @@ CtlExit archivePolicy(CtlRun &run)
         if (preview->masked() + preview->reduced() == 0 || p.isSet(QStringLiteral("yes")))
             return std::optional<bool>(true);
         for (const RetentionChange &c : preview->devices)
-            CtlConsole::output(CtlConsole::text(ExtraTexts::Key::CtlConsDaFare)
+            CtlConsole::output(CtlConsole::text(CtlKey::CtlConsDaFare)
                                    .arg(ArchiveLimits::shown(c.device))
                                    .arg(c.masked)
                                    .arg(c.policy.maskDigits)
                                    .arg(c.reduced));
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlConferma)
-                              .arg(CtlConsole::text(ExtraTexts::Key::CtlPolCambierebbe)));
+        CtlConsole::error(
+            CtlConsole::text(CtlKey::CtlConferma).arg(CtlConsole::text(CtlKey::CtlPolCambierebbe)));
         return std::optional<bool>(false);
     };
     if (clear) {
@@ -142,12 +142,11 @@ CtlExit archivePolicy(CtlRun &run)
     if (!all)
         return archiveFailed(archive.lastError());
     if (all->isEmpty())
-        CtlConsole::output(
-            CtlConsole::text(ExtraTexts::Key::CtlPolNessuna).arg(archive.displayName()));
+        CtlConsole::output(CtlConsole::text(CtlKey::CtlPolNessuna).arg(archive.displayName()));
     for (const RetentionPolicy &policy : *all)
         CtlConsole::output(policyText(policy));
     if (set)
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlPolSalvata));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlPolSalvata));
     return CtlExit::Success;
 }
 
@@ -183,16 +182,16 @@ CtlAction archivePolicyAction()
     a.check = [](CtlRun &run) {
         if (run.arguments.size() != 1)
             return badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(run.arguments.at(0)));
+                CtlConsole::text(CtlKey::CtlArchSenzaFile).arg(run.arguments.at(0)));
         if (settingPolicy(run) && run.parser.isSet(QStringLiteral("clear")))
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlPolCancellaOImposta));
+            return badArguments(CtlConsole::text(CtlKey::CtlPolCancellaOImposta));
         for (const char *name : { "full-months", "masked-months" })
             if (run.parser.isSet(QLatin1String(name)) && !monthsOption(run, QLatin1String(name)))
                 return CtlExit::BadArguments;
         if (run.parser.isSet(QStringLiteral("mask-digits"))) {
             const QString digits = run.parser.value(QStringLiteral("mask-digits")).trimmed();
             if (digits != QLatin1String("3") && digits != QLatin1String("4"))
-                return badArguments(CtlConsole::text(ExtraTexts::Key::CtlCifreMascherate));
+                return badArguments(CtlConsole::text(CtlKey::CtlCifreMascherate));
         }
         return CtlExit::Success;
     };

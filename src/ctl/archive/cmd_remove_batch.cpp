@@ -3,6 +3,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 
@@ -22,25 +23,23 @@ CtlExit removeBatch(CtlRun &run)
     if (!b) {
         if (archive.lastError().isError())
             return archiveFailed(archive.lastError());
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlNessunGruppoArch)
-                              .arg(archive.displayName())
-                              .arg(*id));
+        CtlConsole::error(
+            CtlConsole::text(CtlKey::CtlNessunGruppoArch).arg(archive.displayName()).arg(*id));
         return CtlExit::BadArguments;
     }
     const QString what
-        = CtlConsole::text(ExtraTexts::Key::CtlGruppoDescr)
+        = CtlConsole::text(CtlKey::CtlGruppoDescr)
               .arg(*id)
-              .arg(b->import ? CtlConsole::text(ExtraTexts::Key::CtlUnImport)
-                             : CtlConsole::text(ExtraTexts::Key::CtlUnaAcq),
+              .arg(b->import ? CtlConsole::text(CtlKey::CtlUnImport)
+                             : CtlConsole::text(CtlKey::CtlUnaAcq),
                   ArchiveLimits::shown(b->device))
               .arg(b->callsAdded)
               .arg(b->source.isEmpty() ? QString() : QStringLiteral(", ") + b->source);
-    if (!confirmed(run, CtlConsole::text(ExtraTexts::Key::CtlTogliGruppo).arg(what)))
+    if (!confirmed(run, CtlConsole::text(CtlKey::CtlTogliGruppo).arg(what)))
         return CtlExit::BadArguments;
     if (!archive.removeBatch(*id))
         return archiveFailed(archive.lastError());
-    CtlConsole::error(
-        CtlConsole::text(ExtraTexts::Key::CtlGruppoTolto).arg(what, archive.displayName()));
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlGruppoTolto).arg(what, archive.displayName()));
     return CtlExit::Success;
 }
 
@@ -58,7 +57,7 @@ CtlAction archiveRemoveBatchAction()
     a.check = [](CtlRun &run) {
         return run.arguments.size() == 2
             ? CtlExit::Success
-            : badArguments(CtlConsole::text(ExtraTexts::Key::CtlNumeroGruppoManca));
+            : badArguments(CtlConsole::text(CtlKey::CtlNumeroGruppoManca));
     };
     a.run = removeBatch;
     return a;

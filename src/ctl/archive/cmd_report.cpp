@@ -2,6 +2,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 #include "viewer/callreport.h"
@@ -45,16 +46,16 @@ CtlExit archiveReport(CtlRun &run)
     const std::optional<CallReportData> data
         = buildCallReport(archive.database(), view.query, request, view.texts, &error);
     if (!data) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
-                              .arg(archive.displayName(), error));
+        CtlConsole::error(
+            CtlConsole::text(CtlKey::CtlArchivioIlleggibile).arg(archive.displayName(), error));
         return CtlExit::ArchiveFailed;
     }
     if (!writeCallReportPdf(out, *data, &error)) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlFileNonScritto)
-                              .arg(QDir::toNativeSeparators(out), error));
+        CtlConsole::error(
+            CtlConsole::text(CtlKey::CtlFileNonScritto).arg(QDir::toNativeSeparators(out), error));
         return CtlExit::FileError;
     }
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRapportoScritto)
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlRapportoScritto)
                           .arg(data->totals.total())
                           .arg(QDir::toNativeSeparators(out)));
     return CtlExit::Success;
@@ -91,8 +92,7 @@ CtlAction archiveReportAction()
     };
     a.check = [](CtlRun &run) {
         if (run.arguments.size() != 2)
-            return badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchFile).arg(run.arguments.at(0)));
+            return badArguments(CtlConsole::text(CtlKey::CtlArchFile).arg(run.arguments.at(0)));
         CallFilter filter;
         return readCallFilter(run, filter);
     };

@@ -3,6 +3,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 
@@ -26,21 +27,19 @@ CtlExit archiveRetention(CtlRun &run)
         const std::optional<QList<RetentionPolicy>> policies = archive.retentionPolicies();
         if (!policies)
             return archiveFailed(archive.lastError());
-        CtlConsole::output(
-            CtlConsole::text(policies->isEmpty() ? ExtraTexts::Key::CtlConsNessuna
-                                                 : ExtraTexts::Key::CtlConsNessunaChiamata)
-                .arg(archive.displayName()));
+        CtlConsole::output(CtlConsole::text(
+            policies->isEmpty() ? CtlKey::CtlConsNessuna : CtlKey::CtlConsNessunaChiamata)
+                               .arg(archive.displayName()));
         return CtlExit::Success;
     }
     for (const RetentionChange &c : outcome->devices)
-        CtlConsole::output(
-            CtlConsole::text(apply ? ExtraTexts::Key::CtlConsFatto : ExtraTexts::Key::CtlConsDaFare)
-                .arg(ArchiveLimits::shown(c.device))
-                .arg(c.masked)
-                .arg(c.policy.maskDigits)
-                .arg(c.reduced));
+        CtlConsole::output(CtlConsole::text(apply ? CtlKey::CtlConsFatto : CtlKey::CtlConsDaFare)
+                               .arg(ArchiveLimits::shown(c.device))
+                               .arg(c.masked)
+                               .arg(c.policy.maskDigits)
+                               .arg(c.reduced));
     if (!apply)
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlConsNienteCambiato));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlConsNienteCambiato));
     return CtlExit::Success;
 }
 
@@ -73,10 +72,10 @@ CtlAction archiveRetentionAction()
     a.check = [](CtlRun &run) {
         if (run.arguments.size() != 1)
             return badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(run.arguments.at(0)));
+                CtlConsole::text(CtlKey::CtlArchSenzaFile).arg(run.arguments.at(0)));
         for (const char *name : { "full-months", "masked-months", "mask-digits", "clear" })
             if (run.parser.isSet(QLatin1String(name)))
-                return badArguments(CtlConsole::text(ExtraTexts::Key::CtlConsSoloApplica));
+                return badArguments(CtlConsole::text(CtlKey::CtlConsSoloApplica));
         return CtlExit::Success;
     };
     a.run = archiveRetention;

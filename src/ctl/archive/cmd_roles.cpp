@@ -4,6 +4,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 
@@ -23,13 +24,12 @@ CtlExit archiveRoles(CtlRun &run)
     if (!archive.open(run.session.archiveLocation()))
         return archiveFailed(archive.lastError());
     if (archive.dialect().engine != ArchiveDialect::Engine::Postgres) {
-        CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlRuoliSqlite).arg(archive.displayName()));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlRuoliSqlite).arg(archive.displayName()));
         return CtlExit::BadArguments;
     }
     QSqlQuery q(archive.database());
     if (!q.exec(QStringLiteral("SELECT current_database()")) || !q.next()) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlArchivioIlleggibile)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlArchivioIlleggibile)
                               .arg(archive.displayName(), q.lastError().text()));
         return CtlExit::ArchiveFailed;
     }
@@ -45,13 +45,13 @@ CtlExit archiveRoles(CtlRun &run)
     if (!write.commit()) {
         // A right the login lacks: owning the tables, or making roles.
         const bool right = write.sqlError().nativeErrorCode() == QLatin1String("42501");
-        CtlConsole::error(CtlConsole::text(
-            right ? ExtraTexts::Key::CtlRuoliSenzaDiritto : ExtraTexts::Key::CtlRuoliNonCreati)
-                              .arg(write.sqlError().databaseText().trimmed()));
+        CtlConsole::error(
+            CtlConsole::text(right ? CtlKey::CtlRuoliSenzaDiritto : CtlKey::CtlRuoliNonCreati)
+                .arg(write.sqlError().databaseText().trimmed()));
         return CtlExit::ArchiveFailed;
     }
     const ArchiveRoles::Names n = ArchiveRoles::names(database);
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRuoliCreati)
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlRuoliCreati)
                           .arg(n.operatorRole, n.viewer, n.auditor, archive.displayName()));
     return CtlExit::Success;
 }
@@ -76,10 +76,10 @@ CtlAction archiveRolesAction()
     a.check = [](CtlRun &run) {
         if (run.arguments.size() != 1)
             return badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(run.arguments.at(0)));
+                CtlConsole::text(CtlKey::CtlArchSenzaFile).arg(run.arguments.at(0)));
         if (run.parser.isSet(QStringLiteral("print-sql"))
             == run.parser.isSet(QStringLiteral("apply")))
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlRuoliOpzioni));
+            return badArguments(CtlConsole::text(CtlKey::CtlRuoliOpzioni));
         return CtlExit::Success;
     };
     a.run = archiveRoles;

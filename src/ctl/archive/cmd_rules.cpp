@@ -3,6 +3,7 @@
 #include "ctl/archive/actions.h"
 #include "ctl/archive/shared.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
 
@@ -35,27 +36,27 @@ CtlExit archiveRules(CtlRun &run)
     const QString path = run.parser.value(QStringLiteral("set"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegoleIlleggibili)
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlRegoleIlleggibili)
                               .arg(QDir::toNativeSeparators(path), file.errorString()));
         return CtlExit::FileError;
     }
     const QByteArray bytes = file.readAll();
     if (bytes.contains('\0')) {
-        CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegoleIlleggibili)
-                              .arg(QDir::toNativeSeparators(path),
-                                  CtlConsole::text(ExtraTexts::Key::CtlRegoleNonTesto)));
+        CtlConsole::error(
+            CtlConsole::text(CtlKey::CtlRegoleIlleggibili)
+                .arg(QDir::toNativeSeparators(path), CtlConsole::text(CtlKey::CtlRegoleNonTesto)));
         return CtlExit::FileError;
     }
     const QString text = QString::fromUtf8(bytes);
     if (!alerts.setRulesText(text)) {
         if (alerts.lastError().kind == ArchiveError::Kind::Refused) {
-            CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegoleInvariate)
-                                  .arg(alerts.lastError().message));
+            CtlConsole::error(
+                CtlConsole::text(CtlKey::CtlRegoleInvariate).arg(alerts.lastError().message));
             return CtlExit::BadArguments;
         }
         return archiveFailed(alerts.lastError());
     }
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlRegoleImpostate)
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlRegoleImpostate)
                           .arg(archive.displayName(), QDir::toNativeSeparators(path)));
     return CtlExit::Success;
 }
@@ -79,8 +80,7 @@ CtlAction archiveRulesAction()
     a.check = [](CtlRun &run) {
         return run.arguments.size() == 1
             ? CtlExit::Success
-            : badArguments(
-                CtlConsole::text(ExtraTexts::Key::CtlArchSenzaFile).arg(run.arguments.at(0)));
+            : badArguments(CtlConsole::text(CtlKey::CtlArchSenzaFile).arg(run.arguments.at(0)));
     };
     a.run = archiveRules;
     return a;

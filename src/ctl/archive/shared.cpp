@@ -4,8 +4,10 @@
 #include "archive/callalerts.h"
 #include "archive/callarchive.h"
 #include "ctl/console.h"
+#include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "viewer/alertlines.h"
+#include "viewer/viewerkeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,16 +65,16 @@ CtlExit readCallFilter(const CtlRun &run, CallFilter &filter)
             continue;
         const auto at = dateOption(p.value(option), option == QLatin1String("to"));
         if (!at)
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlDate).arg(option));
+            return badArguments(CtlConsole::text(CtlKey::CtlDate).arg(option));
         (option == QLatin1String("to") ? filter.to : filter.from) = *at;
     }
     // An empty period is a mistake, not an empty file.
     if (filter.from && filter.to && *filter.from > *filter.to)
-        return badArguments(CtlConsole::text(ExtraTexts::Key::CtlDaDopoA));
+        return badArguments(CtlConsole::text(CtlKey::CtlDaDopoA));
     if (p.isSet(QStringLiteral("user"))) {
         const auto user = wholeNumber(p.value(QStringLiteral("user")).trimmed(), 3);
         if (!user || *user > 254)
-            return badArguments(CtlConsole::text(ExtraTexts::Key::CtlUtente));
+            return badArguments(CtlConsole::text(CtlKey::CtlUtente));
         filter.users = { *user };
     }
     if (run.session.deviceNameGiven())
@@ -104,13 +106,12 @@ CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filte
     }
     const ArchiveRoles::Rights rights = ArchiveRoles::rightsOf(archive);
     if (!rights.readCalls) {
-        CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlNonLeggeChiamate).arg(archive.displayName()));
+        CtlConsole::error(CtlConsole::text(CtlKey::CtlNonLeggeChiamate).arg(archive.displayName()));
         return CtlExit::ArchiveFailed;
     }
     if (filter.fullNumbers && !rights.fullNumbers) {
         CtlConsole::error(
-            CtlConsole::text(ExtraTexts::Key::CtlNonNumeriCompleti).arg(archive.displayName()));
+            CtlConsole::text(CtlKey::CtlNonNumeriCompleti).arg(archive.displayName()));
         return CtlExit::ArchiveFailed;
     }
     return CtlExit::Success;
@@ -122,9 +123,9 @@ bool logExport(CtlRun &run, AccessEntry::Action action, const AccessDetails &det
         = AccessLog::append(run.session.archiveLocation(), action, details, run.session.texts());
     if (!error.isError())
         return true;
-    CtlConsole::error(CtlConsole::text(
-        required ? ExtraTexts::Key::CtlEsportNonAnnotata : ExtraTexts::Key::CtlEsportSenzaRiga)
-                          .arg(error.message));
+    CtlConsole::error(
+        CtlConsole::text(required ? CtlKey::CtlEsportNonAnnotata : CtlKey::CtlEsportSenzaRiga)
+            .arg(error.message));
     return !required;
 }
 
@@ -132,7 +133,7 @@ bool confirmed(const CtlRun &run, const QString &what)
 {
     if (run.parser.isSet(QStringLiteral("yes")))
         return true;
-    CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlConferma).arg(what));
+    CtlConsole::error(CtlConsole::text(CtlKey::CtlConferma).arg(what));
     return false;
 }
 
@@ -140,7 +141,7 @@ std::optional<qint64> idOption(const QString &name, const QString &value)
 {
     const auto id = wholeNumber(value.trimmed(), 18);
     if (!id || *id < 1) {
-        badArguments(CtlConsole::text(ExtraTexts::Key::CtlNumeroGruppo).arg(name));
+        badArguments(CtlConsole::text(CtlKey::CtlNumeroGruppo).arg(name));
         return std::nullopt;
     }
     return *id;
@@ -168,5 +169,5 @@ void runAlertCommand(CtlRun &run, qint64 batchId)
     if (runner.start(command, *lines, &failure))
         failure = runner.waitForEnd(kCommandMs);
     if (!failure.isEmpty())
-        CtlConsole::error(view.texts.text(ExtraTexts::Key::MessComandoAvvisiFallito).arg(failure));
+        CtlConsole::error(view.texts.text(ViewerKey::MessComandoAvvisiFallito).arg(failure));
 }

@@ -8,6 +8,7 @@
 #include "base/texthelpers.h"
 #include "lang/extratexts.h"
 #include "viewer/alertlines.h"
+#include "viewer/viewerkeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +25,7 @@
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = ViewerKey;
 
 const AlertRule::Kind kKinds[]
     = { AlertRule::Kind::OutOfHours, AlertRule::Kind::Watch, AlertRule::Kind::FirstAbroad,

@@ -4,11 +4,13 @@
 #include "viewer/archivereader.h"
 #include "viewer/csvwriter.h"
 
+#include "archive/archivekeys.h"
 #include "base/dialogs.h"
 #include "base/logging.h"
 #include "lang/stringhe.h"
 #include "viewer/report/reportpainter.h"
 #include "viewer/retentionnotice.h"
+#include "viewer/viewerkeys.h"
 #include "viewer/widgets/callcharts.h"
 #include "viewer/widgets/retentiondialog.h"
 
@@ -45,7 +47,7 @@
 
 namespace {
 
-using K = ExtraTexts::Key;
+using K = ViewerKey;
 
 // How long the filters wait for the operator to stop typing.
 constexpr int kRefreshDelayMs = 150;
@@ -507,9 +509,10 @@ void ArchiveWindow::retranslate()
     m_csv->setText(m_texts.text(K::PulsEsportaCsv));
     m_pdf->setText(m_texts.text(K::PulsRapportoPdf));
     m_print->setText(m_texts.text(K::PulsStampa));
-    m_model->setHeadings({ m_texts.text(K::ColDataOra), m_texts.text(K::ColUtente),
-                             m_texts.text(K::ColNome), m_texts.text(K::ColNumero),
-                             m_texts.text(K::ColCategoria), m_texts.text(K::ColDispositivo) },
+    m_model->setHeadings(
+        { m_texts.text(K::ColDataOra), m_texts.text(K::ColUtente), m_texts.text(K::ColNome),
+            m_texts.text(K::ColNumero), m_texts.text(K::ColCategoria),
+            m_texts.text(ArchiveKey::ColDispositivo) },
         m_texts.text(K::NomeSenzaData));
     fillCategories();
     showPolicy();
@@ -741,7 +744,8 @@ void ArchiveWindow::categoriesStored(const QList<CategoryRule> &archiveRules)
 
 void ArchiveWindow::useCategoryRules(const QList<CategoryRule> &rules)
 {
-    m_categories = CallCategories(rules, m_texts.text(K::NomeCatAltro), &m_texts, m_colours);
+    m_categories
+        = CallCategories(rules, m_texts.text(ArchiveKey::NomeCatAltro), &m_texts, m_colours);
     // A new category shows at once in the colour the archive will give it.
     m_colours = m_categories.colours();
 }

@@ -1,4 +1,5 @@
 #include "viewer/widgets/retentiondialog.h"
+#include "viewer/viewerkeys.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -31,7 +32,7 @@ RetentionDialog::RetentionDialog(
     const RetentionPolicy &start, const ExtraTexts &texts, QWidget *parent)
     : QDialog(parent)
 {
-    using K = ExtraTexts::Key;
+    using K = ViewerKey;
     setObjectName(QStringLiteral("RetentionDialog"));
     setWindowTitle(texts.text(K::TitoloPolitica));
     const QString never = texts.text(K::NomePolMai);

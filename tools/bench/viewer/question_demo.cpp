@@ -3,8 +3,11 @@
 // Two rights sets of eight users differ in many numbers; the changes show in
 // the question's table, in the language of the file.
 
+#include "app/widgets/appkeys.h"
 #include "app/widgets/qtdialogs.h"
+#include "archive/archivekeys.h"
 #include "archive/uploadedrights.h"
+#include "device/devicekeys.h"
 #include "lang/extratexts.h"
 #include "rights/rightsdiff.h"
 #include "rights/rightstables.h"
@@ -18,7 +21,7 @@ int main(int argc, char *argv[])
         return 2;
     ExtraTexts texts;
     texts.loadLanguageFile(QString::fromLocal8Bit(argv[1]));
-    using K = ExtraTexts::Key;
+    using K = AppKey;
     RightsTables older, newer;
     older.crea(8);
     const QStringList names { QStringLiteral("Centralino"), QStringLiteral("Rossi Mario"),
@@ -40,15 +43,15 @@ int main(int argc, char *argv[])
     }
     const RightsSetDiff diff
         = RightsSetDiff::between(UploadedRights::fileText(older), UploadedRights::fileText(newer));
-    const RightsSetDiff::Labels labels { texts.text(K::NomeDiffTutti),
-        texts.text(K::NomeDiffUtente), texts.text(K::NomeDiffLiberi),
-        texts.text(K::NomeDiffPrefissi), texts.text(K::NomeDiffPreselezioni),
-        texts.text(K::MessNessunaDiff) };
+    const RightsSetDiff::Labels labels { texts.text(ArchiveKey::NomeDiffTutti),
+        texts.text(ArchiveKey::NomeDiffUtente), texts.text(ArchiveKey::NomeDiffLiberi),
+        texts.text(DeviceKey::NomeDiffPrefissi), texts.text(DeviceKey::NomeDiffPreselezioni),
+        texts.text(ArchiveKey::MessNessunaDiff) };
     Dialogs::Table table { { texts.text(K::ColDiffVoce), texts.text(K::ColDiffElenco),
                                texts.text(K::ColDiffAggiunti), texts.text(K::ColDiffTolti) },
         diff.rows(labels) };
     QtDialogs dialogs;
-    dialogs.chooseWithTable(texts.text(K::MessDiffDiritti)
+    dialogs.chooseWithTable(texts.text(ArchiveKey::MessDiffDiritti)
                                 .arg(QStringLiteral("Vocard"), QStringLiteral("2026-12-14 10:20")),
         table, texts.text(K::MessInviaDiritti), texts.text(K::TitoloInvioDiritti),
         Dialogs::Icon::Question, { texts.text(K::PulsInvia), texts.text(K::PulsAnnulla) }, 0);
