@@ -96,11 +96,15 @@ private:
         return { ui().InvNum->isEnabled(), ui().TrasmORA->isEnabled(), ui().PulsAzzReg->isEnabled(),
             ui().Acquisisci->isEnabled() };
     }
-    // Clicks the button and waits for the operation's one ending.
+    // Clicks the button and waits for the operation's one ending, and for
+    // what the window then writes to the archive off its thread.
     OperationOutcome run(QPushButton *button, DeviceOperation &op)
     {
-        return waitForEnding(
+        const OperationOutcome outcome = waitForEnding(
             op, [button] { button->click(); }, 30000);
+        if (!QTest::qWaitFor([this] { return !form->archiving(); }, 30000))
+            qWarning("the archive's writes did not end");
+        return outcome;
     }
     bool idleAndClosed() const
     {
@@ -467,6 +471,7 @@ void TestDeviceOpsLine::uploadShowsTheChangesAndIsArchived()
     QVERIFY(RightsFile::SalvaNumeri(tel, file));
     dialogs.fileAnswers.enqueue(tel);
     ui().CarNum->click();
+    QTRY_VERIFY(!form->archiving()); // stored off the window's thread
     CallArchive calls;
     QVERIFY(calls.open(archive()));
     QCOMPARE(calls.entryNames(CallArchive::defaultDevice()).value(3), QStringLiteral("Bianchi"));

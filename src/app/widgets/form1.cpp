@@ -185,12 +185,22 @@ Form1::Form1(Environment env, QWidget *parent)
                     .set(QLatin1String("device"), m_archiveSettings.device)
                     .set(QLatin1String("time"),
                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
-            // For the list of devices.
-            CallArchive archive(archiveOptions());
-            if (!archive.open(archiveLocation()) || !archive.noteClockSet(m_archiveSettings.device))
-                m_log.AggRegistro(m_stringhe.extra()
-                                      .text(AppKey::MessOrologioNonAnnotato)
-                                      .arg(archive.lastError().message));
+            // For the list of devices, after the access log's line.
+            const CallArchive::Options options = archiveOptions();
+            const QString location = archiveLocation();
+            const QString device = m_archiveSettings.device;
+            m_archiveWriter->write([=] {
+                CallArchive archive(options);
+                ArchiveError error;
+                if (!archive.open(location) || !archive.noteClockSet(device))
+                    error = archive.lastError();
+                return [this, error] {
+                    if (error.isError())
+                        m_log.AggRegistro(m_stringhe.extra()
+                                              .text(AppKey::MessOrologioNonAnnotato)
+                                              .arg(error.message));
+                };
+            });
         });
     connect(&m_deviceOps->registerReset(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) {
@@ -479,10 +489,17 @@ bool Form1::confermaInvio()
 void Form1::logDeviceAction(AccessEntry::Action action, const AccessDetails &details)
 {
     m_env.paths.makeDataDir();
-    const ArchiveError error
-        = AccessLog::append(archiveLocation(), action, details, m_stringhe.extra());
-    if (error.isError())
-        m_log.AggRegistro(m_stringhe.extra().text(AppKey::MessRegistroAvviso).arg(error.message));
+    // In the writer's order: a download's calls, then the clear that followed.
+    const QString location = archiveLocation();
+    const ExtraTexts texts = m_stringhe.extra();
+    m_archiveWriter->write([=] {
+        const ArchiveError error = AccessLog::append(location, action, details, texts);
+        return [this, error] {
+            if (error.isError())
+                m_log.AggRegistro(
+                    m_stringhe.extra().text(AppKey::MessRegistroAvviso).arg(error.message));
+        };
+    });
 }
 
 void Form1::onUploadFinished(OperationOutcome outcome)
@@ -493,9 +510,17 @@ void Form1::onUploadFinished(OperationOutcome outcome)
     // An archive that fails never undoes the upload: the operator is told.
     m_env.paths.makeDataDir();
     const QString device = m_archiveSettings.device;
-    const ArchiveError error
-        = UploadedRights::store(archiveLocation(), device, text, m_stringhe.extra());
     m_devicePicker->rightsGiven(m_rightsFiles->FileNumeri());
+    const QString location = archiveLocation();
+    const ExtraTexts texts = m_stringhe.extra();
+    m_archiveWriter->write([=] {
+        const ArchiveError error = UploadedRights::store(location, device, text, texts);
+        return [this, device, error] { onRightsArchived(device, error); };
+    });
+}
+
+void Form1::onRightsArchived(const QString &device, const ArchiveError &error)
+{
     if (!error.isError()) {
         m_log.AggRegistro(m_stringhe.extra().text(ViewerKey::MessDirittiArchiviati).arg(device));
         archiveChanged();
@@ -514,13 +539,19 @@ void Form1::archiveEntryNames()
     for (int v = 0; v < m_tables.NumVoci(); ++v)
         names << m_tables.NomiUtenti(v);
     m_env.paths.makeDataDir();
-    const ArchiveError error = UploadedRights::storeNames(
-        archiveLocation(), m_archiveSettings.device, names, m_stringhe.extra());
-    if (error.isError())
-        m_log.AggRegistro(
-            m_stringhe.extra().text(AppKey::MessNomiNonArchiviati).arg(error.message));
-    else
-        archiveChanged();
+    const QString location = archiveLocation();
+    const QString device = m_archiveSettings.device;
+    const ExtraTexts texts = m_stringhe.extra();
+    m_archiveWriter->write([=] {
+        const ArchiveError error = UploadedRights::storeNames(location, device, names, texts);
+        return [this, error] {
+            if (error.isError())
+                m_log.AggRegistro(
+                    m_stringhe.extra().text(AppKey::MessNomiNonArchiviati).arg(error.message));
+            else
+                archiveChanged();
+        };
+    });
 }
 
 void Form1::runAlertCommand(const QStringList &lines)

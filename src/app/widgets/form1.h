@@ -130,6 +130,7 @@ private:
     // InvNum: the changes against the last upload to the device, go on or not.
     bool confermaInvio();
     void onUploadFinished(OperationOutcome outcome);
+    void onRightsArchived(const QString &device, const ArchiveError &error);
     // A device action done, told to the archive's access log (a failure to
     // write it is only noted in the activity log).
     void logDeviceAction(AccessEntry::Action action, const AccessDetails &details);
