@@ -95,6 +95,7 @@ CtlCommand downloadCommand()
         qint16 AnnoDati = qint16(o.year);
         RecordDecoder decoder(AnnoDati);
         RegisterDownload download(session.link(), decoder, session.stringhe());
+        download.setAnswerTimeout(session.answerTimeoutMs());
         download.setReplyRepeat(o.repeatMs);
         download.setRecordDeadline(o.recordTimeoutMs);
         QObject::connect(&download, &RegisterDownload::startYearMoved, [](int year) {

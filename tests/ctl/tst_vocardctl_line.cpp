@@ -13,6 +13,7 @@
 #include "simapp.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -397,6 +398,17 @@ void TestVocardCtlLine::codeFromStandardInput()
         "1234\r\n");
     QCOMPARE(wrong.code, 4);
     QVERIFY(!wrong.err.contains(QLatin1String("1234")));
+
+    // A download waits for the device's answer as long as it is told (the
+    // default is 1.5 s; a coarse timer may end 5 % early, never more).
+    QElapsedTimer waited;
+    waited.start();
+    const Run slow = vocardctl(
+        withApp({ QStringLiteral("download"), QStringLiteral("calls.txt"), QStringLiteral("--code"),
+            QStringLiteral("-"), QStringLiteral("--answer-timeout"), QStringLiteral("4000") }),
+        "1234\n");
+    QCOMPARE(slow.code, 4);
+    QVERIFY2(waited.elapsed() >= 3000, qPrintable(QString::number(waited.elapsed())));
 }
 
 void TestVocardCtlLine::codeOnTheCommandLineWarns_data()
