@@ -1,7 +1,6 @@
 #include "archive/archiveroles.h"
 
 #include "archive/callarchive.h"
-#include "archive/numbermask.h"
 
 #include <QSqlQuery>
 
@@ -54,9 +53,8 @@ QStringList ArchiveRoles::statements(const QString &database)
     QStringList out;
     out << createRole(n.operatorRole) << createRole(n.viewer) << createRole(n.auditor);
 
-    // The view follows the policy as it is at each reading. A view reads with
+    // The masked view comes with the schema (ArchiveSchema). It reads with
     // its owner's rights, so the viewer needs none on records.
-    out << NumberMask::serverViewStatement();
 
     // From a clean slate, so a second run takes back what a role no longer has.
     for (const QString &role : { op, viewer, auditor })

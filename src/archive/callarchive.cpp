@@ -3,12 +3,14 @@
 #include "archive/accesslog.h"
 #include "archive/alertkey.h"
 #include "archive/archivelimits.h"
+#include "archive/archivemessages.h"
 #include "archive/archiveschema.h"
 #include "archive/callalerts.h"
 #include "archive/callcategories.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
 #include "archive/packedcalltime.h"
+#include "archive/schemaupgrader.h"
 #include "archive/serverlocation.h"
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"
@@ -92,31 +94,7 @@ struct SeriesRow {
     QVariant lastMonth;
 };
 
-QString kindText(
-    ArchiveError::Kind kind, const QString &name, const QString &doing, const ExtraTexts &texts)
-{
-    using Kind = ArchiveError::Kind;
-    switch (kind) {
-    case Kind::Locked:
-        return texts.text(K::MessArchOccupato).arg(name);
-    case Kind::ReadOnly:
-        return texts.text(K::MessArchNonScrivibile).arg(name);
-    case Kind::Corrupt:
-        return texts.text(K::MessArchDanneggiato).arg(name);
-    case Kind::Full:
-        return texts.text(K::MessArchPieno).arg(name);
-    case Kind::CannotOpen:
-        return texts.text(K::MessArchNonApribile).arg(name);
-    case Kind::TooNew:
-        return texts.text(K::MessArchPiuNuovo).arg(name);
-    case Kind::Refused:
-        return texts.text(K::MessArchRifiuta).arg(name, doing);
-    case Kind::Failed:
-    case Kind::None:
-        break;
-    }
-    return texts.text(K::MessArchFallito).arg(name, doing);
-}
+using ArchiveMessages::kindText;
 
 } // namespace
 
@@ -356,91 +334,13 @@ void CallArchive::raiseDueAlertsQuietly()
 
 bool CallArchive::upgradeSchema()
 {
-    const int current = ArchiveSchema::version();
-    const auto readVersion = [this]() -> std::optional<int> {
-        QSqlQuery q(database());
-        if (!q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")))
-            return std::nullopt;
-        return q.next() ? q.value(0).toInt() : 0;
-    };
-
-    // The common case reads one row and takes no lock.
-    {
-        QSqlQuery q(database());
-        if (q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) && q.next()
-            && q.value(0).toInt() == current)
-            return true;
-        // A damaged file or a lock shows here already; a missing table is a new archive.
-        const ArchiveError::Kind kind = m_dialect->classify(q.lastError());
-        if (q.lastError().isValid() && kind != ArchiveError::Kind::Failed)
-            return fail(q.lastError(), phrase(K::FaseLetturaVersione));
-    }
-    if (m_readOnly) {
-        const std::optional<int> version = readVersion();
-        if (version && *version >= ArchiveSchema::oldestReadable && *version < current)
-            return true;
-        if (version && *version > current)
-            return fail(ArchiveError::Kind::TooNew,
-                kindText(ArchiveError::Kind::TooNew, m_displayName, {}, m_options.texts));
-        return fail(ArchiveError::Kind::CannotOpen,
-            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
-                + QStringLiteral(": it holds no archive of this version yet"));
-    }
-
-    // Several programs may start at once: the first to take the lock upgrades,
-    // the others then find the work done.
-    if (!begin())
-        return false;
-    if (!m_dialect->lockSchema.isEmpty()
-        && !run(m_dialect->lockSchema, phrase(K::FaseAggiornamentoArch)))
-        return rollback(), false;
-    if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"),
-            phrase(K::FaseAggiornamentoArch)))
-        return rollback(), false;
-    const std::optional<int> found = readVersion();
-    if (!found) {
-        QSqlQuery q(database());
-        q.exec(QStringLiteral("SELECT MAX(version) FROM schema_version"));
-        fail(q.lastError(), phrase(K::FaseLetturaVersione));
-        return rollback(), false;
-    }
-    if (*found > current) {
-        rollback();
-        return fail(ArchiveError::Kind::TooNew,
-            kindText(ArchiveError::Kind::TooNew, m_displayName, {}, m_options.texts)
-                + QStringLiteral(" (version %1; this one knows up to %2)")
-                      .arg(*found)
-                      .arg(current));
-    }
-    const QList<QStringList> upgrades = ArchiveSchema::upgrades(*m_dialect);
-    for (int v = *found; v < current; ++v)
-        for (const QString &statement : upgrades.at(v))
-            if (!run(statement, phrase(K::FaseAggiornamento).arg(v + 1)))
-                return rollback(), false;
-    if (*found == 0) {
-        // A new archive counts its calls by the prefixes of the default
-        // categories from its first import on: a viewer with those has its
-        // totals at once, whatever its language, and never counts them again.
-        const CallCategories defaults(CallCategories::defaultRules(ExtraTexts()), QString());
-        for (const CategoryRule &rule : defaults.rules()) {
-            QSqlQuery q(database());
-            q.prepare(QStringLiteral("INSERT INTO call_prefixes(prefix) VALUES (?)"));
-            q.addBindValue(rule.prefix);
-            if (!exec(q, phrase(K::FaseAggiornamentoArch)))
-                return rollback(), false;
-        }
-    }
-    if (*found != current) {
-        QSqlQuery q(database());
-        q.prepare(QStringLiteral("DELETE FROM schema_version"));
-        if (!exec(q, phrase(K::FaseAggiornamentoArch)))
-            return rollback(), false;
-        q.prepare(QStringLiteral("INSERT INTO schema_version(version) VALUES (?)"));
-        q.addBindValue(current);
-        if (!exec(q, phrase(K::FaseAggiornamentoArch)))
-            return rollback(), false;
-    }
-    return commit();
+    const ArchiveError e
+        = SchemaUpgrader::upgrade(database(), ArchiveSchema::plan(*m_dialect), m_readOnly);
+    if (!e.isError())
+        return true;
+    rollback();
+    m_error = ArchiveMessages::worded(e, m_displayName, m_options.texts);
+    return false;
 }
 
 std::optional<qint64> CallArchive::deviceId(const QString &device, bool create)

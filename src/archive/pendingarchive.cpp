@@ -1,6 +1,7 @@
 #include "archive/pendingarchive.h"
 
-#include "archive/archivetransaction.h"
+#include "archive/archiveschema.h"
+#include "archive/schemaupgrader.h"
 
 #include "lang/extratexts.h"
 
@@ -18,15 +19,6 @@
 namespace {
 
 QAtomicInt connectionCounter;
-
-const char *const kEarlierVersion
-    = "kept by an earlier version of Vocard, which did not note the archive it was meant for; "
-      "send it to its archive with vocardctl archive pending --retry";
-
-// The format of the file: 2 batches that carry their archive. A file without
-// it holds a whole archive of the batches (the format before), which opening
-// turns into batches once.
-constexpr int kFormat = 2;
 
 QString isoNow()
 {
@@ -238,124 +230,17 @@ private:
         return q.exec(sql) || failed(q.lastError());
     }
 
-    std::optional<int> format()
-    {
-        QSqlQuery q(db());
-        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-            return failed(q.lastError()), std::nullopt;
-        return q.value(0).toInt();
-    }
-
-    bool hasTable(const QString &name)
-    {
-        QSqlQuery q(db());
-        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-        q.addBindValue(name);
-        return q.exec() && q.next();
-    }
-
     bool upgrade()
     {
-        const std::optional<int> found = format();
-        if (!found)
-            return false;
-        if (*found == kFormat)
+        const ArchiveError e = SchemaUpgrader::upgrade(db(), ArchiveSchema::outboxPlan(), false);
+        if (!e.isError())
             return true;
-        if (*found > kFormat) {
+        if (e.cause == ArchiveError::Cause::NewerVersion) {
             m_error = m_texts.text(ExtraTexts::Key::MessPendFilePiuNuovo).arg(m_name);
             return false;
         }
-        // Several programs may open it at once: the first upgrades, the others
-        // find it done.
-        ArchiveTransaction t(db());
-        if (!t.ok())
-            return failed(t.sqlError());
-        const std::optional<int> again = format();
-        if (!again)
-            return false;
-        if (*again == kFormat)
-            return t.commit() || failed(t.sqlError());
-        if (!run(QStringLiteral(
-                "CREATE TABLE IF NOT EXISTS pending_batches ("
-                " id INTEGER PRIMARY KEY AUTOINCREMENT," // never reused: an operator names them
-                " target TEXT NOT NULL, target_name TEXT NOT NULL, device TEXT NOT NULL,"
-                " year INTEGER NOT NULL, kind TEXT NOT NULL, source TEXT,"
-                " frames_skipped INTEGER NOT NULL, kept_at TEXT NOT NULL, why TEXT NOT NULL,"
-                " records BLOB NOT NULL, set_aside_at TEXT, reason TEXT)")))
-            return false;
-        if (hasTable(QStringLiteral("series")) && !fromArchive())
-            return false;
-        if (!run(QStringLiteral("PRAGMA user_version = %1").arg(kFormat)))
-            return false;
-        return t.commit() || failed(t.sqlError());
-    }
-
-    // The file as earlier versions kept it: an archive of its own. Each series
-    // becomes a batch; where it was meant for is not known, so it is set aside
-    // for the operator to send on.
-    bool fromArchive()
-    {
-        struct Old {
-            qint64 series;
-            QString device;
-            int year;
-            QString keptAt;
-        };
-        QList<Old> old;
-        {
-            QSqlQuery q(db());
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral(
-                    "SELECT s.id, d.name, (SELECT x.year_given FROM downloads x WHERE "
-                    "x.series_id = s.id ORDER BY x.id LIMIT 1), s.started_at FROM series s "
-                    "JOIN devices d ON d.id = s.device_id ORDER BY s.id")))
-                return failed(q.lastError());
-            while (q.next())
-                old.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
-                    q.value(3).toString() });
-        }
-        for (const Old &o : old) {
-            PendingBatch p;
-            p.batch.device = o.device;
-            p.batch.year = o.year;
-            QSqlQuery q(db());
-            q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
-            q.addBindValue(o.series);
-            if (!q.exec())
-                return failed(q.lastError());
-            while (q.next())
-                p.batch.records += q.value(0).toByteArray();
-            if (p.batch.records.isEmpty())
-                continue;
-            p.why = QLatin1String(kEarlierVersion);
-            p.setAside = true;
-            p.reason = QLatin1String(kEarlierVersion);
-            if (!append(p))
-                return false;
-            QSqlQuery kept(db());
-            kept.prepare(QStringLiteral("UPDATE pending_batches SET kept_at = ? WHERE id = "
-                                        "(SELECT MAX(id) FROM pending_batches)"));
-            kept.addBindValue(o.keptAt);
-            if (!kept.exec())
-                return failed(kept.lastError());
-        }
-        // The old archive's tables go, views first; the batches stay.
-        QStringList drops;
-        {
-            QSqlQuery q(db());
-            if (!q.exec(QStringLiteral(
-                    "SELECT type, name FROM sqlite_master WHERE type IN ('view', 'table') AND "
-                    "name NOT IN ('pending_batches', 'sqlite_sequence') ORDER BY type DESC")))
-                return failed(q.lastError());
-            while (q.next())
-                drops << QStringLiteral("DROP %1 IF EXISTS \"%2\"")
-                             .arg(q.value(0).toString().toUpper(), q.value(1).toString());
-        }
-        for (const QString &drop : drops)
-            if (!run(drop))
-                return false;
-        return true;
+        m_error = m_texts.text(ExtraTexts::Key::MessPendFileInusabile).arg(m_name, e.detail);
+        return false;
     }
 
     int m_waitMs;
