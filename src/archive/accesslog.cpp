@@ -1,7 +1,7 @@
 #include "archive/accesslog.h"
 
 #include "archive/archivedialect.h"
-#include "archive/callarchive.h"
+#include "archive/archivestore.h"
 
 #include "base/platform/systemuser.h"
 
@@ -108,9 +108,7 @@ void AccessLog::setProgram(const QString &program)
     programOverride() = program;
 }
 
-namespace {
-
-AccessEntry entryNow(AccessEntry::Action action, const AccessDetails &details)
+AccessEntry AccessLog::entryNow(AccessEntry::Action action, const AccessDetails &details)
 {
     const AccessLog::Origin o = AccessLog::origin();
     AccessEntry e;
@@ -123,34 +121,49 @@ AccessEntry entryNow(AccessEntry::Action action, const AccessDetails &details)
     return e;
 }
 
+namespace {
+
+// The log's reads and writes of its own, in the words of the session.
+class LogStore : public ArchiveStore {
+public:
+    using ArchiveStore::ArchiveStore;
+
+    bool append(const AccessEntry &entry)
+    {
+        error() = {};
+        if (!needOpen())
+            return false;
+        if (m_c.isReadOnly())
+            return fail(ArchiveError::Kind::ReadOnly,
+                phrase(ExtraTexts::Key::MessRegistroSoloLettura).arg(name()));
+        if (!begin())
+            return false;
+        if (!logAccess(entry))
+            return rollback(), false;
+        return commit();
+    }
+
+    std::optional<QList<AccessEntry>> read(
+        const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
+};
+
 } // namespace
 
 bool AccessLog::append(
-    CallArchive &archive, AccessEntry::Action action, const AccessDetails &details)
+    ArchiveSession archive, AccessEntry::Action action, const AccessDetails &details)
 {
-    return archive.appendAccess(entryNow(action, details));
+    return append(archive, entryNow(action, details));
 }
 
-bool AccessLog::append(CallArchive &archive, const AccessEntry &entry)
+bool AccessLog::append(ArchiveSession archive, const AccessEntry &entry)
 {
-    return archive.appendAccess(entry);
+    return LogStore(archive.connection, archive.texts).append(entry);
 }
 
-ArchiveError AccessLog::append(const QString &location, AccessEntry::Action action,
-    const AccessDetails &details, const ExtraTexts &texts)
+std::optional<QList<AccessEntry>> AccessLog::read(ArchiveSession archive,
+    const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
-    CallArchive::Options options;
-    options.texts = texts;
-    CallArchive archive(options);
-    if (!archive.open(location) || !append(archive, action, details))
-        return archive.lastError();
-    return {};
-}
-
-std::optional<QList<AccessEntry>> AccessLog::read(
-    CallArchive &archive, const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
-{
-    return archive.accessLines(from, to);
+    return LogStore(archive.connection, archive.texts).read(from, to);
 }
 
 QByteArray AccessLog::chainHash(const QByteArray &previous, qint64 id, const QString &loggedAt,
@@ -253,39 +266,10 @@ std::optional<AccessLog::Verification> AccessLog::verify(QSqlDatabase db, QSqlEr
     return v;
 }
 
-bool CallArchive::logAccess(const AccessEntry &entry)
-{
-    QSqlError error;
-    if (AccessLog::insert(database(), *m_dialect, entry, &error))
-        return true;
-    return fail(error, phrase(ExtraTexts::Key::FaseScritturaRegistro));
-}
-
-bool CallArchive::logAccess(AccessEntry::Action action, const AccessDetails &details)
-{
-    return logAccess(entryNow(action, details));
-}
-
-bool CallArchive::appendAccess(const AccessEntry &entry)
-{
-    m_error = {};
-    if (!isOpen())
-        return fail(ArchiveError::Kind::CannotOpen,
-            phrase(ExtraTexts::Key::MessArchNonAperto).arg(m_displayName));
-    if (m_readOnly)
-        return fail(ArchiveError::Kind::ReadOnly,
-            phrase(ExtraTexts::Key::MessRegistroSoloLettura).arg(m_displayName));
-    if (!begin())
-        return false;
-    if (!logAccess(entry))
-        return rollback(), false;
-    return commit();
-}
-
-std::optional<QList<AccessEntry>> CallArchive::accessLines(
+std::optional<QList<AccessEntry>> LogStore::read(
     const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
-    m_error = {};
+    error() = {};
     QString sql = QStringLiteral("SELECT id, logged_at, os_user, host, program, action, details, "
                                  "db_user FROM access_log WHERE 1 = 1");
     QVariantList binds;

@@ -1,6 +1,6 @@
 #include "archive/archiveroles.h"
 
-#include "archive/callarchive.h"
+#include "archive/archiveconnection.h"
 
 #include <QSqlQuery>
 
@@ -91,8 +91,9 @@ QString ArchiveRoles::Rights::kind() const
     return {};
 }
 
-ArchiveRoles::Rights ArchiveRoles::rightsOf(CallArchive &archive)
+ArchiveRoles::Rights ArchiveRoles::rightsOf(ArchiveSession session)
 {
+    ArchiveConnection &archive = session.connection;
     Rights r;
     if (archive.dialect().engine != ArchiveDialect::Engine::Postgres) {
         if (archive.isReadOnly())

@@ -35,12 +35,6 @@ namespace {
 
 using K = ExtraTexts::Key;
 
-QAtomicInt connectionCounter;
-
-// The columns of an ArchivedCall, in its order.
-const QString kCallColumns
-    = QStringLiteral("id, device, user_no, digits, call_year, called_at, raw");
-
 QString isoNow(const QDateTime &at)
 {
     return at.toUTC().toString(Qt::ISODate);
@@ -94,39 +88,7 @@ struct SeriesRow {
     QVariant lastMonth;
 };
 
-using ArchiveMessages::kindText;
-
 } // namespace
-
-bool RegisterBatch::addFrame(const QByteArray &frame)
-{
-    if (frame.size() < RecordSize)
-        return false;
-    records.append(frame.constData(), RecordSize);
-    return true;
-}
-
-QString RegisterArchiveResult::summary(const ExtraTexts &texts) const
-{
-    using K = ExtraTexts::Key;
-    if (!complete)
-        return texts.text(K::MessArchNulla).arg(error.message);
-    QString text = texts.text(K::MessArchiviato).arg(received).arg(alreadyArchived).arg(callsAdded);
-    if (newSeries && deviceKnown && received > 0)
-        text += QStringLiteral(" (") + texts.text(K::MessArchNuovaSerie) + QLatin1Char(')');
-    text += QLatin1Char('.');
-    if (alertsRaised > 0)
-        text += QLatin1Char(' ')
-            + texts.counted(K::MessNuovoAvviso, K::MessNuoviAvvisi, alertsRaised).arg(alertsRaised);
-    if (!alertsError.isEmpty())
-        text += QLatin1Char(' ') + texts.text(K::MessAvvisiNonValutati).arg(alertsError);
-    return text;
-}
-
-QString RegisterArchiveResult::summary() const
-{
-    return summary(ExtraTexts());
-}
 
 QString CallArchive::defaultLocation(const QString &settingsFolder)
 {
@@ -139,8 +101,10 @@ CallArchive::CallArchive()
 }
 
 CallArchive::CallArchive(const Options &options)
-    : m_options(options)
-    , m_dialect(&ArchiveDialect::sqlite())
+    : ArchiveStore(m_connection, m_options.texts)
+    , m_options(options)
+    , m_error(m_connection.error())
+    , m_dialect(&m_connection.dialect())
 {
 }
 
@@ -151,165 +115,35 @@ CallArchive::~CallArchive()
 
 QSqlDatabase CallArchive::database() const
 {
-    return m_connection.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_connection, false);
+    return m_connection.database();
 }
 
 bool CallArchive::isOpen() const
 {
-    return !m_connection.isEmpty() && database().isOpen();
+    return m_connection.isOpen();
 }
 
 void CallArchive::close()
 {
-    if (m_connection.isEmpty())
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
-    m_connection.clear();
-}
-
-bool CallArchive::fail(ArchiveError::Kind kind, const QString &text)
-{
-    m_error.kind = kind;
-    m_error.message = text;
-    return false;
-}
-
-bool CallArchive::fail(const QSqlError &error, const QString &doing)
-{
-    // Undone at once: PostgreSQL refuses every statement of a failed transaction,
-    // even the freeing of the prepared ones still in scope.
-    rollback();
-    const ArchiveError::Kind kind = m_dialect->classify(error);
-    QString detail = error.databaseText().trimmed();
-    if (detail.isEmpty())
-        detail = error.driverText().trimmed();
-    return fail(kind == ArchiveError::Kind::None ? ArchiveError::Kind::Failed : kind,
-        kindText(kind, m_displayName, doing, m_options.texts)
-            + QStringLiteral(" (%1)").arg(detail));
-}
-
-bool CallArchive::exec(QSqlQuery &q, const QString &doing)
-{
-    return q.exec() || fail(q.lastError(), doing);
-}
-
-bool CallArchive::run(const QString &sql, const QString &doing)
-{
-    QSqlQuery q(database());
-    return q.exec(sql) || fail(q.lastError(), doing);
-}
-
-bool CallArchive::begin()
-{
-    m_write.emplace(database(), ArchiveTransaction::Mode::Write);
-    if (m_write->ok())
-        return true;
-    const QSqlError error = m_write->sqlError();
-    m_write.reset();
-    return fail(error, phrase(K::FaseAvvioScrittura));
-}
-
-void CallArchive::rollback()
-{
-    m_write.reset();
-}
-
-bool CallArchive::commit()
-{
-    if (!m_write)
-        return false;
-    const bool done = m_write->commit();
-    const QSqlError error = m_write->sqlError();
-    m_write.reset();
-    return done || fail(error, phrase(K::FaseSalvataggio));
+    m_connection.close();
 }
 
 bool CallArchive::open(const QString &location)
 {
-    close();
-    m_error = {};
-    m_dialect = &ArchiveDialect::forLocation(location);
-    m_displayName = m_dialect->displayName(location);
-
-    m_readOnly = m_options.readOnly;
-    bool immutable = false;
-    if (m_dialect->engine == ArchiveDialect::Engine::Sqlite) {
-        const QFileInfo file(location);
-        if (!file.dir().exists())
-            return fail(ArchiveError::Kind::CannotOpen,
-                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
-                    + QStringLiteral(": ") + phrase(K::MessArchCartellaMancante));
-        // SQLite writes its log and its shared index beside the file: a file
-        // it may write in a folder it may not is no more writable.
-        const auto canWrite = [this](const QString &path) {
-            return m_options.canWrite ? m_options.canWrite(path) : QFileInfo(path).isWritable();
-        };
-        const bool folderWritable = canWrite(file.absolutePath());
-        const bool writable = folderWritable && (!file.exists() || canWrite(file.filePath()));
-        if (!m_readOnly && !writable && file.exists() && m_options.readOnlyIfUnwritable)
-            m_readOnly = true;
-        if (m_readOnly && !file.exists())
-            return fail(ArchiveError::Kind::CannotOpen,
-                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
-                    + QStringLiteral(": ") + phrase(K::MessArchFileMancante));
-        // SQLite would quietly open such a file for reading and fail only at the
-        // first write: say so up front.
-        if (!m_readOnly && !writable)
-            return fail(ArchiveError::Kind::ReadOnly,
-                kindText(ArchiveError::Kind::ReadOnly, m_displayName, {}, m_options.texts));
-        // A reader of a file whose log is gone needs the folder to make the
-        // shared index in; where it cannot, the file is read as it stands (no
-        // program can be writing it through a log that is not there).
-        immutable = m_readOnly && !folderWritable
-            && !QFileInfo::exists(file.filePath() + QStringLiteral("-wal"));
-    } else if (const QString wrong = ServerLocation::parse(location).error; !wrong.isEmpty()) {
-        // Said before connecting: a part the client library would not take
-        // as written must not be dropped for a default (port 99999 was 5432).
-        return fail(ArchiveError::Kind::CannotOpen,
-            kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
-                + QStringLiteral(": ") + wrong);
-    }
-
-    m_connection = QStringLiteral("vocard-archive-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driver, m_connection);
-        if (!db.isValid()) {
-            fail(ArchiveError::Kind::CannotOpen,
-                kindText(ArchiveError::Kind::CannotOpen, m_displayName, {}, m_options.texts)
-                    + QStringLiteral(": ")
-                    + phrase(K::MessArchDriverMancante).arg(m_dialect->driver));
-        } else {
-            m_dialect->configure(db, location, m_options.waitMs, m_readOnly, immutable);
-            if (!db.open())
-                fail(db.lastError(), phrase(K::FaseApertura));
-        }
-    }
-    if (m_error.isError()) {
-        close();
-        return false;
-    }
-    // A file two programs create at once: the one turning it to WAL holds it
-    // alone, and SQLite refuses the other's pragma at once, without its busy
-    // wait. Such a refusal is waited out as any other lock would be.
-    const QStringList session = m_dialect->sessionStatements(m_options.waitMs, m_readOnly);
-    const QDeadlineTimer sessionDeadline(std::max(0, m_options.waitMs));
-    for (const QString &statement : session) {
-        for (;;) {
-            m_error = {};
-            if (run(statement, phrase(K::FaseApertura)))
-                break;
-            if (m_error.kind != ArchiveError::Kind::Locked || sessionDeadline.hasExpired()) {
-                close();
-                return false;
-            }
-            QThread::msleep(20);
-        }
-    }
-    if (!upgradeSchema()) {
+    ArchiveConnection::Options options;
+    options.waitMs = m_options.waitMs;
+    options.readOnly = m_options.readOnly;
+    options.readOnlyIfUnwritable = m_options.readOnlyIfUnwritable;
+    options.canWrite = m_options.canWrite;
+    const bool opened = m_connection.open(location, options);
+    m_dialect = &m_connection.dialect();
+    m_displayName = m_connection.displayName();
+    if (!opened)
+        return said(phrase(K::FaseApertura));
+    const ArchiveError e = SchemaUpgrader::upgrade(
+        database(), ArchiveSchema::plan(m_connection.dialect()), isReadOnly());
+    if (e.isError()) {
+        m_error = ArchiveMessages::worded(e, m_displayName, m_options.texts);
         close();
         return false;
     }
@@ -320,10 +154,10 @@ bool CallArchive::open(const QString &location)
 
 void CallArchive::raiseDueAlertsQuietly()
 {
-    if (m_readOnly || !m_options.applyRetention)
+    if (isReadOnly() || !m_options.applyRetention)
         return;
     const ArchiveError kept = m_error;
-    CallAlerts alerts(*this);
+    CallAlerts alerts(session());
     if (const std::optional<QList<qint64>> done = alerts.raiseDue(); !done)
         qCWarning(lcArchive, "The alerts of an earlier import are still due: %s",
             qUtf8Printable(alerts.lastError().message));
@@ -332,33 +166,15 @@ void CallArchive::raiseDueAlertsQuietly()
     m_error = kept;
 }
 
-bool CallArchive::upgradeSchema()
+ArchiveError CallArchive::logOnce(const QString &location, AccessEntry::Action action,
+    const AccessDetails &details, const ExtraTexts &texts)
 {
-    const ArchiveError e
-        = SchemaUpgrader::upgrade(database(), ArchiveSchema::plan(*m_dialect), m_readOnly);
-    if (!e.isError())
-        return true;
-    rollback();
-    m_error = ArchiveMessages::worded(e, m_displayName, m_options.texts);
-    return false;
-}
-
-std::optional<qint64> CallArchive::deviceId(const QString &device, bool create)
-{
-    QSqlQuery q(database());
-    if (create) {
-        q.prepare(m_dialect->addDevice);
-        q.addBindValue(device);
-        if (!exec(q, phrase(K::FaseAggiuntaDispositivo)))
-            return std::nullopt;
-    }
-    q.prepare(QStringLiteral("SELECT id FROM devices WHERE name = ?"));
-    q.addBindValue(device);
-    if (!exec(q, phrase(K::FaseLetturaDispositivo)))
-        return std::nullopt;
-    if (!q.next())
-        return qint64(0);
-    return q.value(0).toLongLong();
+    CallArchive::Options options;
+    options.texts = texts;
+    CallArchive archive(options);
+    if (!archive.open(location) || !AccessLog::append(archive, action, details))
+        return archive.lastError();
+    return {};
 }
 
 RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
@@ -438,46 +254,6 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
         m_error = {};
     }
     return result;
-}
-
-// A value the archive cannot hold, refused before anything is written.
-bool CallArchive::refuse(const std::optional<QString> &why, const QString &what)
-{
-    if (!why)
-        return false;
-    fail(ArchiveError::Kind::Refused, phrase(K::MessArchNonAccetta).arg(m_displayName, what, *why));
-    return true;
-}
-
-bool CallArchive::refuseDevice(const QString &device)
-{
-    return refuse(
-        ArchiveLimits::checkDevice(device, m_options.texts), phrase(K::NomeArchIlDispositivo));
-}
-
-bool CallArchive::refuseSource(const QString &path)
-{
-    return refuse(
-        ArchiveLimits::checkSourcePath(path, m_options.texts), phrase(K::NomeArchIlGruppo));
-}
-
-bool CallArchive::lockDevice(qint64 device, int lockWaitMs)
-{
-    if (m_dialect->lockDevice.isEmpty())
-        return true;
-    const bool shorter = lockWaitMs != m_options.waitMs;
-    if (shorter
-        && !run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWaitMs),
-            phrase(K::FaseAttesaDispositivo)))
-        return false;
-    QSqlQuery lock(database());
-    lock.prepare(m_dialect->lockDevice);
-    lock.addBindValue(device);
-    if (!exec(lock, phrase(K::FaseAttesaDispositivo)))
-        return false;
-    return !shorter
-        || run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(m_options.waitMs),
-            phrase(K::FaseAttesaDispositivo));
 }
 
 // Adding a batch, step by step, inside the write addRegister holds. Each step
@@ -773,541 +549,103 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch,
     return steps.result;
 }
 
-namespace {
-
-const QString kBatchColumns = QStringLiteral(
-    "SELECT b.id, d.name, b.kind, b.source, b.archived_at, b.records_received, b.records_added, "
-    "b.calls_added, b.frames_skipped + b.frames_refused FROM downloads b JOIN devices d ON d.id "
-    "= b.device_id");
-
-CallArchive::Batch batchOf(const QSqlQuery &q)
-{
-    CallArchive::Batch b;
-    b.id = q.value(0).toLongLong();
-    b.device = q.value(1).toString();
-    b.import = q.value(2).toString() == QLatin1String("import");
-    b.source = q.value(3).toString();
-    b.archivedAt = QDateTime::fromString(q.value(4).toString(), Qt::ISODate);
-    b.recordsReceived = q.value(5).toLongLong();
-    b.recordsAdded = q.value(6).toLongLong();
-    b.callsAdded = q.value(7).toLongLong();
-    b.framesSkipped = q.value(8).toLongLong();
-    return b;
-}
-
-} // namespace
+// ---- what the stores keep ------------------------------------------------------
 
 std::optional<QList<CallArchive::Batch>> CallArchive::batches()
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(kBatchColumns + QStringLiteral(" ORDER BY b.id")))
-        return fail(q.lastError(), phrase(K::FaseElencoGruppi)), std::nullopt;
-    QList<Batch> out;
-    while (q.next())
-        out << batchOf(q);
-    return out;
+    return batchStore().batches();
 }
 
 std::optional<CallArchive::Batch> CallArchive::batch(qint64 id)
 {
-    QSqlQuery q(database());
-    q.prepare(kBatchColumns + QStringLiteral(" WHERE b.id = ?"));
-    q.addBindValue(id);
-    if (!exec(q, phrase(K::FaseLetturaGruppo)) || !q.next())
-        return std::nullopt;
-    return batchOf(q);
+    return batchStore().batch(id);
 }
 
 bool CallArchive::removeBatch(qint64 id)
 {
-    m_error = {};
-    if (!isOpen())
-        return false;
-    // Said in the access log in the same write: the batch goes with its line.
-    const std::optional<Batch> gone = batch(id);
-    if (m_error.isError() || !begin())
-        return false;
-    AccessDetails details(AccessDetails::Kind::BatchRemoved);
-    details.set(QLatin1String("batch"), id);
-    if (gone)
-        details.set(QLatin1String("import"), gone->import)
-            .set(QLatin1String("device"), gone->device)
-            .set(QLatin1String("calls"), gone->callsAdded);
-    if (!removeBatchLocked(id) || !logAccess(AccessEntry::Action::BatchRemoved, details))
-        return rollback(), false;
-    return commit();
-}
-
-bool CallArchive::removeBatchLocked(qint64 id)
-{
-    const QString doing = phrase(K::FaseRimozioneGruppo).arg(id);
-    qint64 device = 0, series = 0, added = 0;
-    QVariant first, last;
-    {
-        QSqlQuery q(database());
-        q.prepare(QStringLiteral("SELECT device_id, series_id, records_added, first_record_id, "
-                                 "last_record_id FROM downloads WHERE id = ?"));
-        q.addBindValue(id);
-        if (!exec(q, doing))
-            return false;
-        if (!q.next())
-            return fail(ArchiveError::Kind::Refused,
-                phrase(K::MessArchNessunGruppo).arg(m_displayName).arg(id));
-        device = q.value(0).toLongLong();
-        series = q.value(1).toLongLong();
-        added = q.value(2).toLongLong();
-        first = q.value(3);
-        last = q.value(4);
-    }
-    if (!lockDevice(device, m_options.waitMs))
-        return false;
-    if (!m_dialect->lockKeysShared.isEmpty() && !run(m_dialect->lockKeysShared, doing))
-        return false;
-    {
-        // Records are matched against their series in order: only its last
-        // batch can leave it whole.
-        QSqlQuery q(database());
-        q.prepare(QStringLiteral("SELECT MIN(id) FROM downloads WHERE series_id = ? AND id > ? "
-                                 "AND records_added > 0"));
-        q.addBindValue(series);
-        q.addBindValue(id);
-        if (!exec(q, doing) || !q.next())
-            return false;
-        if (!q.value(0).isNull())
-            return fail(ArchiveError::Kind::Refused,
-                phrase(K::MessArchGruppoSeguito).arg(id).arg(q.value(0).toLongLong()));
-    }
-
-    if (added > 0 && !first.isNull()) {
-        QSqlError prefixesError;
-        const std::optional<QStringList> prefixes
-            = CallSummary::prefixes(database(), &prefixesError);
-        if (!prefixes)
-            return fail(prefixesError, doing);
-        CallSummary::DayCounts counts(*prefixes);
-        const QString range
-            = QStringLiteral(" FROM records WHERE id BETWEEN ? AND ? AND download_id = ?");
-        const auto bindRange = [&](QSqlQuery &q) {
-            q.addBindValue(first);
-            q.addBindValue(last);
-            q.addBindValue(id);
-        };
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT called_at, user_no, digits") + range
-            + QStringLiteral(" AND user_no IS NOT NULL"));
-        bindRange(q);
-        if (!exec(q, doing))
-            return false;
-        while (q.next())
-            counts.remove(q.value(0), q.value(1).toInt(), q.value(2).toString());
-        // The alerts of its calls go with them, read by their numbers.
-        QSqlQuery alerts(database());
-        alerts.prepare(QStringLiteral("DELETE FROM alerts WHERE id BETWEEN ? AND ? AND record_id "
-                                      "IN (SELECT id")
-            + range + QLatin1Char(')'));
-        alerts.addBindValue(AlertKey::firstOf(first.toLongLong()));
-        alerts.addBindValue(AlertKey::lastOf(last.toLongLong()));
-        bindRange(alerts);
-        if (!exec(alerts, doing))
-            return false;
-        QSqlQuery del(database());
-        del.prepare(QStringLiteral("DELETE") + range);
-        bindRange(del);
-        if (!exec(del, doing))
-            return false;
-        if (QSqlError e; !counts.write(database(), device, m_dialect->rowsPerInsert, &e))
-            return fail(e, doing);
-        QSqlQuery empty(database());
-        empty.prepare(QStringLiteral("DELETE FROM call_days WHERE device_id = ? AND calls <= 0"));
-        empty.addBindValue(device);
-        if (!exec(empty, doing))
-            return false;
-    }
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("DELETE FROM downloads WHERE id = ?"));
-    q.addBindValue(id);
-    if (!exec(q, doing))
-        return false;
-
-    // The series as the records left in it make it.
-    qint64 remaining = 0;
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    QByteArray firstRecord;
-    QVariant lastYear = nullOf<int>(), lastMonth = nullOf<int>();
-    {
-        QSqlQuery r(database());
-        r.setForwardOnly(true);
-        r.prepare(QStringLiteral("SELECT raw, call_year FROM records WHERE device_id = ? AND "
-                                 "series_id = ? ORDER BY id"));
-        r.addBindValue(device);
-        r.addBindValue(series);
-        if (!exec(r, doing))
-            return false;
-        while (r.next()) {
-            const QByteArray raw = r.value(0).toByteArray();
-            if (remaining++ == 0)
-                firstRecord = raw;
-            digest.addData(raw);
-            if (!r.value(1).isNull() && raw.size() > 3) {
-                lastYear = r.value(1);
-                lastMonth = decodeMonth(quint8(raw.at(3)));
-            }
-        }
-    }
-    if (remaining == 0) {
-        // Nothing is left of it: the downloads that only repeated it go too.
-        for (const char *sql :
-            { "DELETE FROM downloads WHERE series_id = ?", "DELETE FROM series WHERE id = ?" }) {
-            QSqlQuery d(database());
-            d.prepare(QLatin1String(sql));
-            d.addBindValue(series);
-            if (!exec(d, doing))
-                return false;
-        }
-        return true;
-    }
-    QSqlQuery u(database());
-    u.prepare(QStringLiteral("UPDATE series SET record_count = ?, digest = ?, first_record = ?, "
-                             "last_year = ?, last_month = ? WHERE id = ?"));
-    u.addBindValue(remaining);
-    u.addBindValue(digest.result());
-    u.addBindValue(firstRecord);
-    u.addBindValue(lastYear);
-    u.addBindValue(lastMonth);
-    u.addBindValue(series);
-    return exec(u, doing);
-}
-
-bool CallArchive::replaceEntryNames(qint64 device, const QStringList &names)
-{
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("DELETE FROM entry_names WHERE device_id = ?"));
-    q.addBindValue(device);
-    if (!exec(q, phrase(K::FaseScritturaNomi)))
-        return false;
-    q.prepare(
-        QStringLiteral("INSERT INTO entry_names(device_id, entry_no, name) VALUES (?, ?, ?)"));
-    for (int i = 0; i < names.size(); ++i) {
-        q.bindValue(0, device);
-        q.bindValue(1, i);
-        q.bindValue(2, names.at(i));
-        if (!exec(q, phrase(K::FaseScritturaNomi)))
-            return false;
-    }
-    return true;
-}
-
-bool CallArchive::setEntryNames(const QString &device, const QStringList &names)
-{
-    m_error = {};
-    if (!isOpen() || refuseDevice(device) || !begin())
-        return false;
-    const std::optional<qint64> dev = deviceId(device, true);
-    if (!dev || !replaceEntryNames(*dev, names))
-        return rollback(), false;
-    return commit();
-}
-
-QStringList CallArchive::entryNames(const QString &device)
-{
-    QStringList names;
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT n.name FROM entry_names n JOIN devices d ON d.id = "
-                             "n.device_id WHERE d.name = ? ORDER BY n.entry_no"));
-    q.addBindValue(device);
-    if (exec(q, phrase(K::FaseLetturaNomi)))
-        while (q.next())
-            names << q.value(0).toString();
-    return names;
+    return batchStore().removeBatch(id);
 }
 
 bool CallArchive::storeRightsSet(const QString &device, const QString &content, const QDateTime &at)
 {
-    m_error = {};
-    if (!isOpen() || refuseDevice(device) || !begin())
-        return false;
-    const std::optional<qint64> dev = deviceId(device, true);
-    if (!dev)
-        return rollback(), false;
-    QSqlQuery q(database());
-    q.prepare(
-        QStringLiteral("INSERT INTO rights_sets(device_id, stored_at, content) VALUES (?, ?, ?)"));
-    q.addBindValue(*dev);
-    q.addBindValue(isoNow(at));
-    q.addBindValue(content);
-    if (!exec(q, phrase(K::FaseScritturaDiritti)))
-        return rollback(), false;
-    // The names are the lines before the first list header.
-    QStringList names;
-    QStringList lines = content.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the CR LF of the last line
-    for (const QString &line : lines) {
-        if (RightsFile::isHeader(line))
-            break;
-        names << line;
-    }
-    if (!replaceEntryNames(*dev, names))
-        return rollback(), false;
-    return commit();
+    return rightsStore().storeRightsSet(device, content, at);
 }
 
 bool CallArchive::storeRightsSet(
     const QString &device, const RightsTables &tables, const QDateTime &at)
 {
-    const QStringList lines = RightsFile::linee(tables);
-    return storeRightsSet(device, lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), at);
+    return rightsStore().storeRightsSet(device, tables, at);
 }
 
 std::optional<CallArchive::RightsSetRecord> CallArchive::lastRightsSet(const QString &device)
 {
-    QSqlQuery q(database());
-    q.prepare(
-        QStringLiteral("SELECT r.id, r.stored_at, r.content FROM rights_sets r JOIN devices d "
-                       "ON d.id = r.device_id WHERE d.name = ? ORDER BY r.id DESC"));
-    q.addBindValue(device);
-    if (!exec(q, phrase(K::FaseLetturaDiritti)) || !q.next())
-        return std::nullopt;
-    RightsSetRecord r;
-    r.id = q.value(0).toLongLong();
-    r.device = device;
-    r.storedAt = QDateTime::fromString(q.value(1).toString(), Qt::ISODate);
-    r.content = q.value(2).toString();
-    return r;
+    return rightsStore().lastRightsSet(device);
 }
 
-// ---- categories ---------------------------------------------------------------
-
-namespace {
-
-const QString kCategoriesFlag = QStringLiteral("categories");
-
-} // namespace
-
-std::optional<bool> CallArchive::categoriesKept()
+bool CallArchive::setEntryNames(const QString &device, const QStringList &names)
 {
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT 1 FROM archive_flags WHERE name = ?"));
-    q.addBindValue(kCategoriesFlag);
-    if (!exec(q, phrase(K::FaseLetturaCategorie)))
-        return std::nullopt;
-    return q.next();
+    return rightsStore().setEntryNames(device, names);
 }
 
-std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
+QStringList CallArchive::entryNames(const QString &device)
 {
-    m_error = {};
-    if (!isOpen())
-        return std::nullopt;
-    // The flag and the rules as one program left them.
-    const ReadSnapshot snapshot(database());
-    CategoryTable table;
-    const std::optional<bool> kept = categoriesKept();
-    if (!kept)
-        return std::nullopt;
-    table.kept = *kept;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT prefix, name FROM category_rules ORDER BY position")))
-        return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), std::nullopt;
-    while (q.next())
-        table.rules.append({ q.value(0).toString(), q.value(1).toString() });
-    if (!storedColours(table.colours))
-        return std::nullopt;
-    return table;
+    return rightsStore().entryNames(device);
 }
 
-bool CallArchive::storedColours(CallCategories::Colours &colours)
+bool CallArchive::noteClockSet(const QString &device, const QDateTime &at)
 {
-    // An archive of an earlier version, read as it is, has none yet.
-    if (!database().tables().contains(QStringLiteral("category_colours")))
-        return true;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT name, colour FROM category_colours")))
-        return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), false;
-    while (q.next())
-        colours.insert(q.value(0).toString(), quint32(q.value(1).toLongLong()));
-    return true;
+    return deviceStore().noteClockSet(device, at);
 }
 
-bool CallArchive::storeCategoryRules(const QList<CategoryRule> &rules)
+std::optional<CallArchive::DeviceActivity> CallArchive::deviceActivity(
+    const QString &device, const QDate &today)
 {
-    const QString doing = phrase(K::FaseScritturaCategorie);
-    // A viewer keying the calls by the categories finishes its step first.
-    if (!m_dialect->lockKeys.isEmpty() && !run(m_dialect->lockKeys, doing))
-        return false;
-    if (!run(QStringLiteral("DELETE FROM category_rules"), doing))
-        return false;
-    QSqlQuery q(database());
-    q.prepare(
-        QStringLiteral("INSERT INTO category_rules(prefix, name, position) VALUES (?, ?, ?)"));
-    QSet<QString> seen;
-    int position = 0;
-    for (const CategoryRule &rule : rules) {
-        if (rule.prefix.isEmpty() || rule.category.isEmpty() || seen.contains(rule.prefix))
-            continue;
-        seen.insert(rule.prefix);
-        q.bindValue(0, rule.prefix);
-        q.bindValue(1, rule.category);
-        q.bindValue(2, position++);
-        if (!exec(q, doing))
-            return false;
-    }
-    // A new category takes its colour with it; the others keep theirs, and
-    // those of categories gone stay taken.
-    CallCategories::Colours colours;
-    if (!storedColours(colours))
-        return false;
-    const CallCategories::Colours given
-        = CallCategories::withColours(colours, CallCategories(rules, QString()).storedNames());
-    QSqlQuery c(database());
-    c.prepare(QStringLiteral("INSERT INTO category_colours(name, colour) VALUES (?, ?)"));
-    for (auto it = given.cbegin(); it != given.cend(); ++it) {
-        if (colours.contains(it.key()))
-            continue;
-        c.bindValue(0, it.key());
-        c.bindValue(1, qint64(it.value()));
-        if (!exec(c, doing))
-            return false;
-    }
-    const std::optional<bool> kept = categoriesKept();
-    if (!kept)
-        return false;
-    if (*kept)
-        return true;
-    QSqlQuery flag(database());
-    flag.prepare(QStringLiteral("INSERT INTO archive_flags(name) VALUES (?)"));
-    flag.addBindValue(kCategoriesFlag);
-    return exec(flag, doing);
-}
-
-bool CallArchive::setCategoryRules(const QList<CategoryRule> &rules)
-{
-    m_error = {};
-    if (!isOpen() || !begin())
-        return false;
-    if (!storeCategoryRules(rules)
-        || !logAccess(AccessEntry::Action::CategoriesChanged,
-            AccessDetails(AccessDetails::Kind::CategoriesStored)
-                .set(QLatin1String("prefixes"), qint64(rules.size()))))
-        return rollback(), false;
-    return commit();
-}
-
-std::optional<QList<CategoryRule>> CallArchive::giveCategoryRules(const QList<CategoryRule> &rules)
-{
-    m_error = {};
-    if (!isOpen() || m_readOnly || !begin())
-        return std::nullopt;
-    // Another PC may have given the archive its categories meanwhile.
-    const std::optional<bool> kept = categoriesKept();
-    if (!kept)
-        return rollback(), std::nullopt;
-    if (*kept) {
-        rollback();
-        const std::optional<CategoryTable> theirs = categoryTable();
-        return theirs ? std::optional(theirs->rules) : std::nullopt;
-    }
-    if (!storeCategoryRules(rules) || !commit())
-        return rollback(), std::nullopt;
-    return rules;
-}
-
-CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &importPath)
-{
-    const QString other = texts.text(ExtraTexts::Key::NomeCatAltro);
-    const std::optional<CategoryTable> table = categoryTable();
-    if (table && table->kept)
-        return CallCategories(table->rules, other, &texts, table->colours);
-    // Given to the archive by the built-in names of the default categories,
-    // whatever the language of the file or of this program.
-    const std::optional<QList<CategoryRule>> fromFile
-        = importPath.isEmpty() ? std::nullopt : CallCategories::readFile(importPath);
-    const QList<CategoryRule> rules = fromFile ? CallCategories::storedRules(*fromFile, texts)
-                                               : CallCategories::defaultRules(ExtraTexts());
-    if (!table || m_readOnly)
-        return CallCategories(rules, other, &texts);
-    const std::optional<QList<CategoryRule>> given = giveCategoryRules(rules);
-    return CallCategories(given ? *given : rules, other, &texts);
-}
-
-bool CallArchive::importCategories(const QString &path)
-{
-    m_error = {};
-    QString why;
-    const std::optional<QList<CategoryRule>> rules = CallCategories::readFile(path, &why);
-    if (!rules)
-        return fail(ArchiveError::Kind::Failed,
-            phrase(K::MessCategorieNonLette).arg(QDir::toNativeSeparators(path), why));
-    return setCategoryRules(CallCategories::storedRules(*rules, m_options.texts));
-}
-
-bool CallArchive::exportCategories(const QString &path)
-{
-    const std::optional<CategoryTable> table = categoryTable();
-    if (!table)
-        return false;
-    QString why;
-    if (CallCategories::save(path, CallCategories::shownRules(table->rules, m_options.texts), &why))
-        return true;
-    return fail(ArchiveError::Kind::Failed,
-        phrase(K::MessCategorieNonScritte).arg(QDir::toNativeSeparators(path), why));
+    return deviceStore().deviceActivity(device, today);
 }
 
 QStringList CallArchive::devices()
 {
-    QStringList out;
-    QSqlQuery q(database());
-    if (q.exec(QStringLiteral("SELECT name FROM devices ORDER BY name")))
-        while (q.next())
-            out << q.value(0).toString();
-    else
-        fail(q.lastError(), phrase(K::FaseElencoDispositivi));
-    return out;
+    return deviceStore().devices();
 }
 
-ArchivedCall CallArchive::callOf(const QSqlQuery &q)
+std::optional<CallArchive::CategoryTable> CallArchive::categoryTable()
 {
-    ArchivedCall c;
-    c.id = q.value(0).toLongLong();
-    c.device = q.value(1).toString();
-    c.user = q.value(2).toInt();
-    c.digits = q.value(3).toString();
-    if (!q.value(4).isNull())
-        c.year = q.value(4).toInt();
-    if (!q.value(5).isNull())
-        c.calledAt = PackedCallTime(q.value(5).toLongLong()).toDateTime();
-    c.raw = q.value(6).toByteArray();
-    return c;
+    return categoryStore().categoryTable();
 }
 
-bool CallArchive::forEachCall(const std::function<bool(const ArchivedCall &)> &visit)
+bool CallArchive::setCategoryRules(const QList<CategoryRule> &rules)
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(
-            QStringLiteral("SELECT ") + kCallColumns + QStringLiteral(" FROM calls ORDER BY id")))
-        return fail(q.lastError(), phrase(K::FaseLetturaChiamate));
-    while (q.next()) {
-        const ArchivedCall c = callOf(q);
-        if (!visit(c))
-            return true;
-    }
-    return !q.lastError().isValid() || fail(q.lastError(), phrase(K::FaseLetturaChiamate));
+    return categoryStore().setCategoryRules(rules);
+}
+
+std::optional<QList<CategoryRule>> CallArchive::giveCategoryRules(const QList<CategoryRule> &rules)
+{
+    return categoryStore().giveCategoryRules(rules);
+}
+
+CallCategories CallArchive::categories(const ExtraTexts &texts, const QString &importPath)
+{
+    return categoryStore().categories(texts, importPath);
+}
+
+bool CallArchive::importCategories(const QString &path)
+{
+    return categoryStore().importCategories(path);
+}
+
+bool CallArchive::exportCategories(const QString &path)
+{
+    return categoryStore().exportCategories(path);
 }
 
 qint64 CallArchive::callCount()
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM calls")) || !q.next()) {
-        fail(q.lastError(), phrase(K::FaseLetturaChiamate));
-        return -1;
-    }
-    return q.value(0).toLongLong();
+    return callReader().callCount();
+}
+
+bool CallArchive::forEachCall(const std::function<bool(const ArchivedCall &)> &visit)
+{
+    return callReader().forEachCall(visit);
 }
 
 QDate CallArchive::today() const
@@ -1315,125 +653,35 @@ QDate CallArchive::today() const
     return m_options.today ? m_options.today() : QDate::currentDate();
 }
 
-namespace {
-
-// A policy as the access log keeps it: no number, only months and digits.
-AccessDetails policyDetails(const RetentionPolicy &policy)
-{
-    AccessDetails d(AccessDetails::Kind::PolicySet);
-    if (!policy.device.isEmpty())
-        d.set(QLatin1String("device"), policy.device);
-    if (policy.fullMonths)
-        d.set(QLatin1String("whole"), *policy.fullMonths);
-    if (policy.maskedMonths)
-        d.set(QLatin1String("counts"), *policy.maskedMonths);
-    return d.set(QLatin1String("digits"), policy.maskDigits);
-}
-
-} // namespace
-
 std::optional<QList<RetentionPolicy>> CallArchive::retentionPolicies()
 {
-    m_error = {};
-    QSqlError error;
-    std::optional<QList<RetentionPolicy>> out = Retention::policies(database(), &error);
-    if (!out)
-        fail(error, phrase(K::FaseLetturaPolitica));
-    return out;
+    return retentionStore().retentionPolicies();
 }
 
 bool CallArchive::setRetentionPolicy(const RetentionPolicy &policy)
 {
-    m_error = {};
-    if (refuse(policy.problem(m_options.texts), phrase(K::NomeArchPolitica)))
-        return false;
-    if (!policy.device.isEmpty() && refuseDevice(policy.device))
-        return false;
-    if (!isOpen() || !begin())
-        return false;
-    qint64 device = 0;
-    if (!policy.device.isEmpty()) {
-        const std::optional<qint64> id = deviceId(policy.device, true);
-        if (!id)
-            return rollback(), false;
-        device = *id;
-    }
-    const auto orNull = [](const std::optional<int> &months) {
-        return months ? QVariant(*months) : nullOf<int>();
-    };
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = ?"));
-    q.addBindValue(device);
-    if (!exec(q, phrase(K::FaseScritturaPolitica)))
-        return false;
-    q.prepare(QStringLiteral("INSERT INTO retention_policy(device_id, full_months, masked_months, "
-                             "mask_digits) VALUES (?, ?, ?, ?)"));
-    q.addBindValue(device);
-    q.addBindValue(orNull(policy.fullMonths));
-    q.addBindValue(orNull(policy.maskedMonths));
-    q.addBindValue(policy.maskDigits);
-    if (!exec(q, phrase(K::FaseScritturaPolitica))
-        || !logAccess(AccessEntry::Action::PolicyChanged, policyDetails(policy)))
-        return rollback(), false;
-    return commit();
+    return retentionStore().setRetentionPolicy(policy);
 }
 
 bool CallArchive::clearRetentionPolicy(const QString &device)
 {
-    m_error = {};
-    if (!isOpen() || !begin())
-        return false;
-    QSqlQuery q(database());
-    if (device.isEmpty()) {
-        q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = 0"));
-    } else {
-        q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = (SELECT id FROM "
-                                 "devices WHERE name = ?)"));
-        q.addBindValue(device);
-    }
-    if (!exec(q, phrase(K::FaseScritturaPolitica))
-        || !logAccess(AccessEntry::Action::PolicyChanged,
-            device.isEmpty() ? AccessDetails(AccessDetails::Kind::PolicyCleared)
-                             : AccessDetails(AccessDetails::Kind::PolicyCleared)
-                                   .set(QLatin1String("device"), device)))
-        return rollback(), false;
-    return commit();
+    return retentionStore().clearRetentionPolicy(device);
 }
 
 std::optional<RetentionOutcome> CallArchive::previewRetention(
     const QList<RetentionPolicy> &policies)
 {
-    m_error = {};
-    QSqlError error;
-    std::optional<RetentionOutcome> out
-        = Retention::run(database(), *m_dialect, today(), false, &error, {}, policies);
-    if (!out)
-        fail(error, phrase(K::FaseAnteprimaConservazione));
-    return out;
+    return retentionStore().previewRetention(policies);
 }
 
 std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const RewriteSteps &steps)
 {
-    m_error = {};
-    if (!isOpen()) {
-        fail(ArchiveError::Kind::CannotOpen, phrase(K::MessArchNonAperto).arg(m_displayName));
-        return std::nullopt;
-    }
-    QSqlError error;
-    std::optional<RetentionOutcome> out
-        = Retention::run(database(), *m_dialect, today(), apply && !m_readOnly, &error, steps);
-    if (!out) {
-        // As every write says it: a full disk, a lock, a read-only file.
-        fail(error, phrase(K::FaseConservazione));
-        return std::nullopt;
-    }
-    // Each step wrote its own line in the log.
-    return out;
+    return retentionStore().applyRetention(apply, steps);
 }
 
 void CallArchive::applyRetentionQuietly()
 {
-    if (m_readOnly || !m_options.applyRetention)
+    if (isReadOnly() || !m_options.applyRetention)
         return;
     const ArchiveError kept = m_error;
     m_lastRetention = applyRetention(true);

@@ -471,7 +471,7 @@ void Form1::logDeviceAction(AccessEntry::Action action, const AccessDetails &det
 {
     m_env.paths.makeDataDir();
     const ArchiveError error
-        = AccessLog::append(archiveLocation(), action, details, m_stringhe.extra());
+        = CallArchive::logOnce(archiveLocation(), action, details, m_stringhe.extra());
     if (error.isError())
         m_log.AggRegistro(
             m_stringhe.extra().text(ExtraTexts::Key::MessRegistroAvviso).arg(error.message));

@@ -1,12 +1,20 @@
-#include "archive/callarchive.h"
-
-#include <QSqlQuery>
-
-// The activity of the devices, beside the rest of the archive (callarchive.cpp).
-
-namespace {
+#include "archive/devicestore.h"
 
 using K = ExtraTexts::Key;
+
+QStringList DeviceStore::devices()
+{
+    QStringList out;
+    QSqlQuery q(database());
+    if (q.exec(QStringLiteral("SELECT name FROM devices ORDER BY name")))
+        while (q.next())
+            out << q.value(0).toString();
+    else
+        fail(q.lastError(), phrase(K::FaseElencoDispositivi));
+    return out;
+}
+
+namespace {
 
 QDateTime isoTime(const QVariant &value)
 {
@@ -15,10 +23,10 @@ QDateTime isoTime(const QVariant &value)
 
 } // namespace
 
-bool CallArchive::noteClockSet(const QString &device, const QDateTime &at)
+bool DeviceStore::noteClockSet(const QString &device, const QDateTime &at)
 {
-    m_error = {};
-    if (!isOpen() || refuseDevice(device) || !begin())
+    error() = {};
+    if (!m_c.isOpen() || refuseDevice(device) || !begin())
         return false;
     const std::optional<qint64> dev = deviceId(device, true);
     if (!dev)
@@ -32,10 +40,10 @@ bool CallArchive::noteClockSet(const QString &device, const QDateTime &at)
     return commit();
 }
 
-std::optional<CallArchive::DeviceActivity> CallArchive::deviceActivity(
+std::optional<DeviceStore::DeviceActivity> DeviceStore::deviceActivity(
     const QString &device, const QDate &today)
 {
-    m_error = {};
+    error() = {};
     DeviceActivity a;
     const std::optional<qint64> dev = deviceId(device, false);
     if (!dev)
