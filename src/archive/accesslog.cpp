@@ -200,11 +200,12 @@ bool AccessLog::insert(
     QSqlQuery q(db);
     if (dialect.engine == ArchiveDialect::Engine::Postgres) {
         // The server's trigger sets the id, the time, the login and the hash.
-        q.prepare(QStringLiteral("INSERT INTO access_log(logged_at, os_user, host, program, "
-                                 "action, details) VALUES (?, ?, ?, ?, ?, ?)"));
-        for (const QString &v : { at, user, host, program, action, details })
-            q.addBindValue(v);
-        return q.exec() || failed(q);
+        return SqlPart {
+            QStringLiteral("INSERT INTO access_log(logged_at, os_user, host, program, "
+                           "action, details) VALUES (?, ?, ?, ?, ?, ?)"),
+            { at, user, host, program, action, details }
+        }.run(q)
+            || failed(q);
     }
     // Within the caller's write: the last line is the one before this.
     if (!q.exec(QStringLiteral("SELECT id, line_hash FROM access_log ORDER BY id DESC LIMIT 1")))
@@ -216,14 +217,14 @@ bool AccessLog::insert(
         previous = q.value(1).toByteArray();
     }
     q.finish();
-    q.prepare(QStringLiteral("INSERT INTO access_log(id, logged_at, os_user, host, program, "
-                             "action, details, db_user, line_hash) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                             "?, ?)"));
-    q.addBindValue(id);
-    for (const QString &v : { at, user, host, program, action, details, QStringLiteral("") })
-        q.addBindValue(v);
-    q.addBindValue(chainHash(previous, id, at, user, host, program, action, details, QString()));
-    return q.exec() || failed(q);
+    return SqlPart {
+        QStringLiteral("INSERT INTO access_log(id, logged_at, os_user, host, program, "
+                       "action, details, db_user, line_hash) VALUES (?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?)"),
+        { id, at, user, host, program, action, details, QStringLiteral(""),
+            chainHash(previous, id, at, user, host, program, action, details, QString()) }
+    }.run(q)
+        || failed(q);
 }
 
 std::optional<AccessLog::Verification> AccessLog::verify(QSqlDatabase db, QSqlError *error)
@@ -284,17 +285,12 @@ std::optional<QList<AccessEntry>> LogStore::read(
     sql += QStringLiteral(" ORDER BY id");
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    const auto run = [&](const QString &statement) {
-        q.prepare(statement);
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds.at(i));
-        return q.exec();
-    };
+    const auto run = [&](const QString &statement) { return SqlPart { statement, binds }.run(q); };
     // An archive of a version before logins were kept, read as it is, has
     // none to show.
     if (!run(sql)
         && !run(QString(sql).replace(QStringLiteral(", db_user FROM"), QStringLiteral(", '' FROM")))
-        && !exec(q, phrase(ExtraTexts::Key::FaseLetturaRegistro)))
+        && !fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaRegistro)))
         return std::nullopt;
     QList<AccessEntry> lines;
     while (q.next()) {

@@ -3,6 +3,7 @@
 #include "lang/extratexts.h"
 
 #include "archive/callarchive.h"
+#include "archive/sqlpart.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -60,11 +61,12 @@ struct Copier {
         {
             QSqlQuery q(from.connection.database());
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral(
-                "SELECT s.id, (SELECT d.year_given FROM downloads d WHERE d.series_id = s.id "
-                "ORDER BY d.id LIMIT 1) FROM series s WHERE s.device_id = ?"));
-            q.addBindValue(deviceId);
-            if (!q.exec())
+            if (!SqlPart {
+                    QStringLiteral("SELECT s.id, (SELECT d.year_given FROM downloads d WHERE "
+                                   "d.series_id = s.id ORDER BY d.id LIMIT 1) FROM series s "
+                                   "WHERE s.device_id = ?"),
+                    { deviceId } }
+                     .run(q))
                 return sourceFailed(q);
             while (q.next())
                 yearOf.insert(q.value(0).toLongLong(), q.value(1).toInt());
@@ -74,10 +76,10 @@ struct Copier {
             // other, each in archive order: no read of the archive per series.
             QSqlQuery q(from.connection.database());
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral(
-                "SELECT series_id, raw FROM records WHERE device_id = ? ORDER BY series_id, id"));
-            q.addBindValue(deviceId);
-            if (!q.exec())
+            if (!SqlPart { QStringLiteral("SELECT series_id, raw FROM records WHERE device_id = ? "
+                                          "ORDER BY series_id, id"),
+                    { deviceId } }
+                     .run(q))
                 return sourceFailed(q);
             qint64 series = -1;
             QByteArray records;
@@ -101,23 +103,22 @@ struct Copier {
         {
             QSqlQuery q(from.connection.database());
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral(
-                "SELECT stored_at, content FROM rights_sets WHERE device_id = ? ORDER BY id"));
-            q.addBindValue(deviceId);
-            if (!q.exec())
+            if (!SqlPart { QStringLiteral("SELECT stored_at, content FROM rights_sets WHERE "
+                                          "device_id = ? ORDER BY id"),
+                    { deviceId } }
+                     .run(q))
                 return sourceFailed(q);
             while (q.next())
                 sets.append({ q.value(0).toString(), q.value(1).toString() });
         }
         for (const auto &[storedAt, content] : sets) {
             QSqlQuery q(to.database());
-            q.prepare(QStringLiteral("SELECT COUNT(*) FROM rights_sets r JOIN devices d ON d.id = "
-                                     "r.device_id WHERE d.name = ? AND r.stored_at = ? AND "
-                                     "r.content = ?"));
-            q.addBindValue(device);
-            q.addBindValue(storedAt);
-            q.addBindValue(content);
-            if (!q.exec() || !q.next()) {
+            if (!SqlPart { QStringLiteral("SELECT COUNT(*) FROM rights_sets r JOIN devices d ON "
+                                          "d.id = r.device_id WHERE d.name = ? AND r.stored_at = ? "
+                                          "AND r.content = ?"),
+                    { device, storedAt, content } }
+                     .run(q)
+                || !q.next()) {
                 ArchiveError e;
                 e.kind = ArchiveError::Kind::Failed;
                 e.message = QStringLiteral("The call archive %1 could not be read (%2)")

@@ -104,12 +104,13 @@ ArchiveRoles::Rights ArchiveRoles::rightsOf(ArchiveSession session)
     // is one the login may not read.
     const auto may = [&archive](const char *table, const char *privilege) {
         QSqlQuery q(archive.database());
-        q.prepare(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN FALSE ELSE "
-                                 "has_table_privilege(to_regclass(?), ?) END"));
-        q.addBindValue(QLatin1String(table));
-        q.addBindValue(QLatin1String(table));
-        q.addBindValue(QLatin1String(privilege));
-        return q.exec() && q.next() && q.value(0).toBool();
+        const QString name = QLatin1String(table);
+        return SqlPart {
+            QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN FALSE ELSE "
+                           "has_table_privilege(to_regclass(?), ?) END"),
+            { name, name, QString(QLatin1String(privilege)) }
+        }.run(q)
+            && q.next() && q.value(0).toBool();
     };
     r.fullNumbers = may("records", "SELECT");
     r.readCalls = r.fullNumbers || may("records_masked", "SELECT");

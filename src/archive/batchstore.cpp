@@ -35,24 +35,24 @@ ArchiveBatch batchOf(const QSqlQuery &q)
 
 std::optional<QList<ArchiveBatch>> BatchStore::batches()
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(kBatchColumns + QStringLiteral(" ORDER BY b.id")))
-        return fail(q.lastError(), phrase(K::FaseElencoGruppi)), std::nullopt;
+    std::optional<QSqlQuery> q = query(
+        { kBatchColumns + QStringLiteral(" ORDER BY b.id"), {} }, phrase(K::FaseElencoGruppi));
+    if (!q)
+        return std::nullopt;
     QList<ArchiveBatch> out;
-    while (q.next())
-        out << batchOf(q);
+    while (q->next())
+        out << batchOf(*q);
     return out;
 }
 
 std::optional<ArchiveBatch> BatchStore::batch(qint64 id)
 {
-    QSqlQuery q(database());
-    q.prepare(kBatchColumns + QStringLiteral(" WHERE b.id = ?"));
-    q.addBindValue(id);
-    if (!exec(q, phrase(K::FaseLetturaGruppo)) || !q.next())
+    std::optional<QSqlQuery> q
+        = query({ kBatchColumns + QStringLiteral(" WHERE b.id = ?"), { id } },
+            phrase(K::FaseLetturaGruppo));
+    if (!q || !q->next())
         return std::nullopt;
-    return batchOf(q);
+    return batchOf(*q);
 }
 
 bool BatchStore::removeBatch(qint64 id)
@@ -81,20 +81,21 @@ bool BatchStore::removeBatchLocked(qint64 id)
     qint64 device = 0, series = 0, added = 0;
     QVariant first, last;
     {
-        QSqlQuery q(database());
-        q.prepare(QStringLiteral("SELECT device_id, series_id, records_added, first_record_id, "
-                                 "last_record_id FROM downloads WHERE id = ?"));
-        q.addBindValue(id);
-        if (!exec(q, doing))
+        std::optional<QSqlQuery> q
+            = query({ QStringLiteral("SELECT device_id, series_id, records_added, "
+                                     "first_record_id, last_record_id FROM downloads WHERE id = ?"),
+                        { id } },
+                doing);
+        if (!q)
             return false;
-        if (!q.next())
+        if (!q->next())
             return fail(
                 ArchiveError::Kind::Refused, phrase(K::MessArchNessunGruppo).arg(name()).arg(id));
-        device = q.value(0).toLongLong();
-        series = q.value(1).toLongLong();
-        added = q.value(2).toLongLong();
-        first = q.value(3);
-        last = q.value(4);
+        device = q->value(0).toLongLong();
+        series = q->value(1).toLongLong();
+        added = q->value(2).toLongLong();
+        first = q->value(3);
+        last = q->value(4);
     }
     if (!lockDevice(device, m_c.waitMs()))
         return false;
@@ -103,16 +104,16 @@ bool BatchStore::removeBatchLocked(qint64 id)
     {
         // Records are matched against their series in order: only its last
         // batch can leave it whole.
-        QSqlQuery q(database());
-        q.prepare(QStringLiteral("SELECT MIN(id) FROM downloads WHERE series_id = ? AND id > ? "
-                                 "AND records_added > 0"));
-        q.addBindValue(series);
-        q.addBindValue(id);
-        if (!exec(q, doing) || !q.next())
+        std::optional<QSqlQuery> q
+            = query({ QStringLiteral("SELECT MIN(id) FROM downloads WHERE series_id = ? AND id > ? "
+                                     "AND records_added > 0"),
+                        { series, id } },
+                doing);
+        if (!q || !q->next())
             return false;
-        if (!q.value(0).isNull())
+        if (!q->value(0).isNull())
             return fail(ArchiveError::Kind::Refused,
-                phrase(K::MessArchGruppoSeguito).arg(id).arg(q.value(0).toLongLong()));
+                phrase(K::MessArchGruppoSeguito).arg(id).arg(q->value(0).toLongLong()));
     }
 
     if (added > 0 && !first.isNull()) {
@@ -122,49 +123,36 @@ bool BatchStore::removeBatchLocked(qint64 id)
         if (!prefixes)
             return fail(prefixesError, doing);
         CallSummary::DayCounts counts(*prefixes);
-        const QString range
-            = QStringLiteral(" FROM records WHERE id BETWEEN ? AND ? AND download_id = ?");
-        const auto bindRange = [&](QSqlQuery &q) {
-            q.addBindValue(first);
-            q.addBindValue(last);
-            q.addBindValue(id);
-        };
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT called_at, user_no, digits") + range
-            + QStringLiteral(" AND user_no IS NOT NULL"));
-        bindRange(q);
-        if (!exec(q, doing))
+        const SqlPart range { QStringLiteral(
+                                  " FROM records WHERE id BETWEEN ? AND ? AND download_id = ?"),
+            { first, last, id } };
+        SqlPart calls { QStringLiteral("SELECT called_at, user_no, digits"), {} };
+        calls += range;
+        calls += QStringLiteral(" AND user_no IS NOT NULL");
+        std::optional<QSqlQuery> q = query(calls, doing);
+        if (!q)
             return false;
-        while (q.next())
-            counts.remove(q.value(0), q.value(1).toInt(), q.value(2).toString());
+        while (q->next())
+            counts.remove(q->value(0), q->value(1).toInt(), q->value(2).toString());
+        q.reset();
         // The alerts of its calls go with them, read by their numbers.
-        QSqlQuery alerts(database());
-        alerts.prepare(QStringLiteral("DELETE FROM alerts WHERE id BETWEEN ? AND ? AND record_id "
-                                      "IN (SELECT id")
-            + range + QLatin1Char(')'));
-        alerts.addBindValue(AlertKey::firstOf(first.toLongLong()));
-        alerts.addBindValue(AlertKey::lastOf(last.toLongLong()));
-        bindRange(alerts);
-        if (!exec(alerts, doing))
-            return false;
-        QSqlQuery del(database());
-        del.prepare(QStringLiteral("DELETE") + range);
-        bindRange(del);
-        if (!exec(del, doing))
+        SqlPart alerts { QStringLiteral("DELETE FROM alerts WHERE id BETWEEN ? AND ? AND record_id "
+                                        "IN (SELECT id"),
+            { AlertKey::firstOf(first.toLongLong()), AlertKey::lastOf(last.toLongLong()) } };
+        alerts += range;
+        alerts += QStringLiteral(")");
+        SqlPart records { QStringLiteral("DELETE"), {} };
+        records += range;
+        if (!exec(alerts, doing) || !exec(records, doing))
             return false;
         if (QSqlError e; !counts.write(database(), device, m_c.dialect().rowsPerInsert, &e))
             return fail(e, doing);
-        QSqlQuery empty(database());
-        empty.prepare(QStringLiteral("DELETE FROM call_days WHERE device_id = ? AND calls <= 0"));
-        empty.addBindValue(device);
-        if (!exec(empty, doing))
+        if (!exec({ QStringLiteral("DELETE FROM call_days WHERE device_id = ? AND calls <= 0"),
+                      { device } },
+                doing))
             return false;
     }
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("DELETE FROM downloads WHERE id = ?"));
-    q.addBindValue(id);
-    if (!exec(q, doing))
+    if (!exec({ QStringLiteral("DELETE FROM downloads WHERE id = ?"), { id } }, doing))
         return false;
 
     // The series as the records left in it make it.
@@ -173,45 +161,33 @@ bool BatchStore::removeBatchLocked(qint64 id)
     QByteArray firstRecord;
     QVariant lastYear = sqlNull<int>(), lastMonth = sqlNull<int>();
     {
-        QSqlQuery r(database());
-        r.setForwardOnly(true);
-        r.prepare(QStringLiteral("SELECT raw, call_year FROM records WHERE device_id = ? AND "
-                                 "series_id = ? ORDER BY id"));
-        r.addBindValue(device);
-        r.addBindValue(series);
-        if (!exec(r, doing))
+        std::optional<QSqlQuery> r
+            = query({ QStringLiteral("SELECT raw, call_year FROM records WHERE device_id = ? AND "
+                                     "series_id = ? ORDER BY id"),
+                        { device, series } },
+                doing);
+        if (!r)
             return false;
-        while (r.next()) {
-            const QByteArray raw = r.value(0).toByteArray();
+        while (r->next()) {
+            const QByteArray raw = r->value(0).toByteArray();
             if (remaining++ == 0)
                 firstRecord = raw;
             digest.addData(raw);
-            if (!r.value(1).isNull() && raw.size() > 3) {
-                lastYear = r.value(1);
+            if (!r->value(1).isNull() && raw.size() > 3) {
+                lastYear = r->value(1);
                 lastMonth = decodeMonth(quint8(raw.at(3)));
             }
         }
     }
     if (remaining == 0) {
         // Nothing is left of it: the downloads that only repeated it go too.
-        for (const char *sql :
-            { "DELETE FROM downloads WHERE series_id = ?", "DELETE FROM series WHERE id = ?" }) {
-            QSqlQuery d(database());
-            d.prepare(QLatin1String(sql));
-            d.addBindValue(series);
-            if (!exec(d, doing))
-                return false;
-        }
-        return true;
+        return exec({ QStringLiteral("DELETE FROM downloads WHERE series_id = ?"), { series } },
+                   doing)
+            && exec({ QStringLiteral("DELETE FROM series WHERE id = ?"), { series } }, doing);
     }
-    QSqlQuery u(database());
-    u.prepare(QStringLiteral("UPDATE series SET record_count = ?, digest = ?, first_record = ?, "
-                             "last_year = ?, last_month = ? WHERE id = ?"));
-    u.addBindValue(remaining);
-    u.addBindValue(digest.result());
-    u.addBindValue(firstRecord);
-    u.addBindValue(lastYear);
-    u.addBindValue(lastMonth);
-    u.addBindValue(series);
-    return exec(u, doing);
+    return exec(
+        { QStringLiteral("UPDATE series SET record_count = ?, digest = ?, first_record = ?, "
+                         "last_year = ?, last_month = ? WHERE id = ?"),
+            { remaining, digest.result(), firstRecord, lastYear, lastMonth, series } },
+        doing);
 }

@@ -31,26 +31,30 @@ ArchivedCall CallReader::callOf(const QSqlQuery &q)
 
 bool CallReader::forEachCall(const std::function<bool(const ArchivedCall &)> &visit)
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(
-            QStringLiteral("SELECT ") + kCallColumns + QStringLiteral(" FROM calls ORDER BY id")))
-        return fail(q.lastError(), phrase(K::FaseLetturaChiamate));
-    while (q.next()) {
-        const ArchivedCall c = callOf(q);
+    const QString doing = phrase(K::FaseLetturaChiamate);
+    std::optional<QSqlQuery> q = query(
+        { QStringLiteral("SELECT ") + kCallColumns + QStringLiteral(" FROM calls ORDER BY id"),
+            {} },
+        doing);
+    if (!q)
+        return false;
+    while (q->next()) {
+        const ArchivedCall c = callOf(*q);
         if (!visit(c))
             return true;
     }
-    return !q.lastError().isValid() || fail(q.lastError(), phrase(K::FaseLetturaChiamate));
+    return !q->lastError().isValid() || fail(q->lastError(), doing);
 }
 
 qint64 CallReader::callCount()
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM calls")) || !q.next()) {
-        fail(q.lastError(), phrase(K::FaseLetturaChiamate));
+    std::optional<QSqlQuery> q = query(
+        { QStringLiteral("SELECT COUNT(*) FROM calls"), {} }, phrase(K::FaseLetturaChiamate));
+    if (!q)
+        return -1;
+    if (!q->next()) {
+        fail(q->lastError(), phrase(K::FaseLetturaChiamate));
         return -1;
     }
-    return q.value(0).toLongLong();
+    return q->value(0).toLongLong();
 }

@@ -14,12 +14,12 @@ const QString kCategoriesFlag = QStringLiteral("categories");
 
 std::optional<bool> CategoryStore::categoriesKept()
 {
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT 1 FROM archive_flags WHERE name = ?"));
-    q.addBindValue(kCategoriesFlag);
-    if (!exec(q, phrase(K::FaseLetturaCategorie)))
+    std::optional<QSqlQuery> q = query(
+        { QStringLiteral("SELECT 1 FROM archive_flags WHERE name = ?"), { kCategoriesFlag } },
+        phrase(K::FaseLetturaCategorie));
+    if (!q)
         return std::nullopt;
-    return q.next();
+    return q->next();
 }
 
 std::optional<CategoryStore::CategoryTable> CategoryStore::categoryTable()
@@ -34,12 +34,13 @@ std::optional<CategoryStore::CategoryTable> CategoryStore::categoryTable()
     if (!kept)
         return std::nullopt;
     table.kept = *kept;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT prefix, name FROM category_rules ORDER BY position")))
-        return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), std::nullopt;
-    while (q.next())
-        table.rules.append({ q.value(0).toString(), q.value(1).toString() });
+    std::optional<QSqlQuery> q
+        = query({ QStringLiteral("SELECT prefix, name FROM category_rules ORDER BY position"), {} },
+            phrase(K::FaseLetturaCategorie));
+    if (!q)
+        return std::nullopt;
+    while (q->next())
+        table.rules.append({ q->value(0).toString(), q->value(1).toString() });
     if (!storedColours(table.colours))
         return std::nullopt;
     return table;
@@ -50,12 +51,13 @@ bool CategoryStore::storedColours(CallCategories::Colours &colours)
     // An archive of an earlier version, read as it is, has none yet.
     if (!database().tables().contains(QStringLiteral("category_colours")))
         return true;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT name, colour FROM category_colours")))
-        return fail(q.lastError(), phrase(K::FaseLetturaCategorie)), false;
-    while (q.next())
-        colours.insert(q.value(0).toString(), quint32(q.value(1).toLongLong()));
+    std::optional<QSqlQuery> q
+        = query({ QStringLiteral("SELECT name, colour FROM category_colours"), {} },
+            phrase(K::FaseLetturaCategorie));
+    if (!q)
+        return false;
+    while (q->next())
+        colours.insert(q->value(0).toString(), quint32(q->value(1).toLongLong()));
     return true;
 }
 
@@ -104,10 +106,9 @@ bool CategoryStore::storeCategoryRules(const QList<CategoryRule> &rules)
         return false;
     if (*kept)
         return true;
-    QSqlQuery flag(database());
-    flag.prepare(QStringLiteral("INSERT INTO archive_flags(name) VALUES (?)"));
-    flag.addBindValue(kCategoriesFlag);
-    return exec(flag, doing);
+    return exec(
+        { QStringLiteral("INSERT INTO archive_flags(name) VALUES (?)"), { kCategoriesFlag } },
+        doing);
 }
 
 bool CategoryStore::setCategoryRules(const QList<CategoryRule> &rules)

@@ -5,12 +5,11 @@ using K = ExtraTexts::Key;
 QStringList DeviceStore::devices()
 {
     QStringList out;
-    QSqlQuery q(database());
-    if (q.exec(QStringLiteral("SELECT name FROM devices ORDER BY name")))
-        while (q.next())
-            out << q.value(0).toString();
-    else
-        fail(q.lastError(), phrase(K::FaseElencoDispositivi));
+    std::optional<QSqlQuery> q
+        = query({ QStringLiteral("SELECT name FROM devices ORDER BY name"), {} },
+            phrase(K::FaseElencoDispositivi));
+    while (q && q->next())
+        out << q->value(0).toString();
     return out;
 }
 
@@ -31,11 +30,9 @@ bool DeviceStore::noteClockSet(const QString &device, const QDateTime &at)
     const std::optional<qint64> dev = deviceId(device, true);
     if (!dev)
         return rollback(), false;
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("UPDATE devices SET clock_set_at = ? WHERE id = ?"));
-    q.addBindValue(at.toUTC().toString(Qt::ISODate));
-    q.addBindValue(*dev);
-    if (!exec(q, phrase(K::FaseScritturaOrologio)))
+    if (!exec({ QStringLiteral("UPDATE devices SET clock_set_at = ? WHERE id = ?"),
+                  { at.toUTC().toString(Qt::ISODate), *dev } },
+            phrase(K::FaseScritturaOrologio)))
         return rollback(), false;
     return commit();
 }
@@ -51,41 +48,44 @@ std::optional<DeviceStore::DeviceActivity> DeviceStore::deviceActivity(
     if (*dev == 0)
         return a;
     a.known = true;
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    q.prepare(
-        QStringLiteral("SELECT archived_at, records_received, calls_added FROM downloads"
-                       " WHERE device_id = ? AND kind = 'download' ORDER BY id DESC LIMIT 1"));
-    q.addBindValue(*dev);
-    if (!exec(q, phrase(K::FaseLetturaDispositivo)))
+    const QString doing = phrase(K::FaseLetturaDispositivo);
+    std::optional<QSqlQuery> q = query(
+        { QStringLiteral("SELECT archived_at, records_received, calls_added FROM downloads"
+                         " WHERE device_id = ? AND kind = 'download' ORDER BY id DESC LIMIT 1"),
+            { *dev } },
+        doing);
+    if (!q)
         return std::nullopt;
-    if (q.next()) {
-        a.lastDownload = isoTime(q.value(0));
-        a.lastDownloadRecords = q.value(1).toLongLong();
-        a.lastDownloadCalls = q.value(2).toLongLong();
+    if (q->next()) {
+        a.lastDownload = isoTime(q->value(0));
+        a.lastDownloadRecords = q->value(1).toLongLong();
+        a.lastDownloadCalls = q->value(2).toLongLong();
     }
-    q.prepare(QStringLiteral("SELECT MAX(stored_at) FROM rights_sets WHERE device_id = ?"));
-    q.addBindValue(*dev);
-    if (!exec(q, phrase(K::FaseLetturaDispositivo)))
+    q = query(
+        { QStringLiteral("SELECT MAX(stored_at) FROM rights_sets WHERE device_id = ?"), { *dev } },
+        doing);
+    if (!q)
         return std::nullopt;
-    if (q.next())
-        a.lastUpload = isoTime(q.value(0));
+    if (q->next())
+        a.lastUpload = isoTime(q->value(0));
     // The time of a call is the number YYYYMMDDhhmm of the device's clock.
     const qint64 from
         = today.addDays(1 - RecentDays).toString(QStringLiteral("yyyyMMdd")).toLongLong() * 10000;
-    q.prepare(QStringLiteral(
-        "SELECT COUNT(user_no) FROM records WHERE device_id = ? AND called_at >= ?"));
-    q.addBindValue(*dev);
-    q.addBindValue(from);
-    if (!exec(q, phrase(K::FaseLetturaDispositivo)))
+    q = query({ QStringLiteral(
+                    "SELECT COUNT(user_no) FROM records WHERE device_id = ? AND called_at >= ?"),
+                  { *dev, from } },
+        doing);
+    if (!q)
         return std::nullopt;
-    if (q.next())
-        a.recentCalls = q.value(0).toLongLong();
-    // Missing from an archive read as it is, of a version before the column.
+    if (q->next())
+        a.recentCalls = q->value(0).toLongLong();
+    q.reset();
+    // Missing from an archive read as it is, of a version before the column:
+    // no failure then.
     QSqlQuery clock(database());
-    clock.prepare(QStringLiteral("SELECT clock_set_at FROM devices WHERE id = ?"));
-    clock.addBindValue(*dev);
-    if (clock.exec() && clock.next())
+    if (SqlPart { QStringLiteral("SELECT clock_set_at FROM devices WHERE id = ?"), { *dev } }.run(
+            clock)
+        && clock.next())
         a.lastClock = isoTime(clock.value(0));
     return a;
 }

@@ -2,6 +2,7 @@
 
 #include "archive/archiveschema.h"
 #include "archive/schemaupgrader.h"
+#include "archive/sqlpart.h"
 
 #include "lang/extratexts.h"
 
@@ -68,27 +69,21 @@ public:
     bool append(const PendingBatch &p)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral(
-            "INSERT INTO pending_batches(target, target_name, device, year, kind, source, "
-            "frames_skipped, kept_at, why, records, set_aside_at, reason) VALUES "
-            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         // "" and not NULL: a null QString binds as NULL.
         const auto text = [](const QString &t) { return t.isEmpty() ? QStringLiteral("") : t; };
-        q.addBindValue(text(p.target));
-        q.addBindValue(text(p.targetName));
-        q.addBindValue(p.batch.device);
-        q.addBindValue(p.batch.year);
-        q.addBindValue(p.batch.source == RegisterBatch::Source::Download
-                ? QStringLiteral("download")
-                : QStringLiteral("import"));
-        q.addBindValue(p.batch.sourceName);
-        q.addBindValue(p.batch.framesSkipped);
-        q.addBindValue(isoNow());
-        q.addBindValue(text(p.why));
-        q.addBindValue(p.batch.records);
-        q.addBindValue(p.setAside ? QVariant(isoNow()) : QVariant(QMetaType::fromType<QString>()));
-        q.addBindValue(p.setAside ? QVariant(p.reason) : QVariant(QMetaType::fromType<QString>()));
-        return q.exec() || failed(q.lastError());
+        return SqlPart {
+            QStringLiteral(
+                "INSERT INTO pending_batches(target, target_name, device, year, kind, source, "
+                "frames_skipped, kept_at, why, records, set_aside_at, reason) VALUES "
+                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            { text(p.target), text(p.targetName), p.batch.device, p.batch.year,
+                p.batch.source == RegisterBatch::Source::Download ? QStringLiteral("download")
+                                                                  : QStringLiteral("import"),
+                p.batch.sourceName, p.batch.framesSkipped, isoNow(), text(p.why), p.batch.records,
+                p.setAside ? QVariant(isoNow()) : QVariant(QMetaType::fromType<QString>()),
+                p.setAside ? QVariant(p.reason) : QVariant(QMetaType::fromType<QString>()) }
+        }.run(q)
+            || failed(q.lastError());
     }
 
     // The batches in id order; with records when withRecords, only those of
@@ -97,15 +92,15 @@ public:
     {
         QSqlQuery q(db());
         q.setForwardOnly(true);
-        q.prepare(
+        const SqlPart statement {
             QStringLiteral("SELECT id, target, target_name, device, year, kind, source, "
                            "frames_skipped, kept_at, why, set_aside_at, reason, length(records)%1"
                            " FROM pending_batches%2 ORDER BY id")
                 .arg(withRecords ? QStringLiteral(", records") : QString(),
-                    id > 0 ? QStringLiteral(" WHERE id = ?") : QString()));
-        if (id > 0)
-            q.addBindValue(id);
-        if (!q.exec())
+                    id > 0 ? QStringLiteral(" WHERE id = ?") : QString()),
+            id > 0 ? QVariantList { id } : QVariantList {}
+        };
+        if (!statement.run(q))
             return failed(q.lastError()), std::nullopt;
         QList<PendingBatch> out;
         while (q.next()) {
@@ -138,11 +133,12 @@ public:
     std::optional<qint64> nextWaiting(const QString &target, qint64 after)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("SELECT MIN(id) FROM pending_batches WHERE target = ? AND id > ? "
-                                 "AND set_aside_at IS NULL"));
-        q.addBindValue(target);
-        q.addBindValue(after);
-        if (!q.exec() || !q.next() || q.value(0).isNull())
+        if (!SqlPart {
+                QStringLiteral("SELECT MIN(id) FROM pending_batches WHERE target = ? AND id > ? "
+                               "AND set_aside_at IS NULL"),
+                { target, after } }
+                 .run(q)
+            || !q.next() || q.value(0).isNull())
             return std::nullopt;
         return q.value(0).toLongLong();
     }
@@ -150,24 +146,26 @@ public:
     bool waitingFor(const QString &target, const QString &device)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM pending_batches WHERE target = ? AND "
-                                 "device = ? AND set_aside_at IS NULL"));
-        q.addBindValue(target);
-        q.addBindValue(device);
         // Unreadable: take it that something waits, so nothing overtakes it.
-        return !q.exec() || !q.next() || q.value(0).toLongLong() > 0;
+        return !SqlPart {
+            QStringLiteral("SELECT COUNT(*) FROM pending_batches WHERE target = ? AND "
+                           "device = ? AND set_aside_at IS NULL"),
+            { target, device }
+        }.run(q)
+            || !q.next() || q.value(0).toLongLong() > 0;
     }
 
     // The batches set aside for the target (or for no known one) and the last reason.
     QPair<int, QString> setAsideFor(const QString &target)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral(
-            "SELECT id, reason FROM pending_batches WHERE (target = ? OR target = '') AND "
-            "set_aside_at IS NOT NULL ORDER BY id"));
-        q.addBindValue(target);
         QPair<int, QString> out { 0, QString() };
-        if (q.exec())
+        if (SqlPart {
+                QStringLiteral(
+                    "SELECT id, reason FROM pending_batches WHERE (target = ? OR target = '') AND "
+                    "set_aside_at IS NOT NULL ORDER BY id"),
+                { target } }
+                .run(q))
             while (q.next()) {
                 ++out.first;
                 out.second = q.value(1).toString();
@@ -178,9 +176,7 @@ public:
     bool remove(qint64 id)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("DELETE FROM pending_batches WHERE id = ?"));
-        q.addBindValue(id);
-        if (!q.exec())
+        if (!SqlPart { QStringLiteral("DELETE FROM pending_batches WHERE id = ?"), { id } }.run(q))
             return failed(q.lastError());
         return q.numRowsAffected() == 1;
     }
@@ -188,12 +184,11 @@ public:
     bool setAside(qint64 id, const QString &reason)
     {
         QSqlQuery q(db());
-        q.prepare(
-            QStringLiteral("UPDATE pending_batches SET set_aside_at = ?, reason = ? WHERE id = ?"));
-        q.addBindValue(isoNow());
-        q.addBindValue(reason);
-        q.addBindValue(id);
-        return q.exec() || failed(q.lastError());
+        return SqlPart {
+            QStringLiteral("UPDATE pending_batches SET set_aside_at = ?, reason = ? WHERE id = ?"),
+            { isoNow(), reason, id }
+        }.run(q)
+            || failed(q.lastError());
     }
 
     // Waiting again, for the target, under the device name (when given).
@@ -201,15 +196,15 @@ public:
         const QString &why)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("UPDATE pending_batches SET target = ?, target_name = ?, "
-                                 "device = COALESCE(?, device), why = ?, set_aside_at = NULL, "
-                                 "reason = NULL WHERE id = ?"));
-        q.addBindValue(target);
-        q.addBindValue(targetName);
-        q.addBindValue(device.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : device);
-        q.addBindValue(why.isEmpty() ? QStringLiteral("") : why);
-        q.addBindValue(id);
-        return q.exec() || failed(q.lastError());
+        return SqlPart {
+            QStringLiteral("UPDATE pending_batches SET target = ?, target_name = ?, "
+                           "device = COALESCE(?, device), why = ?, set_aside_at = NULL, "
+                           "reason = NULL WHERE id = ?"),
+            { target, targetName,
+                device.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : device,
+                why.isEmpty() ? QStringLiteral("") : why, id }
+        }.run(q)
+            || failed(q.lastError());
     }
 
 private:

@@ -52,18 +52,15 @@ bool RetentionStore::setRetentionPolicy(const RetentionPolicy &policy)
     const auto orNull = [](const std::optional<int> &months) {
         return months ? QVariant(*months) : sqlNull<int>();
     };
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = ?"));
-    q.addBindValue(device);
-    if (!exec(q, phrase(K::FaseScritturaPolitica)))
+    const QString doing = phrase(K::FaseScritturaPolitica);
+    if (!exec({ QStringLiteral("DELETE FROM retention_policy WHERE device_id = ?"), { device } },
+            doing))
         return false;
-    q.prepare(QStringLiteral("INSERT INTO retention_policy(device_id, full_months, masked_months, "
-                             "mask_digits) VALUES (?, ?, ?, ?)"));
-    q.addBindValue(device);
-    q.addBindValue(orNull(policy.fullMonths));
-    q.addBindValue(orNull(policy.maskedMonths));
-    q.addBindValue(policy.maskDigits);
-    if (!exec(q, phrase(K::FaseScritturaPolitica))
+    if (!exec({ QStringLiteral("INSERT INTO retention_policy(device_id, full_months, "
+                               "masked_months, mask_digits) VALUES (?, ?, ?, ?)"),
+                  { device, orNull(policy.fullMonths), orNull(policy.maskedMonths),
+                      policy.maskDigits } },
+            doing)
         || !logAccess(AccessEntry::Action::PolicyChanged, policyDetails(policy)))
         return rollback(), false;
     return commit();
@@ -74,15 +71,12 @@ bool RetentionStore::clearRetentionPolicy(const QString &device)
     error() = {};
     if (!m_c.isOpen() || !begin())
         return false;
-    QSqlQuery q(database());
-    if (device.isEmpty()) {
-        q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = 0"));
-    } else {
-        q.prepare(QStringLiteral("DELETE FROM retention_policy WHERE device_id = (SELECT id FROM "
-                                 "devices WHERE name = ?)"));
-        q.addBindValue(device);
-    }
-    if (!exec(q, phrase(K::FaseScritturaPolitica))
+    const SqlPart clear = device.isEmpty()
+        ? SqlPart { QStringLiteral("DELETE FROM retention_policy WHERE device_id = 0"), {} }
+        : SqlPart { QStringLiteral("DELETE FROM retention_policy WHERE device_id = (SELECT id "
+                                   "FROM devices WHERE name = ?)"),
+              { device } };
+    if (!exec(clear, phrase(K::FaseScritturaPolitica))
         || !logAccess(AccessEntry::Action::PolicyChanged,
             device.isEmpty() ? AccessDetails(AccessDetails::Kind::PolicyCleared)
                              : AccessDetails(AccessDetails::Kind::PolicyCleared)

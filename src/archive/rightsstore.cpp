@@ -55,13 +55,10 @@ bool RightsStore::storeRightsSet(const QString &device, const QString &content, 
     const std::optional<qint64> dev = deviceId(device, true);
     if (!dev)
         return rollback(), false;
-    QSqlQuery q(database());
-    q.prepare(
-        QStringLiteral("INSERT INTO rights_sets(device_id, stored_at, content) VALUES (?, ?, ?)"));
-    q.addBindValue(*dev);
-    q.addBindValue(at.toUTC().toString(Qt::ISODate));
-    q.addBindValue(content);
-    if (!exec(q, phrase(K::FaseScritturaDiritti)))
+    if (!exec({ QStringLiteral(
+                    "INSERT INTO rights_sets(device_id, stored_at, content) VALUES (?, ?, ?)"),
+                  { *dev, at.toUTC().toString(Qt::ISODate), content } },
+            phrase(K::FaseScritturaDiritti)))
         return rollback(), false;
     // The names are the lines before the first list header.
     QStringList names;
@@ -87,17 +84,17 @@ bool RightsStore::storeRightsSet(
 
 std::optional<RightsStore::RightsSetRecord> RightsStore::lastRightsSet(const QString &device)
 {
-    QSqlQuery q(database());
-    q.prepare(
-        QStringLiteral("SELECT r.id, r.stored_at, r.content FROM rights_sets r JOIN devices d "
-                       "ON d.id = r.device_id WHERE d.name = ? ORDER BY r.id DESC"));
-    q.addBindValue(device);
-    if (!exec(q, phrase(K::FaseLetturaDiritti)) || !q.next())
+    std::optional<QSqlQuery> q = query(
+        { QStringLiteral("SELECT r.id, r.stored_at, r.content FROM rights_sets r JOIN devices d "
+                         "ON d.id = r.device_id WHERE d.name = ? ORDER BY r.id DESC"),
+            { device } },
+        phrase(K::FaseLetturaDiritti));
+    if (!q || !q->next())
         return std::nullopt;
     RightsSetRecord r;
-    r.id = q.value(0).toLongLong();
+    r.id = q->value(0).toLongLong();
     r.device = device;
-    r.storedAt = QDateTime::fromString(q.value(1).toString(), Qt::ISODate);
-    r.content = q.value(2).toString();
+    r.storedAt = QDateTime::fromString(q->value(1).toString(), Qt::ISODate);
+    r.content = q->value(2).toString();
     return r;
 }
