@@ -1,6 +1,7 @@
 #include "archive/archiveschema.h"
 
 #include "archive/callcategories.h"
+#include "archive/sqlpart.h"
 #include "lang/extratexts.h"
 
 #include <QSqlQuery>
@@ -592,10 +593,10 @@ bool fillOutbox(QSqlDatabase &db, int version, bool, QSqlError *error)
         return true;
     {
         QSqlQuery has(db);
-        has.prepare(
-            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-        has.addBindValue(QStringLiteral("series"));
-        if (!has.exec())
+        if (!SqlPart {
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                { QStringLiteral("series") } }
+                 .run(has))
             return failedWith(has, error);
         if (!has.next())
             return true;
@@ -624,23 +625,23 @@ bool fillOutbox(QSqlDatabase &db, int version, bool, QSqlError *error)
         QByteArray records;
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
-        q.addBindValue(o.series);
-        if (!q.exec())
+        if (!SqlPart { QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"),
+                { o.series } }
+                 .run(q))
             return failedWith(q, error);
         while (q.next())
             records += q.value(0).toByteArray();
         if (records.isEmpty())
             continue;
         QSqlQuery add(db);
-        add.prepare(QStringLiteral(
-            "INSERT INTO pending_batches(target, target_name, device, year, kind, source, "
-            "frames_skipped, kept_at, why, records, set_aside_at, reason) VALUES "
-            "('', '', ?, ?, 'download', ?, 0, ?, ?, ?, ?, ?)"));
-        for (const QVariant &v : QVariantList { o.device, o.year, QString(), o.keptAt, why, records,
-                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate), why })
-            add.addBindValue(v);
-        if (!add.exec())
+        const SqlPart insert { QStringLiteral(
+                                   "INSERT INTO pending_batches(target, target_name, device, year, "
+                                   "kind, source, frames_skipped, kept_at, why, records, "
+                                   "set_aside_at, reason) VALUES "
+                                   "('', '', ?, ?, 'download', ?, 0, ?, ?, ?, ?, ?)"),
+            { o.device, o.year, QString(), o.keptAt, why, records,
+                QDateTime::currentDateTimeUtc().toString(Qt::ISODate), why } };
+        if (!insert.run(add))
             return failedWith(add, error);
     }
     QStringList drops;

@@ -250,9 +250,9 @@ std::optional<QString> CallAlerts::rulesText()
 {
     m_error = {};
     QSqlQuery q(m_archive.connection.database());
-    q.prepare(QStringLiteral("SELECT content FROM alert_rules WHERE name = ?"));
-    q.addBindValue(kRulesName);
-    if (!q.exec())
+    if (!SqlPart {
+            QStringLiteral("SELECT content FROM alert_rules WHERE name = ?"), { kRulesName } }
+             .run(q))
         return fail(q.lastError(), phrase(ExtraTexts::Key::FaseLetturaRegole)), std::nullopt;
     return q.next() ? q.value(0).toString() : AlertRules::defaultText(m_archive.texts);
 }
@@ -1046,14 +1046,14 @@ std::optional<qint64> CallAlerts::acknowledge(
     for (qsizetype i = 0; i < ids.size(); i += slice) {
         const QList<qint64> part = ids.mid(i, slice);
         QSqlQuery q(m_archive.connection.database());
-        q.prepare(QStringLiteral("UPDATE alerts SET acknowledged_by = ?, acknowledged_at = ? "
-                                 "WHERE acknowledged_at IS NULL AND id IN (%1)")
-                      .arg(placeholders(int(part.size()))));
-        q.addBindValue(by);
-        q.addBindValue(at.toUTC().toString(Qt::ISODate));
+        SqlPart update { QStringLiteral(
+                             "UPDATE alerts SET acknowledged_by = ?, acknowledged_at = ? "
+                             "WHERE acknowledged_at IS NULL AND id IN (%1)")
+                             .arg(placeholders(int(part.size()))),
+            { by, at.toUTC().toString(Qt::ISODate) } };
         for (qint64 id : part)
-            q.addBindValue(id);
-        if (!q.exec())
+            update.binds << id;
+        if (!update.run(q))
             return fail(q.lastError(), doing), std::nullopt;
         changed += std::max(0, q.numRowsAffected());
     }
