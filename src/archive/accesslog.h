@@ -66,7 +66,7 @@ struct AccessEntry {
 // Whether an action goes on without its line is the caller's choice; the rule
 // the programs follow: whatever shows or exports full numbers or calls does not
 // (the line first, then the action), and a change of the archive is logged in
-// its own transaction (CallArchive does that for the changes it makes); a
+// its own transaction (the stores do that for the changes they make); a
 // device action, already done, is logged after it and only warns when the line
 // cannot be written.
 namespace AccessLog {

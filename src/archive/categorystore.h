@@ -26,7 +26,10 @@ public:
     // Gives an archive never given any these rules; one that has some keeps
     // them. The archive's rules after it; nothing on a database error.
     std::optional<QList<CategoryRule>> giveCategoryRules(const QList<CategoryRule> &rules);
-    // The categories to use (see CallArchive::categories).
+    // The categories to use: the archive's. An archive never given any takes
+    // the rules of the file at importPath once (the defaults where there is no
+    // such file); one that cannot be written is left as it is and the file or
+    // the defaults are used as they are.
     CallCategories categories(const ExtraTexts &texts, const QString &importPath);
     // The rules from a file (CallCategories::parse), and to one; the default
     // categories named in the language of the store's texts.
