@@ -1,9 +1,9 @@
 #include "archive/accesslog.h"
+#include "archive/archivekeys.h"
 
 #include "archive/archivedialect.h"
-#include "archive/callarchive.h"
+#include "archive/archivestore.h"
 
-#include "archive/archivekeys.h"
 #include "base/platform/systemuser.h"
 
 #include <QCoreApplication>
@@ -109,9 +109,7 @@ void AccessLog::setProgram(const QString &program)
     programOverride() = program;
 }
 
-namespace {
-
-AccessEntry entryNow(AccessEntry::Action action, const AccessDetails &details)
+AccessEntry AccessLog::entryNow(AccessEntry::Action action, const AccessDetails &details)
 {
     const AccessLog::Origin o = AccessLog::origin();
     AccessEntry e;
@@ -124,34 +122,49 @@ AccessEntry entryNow(AccessEntry::Action action, const AccessDetails &details)
     return e;
 }
 
+namespace {
+
+// The log's reads and writes of its own, in the words of the session.
+class LogStore : public ArchiveStore {
+public:
+    using ArchiveStore::ArchiveStore;
+
+    bool append(const AccessEntry &entry)
+    {
+        error() = {};
+        if (!needOpen())
+            return false;
+        if (m_c.isReadOnly())
+            return fail(ArchiveError::Kind::ReadOnly,
+                phrase(ArchiveKey::MessRegistroSoloLettura).arg(name()));
+        if (!begin())
+            return false;
+        if (!logAccess(entry))
+            return rollback(), false;
+        return commit();
+    }
+
+    std::optional<QList<AccessEntry>> read(
+        const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
+};
+
 } // namespace
 
 bool AccessLog::append(
-    CallArchive &archive, AccessEntry::Action action, const AccessDetails &details)
+    ArchiveSession archive, AccessEntry::Action action, const AccessDetails &details)
 {
-    return archive.appendAccess(entryNow(action, details));
+    return append(archive, entryNow(action, details));
 }
 
-bool AccessLog::append(CallArchive &archive, const AccessEntry &entry)
+bool AccessLog::append(ArchiveSession archive, const AccessEntry &entry)
 {
-    return archive.appendAccess(entry);
+    return LogStore(archive.connection, archive.texts).append(entry);
 }
 
-ArchiveError AccessLog::append(const QString &location, AccessEntry::Action action,
-    const AccessDetails &details, const ExtraTexts &texts)
+std::optional<QList<AccessEntry>> AccessLog::read(ArchiveSession archive,
+    const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
-    CallArchive::Options options;
-    options.texts = texts;
-    CallArchive archive(options);
-    if (!archive.open(location) || !append(archive, action, details))
-        return archive.lastError();
-    return {};
-}
-
-std::optional<QList<AccessEntry>> AccessLog::read(
-    CallArchive &archive, const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
-{
-    return archive.accessLines(from, to);
+    return LogStore(archive.connection, archive.texts).read(from, to);
 }
 
 QByteArray AccessLog::chainHash(const QByteArray &previous, qint64 id, const QString &loggedAt,
@@ -188,11 +201,12 @@ bool AccessLog::insert(
     QSqlQuery q(db);
     if (dialect.engine == ArchiveDialect::Engine::Postgres) {
         // The server's trigger sets the id, the time, the login and the hash.
-        q.prepare(QStringLiteral("INSERT INTO access_log(logged_at, os_user, host, program, "
-                                 "action, details) VALUES (?, ?, ?, ?, ?, ?)"));
-        for (const QString &v : { at, user, host, program, action, details })
-            q.addBindValue(v);
-        return q.exec() || failed(q);
+        return SqlPart {
+            QStringLiteral("INSERT INTO access_log(logged_at, os_user, host, program, "
+                           "action, details) VALUES (?, ?, ?, ?, ?, ?)"),
+            { at, user, host, program, action, details }
+        }.run(q)
+            || failed(q);
     }
     // Within the caller's write: the last line is the one before this.
     if (!q.exec(QStringLiteral("SELECT id, line_hash FROM access_log ORDER BY id DESC LIMIT 1")))
@@ -204,14 +218,14 @@ bool AccessLog::insert(
         previous = q.value(1).toByteArray();
     }
     q.finish();
-    q.prepare(QStringLiteral("INSERT INTO access_log(id, logged_at, os_user, host, program, "
-                             "action, details, db_user, line_hash) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                             "?, ?)"));
-    q.addBindValue(id);
-    for (const QString &v : { at, user, host, program, action, details, QStringLiteral("") })
-        q.addBindValue(v);
-    q.addBindValue(chainHash(previous, id, at, user, host, program, action, details, QString()));
-    return q.exec() || failed(q);
+    return SqlPart {
+        QStringLiteral("INSERT INTO access_log(id, logged_at, os_user, host, program, "
+                       "action, details, db_user, line_hash) VALUES (?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?)"),
+        { id, at, user, host, program, action, details, QStringLiteral(""),
+            chainHash(previous, id, at, user, host, program, action, details, QString()) }
+    }.run(q)
+        || failed(q);
 }
 
 std::optional<AccessLog::Verification> AccessLog::verify(QSqlDatabase db, QSqlError *error)
@@ -254,39 +268,10 @@ std::optional<AccessLog::Verification> AccessLog::verify(QSqlDatabase db, QSqlEr
     return v;
 }
 
-bool CallArchive::logAccess(const AccessEntry &entry)
-{
-    QSqlError error;
-    if (AccessLog::insert(database(), *m_dialect, entry, &error))
-        return true;
-    return fail(error, phrase(ArchiveKey::FaseScritturaRegistro));
-}
-
-bool CallArchive::logAccess(AccessEntry::Action action, const AccessDetails &details)
-{
-    return logAccess(entryNow(action, details));
-}
-
-bool CallArchive::appendAccess(const AccessEntry &entry)
-{
-    m_error = {};
-    if (!isOpen())
-        return fail(ArchiveError::Kind::CannotOpen,
-            phrase(ArchiveKey::MessArchNonAperto).arg(m_displayName));
-    if (m_readOnly)
-        return fail(ArchiveError::Kind::ReadOnly,
-            phrase(ArchiveKey::MessRegistroSoloLettura).arg(m_displayName));
-    if (!begin())
-        return false;
-    if (!logAccess(entry))
-        return rollback(), false;
-    return commit();
-}
-
-std::optional<QList<AccessEntry>> CallArchive::accessLines(
+std::optional<QList<AccessEntry>> LogStore::read(
     const std::optional<QDateTime> &from, const std::optional<QDateTime> &to)
 {
-    m_error = {};
+    error() = {};
     QString sql = QStringLiteral("SELECT id, logged_at, os_user, host, program, action, details, "
                                  "db_user FROM access_log WHERE 1 = 1");
     QVariantList binds;
@@ -301,17 +286,12 @@ std::optional<QList<AccessEntry>> CallArchive::accessLines(
     sql += QStringLiteral(" ORDER BY id");
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    const auto run = [&](const QString &statement) {
-        q.prepare(statement);
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds.at(i));
-        return q.exec();
-    };
+    const auto run = [&](const QString &statement) { return SqlPart { statement, binds }.run(q); };
     // An archive of a version before logins were kept, read as it is, has
     // none to show.
     if (!run(sql)
         && !run(QString(sql).replace(QStringLiteral(", db_user FROM"), QStringLiteral(", '' FROM")))
-        && !exec(q, phrase(ArchiveKey::FaseLetturaRegistro)))
+        && !fail(q.lastError(), phrase(ArchiveKey::FaseLetturaRegistro)))
         return std::nullopt;
     QList<AccessEntry> lines;
     while (q.next()) {

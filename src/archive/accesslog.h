@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/accessdetails.h"
+#include "archive/archiveconnection.h"
 #include "archive/archiveerror.h"
 #include "lang/extratexts.h"
 
@@ -11,7 +12,6 @@
 #include <QString>
 #include <optional>
 
-class CallArchive;
 class QSqlError;
 struct ArchiveDialect;
 
@@ -66,7 +66,7 @@ struct AccessEntry {
 // Whether an action goes on without its line is the caller's choice; the rule
 // the programs follow: whatever shows or exports full numbers or calls does not
 // (the line first, then the action), and a change of the archive is logged in
-// its own transaction (CallArchive does that for the changes it makes); a
+// its own transaction (the stores do that for the changes they make); a
 // device action, already done, is logged after it and only warns when the line
 // cannot be written.
 namespace AccessLog {
@@ -87,14 +87,11 @@ void setProgram(const QString &program);
 
 // Adds a line now, from origin(). False (archive.lastError() says why) when
 // the archive is not open, is open for reading only, or refuses the line.
-bool append(CallArchive &archive, AccessEntry::Action action, const AccessDetails &details);
+bool append(ArchiveSession archive, AccessEntry::Action action, const AccessDetails &details);
 // Adds a line as given (its time and origin; id is ignored).
-bool append(CallArchive &archive, const AccessEntry &entry);
-// Opens the archive at location for one line (a device action of a program
-// that keeps no archive open); an error that is not isError() means written.
-// The error is told in the language of the texts.
-ArchiveError append(const QString &location, AccessEntry::Action action,
-    const AccessDetails &details, const ExtraTexts &texts = ExtraTexts());
+bool append(ArchiveSession archive, const AccessEntry &entry);
+// A line of now, from origin().
+AccessEntry entryNow(AccessEntry::Action action, const AccessDetails &details);
 
 // Adds a line on db inside the caller's write (on SQLite it holds the write
 // lock, so the line before is the last one): the one way lines are written.
@@ -120,7 +117,7 @@ std::optional<Verification> verify(QSqlDatabase db, QSqlError *error = nullptr);
 
 // The lines logged from `from` to `to` (both inclusive, either open), oldest
 // first; nothing on a database error.
-std::optional<QList<AccessEntry>> read(CallArchive &archive,
+std::optional<QList<AccessEntry>> read(ArchiveSession archive,
     const std::optional<QDateTime> &from = std::nullopt,
     const std::optional<QDateTime> &to = std::nullopt);
 

@@ -4,6 +4,7 @@
 
 #include "archive/archivekeys.h"
 #include "archive/callarchive.h"
+#include "archive/sqlpart.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -12,7 +13,7 @@
 namespace {
 
 struct Copier {
-    CallArchive &from;
+    ArchiveSession from;
     CallArchive &to;
     ArchiveCopy::Result result;
 
@@ -25,11 +26,11 @@ struct Copier {
     bool sourceFailed(const QSqlQuery &q)
     {
         ArchiveError e;
-        e.kind = from.dialect().classify(q.lastError());
+        e.kind = from.connection.dialect().classify(q.lastError());
         if (e.kind == ArchiveError::Kind::None)
             e.kind = ArchiveError::Kind::Failed;
         e.message = QStringLiteral("The call archive %1 could not be read (%2)")
-                        .arg(from.displayName(), q.lastError().text().trimmed());
+                        .arg(from.connection.displayName(), q.lastError().text().trimmed());
         return failed(e);
     }
 
@@ -43,7 +44,7 @@ struct Copier {
         batch.device = device;
         batch.year = year;
         batch.source = RegisterBatch::Source::DumpImport;
-        batch.sourceName = QStringLiteral("copy of %1").arg(from.displayName());
+        batch.sourceName = QStringLiteral("copy of %1").arg(from.connection.displayName());
         batch.records = records;
         const RegisterArchiveResult r = to.addRegister(batch);
         if (!r.complete)
@@ -59,13 +60,14 @@ struct Copier {
         // The year each series started with is the one given to its first download.
         QHash<qint64, int> yearOf;
         {
-            QSqlQuery q(from.database());
+            QSqlQuery q(from.connection.database());
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral(
-                "SELECT s.id, (SELECT d.year_given FROM downloads d WHERE d.series_id = s.id "
-                "ORDER BY d.id LIMIT 1) FROM series s WHERE s.device_id = ?"));
-            q.addBindValue(deviceId);
-            if (!q.exec())
+            if (!SqlPart {
+                    QStringLiteral("SELECT s.id, (SELECT d.year_given FROM downloads d WHERE "
+                                   "d.series_id = s.id ORDER BY d.id LIMIT 1) FROM series s "
+                                   "WHERE s.device_id = ?"),
+                    { deviceId } }
+                     .run(q))
                 return sourceFailed(q);
             while (q.next())
                 yearOf.insert(q.value(0).toLongLong(), q.value(1).toInt());
@@ -73,12 +75,12 @@ struct Copier {
         {
             // Every record of the device in one read, a series after the
             // other, each in archive order: no read of the archive per series.
-            QSqlQuery q(from.database());
+            QSqlQuery q(from.connection.database());
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral(
-                "SELECT series_id, raw FROM records WHERE device_id = ? ORDER BY series_id, id"));
-            q.addBindValue(deviceId);
-            if (!q.exec())
+            if (!SqlPart { QStringLiteral("SELECT series_id, raw FROM records WHERE device_id = ? "
+                                          "ORDER BY series_id, id"),
+                    { deviceId } }
+                     .run(q))
                 return sourceFailed(q);
             qint64 series = -1;
             QByteArray records;
@@ -100,25 +102,24 @@ struct Copier {
 
         QList<QPair<QString, QString>> sets; // stored at, content
         {
-            QSqlQuery q(from.database());
+            QSqlQuery q(from.connection.database());
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral(
-                "SELECT stored_at, content FROM rights_sets WHERE device_id = ? ORDER BY id"));
-            q.addBindValue(deviceId);
-            if (!q.exec())
+            if (!SqlPart { QStringLiteral("SELECT stored_at, content FROM rights_sets WHERE "
+                                          "device_id = ? ORDER BY id"),
+                    { deviceId } }
+                     .run(q))
                 return sourceFailed(q);
             while (q.next())
                 sets.append({ q.value(0).toString(), q.value(1).toString() });
         }
         for (const auto &[storedAt, content] : sets) {
             QSqlQuery q(to.database());
-            q.prepare(QStringLiteral("SELECT COUNT(*) FROM rights_sets r JOIN devices d ON d.id = "
-                                     "r.device_id WHERE d.name = ? AND r.stored_at = ? AND "
-                                     "r.content = ?"));
-            q.addBindValue(device);
-            q.addBindValue(storedAt);
-            q.addBindValue(content);
-            if (!q.exec() || !q.next()) {
+            if (!SqlPart { QStringLiteral("SELECT COUNT(*) FROM rights_sets r JOIN devices d ON "
+                                          "d.id = r.device_id WHERE d.name = ? AND r.stored_at = ? "
+                                          "AND r.content = ?"),
+                    { device, storedAt, content } }
+                     .run(q)
+                || !q.next()) {
                 ArchiveError e;
                 e.kind = ArchiveError::Kind::Failed;
                 e.message = QStringLiteral("The call archive %1 could not be read (%2)")
@@ -133,7 +134,7 @@ struct Copier {
         }
 
         // The names last: a rights set copied above brings its own.
-        const QStringList names = from.entryNames(device);
+        const QStringList names = RightsStore(from.connection, from.texts).entryNames(device);
         if (!names.isEmpty() && names != to.entryNames(device) && !to.setEntryNames(device, names))
             return failed(to.lastError());
         return true;
@@ -143,9 +144,9 @@ struct Copier {
     {
         // The source as it stood at the start, whatever is imported into it
         // meanwhile: a series read whole, its records all of one state.
-        const ReadSnapshot snapshot(from.database());
+        const ReadSnapshot snapshot(from.connection.database());
         QList<QPair<qint64, QString>> devices;
-        QSqlQuery q(from.database());
+        QSqlQuery q(from.connection.database());
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT id, name FROM devices ORDER BY id")))
             return sourceFailed(q);
@@ -162,7 +163,7 @@ struct Copier {
 
 } // namespace
 
-ArchiveCopy::Result ArchiveCopy::copy(CallArchive &from, CallArchive &to)
+ArchiveCopy::Result ArchiveCopy::copy(ArchiveSession from, CallArchive &to)
 {
     Copier c { from, to, {} };
     c.result.complete = c.run();

@@ -7,6 +7,7 @@
 class ExtraTexts;
 
 class CallArchive;
+struct ArchiveSession;
 
 // Copies one archive into another (a branch's SQLite file to the shared server,
 // or back): every series of records of every device, every rights set and the
@@ -27,5 +28,5 @@ struct ArchiveCopy {
 
     // Each series goes in as one transaction of the target; a failure stops the
     // copy and leaves in the target what was copied before it.
-    static Result copy(CallArchive &from, CallArchive &to);
+    static Result copy(ArchiveSession from, CallArchive &to);
 };

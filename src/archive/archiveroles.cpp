@@ -1,7 +1,6 @@
 #include "archive/archiveroles.h"
 
-#include "archive/callarchive.h"
-#include "archive/numbermask.h"
+#include "archive/archiveconnection.h"
 
 #include <QSqlQuery>
 
@@ -54,9 +53,8 @@ QStringList ArchiveRoles::statements(const QString &database)
     QStringList out;
     out << createRole(n.operatorRole) << createRole(n.viewer) << createRole(n.auditor);
 
-    // The view follows the policy as it is at each reading. A view reads with
+    // The masked view comes with the schema (ArchiveSchema). It reads with
     // its owner's rights, so the viewer needs none on records.
-    out << NumberMask::serverViewStatement();
 
     // From a clean slate, so a second run takes back what a role no longer has.
     for (const QString &role : { op, viewer, auditor })
@@ -93,8 +91,9 @@ QString ArchiveRoles::Rights::kind() const
     return {};
 }
 
-ArchiveRoles::Rights ArchiveRoles::rightsOf(CallArchive &archive)
+ArchiveRoles::Rights ArchiveRoles::rightsOf(ArchiveSession session)
 {
+    ArchiveConnection &archive = session.connection;
     Rights r;
     if (archive.dialect().engine != ArchiveDialect::Engine::Postgres) {
         if (archive.isReadOnly())
@@ -105,12 +104,13 @@ ArchiveRoles::Rights ArchiveRoles::rightsOf(CallArchive &archive)
     // is one the login may not read.
     const auto may = [&archive](const char *table, const char *privilege) {
         QSqlQuery q(archive.database());
-        q.prepare(QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN FALSE ELSE "
-                                 "has_table_privilege(to_regclass(?), ?) END"));
-        q.addBindValue(QLatin1String(table));
-        q.addBindValue(QLatin1String(table));
-        q.addBindValue(QLatin1String(privilege));
-        return q.exec() && q.next() && q.value(0).toBool();
+        const QString name = QLatin1String(table);
+        return SqlPart {
+            QStringLiteral("SELECT CASE WHEN to_regclass(?) IS NULL THEN FALSE ELSE "
+                           "has_table_privilege(to_regclass(?), ?) END"),
+            { name, name, QString(QLatin1String(privilege)) }
+        }.run(q)
+            && q.next() && q.value(0).toBool();
     };
     r.fullNumbers = may("records", "SELECT");
     r.readCalls = r.fullNumbers || may("records_masked", "SELECT");

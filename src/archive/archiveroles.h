@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class CallArchive;
+struct ArchiveSession;
 
 // Who may do what with an archive on a PostgreSQL server, enforced by the
 // server itself through three group roles the archive's owner creates (vocardctl
@@ -56,6 +56,6 @@ struct Rights {
     // a login with less than an auditor's.
     QString kind() const;
 };
-Rights rightsOf(CallArchive &archive);
+Rights rightsOf(ArchiveSession archive);
 
 } // namespace ArchiveRoles

@@ -1,5 +1,11 @@
 #include "archive/archiveschema.h"
 
+#include "archive/callcategories.h"
+#include "archive/sqlpart.h"
+#include "lang/extratexts.h"
+
+#include <QSqlQuery>
+
 namespace {
 
 ArchiveIndex deviceIndex()
@@ -511,6 +517,152 @@ QStringList schema13(const ArchiveDialect &dialect)
     };
 }
 
+// Version 14: the view a server's viewers read the calls through (see
+// ArchiveRoles), kept with the rest of the schema: numbers lack the digits the
+// policy hides at each reading. SQLite has no logins, so no view.
+QStringList schema14(const ArchiveDialect &dialect)
+{
+    if (dialect.engine != ArchiveDialect::Engine::Postgres)
+        return {};
+    return { QStringLiteral(
+        "CREATE OR REPLACE VIEW records_masked AS SELECT id, series_id, download_id, device_id,"
+        " CAST(NULL AS BYTEA) AS raw, user_no,"
+        " CASE WHEN length(w) > h THEN substr(w, 1, length(w) - h) || repeat('x', h)"
+        " ELSE repeat('x', length(w)) END AS digits,"
+        " call_year, called_at, category, CAST(0 AS SMALLINT) AS hidden"
+        " FROM (SELECT r.*, r.digits || repeat('x', COALESCE(r.hidden, 0)) AS w,"
+        " GREATEST(COALESCE((SELECT MAX(p.mask_digits) FROM retention_policy p), 3),"
+        " COALESCE(r.hidden, 0)) AS h FROM records r) m") };
+}
+
+// A new archive counts its calls by the prefixes of the default categories
+// from its first import on: a viewer with those has its totals at once,
+// whatever its language, and never counts them again.
+bool fillArchive(QSqlDatabase &db, int version, bool fresh, QSqlError *error)
+{
+    if (version != 3 || !fresh)
+        return true;
+    const CallCategories defaults(CallCategories::defaultRules(ExtraTexts()), QString());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO call_prefixes(prefix) VALUES (?)"));
+    for (const CategoryRule &rule : defaults.rules()) {
+        q.bindValue(0, rule.prefix);
+        if (!q.exec()) {
+            *error = q.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- the pending file ------------------------------------------------------
+
+const char *const kEarlierOutbox
+    = "kept by an earlier version of Vocard, which did not note the archive it was meant for; "
+      "send it to its archive with vocardctl archive pending --retry";
+
+// Version 1 is the file as the first versions kept it: an archive of its own
+// (CallArchive made its tables), noted by no version. Version 2: batches that
+// carry the archive they are meant for.
+QList<QStringList> outboxVersions()
+{
+    return {
+        {},
+        { QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS pending_batches ("
+            " id INTEGER PRIMARY KEY AUTOINCREMENT," // never reused: an operator names them
+            " target TEXT NOT NULL, target_name TEXT NOT NULL, device TEXT NOT NULL,"
+            " year INTEGER NOT NULL, kind TEXT NOT NULL, source TEXT,"
+            " frames_skipped INTEGER NOT NULL, kept_at TEXT NOT NULL, why TEXT NOT NULL,"
+            " records BLOB NOT NULL, set_aside_at TEXT, reason TEXT)") },
+    };
+}
+
+bool failedWith(const QSqlQuery &q, QSqlError *error)
+{
+    *error = q.lastError();
+    return false;
+}
+
+// A file of version 1 holds an archive: each series becomes a batch. Where it
+// was meant for is not known, so it is set aside for the operator to send on;
+// the old archive's tables go, views first.
+bool fillOutbox(QSqlDatabase &db, int version, bool, QSqlError *error)
+{
+    if (version != 2)
+        return true;
+    {
+        QSqlQuery has(db);
+        if (!SqlPart {
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                { QStringLiteral("series") } }
+                 .run(has))
+            return failedWith(has, error);
+        if (!has.next())
+            return true;
+    }
+    struct Old {
+        qint64 series;
+        QString device;
+        int year;
+        QString keptAt;
+    };
+    QList<Old> old;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral(
+                "SELECT s.id, d.name, (SELECT x.year_given FROM downloads x WHERE "
+                "x.series_id = s.id ORDER BY x.id LIMIT 1), s.started_at FROM series s "
+                "JOIN devices d ON d.id = s.device_id ORDER BY s.id")))
+            return failedWith(q, error);
+        while (q.next())
+            old.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
+                q.value(3).toString() });
+    }
+    const QString why = QLatin1String(kEarlierOutbox);
+    for (const Old &o : old) {
+        QByteArray records;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!SqlPart { QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"),
+                { o.series } }
+                 .run(q))
+            return failedWith(q, error);
+        while (q.next())
+            records += q.value(0).toByteArray();
+        if (records.isEmpty())
+            continue;
+        QSqlQuery add(db);
+        const SqlPart insert { QStringLiteral(
+                                   "INSERT INTO pending_batches(target, target_name, device, year, "
+                                   "kind, source, frames_skipped, kept_at, why, records, "
+                                   "set_aside_at, reason) VALUES "
+                                   "('', '', ?, ?, 'download', ?, 0, ?, ?, ?, ?, ?)"),
+            { o.device, o.year, QString(), o.keptAt, why, records,
+                QDateTime::currentDateTimeUtc().toString(Qt::ISODate), why } };
+        if (!insert.run(add))
+            return failedWith(add, error);
+    }
+    QStringList drops;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral(
+                "SELECT type, name FROM sqlite_master WHERE type IN ('view', 'table') AND "
+                "name NOT IN ('pending_batches', 'sqlite_sequence') ORDER BY type DESC")))
+            return failedWith(q, error);
+        while (q.next())
+            drops << QStringLiteral("DROP %1 IF EXISTS \"%2\"")
+                         .arg(q.value(0).toString().toUpper(), q.value(1).toString());
+    }
+    for (const QString &drop : drops) {
+        QSqlQuery q(db);
+        if (!q.exec(drop))
+            return failedWith(q, error);
+    }
+    return true;
+}
+
 } // namespace
 
 QString ArchiveIndex::createStatement() const
@@ -536,7 +688,30 @@ QList<QStringList> ArchiveSchema::upgrades(const ArchiveDialect &dialect)
 {
     return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(), schema6(dialect),
         schema7(), schema8(dialect), schema9(dialect), schema10(dialect), schema11(dialect),
-        schema12(), schema13(dialect) };
+        schema12(), schema13(dialect), schema14(dialect) };
+}
+
+SchemaPlan ArchiveSchema::plan(const ArchiveDialect &dialect)
+{
+    SchemaPlan p;
+    p.keeper = SchemaPlan::Keeper::Table;
+    p.bootstrap = { QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)") };
+    p.lock = dialect.lockSchema;
+    p.versions = upgrades(dialect);
+    p.fill = fillArchive;
+    p.oldestReadable = oldestReadable;
+    return p;
+}
+
+SchemaPlan ArchiveSchema::outboxPlan()
+{
+    SchemaPlan p;
+    p.keeper = SchemaPlan::Keeper::UserVersion;
+    p.versions = outboxVersions();
+    p.fill = fillOutbox;
+    p.oldestReadable = int(p.versions.size());
+    return p;
 }
 
 int ArchiveSchema::version()

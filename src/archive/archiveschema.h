@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/archivedialect.h"
+#include "archive/schemaupgrader.h"
 
 #include <QList>
 #include <QString>
@@ -30,9 +31,14 @@ struct ArchiveIndex {
     QString dropBrokenStatement(const ArchiveDialect &dialect) const;
 };
 
-// Every table and index of every version of the archive, and the one list of
-// upgrades the program runs (see CallArchive::open).
+// Every table, index and view of every version of the archive, and of the
+// pending file beside a server's archive; SchemaUpgrader runs them.
 namespace ArchiveSchema {
+
+// The archive's versions, for SchemaUpgrader.
+SchemaPlan plan(const ArchiveDialect &dialect);
+// The pending file's (PendingArchive), a SQLite file of its own.
+SchemaPlan outboxPlan();
 
 // Statements that bring the schema from version i to version i + 1, for i =
 // 0, 1, ...; the size is the version this program writes.

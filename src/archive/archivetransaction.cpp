@@ -1,25 +1,9 @@
 #include "archive/archivetransaction.h"
 
 #include "archive/archivedialect.h"
+#include "archive/sqlpart.h"
 
 #include <QSqlQuery>
-
-namespace {
-
-// Statements without values run as they are: the server cannot prepare some
-// of them (COMMIT, locks taken by a function on PostgreSQL).
-bool run(QSqlQuery &q, const QString &sql, const QVariantList &binds)
-{
-    if (binds.isEmpty())
-        return q.exec(sql);
-    if (!q.prepare(sql))
-        return false;
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    return q.exec();
-}
-
-} // namespace
 
 ArchiveTransaction::ArchiveTransaction(QSqlDatabase db, Mode mode)
     : m_db(db)
@@ -62,7 +46,7 @@ bool ArchiveTransaction::exec(const QString &sql, const QVariantList &binds)
     if (!m_open)
         return false;
     QSqlQuery q(m_db);
-    if (!run(q, sql, binds)) {
+    if (!SqlPart { sql, binds }.run(q)) {
         fail(q.lastError());
         return false;
     }
@@ -76,7 +60,7 @@ std::optional<QVariantList> ArchiveTransaction::column(
         return std::nullopt;
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    const bool done = run(q, sql, binds);
+    const bool done = SqlPart { sql, binds }.run(q);
     QVariantList out;
     while (done && q.next())
         out << q.value(0);

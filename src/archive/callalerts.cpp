@@ -1,11 +1,11 @@
 #include "archive/callalerts.h"
+#include "archive/archivekeys.h"
 
 #include "archive/accesslog.h"
 #include "archive/alertkey.h"
 #include "archive/archivedialect.h"
-#include "archive/archivekeys.h"
 #include "archive/archivetransaction.h"
-#include "archive/callarchive.h"
+#include "archive/categorystore.h"
 #include "archive/packedcalltime.h"
 #include "archive/retention.h"
 #include "archive/sqlpart.h"
@@ -199,7 +199,7 @@ struct CallAlerts::Scope {
     }
 };
 
-CallAlerts::CallAlerts(CallArchive &archive)
+CallAlerts::CallAlerts(ArchiveSession archive)
     : m_archive(archive)
 {
 }
@@ -213,18 +213,19 @@ bool CallAlerts::fail(ArchiveError::Kind kind, const QString &text)
 
 bool CallAlerts::fail(const QSqlError &error, const QString &doing)
 {
-    const ArchiveError::Kind kind = m_archive.dialect().classify(error);
+    const ArchiveError::Kind kind = m_archive.connection.dialect().classify(error);
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
     return fail(kind == ArchiveError::Kind::None ? ArchiveError::Kind::Failed : kind,
-        m_archive.texts().text(ArchiveKey::MessArchFallito).arg(m_archive.displayName(), doing)
+        m_archive.texts.text(ArchiveKey::MessArchFallito)
+                .arg(m_archive.connection.displayName(), doing)
             + QStringLiteral(" (%1)").arg(detail));
 }
 
 QString CallAlerts::phrase(ExtraTexts::Key key) const
 {
-    return m_archive.texts().text(key);
+    return m_archive.texts.text(key);
 }
 
 QString CallAlerts::currentUser()
@@ -238,7 +239,8 @@ CallCategories CallAlerts::categories()
         return *m_categories;
     const ExtraTexts texts;
     const QString other = texts.text(ArchiveKey::NomeCatAltro);
-    const std::optional<CallArchive::CategoryTable> table = m_archive.categoryTable();
+    const std::optional<CategoryStore::CategoryTable> table
+        = CategoryStore(m_archive.connection, m_archive.texts).categoryTable();
     m_categories = table && table->kept
         ? CallCategories(table->rules, other)
         : CallCategories(CallCategories::defaultRules(texts), other);
@@ -248,22 +250,22 @@ CallCategories CallAlerts::categories()
 std::optional<QString> CallAlerts::rulesText()
 {
     m_error = {};
-    QSqlQuery q(m_archive.database());
-    q.prepare(QStringLiteral("SELECT content FROM alert_rules WHERE name = ?"));
-    q.addBindValue(kRulesName);
-    if (!q.exec())
+    QSqlQuery q(m_archive.connection.database());
+    if (!SqlPart {
+            QStringLiteral("SELECT content FROM alert_rules WHERE name = ?"), { kRulesName } }
+             .run(q))
         return fail(q.lastError(), phrase(ArchiveKey::FaseLetturaRegole)), std::nullopt;
-    return q.next() ? q.value(0).toString() : AlertRules::defaultText(m_archive.texts());
+    return q.next() ? q.value(0).toString() : AlertRules::defaultText(m_archive.texts);
 }
 
 bool CallAlerts::setRulesText(const QString &text)
 {
     m_error = {};
-    const AlertRules::Parsed parsed = AlertRules::parse(text, m_archive.texts());
+    const AlertRules::Parsed parsed = AlertRules::parse(text, m_archive.texts);
     if (!parsed.errors.isEmpty())
         return fail(ArchiveError::Kind::Refused,
             phrase(ArchiveKey::MessRegoleNonValide).arg(parsed.errors.join(QStringLiteral("; "))));
-    ArchiveTransaction t(m_archive.database());
+    ArchiveTransaction t(m_archive.connection.database());
     // An empty text is no rule at all, stored as such (never NULL).
     QString normalised = text.isNull() ? QStringLiteral("") : text;
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -278,7 +280,7 @@ bool CallAlerts::setRulesText(const QString &text)
 std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId)
 {
     m_error = {};
-    QSqlQuery q(m_archive.database());
+    QSqlQuery q(m_archive.connection.database());
     q.prepare(QStringLiteral(
         "SELECT first_record_id, last_record_id FROM downloads WHERE id = ? AND calls_added > 0"));
     q.addBindValue(batchId);
@@ -303,7 +305,7 @@ std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId)
 std::optional<QList<qint64>> CallAlerts::raiseDue()
 {
     m_error = {};
-    QSqlQuery q(m_archive.database());
+    QSqlQuery q(m_archive.connection.database());
     if (!q.exec(QStringLiteral("SELECT id FROM downloads WHERE alerts_due = 1 ORDER BY id")))
         return fail(q.lastError(), phrase(ArchiveKey::FaseLetturaGruppo)), std::nullopt;
     QList<qint64> due;
@@ -335,7 +337,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         return std::nullopt;
     const QList<AlertRule> rules = AlertRules::parse(*text).rules;
     const CallCategories cats = categories();
-    QSqlDatabase db = m_archive.database();
+    QSqlDatabase db = m_archive.connection.database();
     const QString doing = phrase(ArchiveKey::FaseValutaAvvisi);
 
     ArchiveTransaction t(db);
@@ -370,7 +372,7 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             = !top->isEmpty() && (scope.lastId - scope.firstId + 1) * 2 > top->first().toLongLong();
     }
 
-    const bool bytes = m_archive.dialect().engine == ArchiveDialect::Engine::Sqlite;
+    const bool bytes = m_archive.connection.dialect().engine == ArchiveDialect::Engine::Sqlite;
     QStringList emergency;
     for (const AlertRule &rule : rules)
         if (rule.kind == AlertRule::Kind::Emergency)
@@ -417,9 +419,8 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         }
         if (id->first().toLongLong() >= AlertKey::RuleLimit) {
             fail(ArchiveError::Kind::Failed,
-                m_archive.texts()
-                    .text(ArchiveKey::MessArchFallito)
-                    .arg(m_archive.displayName(), doing));
+                m_archive.texts.text(ArchiveKey::MessArchFallito)
+                    .arg(m_archive.connection.displayName(), doing));
             return std::nullopt;
         }
         ruleIds.insert(text, id->first().toLongLong());
@@ -689,7 +690,7 @@ std::optional<QList<StoredAlert>> CallAlerts::alerts(const AlertFilter &filter)
 {
     m_error = {};
     QSqlError error;
-    std::optional<QList<StoredAlert>> out = read(m_archive.database(), filter, &error);
+    std::optional<QList<StoredAlert>> out = read(m_archive.connection.database(), filter, &error);
     if (!out)
         fail(error, phrase(ArchiveKey::FaseLetturaAvvisi));
     return out;
@@ -1036,7 +1037,7 @@ std::optional<qint64> CallAlerts::acknowledge(
     if (ids.isEmpty())
         return qint64(0);
     const QString doing = phrase(ArchiveKey::FaseConfermaAvvisi);
-    ArchiveTransaction t(m_archive.database());
+    ArchiveTransaction t(m_archive.connection.database());
     if (!t.ok())
         return fail(t.sqlError(), doing), std::nullopt;
     qint64 changed = 0;
@@ -1044,15 +1045,15 @@ std::optional<qint64> CallAlerts::acknowledge(
     constexpr int slice = 500;
     for (qsizetype i = 0; i < ids.size(); i += slice) {
         const QList<qint64> part = ids.mid(i, slice);
-        QSqlQuery q(m_archive.database());
-        q.prepare(QStringLiteral("UPDATE alerts SET acknowledged_by = ?, acknowledged_at = ? "
-                                 "WHERE acknowledged_at IS NULL AND id IN (%1)")
-                      .arg(placeholders(int(part.size()))));
-        q.addBindValue(by);
-        q.addBindValue(at.toUTC().toString(Qt::ISODate));
+        QSqlQuery q(m_archive.connection.database());
+        SqlPart update { QStringLiteral(
+                             "UPDATE alerts SET acknowledged_by = ?, acknowledged_at = ? "
+                             "WHERE acknowledged_at IS NULL AND id IN (%1)")
+                             .arg(placeholders(int(part.size()))),
+            { by, at.toUTC().toString(Qt::ISODate) } };
         for (qint64 id : part)
-            q.addBindValue(id);
-        if (!q.exec())
+            update.binds << id;
+        if (!update.run(q))
             return fail(q.lastError(), doing), std::nullopt;
         changed += std::max(0, q.numRowsAffected());
     }
@@ -1062,7 +1063,7 @@ std::optional<qint64> CallAlerts::acknowledge(
     return changed;
 }
 
-void noteAcknowledged(CallArchive &archive, const QList<qint64> &alertIds, const QString &by)
+void noteAcknowledged(ArchiveSession archive, const QList<qint64> &alertIds, const QString &by)
 {
     // The acknowledgement stands whether or not its line can be written.
     if (!AccessLog::append(archive, AccessEntry::Action::AlertsAcknowledged,
@@ -1070,5 +1071,5 @@ void noteAcknowledged(CallArchive &archive, const QList<qint64> &alertIds, const
                 .set(QLatin1String("alerts"), qint64(alertIds.size()))
                 .set(QLatin1String("by"), by)))
         qCWarning(lcArchive, "The acknowledgement was not noted in the access log: %s",
-            qUtf8Printable(archive.lastError().message));
+            qUtf8Printable(archive.connection.lastError().message));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/alertrules.h"
+#include "archive/archiveconnection.h"
 #include "archive/archiveerror.h"
 #include "archive/callcategories.h"
 #include "archive/numbermask.h"
@@ -12,7 +13,6 @@
 #include <QString>
 #include <optional>
 
-class CallArchive;
 class QSqlError;
 
 // One alert as the archive keeps it: a rule that one call set off.
@@ -90,7 +90,8 @@ struct AlertSummary {
 // evaluating the same calls again raises nothing new.
 class CallAlerts {
 public:
-    explicit CallAlerts(CallArchive &archive);
+    // The archive is any whose session converts (CallArchive does).
+    CallAlerts(ArchiveSession archive);
 
     // The rule text every PC of the archive applies: the archive's, or the
     // defaults while it was never given any. Nothing on a database error.
@@ -146,11 +147,11 @@ private:
     QString phrase(ExtraTexts::Key key) const;
     CallCategories categories();
 
-    CallArchive &m_archive;
+    ArchiveSession m_archive;
     std::optional<CallCategories> m_categories;
     ArchiveError m_error;
 };
 
 // Where the access log is to note that a person acknowledged alerts (and so
 // saw the calls behind them), in a write of its own.
-void noteAcknowledged(CallArchive &archive, const QList<qint64> &alertIds, const QString &by);
+void noteAcknowledged(ArchiveSession archive, const QList<qint64> &alertIds, const QString &by);

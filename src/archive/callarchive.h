@@ -4,10 +4,16 @@
 #include "archive/archivedcall.h"
 #include "archive/archivedialect.h"
 #include "archive/archiveerror.h"
-#include "archive/archivetransaction.h"
+#include "archive/archivestore.h"
+#include "archive/batchstore.h"
 #include "archive/callcategories.h"
+#include "archive/callreader.h"
+#include "archive/categorystore.h"
+#include "archive/devicestore.h"
 #include "archive/registerbatch.h"
 #include "archive/retention.h"
+#include "archive/retentionstore.h"
+#include "archive/rightsstore.h"
 #include "lang/extratexts.h"
 
 #include <QDateTime>
@@ -25,11 +31,17 @@ class RightsTables;
 
 // The call archive: every call the device ever sent, each once, every rights set
 // uploaded to it, in a database that no download can damage. One object holds
-// one connection; use it from the thread that opened it.
+// one connection (ArchiveConnection); use it from the thread that opened it.
+//
+// It opens the connection and brings the schema up to date (SchemaUpgrader),
+// imports registers with their series matching, and gives the rest to the
+// stores of each group of tables (BatchStore, RightsStore, CategoryStore,
+// RetentionStore, DeviceStore, CallReader); the parts beside them (CallAlerts,
+// AccessLog, ArchiveRoles) take its session.
 //
 // Writes are one transaction each: a batch is in the archive whole or not at
 // all, whatever happens to the program or the disk meanwhile.
-class CallArchive {
+class CallArchive : private ArchiveStore {
 public:
     struct Options {
         // How long a write waits for another program that is writing (ms).
@@ -85,12 +97,21 @@ public:
     bool isOpen() const;
 
     // Open for reading only: asked for, or the file could not be written.
-    bool isReadOnly() const { return m_readOnly; }
+    bool isReadOnly() const { return m_connection.isReadOnly(); }
 
     // The archive as messages name it (the file's full path).
-    QString displayName() const { return m_displayName; }
-    const ArchiveError &lastError() const { return m_error; }
-    const ArchiveDialect &dialect() const { return *m_dialect; }
+    QString displayName() const { return m_connection.displayName(); }
+    const ArchiveError &lastError() const { return m_connection.lastError(); }
+    const ArchiveDialect &dialect() const { return m_connection.dialect(); }
+    ArchiveConnection &connection() { return m_connection; }
+    // The connection and the texts, for the parts that take a session.
+    ArchiveSession session() { return { m_connection, m_options.texts }; }
+    operator ArchiveSession() { return session(); }
+    // Opens the archive at location for one line of the access log (a device
+    // action of a program that keeps no archive open); an error that is not
+    // isError() means written. The error is told in the language of the texts.
+    static ArchiveError logOnce(const QString &location, AccessEntry::Action action,
+        const AccessDetails &details, const ExtraTexts &texts = ExtraTexts());
     // The connection, for a view's query model; read through it, write through
     // the methods below.
     QSqlDatabase database() const;
@@ -106,17 +127,7 @@ public:
     // ---- batches ------------------------------------------------------------
     // Every download and import the archive took, as the operator may list and
     // take out again a mistaken one.
-    struct Batch {
-        qint64 id = 0;
-        QString device;
-        bool import = false; // an import of a dump (else a download)
-        QString source; // the dump file of an import
-        QDateTime archivedAt; // UTC
-        qint64 recordsReceived = 0;
-        qint64 recordsAdded = 0;
-        qint64 callsAdded = 0;
-        qint64 framesSkipped = 0; // a dump's frames refused (check byte, impossible user)
-    };
+    using Batch = ArchiveBatch;
     // Oldest first; nothing on a database error.
     std::optional<QList<Batch>> batches();
     std::optional<Batch> batch(qint64 id);
@@ -126,12 +137,7 @@ public:
     bool removeBatch(qint64 id);
 
     // ---- rights -------------------------------------------------------------
-    struct RightsSetRecord {
-        qint64 id = 0;
-        QString device;
-        QDateTime storedAt; // UTC
-        QString content; // the rights file text, lines ended by CR LF
-    };
+    using RightsSetRecord = RightsStore::RightsSetRecord;
     // Keeps an uploaded set (the text of its rights file) and its entry names.
     bool storeRightsSet(const QString &device, const QString &content,
         const QDateTime &at = QDateTime::currentDateTimeUtc());
@@ -148,16 +154,8 @@ public:
     bool noteClockSet(const QString &device, const QDateTime &at = QDateTime::currentDateTimeUtc());
     // What the archive knows of a device's last actions, for the list of
     // devices. Times are UTC and invalid where there was none.
-    struct DeviceActivity {
-        bool known = false; // the archive holds the device
-        QDateTime lastDownload; // of the register (imports of dumps are not downloads)
-        qint64 lastDownloadRecords = 0;
-        qint64 lastDownloadCalls = 0; // the calls it added
-        QDateTime lastUpload; // of rights
-        QDateTime lastClock;
-        qint64 recentCalls = 0; // calls made in the 30 days up to today
-    };
-    static constexpr int RecentDays = 30;
+    using DeviceActivity = DeviceStore::DeviceActivity;
+    static constexpr int RecentDays = DeviceStore::RecentDays;
     // Nothing on a database error; an archive of a version that did not yet
     // note clock settings gives no clock time.
     std::optional<DeviceActivity> deviceActivity(const QString &device, const QDate &today);
@@ -166,12 +164,7 @@ public:
     // The category rules every PC reads and the window edits, in the
     // operator's order; kept is false while the archive has never been given
     // any. Nothing on a database error (an archive of a version without them).
-    struct CategoryTable {
-        bool kept = false;
-        QList<CategoryRule> rules;
-        // By stored name; none in an archive of an earlier version read as it is.
-        CallCategories::Colours colours;
-    };
+    using CategoryTable = CategoryStore::CategoryTable;
     std::optional<CategoryTable> categoryTable();
     // Replaces the rules (the first for a prefix counts).
     bool setCategoryRules(const QList<CategoryRule> &rules);
@@ -188,13 +181,6 @@ public:
     bool importCategories(const QString &path);
     bool exportCategories(const QString &path);
 
-    // ---- the access log (see AccessLog) -----------------------------------------
-    // Adds a line in a write of its own; refused by an archive open for
-    // reading only.
-    bool appendAccess(const AccessEntry &entry);
-    // The lines logged within the period (UTC, both ends inclusive), oldest first.
-    std::optional<QList<AccessEntry>> accessLines(
-        const std::optional<QDateTime> &from, const std::optional<QDateTime> &to);
     // ---- retention ------------------------------------------------------------
     // The policies stored, the whole archive's first; none on a database error.
     std::optional<QList<RetentionPolicy>> retentionPolicies();
@@ -224,50 +210,28 @@ public:
     bool forEachCall(const std::function<bool(const ArchivedCall &)> &visit);
     // The call of a row read with the columns id, device name, user_no,
     // digits, call_year, called_at, raw.
-    static ArchivedCall callOf(const QSqlQuery &row);
+    static ArchivedCall callOf(const QSqlQuery &row) { return CallReader::callOf(row); }
 
 private:
-    QString phrase(ExtraTexts::Key key) const { return m_options.texts.text(key); }
-    bool fail(const QSqlError &error, const QString &doing);
-    bool fail(ArchiveError::Kind kind, const QString &text);
-    bool exec(QSqlQuery &q, const QString &doing);
-    bool run(const QString &sql, const QString &doing);
-    bool upgradeSchema();
-    bool begin();
-    void rollback();
-    bool commit();
-    std::optional<qint64> deviceId(const QString &device, bool create);
-    bool replaceEntryNames(qint64 device, const QStringList &names);
-    bool storeCategoryRules(const QList<CategoryRule> &rules);
-    // The colours the archive gave its categories, added to colours.
-    bool storedColours(CallCategories::Colours &colours);
-    std::optional<bool> categoriesKept();
+    BatchStore batchStore() { return { m_connection, m_options.texts }; }
+    RightsStore rightsStore() { return { m_connection, m_options.texts }; }
+    CategoryStore categoryStore() { return { m_connection, m_options.texts }; }
+    RetentionStore retentionStore() { return { m_connection, m_options.texts, today() }; }
+    DeviceStore deviceStore() { return { m_connection, m_options.texts }; }
+    CallReader callReader() { return { m_connection, m_options.texts }; }
     struct RegisterSteps;
     RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
-    bool lockDevice(qint64 device, int lockWaitMs);
-    bool removeBatchLocked(qint64 id);
-    // Adds a line within the write that is open (the change it tells of).
-    bool logAccess(const AccessEntry &entry);
-    bool logAccess(AccessEntry::Action action, const AccessDetails &details);
-    // Before anything is written: true (and lastError) when the archive
-    // cannot take the name, or the path of a dump.
-    bool refuse(const std::optional<QString> &why, const QString &what);
-    bool refuseDevice(const QString &device);
-    bool refuseSource(const QString &path);
     QDate today() const;
     // Retention as the options ask for it, after an opening or an import.
     void applyRetentionQuietly();
     void raiseDueAlertsQuietly();
-    // Where the access log takes note of a retention run that changed the
-    // archive, and of a change of policy (nothing yet).
 
     Options m_options;
+    ArchiveConnection m_connection;
+    // What the register import reads (the connection's, as it was opened).
+    ArchiveError &m_error;
     const ArchiveDialect *m_dialect;
-    QString m_connection;
     QString m_displayName;
-    ArchiveError m_error;
-    std::optional<ArchiveTransaction> m_write; // the write of ours that is open
-    bool m_readOnly = false; // this opening reads only
     std::optional<RetentionOutcome> m_lastRetention;
     QString m_lastRetentionError;
 };

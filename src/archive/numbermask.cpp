@@ -56,22 +56,6 @@ QString NumberMask::maskedSql(
             xs(engine, QStringLiteral("length(%1)").arg(written)));
 }
 
-QString NumberMask::serverViewStatement()
-{
-    const auto pg = ArchiveDialect::Engine::Postgres;
-    const QString hidden = QStringLiteral("COALESCE(r.hidden, 0)");
-    const QString depth
-        = QStringLiteral("COALESCE((SELECT MAX(p.mask_digits) FROM retention_policy p), %1)")
-              .arg(defaultDepth);
-    return QStringLiteral(
-        "CREATE OR REPLACE VIEW records_masked AS SELECT id, series_id, download_id, "
-        "device_id, CAST(NULL AS BYTEA) AS raw, user_no, %1 AS digits, call_year, called_at, "
-        "category, CAST(0 AS SMALLINT) AS hidden FROM (SELECT r.*, %2 AS w, %3 AS h FROM "
-        "records r) m")
-        .arg(maskedSql(pg, QStringLiteral("w"), QStringLiteral("h")),
-            writtenSql(pg, QStringLiteral("r.digits"), hidden), endingSql(pg, depth, hidden));
-}
-
 QString maskedNumber(const QString &digits, bool full, int depth, int hidden)
 {
     hidden = std::max(0, hidden);

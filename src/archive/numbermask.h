@@ -31,12 +31,6 @@ QString writtenSql(ArchiveDialect::Engine engine, const QString &digits, const Q
 QString endingSql(ArchiveDialect::Engine engine, const QString &depth, const QString &hidden);
 QString maskedSql(ArchiveDialect::Engine engine, const QString &written, const QString &ending);
 
-// The server's view of the calls for a login that may not see the whole
-// numbers (see ArchiveRoles): the columns of records, the raw record (which
-// holds the digits too) left out, each number masked by the deepest policy as
-// it is at each reading.
-QString serverViewStatement();
-
 } // namespace NumberMask
 
 // The rule in C++.

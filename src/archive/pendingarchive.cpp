@@ -1,8 +1,10 @@
 #include "archive/pendingarchive.h"
-
-#include "archive/archivetransaction.h"
-
 #include "archive/archivekeys.h"
+
+#include "archive/archiveschema.h"
+#include "archive/schemaupgrader.h"
+#include "archive/sqlpart.h"
+
 #include "lang/extratexts.h"
 
 #include <QAtomicInt>
@@ -19,15 +21,6 @@
 namespace {
 
 QAtomicInt connectionCounter;
-
-const char *const kEarlierVersion
-    = "kept by an earlier version of Vocard, which did not note the archive it was meant for; "
-      "send it to its archive with vocardctl archive pending --retry";
-
-// The format of the file: 2 batches that carry their archive. A file without
-// it holds a whole archive of the batches (the format before), which opening
-// turns into batches once.
-constexpr int kFormat = 2;
 
 QString isoNow()
 {
@@ -77,27 +70,21 @@ public:
     bool append(const PendingBatch &p)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral(
-            "INSERT INTO pending_batches(target, target_name, device, year, kind, source, "
-            "frames_skipped, kept_at, why, records, set_aside_at, reason) VALUES "
-            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         // "" and not NULL: a null QString binds as NULL.
         const auto text = [](const QString &t) { return t.isEmpty() ? QStringLiteral("") : t; };
-        q.addBindValue(text(p.target));
-        q.addBindValue(text(p.targetName));
-        q.addBindValue(p.batch.device);
-        q.addBindValue(p.batch.year);
-        q.addBindValue(p.batch.source == RegisterBatch::Source::Download
-                ? QStringLiteral("download")
-                : QStringLiteral("import"));
-        q.addBindValue(p.batch.sourceName);
-        q.addBindValue(p.batch.framesSkipped);
-        q.addBindValue(isoNow());
-        q.addBindValue(text(p.why));
-        q.addBindValue(p.batch.records);
-        q.addBindValue(p.setAside ? QVariant(isoNow()) : QVariant(QMetaType::fromType<QString>()));
-        q.addBindValue(p.setAside ? QVariant(p.reason) : QVariant(QMetaType::fromType<QString>()));
-        return q.exec() || failed(q.lastError());
+        return SqlPart {
+            QStringLiteral(
+                "INSERT INTO pending_batches(target, target_name, device, year, kind, source, "
+                "frames_skipped, kept_at, why, records, set_aside_at, reason) VALUES "
+                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            { text(p.target), text(p.targetName), p.batch.device, p.batch.year,
+                p.batch.source == RegisterBatch::Source::Download ? QStringLiteral("download")
+                                                                  : QStringLiteral("import"),
+                p.batch.sourceName, p.batch.framesSkipped, isoNow(), text(p.why), p.batch.records,
+                p.setAside ? QVariant(isoNow()) : QVariant(QMetaType::fromType<QString>()),
+                p.setAside ? QVariant(p.reason) : QVariant(QMetaType::fromType<QString>()) }
+        }.run(q)
+            || failed(q.lastError());
     }
 
     // The batches in id order; with records when withRecords, only those of
@@ -106,15 +93,15 @@ public:
     {
         QSqlQuery q(db());
         q.setForwardOnly(true);
-        q.prepare(
+        const SqlPart statement {
             QStringLiteral("SELECT id, target, target_name, device, year, kind, source, "
                            "frames_skipped, kept_at, why, set_aside_at, reason, length(records)%1"
                            " FROM pending_batches%2 ORDER BY id")
                 .arg(withRecords ? QStringLiteral(", records") : QString(),
-                    id > 0 ? QStringLiteral(" WHERE id = ?") : QString()));
-        if (id > 0)
-            q.addBindValue(id);
-        if (!q.exec())
+                    id > 0 ? QStringLiteral(" WHERE id = ?") : QString()),
+            id > 0 ? QVariantList { id } : QVariantList {}
+        };
+        if (!statement.run(q))
             return failed(q.lastError()), std::nullopt;
         QList<PendingBatch> out;
         while (q.next()) {
@@ -147,11 +134,12 @@ public:
     std::optional<qint64> nextWaiting(const QString &target, qint64 after)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("SELECT MIN(id) FROM pending_batches WHERE target = ? AND id > ? "
-                                 "AND set_aside_at IS NULL"));
-        q.addBindValue(target);
-        q.addBindValue(after);
-        if (!q.exec() || !q.next() || q.value(0).isNull())
+        if (!SqlPart {
+                QStringLiteral("SELECT MIN(id) FROM pending_batches WHERE target = ? AND id > ? "
+                               "AND set_aside_at IS NULL"),
+                { target, after } }
+                 .run(q)
+            || !q.next() || q.value(0).isNull())
             return std::nullopt;
         return q.value(0).toLongLong();
     }
@@ -159,24 +147,26 @@ public:
     bool waitingFor(const QString &target, const QString &device)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM pending_batches WHERE target = ? AND "
-                                 "device = ? AND set_aside_at IS NULL"));
-        q.addBindValue(target);
-        q.addBindValue(device);
         // Unreadable: take it that something waits, so nothing overtakes it.
-        return !q.exec() || !q.next() || q.value(0).toLongLong() > 0;
+        return !SqlPart {
+            QStringLiteral("SELECT COUNT(*) FROM pending_batches WHERE target = ? AND "
+                           "device = ? AND set_aside_at IS NULL"),
+            { target, device }
+        }.run(q)
+            || !q.next() || q.value(0).toLongLong() > 0;
     }
 
     // The batches set aside for the target (or for no known one) and the last reason.
     QPair<int, QString> setAsideFor(const QString &target)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral(
-            "SELECT id, reason FROM pending_batches WHERE (target = ? OR target = '') AND "
-            "set_aside_at IS NOT NULL ORDER BY id"));
-        q.addBindValue(target);
         QPair<int, QString> out { 0, QString() };
-        if (q.exec())
+        if (SqlPart {
+                QStringLiteral(
+                    "SELECT id, reason FROM pending_batches WHERE (target = ? OR target = '') AND "
+                    "set_aside_at IS NOT NULL ORDER BY id"),
+                { target } }
+                .run(q))
             while (q.next()) {
                 ++out.first;
                 out.second = q.value(1).toString();
@@ -187,9 +177,7 @@ public:
     bool remove(qint64 id)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("DELETE FROM pending_batches WHERE id = ?"));
-        q.addBindValue(id);
-        if (!q.exec())
+        if (!SqlPart { QStringLiteral("DELETE FROM pending_batches WHERE id = ?"), { id } }.run(q))
             return failed(q.lastError());
         return q.numRowsAffected() == 1;
     }
@@ -197,12 +185,11 @@ public:
     bool setAside(qint64 id, const QString &reason)
     {
         QSqlQuery q(db());
-        q.prepare(
-            QStringLiteral("UPDATE pending_batches SET set_aside_at = ?, reason = ? WHERE id = ?"));
-        q.addBindValue(isoNow());
-        q.addBindValue(reason);
-        q.addBindValue(id);
-        return q.exec() || failed(q.lastError());
+        return SqlPart {
+            QStringLiteral("UPDATE pending_batches SET set_aside_at = ?, reason = ? WHERE id = ?"),
+            { isoNow(), reason, id }
+        }.run(q)
+            || failed(q.lastError());
     }
 
     // Waiting again, for the target, under the device name (when given).
@@ -210,15 +197,15 @@ public:
         const QString &why)
     {
         QSqlQuery q(db());
-        q.prepare(QStringLiteral("UPDATE pending_batches SET target = ?, target_name = ?, "
-                                 "device = COALESCE(?, device), why = ?, set_aside_at = NULL, "
-                                 "reason = NULL WHERE id = ?"));
-        q.addBindValue(target);
-        q.addBindValue(targetName);
-        q.addBindValue(device.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : device);
-        q.addBindValue(why.isEmpty() ? QStringLiteral("") : why);
-        q.addBindValue(id);
-        return q.exec() || failed(q.lastError());
+        return SqlPart {
+            QStringLiteral("UPDATE pending_batches SET target = ?, target_name = ?, "
+                           "device = COALESCE(?, device), why = ?, set_aside_at = NULL, "
+                           "reason = NULL WHERE id = ?"),
+            { target, targetName,
+                device.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : device,
+                why.isEmpty() ? QStringLiteral("") : why, id }
+        }.run(q)
+            || failed(q.lastError());
     }
 
 private:
@@ -239,124 +226,17 @@ private:
         return q.exec(sql) || failed(q.lastError());
     }
 
-    std::optional<int> format()
-    {
-        QSqlQuery q(db());
-        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-            return failed(q.lastError()), std::nullopt;
-        return q.value(0).toInt();
-    }
-
-    bool hasTable(const QString &name)
-    {
-        QSqlQuery q(db());
-        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-        q.addBindValue(name);
-        return q.exec() && q.next();
-    }
-
     bool upgrade()
     {
-        const std::optional<int> found = format();
-        if (!found)
-            return false;
-        if (*found == kFormat)
+        const ArchiveError e = SchemaUpgrader::upgrade(db(), ArchiveSchema::outboxPlan(), false);
+        if (!e.isError())
             return true;
-        if (*found > kFormat) {
+        if (e.cause == ArchiveError::Cause::NewerVersion) {
             m_error = m_texts.text(ArchiveKey::MessPendFilePiuNuovo).arg(m_name);
             return false;
         }
-        // Several programs may open it at once: the first upgrades, the others
-        // find it done.
-        ArchiveTransaction t(db());
-        if (!t.ok())
-            return failed(t.sqlError());
-        const std::optional<int> again = format();
-        if (!again)
-            return false;
-        if (*again == kFormat)
-            return t.commit() || failed(t.sqlError());
-        if (!run(QStringLiteral(
-                "CREATE TABLE IF NOT EXISTS pending_batches ("
-                " id INTEGER PRIMARY KEY AUTOINCREMENT," // never reused: an operator names them
-                " target TEXT NOT NULL, target_name TEXT NOT NULL, device TEXT NOT NULL,"
-                " year INTEGER NOT NULL, kind TEXT NOT NULL, source TEXT,"
-                " frames_skipped INTEGER NOT NULL, kept_at TEXT NOT NULL, why TEXT NOT NULL,"
-                " records BLOB NOT NULL, set_aside_at TEXT, reason TEXT)")))
-            return false;
-        if (hasTable(QStringLiteral("series")) && !fromArchive())
-            return false;
-        if (!run(QStringLiteral("PRAGMA user_version = %1").arg(kFormat)))
-            return false;
-        return t.commit() || failed(t.sqlError());
-    }
-
-    // The file as earlier versions kept it: an archive of its own. Each series
-    // becomes a batch; where it was meant for is not known, so it is set aside
-    // for the operator to send on.
-    bool fromArchive()
-    {
-        struct Old {
-            qint64 series;
-            QString device;
-            int year;
-            QString keptAt;
-        };
-        QList<Old> old;
-        {
-            QSqlQuery q(db());
-            q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral(
-                    "SELECT s.id, d.name, (SELECT x.year_given FROM downloads x WHERE "
-                    "x.series_id = s.id ORDER BY x.id LIMIT 1), s.started_at FROM series s "
-                    "JOIN devices d ON d.id = s.device_id ORDER BY s.id")))
-                return failed(q.lastError());
-            while (q.next())
-                old.append({ q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
-                    q.value(3).toString() });
-        }
-        for (const Old &o : old) {
-            PendingBatch p;
-            p.batch.device = o.device;
-            p.batch.year = o.year;
-            QSqlQuery q(db());
-            q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT raw FROM records WHERE series_id = ? ORDER BY id"));
-            q.addBindValue(o.series);
-            if (!q.exec())
-                return failed(q.lastError());
-            while (q.next())
-                p.batch.records += q.value(0).toByteArray();
-            if (p.batch.records.isEmpty())
-                continue;
-            p.why = QLatin1String(kEarlierVersion);
-            p.setAside = true;
-            p.reason = QLatin1String(kEarlierVersion);
-            if (!append(p))
-                return false;
-            QSqlQuery kept(db());
-            kept.prepare(QStringLiteral("UPDATE pending_batches SET kept_at = ? WHERE id = "
-                                        "(SELECT MAX(id) FROM pending_batches)"));
-            kept.addBindValue(o.keptAt);
-            if (!kept.exec())
-                return failed(kept.lastError());
-        }
-        // The old archive's tables go, views first; the batches stay.
-        QStringList drops;
-        {
-            QSqlQuery q(db());
-            if (!q.exec(QStringLiteral(
-                    "SELECT type, name FROM sqlite_master WHERE type IN ('view', 'table') AND "
-                    "name NOT IN ('pending_batches', 'sqlite_sequence') ORDER BY type DESC")))
-                return failed(q.lastError());
-            while (q.next())
-                drops << QStringLiteral("DROP %1 IF EXISTS \"%2\"")
-                             .arg(q.value(0).toString().toUpper(), q.value(1).toString());
-        }
-        for (const QString &drop : drops)
-            if (!run(drop))
-                return false;
-        return true;
+        m_error = m_texts.text(ArchiveKey::MessPendFileInusabile).arg(m_name, e.detail);
+        return false;
     }
 
     int m_waitMs;

@@ -266,11 +266,9 @@ bool dropAlertsOf(QSqlDatabase db, ArchiveTransaction &t, const ArchiveDialect &
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("SELECT id, record_id FROM alerts WHERE id BETWEEN ? AND ?")))
-            return *why = q.lastError(), false;
-        q.addBindValue(AlertKey::firstOf(goneIds.front()));
-        q.addBindValue(AlertKey::lastOf(goneIds.back()));
-        if (!q.exec())
+        if (!SqlPart { QStringLiteral("SELECT id, record_id FROM alerts WHERE id BETWEEN ? AND ?"),
+                { AlertKey::firstOf(goneIds.front()), AlertKey::lastOf(goneIds.back()) } }
+                 .run(q))
             return *why = q.lastError(), false;
         while (q.next())
             if (std::binary_search(goneIds.begin(), goneIds.end(), q.value(1).toLongLong()))

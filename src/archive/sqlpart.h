@@ -2,7 +2,14 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
+
+// A NULL of the column's type, to bind.
+template<typename T> QVariant sqlNull()
+{
+    return QVariant(QMetaType::fromType<T>());
+}
 
 // "?, ?, ?" for n values.
 inline QString placeholders(int n)
@@ -23,8 +30,10 @@ inline QString valueRows(int rows, int perRow)
     return out;
 }
 
-// A piece of SQL and the values bound to its "?" placeholders, in order, so
-// pieces can be put together without a value ever becoming SQL text.
+// A statement, or a piece of one, and the values bound to its "?"
+// placeholders, in order, so pieces can be put together without a value ever
+// becoming SQL text. The one way the archive runs a statement it does not
+// run many times over (those keep their QSqlQuery prepared).
 struct SqlPart {
     QString sql;
     QVariantList binds;
@@ -50,5 +59,14 @@ struct SqlPart {
         for (int i = 0; i < binds.size(); ++i)
             q.bindValue(i, binds.at(i));
         return true;
+    }
+
+    // Runs it on q. One without values runs as it is: a server cannot
+    // prepare some statements (COMMIT, locks taken by a function).
+    bool run(QSqlQuery &q) const
+    {
+        if (binds.isEmpty())
+            return q.exec(sql);
+        return prepare(q) && q.exec();
     }
 };

@@ -39,7 +39,8 @@ CtlExit clearRegister(CtlSession &s)
 void logDeviceAction(CtlSession &s, AccessEntry::Action action, const AccessDetails &details)
 {
     s.paths().makeDataDir();
-    const ArchiveError error = AccessLog::append(s.archiveLocation(), action, details, s.texts());
+    const ArchiveError error
+        = CallArchive::logOnce(s.archiveLocation(), action, details, s.texts());
     if (error.isError())
         CtlConsole::error(CtlConsole::text(CtlKey::CtlAccessoNonAnnotato).arg(error.message));
 }

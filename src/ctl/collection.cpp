@@ -334,8 +334,8 @@ void Collection::onCleared(Group &group, OperationOutcome outcome, const QString
     auto error = std::make_shared<ArchiveError>();
     queueArchive(
         [=] {
-            *error
-                = AccessLog::append(location, AccessEntry::Action::RegisterClear, details, texts);
+            *error = CallArchive::logOnce(
+                location, AccessEntry::Action::RegisterClear, details, texts);
         },
         [this, &group, error, name = device.entry.name] {
             if (error->isError())

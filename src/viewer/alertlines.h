@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class CallArchive;
 class ExtraTexts;
 
 // How an alert reads for the operator: the window, the report, vocardctl and

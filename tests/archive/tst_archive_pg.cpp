@@ -295,6 +295,9 @@ private slots:
                        "'records_view_device'")
             && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
+        // The masked view comes with the schema, before any roles are made.
+        QVERIFY(q.exec("SELECT to_regclass('records_masked') IS NOT NULL") && q.next());
+        QVERIFY(q.value(0).toBool());
         QCOMPARE(archive.devices(), QStringList { "Kept" });
         const RegisterArchiveResult r = archive.addRegister(batchOf("Kept", calls(0, 5)));
         QVERIFY2(r.complete, qPrintable(r.summary()));

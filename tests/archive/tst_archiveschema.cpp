@@ -1,9 +1,11 @@
-// The statements of every released version of the archive stay as they were
-// (an archive upgraded today must get what one upgraded then got), and a new
-// archive gets the schema it always got.
+// The statements of every released version of the archive and of the pending
+// file stay as they were (a file upgraded today must get what one upgraded then
+// got), and a new archive gets the schema it always got.
 #include "archive/archivedialect.h"
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
+#include "archive/pendingarchive.h"
+#include "archive/schemaupgrader.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +17,12 @@ namespace {
 
 // The versions released so far. A new version adds its statements at the end
 // of the files and raises this; the lines above it never change.
-constexpr int kReleased = 13;
+constexpr int kReleased = 14;
+constexpr int kOutboxReleased = 2;
 
-QString frozenText(const ArchiveDialect &dialect)
+QString frozenText(const QList<QStringList> &upgrades)
 {
     QString out;
-    const QList<QStringList> upgrades = ArchiveSchema::upgrades(dialect);
     for (int v = 0; v < upgrades.size(); ++v) {
         out += QStringLiteral("-- version %1\n").arg(v + 1);
         for (const QString &statement : upgrades.at(v))
@@ -62,9 +64,101 @@ private slots:
     {
         QFETCH(bool, server);
         QCOMPARE(ArchiveSchema::version(), kReleased);
-        compareWithFile(frozenText(server ? ArchiveDialect::postgres() : ArchiveDialect::sqlite()),
+        compareWithFile(frozenText(ArchiveSchema::upgrades(
+                            server ? ArchiveDialect::postgres() : ArchiveDialect::sqlite())),
             server ? QStringLiteral("upgrades-postgres.sql")
                    : QStringLiteral("upgrades-sqlite.sql"));
+    }
+
+    void outboxVersionsUnchanged()
+    {
+        const SchemaPlan plan = ArchiveSchema::outboxPlan();
+        QCOMPARE(plan.version(), kOutboxReleased);
+        compareWithFile(frozenText(plan.versions), QStringLiteral("upgrades-outbox.sql"));
+    }
+
+    // Each version commits on its own: one that fails leaves the versions
+    // before it applied and noted, and the next opening goes on from there.
+    void upgradeStopsAtTheFailedVersion()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "upgrade");
+            db.setDatabaseName(dir.filePath("plan.db"));
+            QVERIFY(db.open());
+            SchemaPlan plan;
+            plan.bootstrap = { "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER)" };
+            plan.versions = { { "CREATE TABLE a (x INTEGER)" }, { "CREATE TABLE b (x INTEGER)" },
+                { "CREATE TABLE c (x INTEGER)", "CREATE TABLE a (x INTEGER)" } };
+            const ArchiveError e = SchemaUpgrader::upgrade(db, plan, false);
+            QCOMPARE(e.cause, ArchiveError::Cause::Upgrading);
+            QCOMPARE(e.version, 3);
+            QSqlQuery q(db);
+            QVERIFY(q.exec("SELECT MAX(version), COUNT(*) FROM schema_version") && q.next());
+            QCOMPARE(q.value(0).toInt(), 2);
+            QCOMPARE(q.value(1).toInt(), 1);
+            QVERIFY(db.tables().contains("b"));
+            QVERIFY(!db.tables().contains("c"));
+
+            plan.versions[2] = { "CREATE TABLE c (x INTEGER)" };
+            QVERIFY(!SchemaUpgrader::upgrade(db, plan, false).isError());
+            QVERIFY(q.exec("SELECT MAX(version), COUNT(*) FROM schema_version") && q.next());
+            QCOMPARE(q.value(0).toInt(), 3);
+            QCOMPARE(q.value(1).toInt(), 1);
+            // A reader takes a version it may read and refuses a newer one.
+            QVERIFY(!SchemaUpgrader::upgrade(db, plan, true).isError());
+            plan.versions.removeLast();
+            QCOMPARE(
+                SchemaUpgrader::upgrade(db, plan, false).cause, ArchiveError::Cause::NewerVersion);
+        }
+        QSqlDatabase::removeDatabase("upgrade");
+    }
+
+    // A pending file of the first versions is an archive of its own: each
+    // series becomes a batch set aside, and the archive's tables go.
+    void pendingFileOfTheFirstVersions()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("pending.sqlite");
+        {
+            CallArchive old;
+            QVERIFY(old.open(path));
+            RegisterBatch batch;
+            batch.device = "Sede 2";
+            batch.year = 2023;
+            for (int i = 0; i < 3; ++i)
+                batch.records += QByteArray(RegisterBatch::RecordSize, char(i + 1));
+            QVERIFY(old.addRegister(batch).complete);
+            QSqlQuery q(old.database());
+            QVERIFY(q.exec("PRAGMA user_version = 0"));
+        }
+        PendingArchive pending("postgresql://localhost/branches", path);
+        QString error;
+        const std::optional<QList<PendingBatch>> batches = pending.list(&error);
+        QVERIFY2(batches, qPrintable(error));
+        QCOMPARE(batches->size(), 1);
+        QCOMPARE(batches->first().batch.device, QStringLiteral("Sede 2"));
+        QCOMPARE(batches->first().batch.year, 2023);
+        QCOMPARE(batches->first().records, qint64(3));
+        QVERIFY(batches->first().setAside);
+        QVERIFY(batches->first().target.isEmpty());
+        QVERIFY(!batches->first().reason.isEmpty());
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pending");
+        {
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QStringList tables = db.tables();
+            tables.sort();
+            QCOMPARE(tables, QStringList({ "pending_batches", "sqlite_sequence" }));
+            QSqlQuery q(db);
+            QVERIFY(q.exec("PRAGMA user_version") && q.next());
+            QCOMPARE(q.value(0).toInt(), kOutboxReleased);
+            db.close();
+        }
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("pending");
     }
 
     void newArchiveSchema()

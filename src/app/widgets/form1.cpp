@@ -493,7 +493,7 @@ void Form1::logDeviceAction(AccessEntry::Action action, const AccessDetails &det
     const QString location = archiveLocation();
     const ExtraTexts texts = m_stringhe.extra();
     m_archiveWriter->write([=] {
-        const ArchiveError error = AccessLog::append(location, action, details, texts);
+        const ArchiveError error = CallArchive::logOnce(location, action, details, texts);
         return [this, error] {
             if (error.isError())
                 m_log.AggRegistro(

@@ -75,10 +75,11 @@ CtlExit copyArchive(CtlRun &run)
         CtlConsole::error(CtlConsole::text(CtlKey::CtlNonNumeriCompleti).arg(from.displayName()));
         return CtlExit::ArchiveFailed;
     }
-    const ArchiveError logged = AccessLog::append(fromLocation, AccessEntry::Action::ArchiveCopied,
-        AccessDetails(AccessDetails::Kind::ArchiveCopied)
-            .set(QLatin1String("to"), to.displayName()),
-        run.session.texts());
+    const ArchiveError logged
+        = CallArchive::logOnce(fromLocation, AccessEntry::Action::ArchiveCopied,
+            AccessDetails(AccessDetails::Kind::ArchiveCopied)
+                .set(QLatin1String("to"), to.displayName()),
+            run.session.texts());
     if (logged.isError()) {
         CtlConsole::error(CtlConsole::text(CtlKey::CtlEsportNonAnnotata).arg(logged.message));
         return CtlExit::ArchiveFailed;

@@ -120,7 +120,7 @@ CtlExit openForExport(CtlRun &run, CallArchive &archive, const CallFilter &filte
 bool logExport(CtlRun &run, AccessEntry::Action action, const AccessDetails &details, bool required)
 {
     const ArchiveError error
-        = AccessLog::append(run.session.archiveLocation(), action, details, run.session.texts());
+        = CallArchive::logOnce(run.session.archiveLocation(), action, details, run.session.texts());
     if (!error.isError())
         return true;
     CtlConsole::error(
