@@ -132,8 +132,12 @@ struct Copier {
         }
 
         // The names last: a rights set copied above brings its own.
-        const QStringList names = from.entryNames(device);
-        if (!names.isEmpty() && names != to.entryNames(device) && !to.setEntryNames(device, names))
+        // Each name with the day it holds from, as the source has it.
+        const std::optional<QList<EntryName>> names = from.entryNameHistory(device);
+        if (!names)
+            return failed(from.lastError());
+        if (!names->isEmpty() && names != to.entryNameHistory(device)
+            && !to.setEntryNameHistory(*names, device))
             return failed(to.lastError());
         return true;
     }

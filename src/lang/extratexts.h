@@ -711,7 +711,28 @@
     X(MessPortaNonElencata, "The port %1 of the device is not in the port list: choose the port.") \
     X(MessOrologioNonAnnotato,                                                                     \
         "The clock was set, but the call archive did not note it for the list of devices: %1")     \
-    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")
+    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")                        \
+    X(MessNomiNonTesto, "it is no UTF-8 text")                                                     \
+    X(MessNomiCampi, "it is not four fields: device, user, from, name")                            \
+    X(MessNomiIntestazione, "the first line is not the header device,user,from,name")              \
+    X(MessNomiUtente, "the user is no number from 0 to %1")                                        \
+    X(MessNomiData, "the day is neither empty (from the beginning) nor a date YYYY-MM-DD")         \
+    X(MessNomiNome, "the name is longer than %1 characters or holds control characters")           \
+    X(MessNomiDoppio, "the user already has a name from that day on that device")                  \
+    X(MessNomiDispositivo, "the archive holds no device %1")                                       \
+    X(CtlNomiRiga, "The names are unchanged: line %1 of %2: %3")                                   \
+    X(CtlNomiIlleggibili, "The names file %1 cannot be read: %2")                                  \
+    X(CtlNomiImpostati, "The names of %1 taken from %2: %3 names.")                                \
+    X(PulsNomi, "Names...")                                                                        \
+    X(TitoloNomi, "User names")                                                                    \
+    X(ColDalGiorno, "From")                                                                        \
+    X(DescrNomi,                                                                                   \
+        "Each user's names with the day each holds from (YYYY-MM-DD; empty: from the beginning). " \
+        "A call shows the name its user had on its day.")                                          \
+    X(PulsAggiungiNome, "Add")                                                                     \
+    X(PulsTogliNome, "Remove")                                                                     \
+    X(MessNomiNonSalvati, "The names could not be saved: %1")                                      \
+    X(MessNomiRigaDialogo, "Row %1: %2")
 
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \

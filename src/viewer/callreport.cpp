@@ -10,6 +10,7 @@
 
 #include <QLocale>
 #include <QSet>
+#include <tuple>
 
 namespace {
 
@@ -78,6 +79,25 @@ bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals)
 
 namespace {
 
+// The calls per device, user and name (by the day the name holds from): the
+// name and the count.
+QMap<std::tuple<QString, int, int>, QPair<QString, qint64>> perUserName(
+    const CallTotals &totals, const EntryNameBook &names)
+{
+    QMap<std::tuple<QString, int, int>, QPair<QString, qint64>> out;
+    for (const CallTotals::Cell &c : totals.cells) {
+        const EntryNameBook::Held held = names.held(c.device, c.user, qint64(c.day) * 10000);
+        QPair<QString, qint64> &line = out[std::make_tuple(c.device, c.user, held.from)];
+        line.first = held.name;
+        line.second += c.calls;
+    }
+    return out;
+}
+
+} // namespace
+
+namespace {
+
 std::optional<CallReportData> composeTotals(QSqlDatabase db, const CallViewQuery &query,
     const CallReportRequest &request, const ExtraTexts &texts, QString *error)
 {
@@ -114,17 +134,20 @@ std::optional<CallReportData> composeTotals(QSqlDatabase db, const CallViewQuery
     // A user is a number on one device; the device is named when there are several.
     r.perUser = { texts.text(K::TitoloPerUtente),
         { texts.text(K::ColUtente), texts.text(K::ColNome), calls }, {}, 2, { 1 } };
-    const QMap<QPair<QString, int>, qint64> perUser = totals->perDeviceUser();
+    // A user renamed in the period has a line for each name, in their order.
+    const QMap<std::tuple<QString, int, int>, QPair<QString, qint64>> perUser
+        = perUserName(*totals, names);
     QSet<QString> devices;
     for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it)
-        devices.insert(it.key().first);
+        devices.insert(std::get<0>(it.key()));
     for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it) {
-        const auto &[device, user] = it.key();
-        QString name = names.name(device, user);
+        const QString &device = std::get<0>(it.key());
+        const int user = std::get<1>(it.key());
+        QString name = it.value().first;
         if (devices.size() > 1)
             name += QStringLiteral(" (") + device + QLatin1Char(')');
-        r.perUser.rows.append({ QString::number(user), name, QString::number(it.value()) });
-        r.userBars.append({ QString::number(user) + QLatin1Char(' ') + name, it.value() });
+        r.perUser.rows.append({ QString::number(user), name, QString::number(it.value().second) });
+        r.userBars.append({ QString::number(user) + QLatin1Char(' ') + name, it.value().second });
     }
     r.perUser.rows.append({ total, QString(), count });
     // A report of some users names them under the period, as the table does.
@@ -133,8 +156,8 @@ std::optional<CallReportData> composeTotals(QSqlDatabase db, const CallViewQuery
         for (int user : f.users) {
             QString name = names.name(f.device, user);
             for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it)
-                if (it.key().second == user) {
-                    name = names.name(it.key().first, user);
+                if (std::get<1>(it.key()) == user) {
+                    name = names.name(std::get<0>(it.key()), user);
                     break;
                 }
             users << QString::number(user) + QLatin1Char(' ') + name;
@@ -230,7 +253,7 @@ void addAlerts(QSqlDatabase db, const CallReportRequest &request, const ExtraTex
         {}, -1, { 2, 3, 5 } };
     for (const StoredAlert &a : *listed)
         t.rows.append({ callTimeText(a.calledAt, noDate), QString::number(a.user),
-            names.name(a.device, a.user), alertRuleTitle(a, texts),
+            names.name(a.device, a.user, a.calledAt), alertRuleTitle(a, texts),
             maskedNumber(a.digits, f.fullNumbers, a.maskDigits, a.hidden), a.acknowledgedBy });
     if (!request.allAlerts && summary->total.open > listed->size())
         r.moreAlerts = texts.text(K::MessAltriAvvisi).arg(summary->total.open - listed->size());
@@ -270,7 +293,7 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
             [&](qint64 at, const QString &device, int user, const QString &digits, int hidden,
                 int category) {
                 t.rows.append(
-                    { callTimeText(at, noDate), QString::number(user), names.name(device, user),
+                    { callTimeText(at, noDate), QString::number(user), names.name(device, user, at),
                         maskedNumber(digits, f.fullNumbers, query.maskDigits(), hidden),
                         query.categoryOfRow(digits, hidden, category), device });
                 return true;

@@ -278,6 +278,8 @@ private slots:
             QVERIFY(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
             QVERIFY(q.exec("INSERT INTO schema_version VALUES (1)"));
             QVERIFY(q.exec("INSERT INTO devices(name) VALUES ('Kept')"));
+            QVERIFY(q.exec("INSERT INTO entry_names(device_id, entry_no, name) SELECT id, 3, "
+                           "'Anna Rossi' FROM devices"));
             db.close();
         }
         QSqlDatabase::removeDatabase("v1");
@@ -295,6 +297,11 @@ private slots:
             && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(archive.devices(), QStringList { "Kept" });
+        // Its names hold from the beginning; a rename from a day goes beside them.
+        QVERIFY(archive.setEntryNames("Kept", { "", "", "", "Luca Bianchi" }, QDate(2025, 9, 15)));
+        QCOMPARE(*archive.entryNameHistory(),
+            (QList<EntryName> {
+                { "Kept", 3, 0, "Anna Rossi" }, { "Kept", 3, 20250915, "Luca Bianchi" } }));
         const RegisterArchiveResult r = archive.addRegister(batchOf("Kept", calls(0, 5)));
         QVERIFY2(r.complete, qPrintable(r.summary()));
 
@@ -328,6 +335,12 @@ private slots:
             QVERIFY2(a.open(where[i]), qPrintable(a.lastError().message));
             QVERIFY(archiveCalls(a, "Office", officeCalls()));
             QVERIFY(a.setEntryNames("Office", { "Everyone", "Mario", "Anna" }));
+            // Renamed users: every sort by name takes the name of each call's day alike.
+            QVERIFY(a.setEntryNameHistory(
+                { { "Office", 0, 0, "Everyone" }, { "Office", 1, 0, "Mario" },
+                    { "Office", 2, 0, "Anna" }, { "Office", 2, 20260201, "Bea" },
+                    { "Office", 3, 20260115, "Carlo" } },
+                "Office"));
             QVERIFY(!ArchivePreparation::isPrepared(a.database(), a.dialect(), categories));
             QString error;
             QVERIFY2(

@@ -15,7 +15,7 @@ namespace {
 
 // The versions released so far. A new version adds its statements at the end
 // of the files and raises this; the lines above it never change.
-constexpr int kReleased = 13;
+constexpr int kReleased = 14;
 
 QString frozenText(const ArchiveDialect &dialect)
 {

@@ -76,3 +76,6 @@ INSERT INTO category_colours(name, colour) SELECT name, CASE (n - 1) % 14 WHEN 0
 -- version 13
 ALTER TABLE devices ADD COLUMN IF NOT EXISTS clock_set_at VARCHAR(32);
 UPDATE devices SET clock_set_at = (SELECT MAX(l.logged_at) FROM access_log l WHERE l.action = 'clock-set' AND substr(l.details, 1, length(devices.name) + 10) = 'device "' || devices.name || '" ');
+-- version 14
+ALTER TABLE entry_names ADD COLUMN IF NOT EXISTS from_day INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE entry_names DROP CONSTRAINT IF EXISTS entry_names_pkey, ADD PRIMARY KEY (device_id, entry_no, from_day);
