@@ -555,6 +555,7 @@ private slots:
             QVERIFY(branch.storeRightsSet(
                 "H", QStringLiteral("Uno\r\nDue\r\n"), QDateTime(QDate(2024, 1, 2), QTime(3, 4))));
             QVERIFY(branch.setEntryNames("H", { "Uno", "Due", "Tre" }));
+            QVERIFY(branch.setEntryNames("H", { "Uno", "Secondo", "Tre" }, QDate(2025, 6, 1)));
         }
         // The server already has the first download of H from an earlier copy.
         {
@@ -600,7 +601,12 @@ private slots:
         QCOMPARE(callsOf(back), callsOf(file));
         CallArchive result;
         QVERIFY(result.open(back));
-        QCOMPARE(result.entryNames("H"), QStringList({ "Uno", "Due", "Tre" }));
+        // Each name with its day, as the branch has them.
+        QCOMPARE(result.entryNames("H"), QStringList({ "Uno", "Secondo", "Tre" }));
+        CallArchive branch;
+        QVERIFY(branch.open(file));
+        QCOMPARE(*result.entryNameHistory(), *branch.entryNameHistory());
+        QCOMPARE(result.entryNameHistory()->size(), 4);
         QCOMPARE(result.lastRightsSet("H")->content, QStringLiteral("Uno\r\nDue\r\n"));
         QCOMPARE(
             result.lastRightsSet("H")->storedAt, QDateTime(QDate(2024, 1, 2), QTime(3, 4)).toUTC());

@@ -1365,7 +1365,6 @@ void ArchiveWindow::editNames()
         for (int c = 0; c < 4; ++c)
             table->setItem(r, c, new QTableWidgetItem(cells.at(c)));
         table->setCurrentCell(r, 1);
-        table->editItem(table->item(r, 1));
     });
     connect(remove, &QPushButton::clicked, table, [table] {
         QList<int> rows;
