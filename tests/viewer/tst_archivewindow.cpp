@@ -788,12 +788,13 @@ private slots:
             }
             auto *box = dialog->findChild<QDialogButtonBox *>();
             QPushButton *save = nullptr, *add = nullptr;
-            for (QAbstractButton *b : box->buttons()) {
+            for (QAbstractButton *b : box->buttons())
                 if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
                     save = qobject_cast<QPushButton *>(b);
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
                 if (b->text() == QLatin1String("Add"))
-                    add = qobject_cast<QPushButton *>(b);
-            }
+                    add = b;
+            QVERIFY(save && add);
             table->item(1, 2)->setText(QStringLiteral("2026-02-30"));
             save->click();
             QVERIFY(dialog->isVisible());

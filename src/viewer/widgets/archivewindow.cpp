@@ -1375,8 +1375,6 @@ void ArchiveWindow::editNames()
             table->removeRow(r);
     });
     auto *box = new QDialogButtonBox(&dialog);
-    box->addButton(add, QDialogButtonBox::ActionRole);
-    box->addButton(remove, QDialogButtonBox::ActionRole);
     box->addButton(m_texts.text(K::PulsSalva), QDialogButtonBox::AcceptRole);
     box->addButton(m_texts.text(K::PulsChiudi), QDialogButtonBox::RejectRole);
     connect(box, &QDialogButtonBox::accepted, &dialog, [&] {
@@ -1404,9 +1402,14 @@ void ArchiveWindow::editNames()
         dialog.accept();
     });
     connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addWidget(add);
+    row->addWidget(remove);
+    row->addStretch(1);
+    row->addWidget(box);
     layout->addWidget(help);
     layout->addWidget(table, 1);
-    layout->addWidget(box);
+    layout->addLayout(row);
     dialog.resize(620, 420);
     if (dialog.exec() == QDialog::Accepted)
         archiveChanged();
