@@ -4,6 +4,7 @@
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/dumpfile.h"
+#include "archive/entrynames.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
@@ -651,6 +652,46 @@ private slots:
         QCOMPARE(*writer.entryNameHistory(), before);
         QVERIFY(writer.setEntryNames("A", { "", "Luca Bianchi" }, QDate(2025, 9, 15)));
         QCOMPARE(writer.entryNameHistory()->constLast(), N({ "A", 1, 20250915, "Luca Bianchi" }));
+    }
+
+    // The names file: quoted fields (a comma, a quote, a line end inside),
+    // a byte-order mark, CR LF or LF, empty lines; a wrong record is named by
+    // the line it starts on.
+    void namesFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("badLine"); // 0: read
+        QTest::addColumn<QString>("lastName");
+        const QByteArray head = "device,user,from,name\r\n";
+        QTest::newRow("quoted") << head + "A,1,,\"Rossi, \"\"Anna\"\"\"\r\n"
+                                << 0 << "Rossi, \"Anna\"";
+        QTest::newRow("mark, LF, blank lines")
+            << QByteArray("\xEF\xBB\xBF") + "Device,User,From,Name\n\nA,2,2025-09-15,B\n\n"
+            << 0 << "B";
+        QTest::newRow("formula kept as text") << head + "A,1,,'=1+1\r\n" << 0 << "=1+1";
+        QTest::newRow("after a line end in quotes") << head + "A,\"1\n\",,B\r\nA,x,,C\r\n"
+                                                    << 4 << "";
+        QTest::newRow("quote left open") << head + "A,1,,\"open\r\n" << 2 << "";
+        QTest::newRow("three fields") << head + "A,1,\r\n" << 2 << "";
+        QTest::newRow("no header") << QByteArray("A,1,,B\r\n") << 1 << "";
+        QTest::newRow("not UTF-8") << head + "A,1,,\xE8\r\n" << 1 << "";
+        QTest::newRow("no device") << head + " ,1,,B\r\n" << 2 << "";
+    }
+    void namesFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, badLine);
+        QFETCH(QString, lastName);
+        EntryNames::ReadError error;
+        const std::optional<QList<EntryName>> names = EntryNames::read(bytes, ExtraTexts(), &error);
+        if (badLine > 0) {
+            QVERIFY(!names);
+            QCOMPARE(error.line, badLine);
+            return;
+        }
+        QVERIFY2(names, qPrintable(error.why));
+        QCOMPARE(names->constLast().name, lastName);
+        QCOMPARE(*EntryNames::read(EntryNames::write(*names), ExtraTexts(), &error), *names);
     }
 
     // The window's log and messages say what was archived in its language.
