@@ -10,6 +10,7 @@
 
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -79,18 +80,26 @@ bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals)
 
 namespace {
 
-// The calls per device, user and name (by the day the name holds from): the
-// name and the count.
+// The calls per device, user and name, in the order of the days the names
+// first held from: the name and the count. A name held twice (a user renamed
+// and back) is one line.
 QMap<std::tuple<QString, int, int>, QPair<QString, qint64>> perUserName(
     const CallTotals &totals, const EntryNameBook &names)
 {
-    QMap<std::tuple<QString, int, int>, QPair<QString, qint64>> out;
+    QMap<std::tuple<QString, int, QString>, QPair<int, qint64>> byName;
     for (const CallTotals::Cell &c : totals.cells) {
         const EntryNameBook::Held held = names.held(c.device, c.user, qint64(c.day) * 10000);
-        QPair<QString, qint64> &line = out[std::make_tuple(c.device, c.user, held.from)];
-        line.first = held.name;
-        line.second += c.calls;
+        const auto key = std::make_tuple(c.device, c.user, held.name);
+        auto it = byName.find(key);
+        if (it == byName.end())
+            it = byName.insert(key, { held.from, 0 });
+        it->first = std::min(it->first, held.from);
+        it->second += c.calls;
     }
+    QMap<std::tuple<QString, int, int>, QPair<QString, qint64>> out;
+    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+        out.insert(std::make_tuple(std::get<0>(it.key()), std::get<1>(it.key()), it->first),
+            { std::get<2>(it.key()), it->second });
     return out;
 }
 

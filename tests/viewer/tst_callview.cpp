@@ -485,8 +485,9 @@ private slots:
     }
 
     // A renamed user shows the name of each call's day: the old one before
-    // the change, the new one from its day on, in the table (in time order and
-    // sorted by name), the CSV, the report's calls and its totals per user.
+    // the change, the new one from its day on (and the old one again when he
+    // is renamed back), in the table (in time order and sorted by name), the
+    // CSV, the report's calls and its totals per user (one line a name).
     void renamedUser()
     {
         QTemporaryDir dir;
@@ -496,14 +497,15 @@ private slots:
             { { 3, "2025-09-14 23:59", "0612345" }, { 3, "2025-09-15 00:00", "0612347" },
                 { 1, "2025-09-15 08:00", "0612346" }, { 3, "2025-09-16 10:00", "0612348" } }));
         QVERIFY(archive.setEntryNameHistory({ { "Office", 1, 0, "Zeno" },
-            { "Office", 3, 20240301, "Anna Rossi" }, { "Office", 3, 20250915, "Luca Bianchi" } }));
+            { "Office", 3, 20240301, "Anna Rossi" }, { "Office", 3, 20250915, "Luca Bianchi" },
+            { "Office", 3, 20250916, "Anna Rossi" } }));
         EntryNameBook names;
         names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
         loadEntryNames(archive.database(), names);
         QCOMPARE(names.name(QStringLiteral("Office"), 3, 202402291200), QStringLiteral("User 3"));
-        QCOMPARE(names.name(QStringLiteral("Office"), 3), QStringLiteral("Luca Bianchi"));
+        QCOMPARE(names.name(QStringLiteral("Office"), 3), QStringLiteral("Anna Rossi"));
         const CallViewQuery query(m_categories, names);
-        const QStringList inTime { "Anna Rossi", "Luca Bianchi", "Zeno", "Luca Bianchi" };
+        const QStringList inTime { "Anna Rossi", "Luca Bianchi", "Zeno", "Anna Rossi" };
 
         CallRowsModel model(query);
         QVERIFY(model.reload(archive.database()));
@@ -512,8 +514,8 @@ private slots:
             model.sort(
                 int(CallColumn::Name), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
             QVERIFY(model.reload(archive.database()));
-            QStringList sorted { "Anna Rossi", "Luca Bianchi", "Luca Bianchi", "Zeno" };
-            QStringList times { "202509142359", "202509150000", "202509161000", "202509150800" };
+            QStringList sorted { "Anna Rossi", "Anna Rossi", "Luca Bianchi", "Zeno" };
+            QStringList times { "202509142359", "202509161000", "202509150000", "202509150800" };
             if (descending) {
                 std::reverse(sorted.begin(), sorted.end());
                 std::reverse(times.begin(), times.end());
@@ -550,8 +552,8 @@ private slots:
             reportNames << row.at(2);
         QCOMPARE(reportNames, inTime);
         QCOMPARE(report->perUser.rows,
-            (QList<QStringList> { { "1", "Zeno", "1" }, { "3", "Anna Rossi", "1" },
-                { "3", "Luca Bianchi", "2" }, { "Total", "", "4" } }));
+            (QList<QStringList> { { "1", "Zeno", "1" }, { "3", "Anna Rossi", "2" },
+                { "3", "Luca Bianchi", "1" }, { "Total", "", "4" } }));
     }
 
     void totalsPerCategory()
