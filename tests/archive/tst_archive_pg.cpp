@@ -387,6 +387,34 @@ private slots:
                         shown);
                     QVERIFY(server.keyed());
                 }
+        // The name of a call in SQL (the one sort of every call by name) is
+        // the same on the server, and the order the view reads in parts.
+        for (bool descending : { false, true }) {
+            QStringList sorted[2];
+            for (int i = 0; i < 2; ++i) {
+                const CallViewQuery query(categories, names[i]);
+                query.followArchive(archives[i].database());
+                QSqlQuery q(archives[i].database());
+                QVERIFY(query.rows({}, CallColumn::Name, descending).prepare(q));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+                while (q.next())
+                    sorted[i] << q.value(0).toString() + q.value(1).toString()
+                            + q.value(2).toString();
+            }
+            QCOMPARE(sorted[1], sorted[0]);
+            const CallViewQuery server(categories, names[1]);
+            CallRowsModel model(server);
+            model.sort(
+                int(CallColumn::Name), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            QVERIFY(model.reload(archives[1].database()));
+            while (model.canFetchMore())
+                model.fetchMore();
+            QStringList parts;
+            for (int r = 0; r < model.rowCount(); ++r)
+                parts << QString::number(model.row(r).calledAt) + model.deviceName(model.row(r))
+                        + QString::number(model.row(r).user);
+            QCOMPARE(parts, sorted[1]);
+        }
 
         // Rows read as the view scrolls, with the totals read between: each
         // call once, in order, none lost to the other statements.
