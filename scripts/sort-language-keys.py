@@ -15,7 +15,7 @@ TABLES = ["lang", "rights", "device", "register", "archive", "viewer", "settings
 declared = []
 for t in TABLES:
     header = root / "src" / (t + "keys.h" if "/" in t else f"{t}/{t}keys.h")
-    declared += re.findall(r"^\s+X\((\w+),", header.read_text(), re.M)
+    declared += re.findall(r"\bX\((\w+),", header.read_text())
 english = (root / "src/lang/Languages/English.lan").read_bytes().split(b"\r\n")[71:]
 known = [line.split(b"=", 1)[0].decode("cp1252") for line in english]
 keys = [k for k in known if k in declared] + [k for k in declared if k not in known]

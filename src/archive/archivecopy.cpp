@@ -134,8 +134,13 @@ struct Copier {
         }
 
         // The names last: a rights set copied above brings its own.
-        const QStringList names = RightsStore(from.connection, from.texts).entryNames(device);
-        if (!names.isEmpty() && names != to.entryNames(device) && !to.setEntryNames(device, names))
+        // Each name with the day it holds from, as the source has it.
+        RightsStore source(from.connection, from.texts);
+        const std::optional<QList<EntryName>> names = source.entryNameHistory(device);
+        if (!names)
+            return failed(source.lastError());
+        if (!names->isEmpty() && names != to.entryNameHistory(device)
+            && !to.setEntryNameHistory(*names, device))
             return failed(to.lastError());
         return true;
     }

@@ -228,6 +228,14 @@
         "Quotas: calls a calendar month per user (or user=all: every user of a device "            \
         "together) in a category or to prefixes, a warning at 80 % and an alert at 100 %. For "    \
         "example, 10 mobile calls a month for user 5:")                                            \
-    X(FaseScritturaOrologio, "noting the clock setting")
+    X(FaseScritturaOrologio, "noting the clock setting")                                           \
+    X(MessNomiNonTesto, "it is no UTF-8 text")                                                     \
+    X(MessNomiCampi, "it is not four fields: device, user, from, name")                            \
+    X(MessNomiIntestazione, "the first line is not the header device,user,from,name")              \
+    X(MessNomiUtente, "the user is no number from 0 to %1")                                        \
+    X(MessNomiData, "the day is neither empty (from the beginning) nor a date YYYY-MM-DD")         \
+    X(MessNomiNome, "the name is longer than %1 characters or holds control characters")           \
+    X(MessNomiDoppio, "the user already has a name from that day on that device")                  \
+    X(MessNomiDispositivo, "the archive holds no device %1")
 
 VOCARD_TEXT_TABLE(ArchiveKey, VOCARD_ARCHIVE_KEYS)

@@ -663,6 +663,32 @@ bool fillOutbox(QSqlDatabase &db, int version, bool, QSqlError *error)
     return true;
 }
 
+// Version 15: a user's name holds from a day (from_day YYYYMMDD, device
+// local time as the calls' times; 0 from the beginning, as every name kept
+// before). SQLite cannot change a primary key: its table is made anew.
+QStringList schema15(const ArchiveDialect &dialect)
+{
+    if (dialect.engine == ArchiveDialect::Engine::Postgres)
+        return {
+            dialect.addColumn.arg(QStringLiteral("entry_names"),
+                QStringLiteral("from_day INTEGER NOT NULL DEFAULT 0")),
+            QStringLiteral("ALTER TABLE entry_names DROP CONSTRAINT IF EXISTS entry_names_pkey, "
+                           "ADD PRIMARY KEY (device_id, entry_no, from_day)"),
+        };
+    return {
+        QStringLiteral("ALTER TABLE entry_names RENAME TO entry_names_14"),
+        QStringLiteral("CREATE TABLE entry_names ("
+                       " device_id INTEGER NOT NULL REFERENCES devices(id),"
+                       " entry_no INTEGER NOT NULL,"
+                       " from_day INTEGER NOT NULL DEFAULT 0,"
+                       " name VARCHAR(1000) NOT NULL,"
+                       " PRIMARY KEY (device_id, entry_no, from_day))"),
+        QStringLiteral("INSERT INTO entry_names(device_id, entry_no, from_day, name) SELECT "
+                       "device_id, entry_no, 0, name FROM entry_names_14"),
+        QStringLiteral("DROP TABLE entry_names_14"),
+    };
+}
+
 } // namespace
 
 QString ArchiveIndex::createStatement() const
@@ -688,7 +714,7 @@ QList<QStringList> ArchiveSchema::upgrades(const ArchiveDialect &dialect)
 {
     return { schema1(dialect), schema2(), schema3(), schema4(dialect), schema5(), schema6(dialect),
         schema7(), schema8(dialect), schema9(dialect), schema10(dialect), schema11(dialect),
-        schema12(), schema13(dialect), schema14(dialect) };
+        schema12(), schema13(dialect), schema14(dialect), schema15(dialect) };
 }
 
 SchemaPlan ArchiveSchema::plan(const ArchiveDialect &dialect)

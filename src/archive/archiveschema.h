@@ -48,6 +48,8 @@ int version();
 // indexes and what the viewer keeps to be fast, which a reader does without.
 // A reader must not upgrade, so it takes such an archive unchanged.
 inline constexpr int oldestReadable = 1;
+// The version from which a user's names hold from a day (entry_names.from_day).
+inline constexpr int datedNamesVersion = 15;
 
 // The indexes the viewer's sorts and filters read, made after an upgrade by
 // the viewer's preparation (they take long on a large archive).

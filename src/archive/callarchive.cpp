@@ -5,6 +5,7 @@
 #include "archive/callalerts.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "archive/entrynames.h"
 #include "archive/packedcalltime.h"
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"

@@ -10,6 +10,7 @@
 #include "archive/callreader.h"
 #include "archive/categorystore.h"
 #include "archive/devicestore.h"
+#include "archive/entrynames.h"
 #include "archive/registerbatch.h"
 #include "archive/retention.h"
 #include "archive/retentionstore.h"
@@ -144,10 +145,19 @@ public:
     bool storeRightsSet(const QString &device, const RightsTables &tables,
         const QDateTime &at = QDateTime::currentDateTimeUtc());
     std::optional<RightsSetRecord> lastRightsSet(const QString &device);
-    // The entry names of the set last uploaded or loaded for a device (entry 0
-    // first), for showing names beside user numbers.
-    bool setEntryNames(const QString &device, const QStringList &names);
+    // The entry names of a set uploaded or loaded for a device (entry 0
+    // first), as of a day: a name that differs from the one the entry holds
+    // holds from that day, the first an entry is given from the beginning.
+    bool setEntryNames(
+        const QString &device, const QStringList &names, const QDate &day = QDate::currentDate());
+    // The name each entry holds now (entry 0 first).
     QStringList entryNames(const QString &device);
+    // Every name of a device (all devices: empty) with its day, in the order
+    // of device, entry and day.
+    std::optional<QList<EntryName>> entryNameHistory(const QString &device = {});
+    // In place of the names of the device (of every device: empty); a name of
+    // a device the archive does not hold is refused, changing nothing.
+    bool setEntryNameHistory(const QList<EntryName> &names, const QString &device = {});
 
     // ---- devices ----------------------------------------------------------------
     // Notes that the device's clock was set (the device taken in if new).

@@ -138,9 +138,19 @@ std::optional<CallArchive::RightsSetRecord> CallArchive::lastRightsSet(const QSt
     return rightsStore().lastRightsSet(device);
 }
 
-bool CallArchive::setEntryNames(const QString &device, const QStringList &names)
+bool CallArchive::setEntryNames(const QString &device, const QStringList &names, const QDate &day)
 {
-    return rightsStore().setEntryNames(device, names);
+    return rightsStore().setEntryNames(device, names, day);
+}
+
+std::optional<QList<EntryName>> CallArchive::entryNameHistory(const QString &device)
+{
+    return rightsStore().entryNameHistory(device);
+}
+
+bool CallArchive::setEntryNameHistory(const QList<EntryName> &names, const QString &device)
+{
+    return rightsStore().setEntryNameHistory(names, device);
 }
 
 QStringList CallArchive::entryNames(const QString &device)

@@ -203,6 +203,9 @@
     X(CtlRaccoltaNonFinita, "vocardctl: not finished: %1.")                                        \
     X(CtlRaccoltaFermata, "vocardctl: the collection was stopped.")                                \
     X(ColNuoveInArchivio, "New in archive")                                                        \
-    X(ColEsito, "Result")
+    X(ColEsito, "Result")                                                                          \
+    X(CtlNomiRiga, "The names are unchanged: line %1 of %2: %3")                                   \
+    X(CtlNomiIlleggibili, "The names file %1 cannot be read: %2")                                  \
+    X(CtlNomiImpostati, "The names of %1 taken from %2: %3 names.")
 
 VOCARD_TEXT_TABLE(CtlKey, VOCARD_CTL_KEYS)

@@ -88,7 +88,7 @@ QString alertLine(
     return QStringLiteral("%1\t%2 %3\t%4\t%5")
         .arg(callTimeText(alert.calledAt, QStringLiteral("----------- --:--")))
         .arg(alert.user)
-        .arg(names.name(alert.device, alert.user), alertRuleTitle(alert, texts),
+        .arg(names.name(alert.device, alert.user, alert.calledAt), alertRuleTitle(alert, texts),
             maskedNumber(alert.digits, fullNumbers, alert.maskDigits, alert.hidden));
 }
 

@@ -119,7 +119,7 @@ QVariant AlertsModel::data(const QModelIndex &index, int role) const
     case User:
         return a.user;
     case Name:
-        return m_names.name(a.device, a.user);
+        return m_names.name(a.device, a.user, a.calledAt);
     case Rule:
         return role == Qt::ToolTipRole ? a.rule : alertRuleTitle(a, m_texts);
     case Level:

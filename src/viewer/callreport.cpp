@@ -12,6 +12,8 @@
 
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -80,6 +82,33 @@ bool chartByMonthFor(const CallFilter &filter, const CallTotals &totals)
 
 namespace {
 
+// The calls per device, user and name, in the order of the days the names
+// first held from: the name and the count. A name held twice (a user renamed
+// and back) is one line.
+QMap<std::tuple<QString, int, int>, QPair<QString, qint64>> perUserName(
+    const CallTotals &totals, const EntryNameBook &names)
+{
+    QMap<std::tuple<QString, int, QString>, QPair<int, qint64>> byName;
+    for (const CallTotals::Cell &c : totals.cells) {
+        const EntryNameBook::Held held = names.held(c.device, c.user, qint64(c.day) * 10000);
+        const auto key = std::make_tuple(c.device, c.user, held.name);
+        auto it = byName.find(key);
+        if (it == byName.end())
+            it = byName.insert(key, { held.from, 0 });
+        it->first = std::min(it->first, held.from);
+        it->second += c.calls;
+    }
+    QMap<std::tuple<QString, int, int>, QPair<QString, qint64>> out;
+    for (auto it = byName.constBegin(); it != byName.constEnd(); ++it)
+        out.insert(std::make_tuple(std::get<0>(it.key()), std::get<1>(it.key()), it->first),
+            { std::get<2>(it.key()), it->second });
+    return out;
+}
+
+} // namespace
+
+namespace {
+
 std::optional<CallReportData> composeTotals(QSqlDatabase db, const CallViewQuery &query,
     const CallReportRequest &request, const ExtraTexts &texts, QString *error)
 {
@@ -116,17 +145,20 @@ std::optional<CallReportData> composeTotals(QSqlDatabase db, const CallViewQuery
     // A user is a number on one device; the device is named when there are several.
     r.perUser = { texts.text(K::TitoloPerUtente),
         { texts.text(K::ColUtente), texts.text(K::ColNome), calls }, {}, 2, { 1 } };
-    const QMap<QPair<QString, int>, qint64> perUser = totals->perDeviceUser();
+    // A user renamed in the period has a line for each name, in their order.
+    const QMap<std::tuple<QString, int, int>, QPair<QString, qint64>> perUser
+        = perUserName(*totals, names);
     QSet<QString> devices;
     for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it)
-        devices.insert(it.key().first);
+        devices.insert(std::get<0>(it.key()));
     for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it) {
-        const auto &[device, user] = it.key();
-        QString name = names.name(device, user);
+        const QString &device = std::get<0>(it.key());
+        const int user = std::get<1>(it.key());
+        QString name = it.value().first;
         if (devices.size() > 1)
             name += QStringLiteral(" (") + device + QLatin1Char(')');
-        r.perUser.rows.append({ QString::number(user), name, QString::number(it.value()) });
-        r.userBars.append({ QString::number(user) + QLatin1Char(' ') + name, it.value() });
+        r.perUser.rows.append({ QString::number(user), name, QString::number(it.value().second) });
+        r.userBars.append({ QString::number(user) + QLatin1Char(' ') + name, it.value().second });
     }
     r.perUser.rows.append({ total, QString(), count });
     // A report of some users names them under the period, as the table does.
@@ -135,8 +167,8 @@ std::optional<CallReportData> composeTotals(QSqlDatabase db, const CallViewQuery
         for (int user : f.users) {
             QString name = names.name(f.device, user);
             for (auto it = perUser.constBegin(); it != perUser.constEnd(); ++it)
-                if (it.key().second == user) {
-                    name = names.name(it.key().first, user);
+                if (std::get<1>(it.key()) == user) {
+                    name = names.name(std::get<0>(it.key()), user);
                     break;
                 }
             users << QString::number(user) + QLatin1Char(' ') + name;
@@ -232,7 +264,7 @@ void addAlerts(QSqlDatabase db, const CallReportRequest &request, const ExtraTex
         {}, -1, { 2, 3, 5 } };
     for (const StoredAlert &a : *listed)
         t.rows.append({ callTimeText(a.calledAt, noDate), QString::number(a.user),
-            names.name(a.device, a.user), alertRuleTitle(a, texts),
+            names.name(a.device, a.user, a.calledAt), alertRuleTitle(a, texts),
             maskedNumber(a.digits, f.fullNumbers, a.maskDigits, a.hidden), a.acknowledgedBy });
     if (!request.allAlerts && summary->total.open > listed->size())
         r.moreAlerts = texts.text(K::MessAltriAvvisi).arg(summary->total.open - listed->size());
@@ -272,7 +304,7 @@ std::optional<CallReportData> buildCallReport(QSqlDatabase db, const CallViewQue
             [&](qint64 at, const QString &device, int user, const QString &digits, int hidden,
                 int category) {
                 t.rows.append(
-                    { callTimeText(at, noDate), QString::number(user), names.name(device, user),
+                    { callTimeText(at, noDate), QString::number(user), names.name(device, user, at),
                         maskedNumber(digits, f.fullNumbers, query.maskDigits(), hidden),
                         query.categoryOfRow(digits, hidden, category), device });
                 return true;

@@ -170,7 +170,7 @@ QString CallRowsModel::text(const Row &row, CallColumn column) const
     case CallColumn::User:
         return QString::number(row.user);
     case CallColumn::Name:
-        return m_query.names().name(deviceName(row), row.user);
+        return m_query.names().name(deviceName(row), row.user, row.calledAt);
     case CallColumn::Number:
         return maskedNumber(row.digits, m_filter.fullNumbers, m_query.maskDigits(), row.hidden);
     case CallColumn::Category:

@@ -3,6 +3,7 @@
 #include "archive/archivedialect.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "archive/entrynames.h"
 #include "archive/packedcalltime.h"
 #include "archive/retention.h"
 
@@ -89,12 +90,60 @@ QString EntryNameBook::builtIn(int user) const
     return user == 0 ? m_everyone : m_user + QLatin1Char(' ') + QString::number(user);
 }
 
-QString EntryNameBook::name(const QString &device, int user) const
+void EntryNameBook::setNames(const QString &device, const QStringList &names)
 {
+    QVector<QList<Held>> &users = m_names[device];
+    users.clear();
+    for (const QString &name : names)
+        users.append({ Held { 0, name } });
+}
+
+void EntryNameBook::setHistory(const QString &device, int user, const QList<Held> &names)
+{
+    if (user < 0)
+        return;
+    QVector<QList<Held>> &users = m_names[device];
+    if (users.size() <= user)
+        users.resize(user + 1);
+    users[user] = names;
+}
+
+EntryNameBook::Held EntryNameBook::held(const QString &device, int user, qint64 at) const
+{
+    Held out { -1, builtIn(user) };
     const auto it = m_names.constFind(device);
-    if (it != m_names.constEnd() && user >= 0 && user < it->size() && !it->at(user).isEmpty())
-        return it->at(user);
-    return builtIn(user);
+    if (it == m_names.constEnd() || user < 0 || user >= it->size())
+        return out;
+    const QList<Held> &names = it->at(user);
+    const qint64 day = at > 0 ? PackedCallTime(at).dayKey() : PackedCallTime::latest;
+    for (const Held &h : names) {
+        if (h.from > day)
+            break;
+        out = h;
+    }
+    if (out.name.isEmpty())
+        out.name = builtIn(user);
+    return out;
+}
+
+QString EntryNameBook::name(const QString &device, int user, qint64 at) const
+{
+    return held(device, user, at).name;
+}
+
+QList<EntryNameBook::Held> EntryNameBook::periods(const QString &device, int user) const
+{
+    QList<Held> out;
+    const auto it = m_names.constFind(device);
+    if (it != m_names.constEnd() && user >= 0 && user < it->size())
+        for (Held h : it->at(user)) {
+            if (h.name.isEmpty())
+                h.name = builtIn(user);
+            out << h;
+        }
+    if (out.isEmpty() || out.first().from > 0)
+        out.prepend({ -1, builtIn(user) });
+    return out;
 }
 
 qint64 CallTotals::total() const
@@ -166,6 +215,7 @@ bool CallViewQuery::followArchive(QSqlDatabase db) const
     // may be inside a snapshot.
     m_hiddenKept = Retention::kept(db);
     m_maskDigits = m_hiddenKept ? Retention::viewMaskDigits(db) : NumberMask::defaultDepth;
+    m_namesDated = EntryNames::dated(db);
     m_keyed = CallKeys::current(db, m_categories);
     return m_keyed;
 }
@@ -254,13 +304,8 @@ SqlPart CallViewQuery::rows(const CallFilter &filter, CallColumn sortBy, bool de
         order.sql = QStringLiteral("r.user_no") + dir + QStringLiteral(", r.called_at") + dir;
         break;
     case CallColumn::Name:
-        // The name the view shows: the stored one, else the built-in one.
-        q.sql += QStringLiteral(" LEFT JOIN entry_names n ON n.device_id = r.device_id AND "
-                                "n.entry_no = r.user_no");
-        order.sql = QStringLiteral("COALESCE(n.name, CASE WHEN r.user_no = 0 THEN ? ELSE ? || "
-                                   "r.user_no END)")
-            + dir + QStringLiteral(", r.user_no") + dir;
-        order.binds << m_names.everyoneText() << m_names.userText() + QLatin1Char(' ');
+        order = nameOfRow();
+        order.sql += dir + QStringLiteral(", r.user_no") + dir;
         break;
     case CallColumn::Number:
         order.sql = QStringLiteral("r.digits") + dir;
@@ -296,16 +341,50 @@ SqlPart CallViewQuery::rows(const CallFilter &filter, CallColumn sortBy, bool de
     return q;
 }
 
+SqlPart CallViewQuery::nameOfRow() const
+{
+    // The name the view shows: the one the user held on the call's day (a
+    // call without a date: the one held now), else the built-in one.
+    SqlPart q { QStringLiteral("COALESCE(NULLIF((SELECT n.name FROM entry_names n WHERE "
+                               "n.device_id = r.device_id AND n.entry_no = r.user_no"),
+        {} };
+    if (m_namesDated)
+        q.sql += QStringLiteral(" AND n.from_day <= COALESCE(%1, 99991231) ORDER BY n.from_day "
+                                "DESC")
+                     .arg(PackedCallTime::dayKeySql(QStringLiteral("r.called_at")));
+    q.sql += QStringLiteral(" LIMIT 1), ''), CASE WHEN r.user_no = 0 THEN ? ELSE ? || r.user_no "
+                            "END)");
+    q.binds << m_names.everyoneText() << m_names.userText() + QLatin1Char(' ');
+    return q;
+}
+
 QList<SqlPart> CallViewQuery::rowsByName(const CallFilter &filter, bool descending,
     const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users) const
 {
-    // The same name and user on several devices: their calls in archive order.
-    QMap<QPair<QString, int>, QList<qint64>> groups;
+    // A part of the calls of one device and user: those of the days one of
+    // its names held (from lo, before hi; packed times, -1 for no bound).
+    // The undated ones take the name held now, the last.
+    struct Part {
+        qint64 device;
+        qint64 lo;
+        qint64 hi;
+    };
+    // The same name and user on several devices, or in several periods:
+    // their calls in archive order.
+    QMap<QPair<QString, int>, QList<Part>> groups;
     for (const auto &[id, device] : devices)
         if (filter.device.isEmpty() || filter.device == device)
             for (int u : users.value(id))
-                if (filter.users.isEmpty() || filter.users.contains(u))
-                    groups[qMakePair(m_names.name(device, u), u)] << id;
+                if (filter.users.isEmpty() || filter.users.contains(u)) {
+                    const QList<EntryNameBook::Held> periods = m_names.periods(device, u);
+                    for (int i = 0; i < periods.size(); ++i) {
+                        const int from = periods.at(i).from;
+                        const qint64 lo = from > 0 ? qint64(from) * 10000 : -1;
+                        const qint64 hi
+                            = i + 1 < periods.size() ? qint64(periods.at(i + 1).from) * 10000 : -1;
+                        groups[qMakePair(periods.at(i).name, u)].append({ id, lo, hi });
+                    }
+                }
     QList<QPair<QString, int>> keys = groups.keys();
     if (descending)
         std::reverse(keys.begin(), keys.end());
@@ -313,15 +392,41 @@ QList<SqlPart> CallViewQuery::rowsByName(const CallFilter &filter, bool descendi
     for (const auto &key : keys) {
         SqlPart q { rowColumns(), {} };
         q += where(filter);
-        const QList<qint64> &ids = groups.value(key);
+        const QList<Part> &parts = groups.value(key);
+        q.sql += QStringLiteral(" AND r.user_no = ?");
+        q.binds << key.second;
+        const bool whole = std::all_of(
+            parts.begin(), parts.end(), [](const Part &p) { return p.lo < 0 && p.hi < 0; });
+        if (whole) {
+            q.sql
+                += QStringLiteral(" AND r.device_id IN (%1)").arg(placeholders(int(parts.size())));
+            for (const Part &p : parts)
+                q.binds << p.device;
+        } else {
+            // "+": the time only picks the calls; the index of user, device
+            // and id still gives them in archive order.
+            QStringList any;
+            for (const Part &p : parts) {
+                QString one = QStringLiteral("(r.device_id = ?");
+                q.binds << p.device;
+                if (p.lo >= 0) {
+                    one += p.hi < 0
+                        ? QStringLiteral(" AND (+r.called_at >= ? OR r.called_at IS NULL)")
+                        : QStringLiteral(" AND +r.called_at >= ?");
+                    q.binds << p.lo;
+                }
+                if (p.hi >= 0) {
+                    one += QStringLiteral(" AND +r.called_at < ?");
+                    q.binds << p.hi;
+                }
+                any << one + QLatin1Char(')');
+            }
+            q.sql += QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        }
         // The index of user, device and id gives a name's calls in archive
         // order: read from its start, not sorted first.
-        q.sql += QStringLiteral(" AND r.user_no = ? AND r.device_id IN (%1) ORDER BY r.id%2")
-                     .arg(placeholders(int(ids.size())),
-                         descending ? QStringLiteral(" DESC") : QString());
-        q.binds << key.second;
-        for (qint64 id : ids)
-            q.binds << id;
+        q.sql += QStringLiteral(" ORDER BY r.id%1")
+                     .arg(descending ? QStringLiteral(" DESC") : QString());
         out << q;
     }
     return out;
@@ -595,18 +700,27 @@ void loadEntryNames(QSqlDatabase db, EntryNameBook &book)
     book.clearNames();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(
-            QStringLiteral("SELECT d.name, n.entry_no, n.name FROM entry_names n JOIN devices d "
-                           "ON d.id = n.device_id ORDER BY d.name, n.entry_no")))
+    const bool dated = EntryNames::dated(db);
+    if (!q.exec(QStringLiteral("SELECT d.name, n.entry_no, %1, n.name FROM entry_names n JOIN "
+                               "devices d ON d.id = n.device_id ORDER BY d.name, n.entry_no%2")
+                    .arg(dated ? QStringLiteral("n.from_day") : QStringLiteral("0"),
+                        dated ? QStringLiteral(", n.from_day") : QString())))
         return;
-    QHash<QString, QStringList> names;
+    QString device;
+    int entry = -1;
+    QList<EntryNameBook::Held> names;
     while (q.next()) {
-        QStringList &list = names[q.value(0).toString()];
-        const int entry = q.value(1).toInt();
-        while (list.size() <= entry)
-            list << QString();
-        list[entry] = q.value(2).toString();
+        const QString d = q.value(0).toString();
+        const int e = q.value(1).toInt();
+        if (d != device || e != entry) {
+            if (entry >= 0)
+                book.setHistory(device, entry, names);
+            names.clear();
+            device = d;
+            entry = e;
+        }
+        names << EntryNameBook::Held { q.value(2).toInt(), q.value(3).toString() };
     }
-    for (auto it = names.constBegin(); it != names.constEnd(); ++it)
-        book.setNames(it.key(), it.value());
+    if (entry >= 0)
+        book.setHistory(device, entry, names);
 }

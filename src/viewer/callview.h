@@ -36,26 +36,43 @@ struct CallPeriod {
 // a record without a real date where there is none.
 QString callTimeText(qint64 packed, const QString &noDate);
 
-// The names beside user numbers: the names of the last rights set of each
-// device, else the built-in ones.
+// The names beside user numbers: each user's names of each device with the
+// days they hold from (see EntryName), else the built-in ones. A call shows
+// the name of its day; a call without a date, and whatever asks for no day,
+// the name held now.
 class EntryNameBook {
 public:
+    // A name held from a day (YYYYMMDD, 0 from the beginning); from -1: the
+    // built-in one, before the first name of a user or for a user never named.
+    struct Held {
+        int from = -1;
+        QString name;
+    };
+
     void setBuiltIn(const QString &everyone, const QString &user)
     {
         m_everyone = everyone;
         m_user = user;
     }
-    void setNames(const QString &device, const QStringList &names) { m_names[device] = names; }
+    // Each name from the beginning.
+    void setNames(const QString &device, const QStringList &names);
+    // A user's names in the order of their days.
+    void setHistory(const QString &device, int user, const QList<Held> &names);
     void clearNames() { m_names.clear(); }
 
-    QString name(const QString &device, int user) const;
+    // The name of a call at the packed time at (0: none, the name held now).
+    QString name(const QString &device, int user, qint64 at = 0) const;
+    Held held(const QString &device, int user, qint64 at = 0) const;
+    // The names of the user in order, each until the next: the built-in one
+    // first where the first name holds from a day.
+    QList<Held> periods(const QString &device, int user) const;
     QString builtIn(int user) const;
     QString everyoneText() const { return m_everyone; }
     // The built-in name of a user entry is this text, a blank and the number.
     QString userText() const { return m_user; }
 
 private:
-    QHash<QString, QStringList> m_names;
+    QHash<QString, QVector<QList<Held>>> m_names;
     QString m_everyone;
     QString m_user;
 };
@@ -131,6 +148,9 @@ public:
     int maskDigits() const { return m_maskDigits; }
     // The category number of the call r.
     SqlPart categoryKey() const;
+    // The name the call r shows (see EntryNameBook): every statement that
+    // needs it in SQL takes it from here.
+    SqlPart nameOfRow() const;
     // The category a row shows: its number's, or, for a number retention
     // shortened (hidden > 0), the key it was given whole where the calls are
     // keyed (key -1: none).
@@ -150,6 +170,7 @@ private:
     QString m_source = QStringLiteral("records");
     mutable bool m_hiddenKept = false; // records.hidden exists (see Retention)
     mutable int m_maskDigits = NumberMask::defaultDepth;
+    mutable bool m_namesDated = false; // entry_names.from_day exists
 
     // "SELECT" and the columns of a call as rows() gives them.
     QString rowColumns() const;

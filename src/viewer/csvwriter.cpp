@@ -96,7 +96,7 @@ std::optional<qint64> write(QSqlDatabase db, const CallViewQuery &query, const C
             const PackedCallTime when(at);
             csv.writeRow({ device, at > 0 ? when.dateText() : QString(),
                 at > 0 ? when.clockText() : QString(), QString::number(user),
-                names.name(device, user),
+                names.name(device, user, at),
                 maskedNumber(digits, filter.fullNumbers, query.maskDigits(), hidden),
                 query.categoryOfRow(digits, hidden, category) });
             ++n;

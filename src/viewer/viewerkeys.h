@@ -171,6 +171,16 @@
     X(MessNumAvvisi, "%1 alerts")                                                                  \
     X(MessUnoDaConfermare, "%1 not yet acknowledged")                                              \
     X(MessDaConfermare, "%1 not yet acknowledged")                                                 \
-    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")
+    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")                        \
+    X(PulsNomi, "Names...")                                                                        \
+    X(TitoloNomi, "User names")                                                                    \
+    X(ColDalGiorno, "From")                                                                        \
+    X(DescrNomi,                                                                                   \
+        "Each user's names with the day each holds from (YYYY-MM-DD; empty: from the beginning). " \
+        "A call shows the name its user had on its day.")                                          \
+    X(PulsAggiungiNome, "Add")                                                                     \
+    X(PulsTogliNome, "Remove")                                                                     \
+    X(MessNomiNonSalvati, "The names could not be saved: %1")                                      \
+    X(MessNomiRigaDialogo, "Row %1: %2")
 
 VOCARD_TEXT_TABLE(ViewerKey, VOCARD_VIEWER_KEYS)

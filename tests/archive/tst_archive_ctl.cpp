@@ -401,6 +401,50 @@ private slots:
             qPrintable(r.err));
     }
 
+    // Every user's names with their days: printed as CSV and taken from a
+    // file in place of the archive's; a wrong line, named by its number, or a
+    // device the archive lacks changes nothing.
+    void namesFromTheCommandLine()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("names.sqlite");
+        {
+            CallArchive a;
+            QVERIFY(a.open(archive));
+            QVERIFY(a.setEntryNames("Office", { "Tutti" }));
+        }
+        const QByteArray names = "device,user,from,name\r\n"
+                                 "Office,0,,Tutti\r\n"
+                                 "Office,3,2024-03-01,Anna Rossi\r\n"
+                                 "Office,3,2025-09-15,\"Bianchi, Luca\"\r\n";
+        const QString file = dir.filePath("names.csv");
+        QVERIFY(writeBytes(file, names));
+        Run r = ctl({ "archive", "names", "--set", file, "--archive", archive });
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = ctl({ "archive", "names", "--archive", archive });
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out.toUtf8(), QByteArray(names).replace("\r\n", "\n"));
+
+        const struct {
+            const char *lines;
+            const char *why;
+        } wrong[] = {
+            { "device,user,from,name\nOffice,3,2025-02-30,Anna\n", "line 2 " },
+            { "device,user,from,name\nOffice,1,,A\n\nOffice,1,,B\n", "line 4 " },
+            { "device,user,when,name\n", "line 1 " },
+            { "device,user,from,name\nOffice,255,,A\n", "line 2 " },
+            { "device,user,from,name\nOffice,1,,A\nNowhere,1,,A\n", "line 3 " },
+        };
+        for (const auto &w : wrong) {
+            QVERIFY(writeBytes(file, w.lines));
+            r = ctl({ "archive", "names", "--set", file, "--archive", archive });
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QLatin1String(w.why)), qPrintable(r.err));
+        }
+        r = ctl({ "archive", "names", "--archive", archive });
+        QCOMPARE(r.out.toUtf8(), QByteArray(names).replace("\r\n", "\n"));
+    }
+
     void helpDocumentsTheArchive()
     {
         QProcess p;

@@ -279,6 +279,8 @@ private slots:
             QVERIFY(q.exec("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
             QVERIFY(q.exec("INSERT INTO schema_version VALUES (1)"));
             QVERIFY(q.exec("INSERT INTO devices(name) VALUES ('Kept')"));
+            QVERIFY(q.exec("INSERT INTO entry_names(device_id, entry_no, name) SELECT id, 3, "
+                           "'Anna Rossi' FROM devices"));
             db.close();
         }
         QSqlDatabase::removeDatabase("v1");
@@ -299,6 +301,11 @@ private slots:
         QVERIFY(q.exec("SELECT to_regclass('records_masked') IS NOT NULL") && q.next());
         QVERIFY(q.value(0).toBool());
         QCOMPARE(archive.devices(), QStringList { "Kept" });
+        // Its names hold from the beginning; a rename from a day goes beside them.
+        QVERIFY(archive.setEntryNames("Kept", { "", "", "", "Luca Bianchi" }, QDate(2025, 9, 15)));
+        QCOMPARE(*archive.entryNameHistory(),
+            (QList<EntryName> {
+                { "Kept", 3, 0, "Anna Rossi" }, { "Kept", 3, 20250915, "Luca Bianchi" } }));
         const RegisterArchiveResult r = archive.addRegister(batchOf("Kept", calls(0, 5)));
         QVERIFY2(r.complete, qPrintable(r.summary()));
 
@@ -332,6 +339,12 @@ private slots:
             QVERIFY2(a.open(where[i]), qPrintable(a.lastError().message));
             QVERIFY(archiveCalls(a, "Office", officeCalls()));
             QVERIFY(a.setEntryNames("Office", { "Everyone", "Mario", "Anna" }));
+            // Renamed users: every sort by name takes the name of each call's day alike.
+            QVERIFY(a.setEntryNameHistory(
+                { { "Office", 0, 0, "Everyone" }, { "Office", 1, 0, "Mario" },
+                    { "Office", 2, 0, "Anna" }, { "Office", 2, 20260201, "Bea" },
+                    { "Office", 3, 20260115, "Carlo" } },
+                "Office"));
             QVERIFY(!ArchivePreparation::isPrepared(a.database(), a.dialect(), categories));
             QString error;
             QVERIFY2(
@@ -377,6 +390,34 @@ private slots:
                         shown);
                     QVERIFY(server.keyed());
                 }
+        // The name of a call in SQL (the one sort of every call by name) is
+        // the same on the server, and the order the view reads in parts.
+        for (bool descending : { false, true }) {
+            QStringList sorted[2];
+            for (int i = 0; i < 2; ++i) {
+                const CallViewQuery query(categories, names[i]);
+                query.followArchive(archives[i].database());
+                QSqlQuery q(archives[i].database());
+                QVERIFY(query.rows({}, CallColumn::Name, descending).prepare(q));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+                while (q.next())
+                    sorted[i] << q.value(0).toString() + q.value(1).toString()
+                            + q.value(2).toString();
+            }
+            QCOMPARE(sorted[1], sorted[0]);
+            const CallViewQuery server(categories, names[1]);
+            CallRowsModel model(server);
+            model.sort(
+                int(CallColumn::Name), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            QVERIFY(model.reload(archives[1].database()));
+            while (model.canFetchMore())
+                model.fetchMore();
+            QStringList parts;
+            for (int r = 0; r < model.rowCount(); ++r)
+                parts << QString::number(model.row(r).calledAt) + model.deviceName(model.row(r))
+                        + QString::number(model.row(r).user);
+            QCOMPARE(parts, sorted[1]);
+        }
 
         // Rows read as the view scrolls, with the totals read between: each
         // call once, in order, none lost to the other statements.
@@ -545,6 +586,7 @@ private slots:
             QVERIFY(branch.storeRightsSet(
                 "H", QStringLiteral("Uno\r\nDue\r\n"), QDateTime(QDate(2024, 1, 2), QTime(3, 4))));
             QVERIFY(branch.setEntryNames("H", { "Uno", "Due", "Tre" }));
+            QVERIFY(branch.setEntryNames("H", { "Uno", "Secondo", "Tre" }, QDate(2025, 6, 1)));
         }
         // The server already has the first download of H from an earlier copy.
         {
@@ -590,7 +632,12 @@ private slots:
         QCOMPARE(callsOf(back), callsOf(file));
         CallArchive result;
         QVERIFY(result.open(back));
-        QCOMPARE(result.entryNames("H"), QStringList({ "Uno", "Due", "Tre" }));
+        // Each name with its day, as the branch has them.
+        QCOMPARE(result.entryNames("H"), QStringList({ "Uno", "Secondo", "Tre" }));
+        CallArchive branch;
+        QVERIFY(branch.open(file));
+        QCOMPARE(*result.entryNameHistory(), *branch.entryNameHistory());
+        QCOMPARE(result.entryNameHistory()->size(), 4);
         QCOMPARE(result.lastRightsSet("H")->content, QStringLiteral("Uno\r\nDue\r\n"));
         QCOMPARE(
             result.lastRightsSet("H")->storedAt, QDateTime(QDate(2024, 1, 2), QTime(3, 4)).toUTC());

@@ -17,7 +17,7 @@ namespace {
 
 // The versions released so far. A new version adds its statements at the end
 // of the files and raises this; the lines above it never change.
-constexpr int kReleased = 14;
+constexpr int kReleased = 15;
 constexpr int kOutboxReleased = 2;
 
 QString frozenText(const QList<QStringList> &upgrades)

@@ -5,6 +5,7 @@
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/dumpfile.h"
+#include "archive/entrynames.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
@@ -589,7 +590,7 @@ private slots:
         QCOMPARE(last->storedAt, t1.addSecs(60));
         QVERIFY(!archive.lastRightsSet("C"));
         QCOMPARE(archive.entryNames("A"), QStringList({ "Tutti", "Bianchi", "Liberi" }));
-        QVERIFY(archive.setEntryNames("A", { "X", "Y" }));
+        QVERIFY2(archive.setEntryNames("A", { "X", "Y" }), qPrintable(archive.lastError().message));
         QCOMPARE(archive.entryNames("A"), QStringList({ "X", "Y" }));
 
         // A set as the rights file writer gives it.
@@ -599,6 +600,99 @@ private slots:
         QCOMPARE(
             archive.lastRightsSet("D")->content, RightsFile::linee(tables).join("\r\n") + "\r\n");
         QCOMPARE(archive.entryNames("D").size(), 9);
+    }
+
+    // A changed name holds from the day of the set that brings it, the first
+    // name of an entry from the beginning; a second change the same day
+    // corrects the first. An archive of before holds its names from the
+    // beginning, read as it is and once upgraded.
+    void namesHoldFromTheirDay()
+    {
+        using N = EntryName;
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(m_path));
+            QVERIFY(archive.storeRightsSet("A", QStringLiteral("Tutti\r\nAnna Rossi\r\n"),
+                QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC)));
+            QVERIFY(archive.storeRightsSet("A", QStringLiteral("Tutti\r\nLuca Bianchi\r\n"),
+                QDateTime(QDate(2025, 9, 15), QTime(12, 0), Qt::UTC)));
+            QVERIFY(archive.setEntryNames("A", { "Tutti", "Luca Bianchi" }, QDate(2025, 9, 16)));
+            QVERIFY(archive.setEntryNames("A", { "Tutti", "Luca Bianchini" }, QDate(2025, 9, 15)));
+            QVERIFY(archive.setEntryNames(
+                "A", { "Tutti", "Luca Bianchini", "Mario" }, QDate(2025, 10, 1)));
+            const QList<N> history { { "A", 0, 0, "Tutti" }, { "A", 1, 0, "Anna Rossi" },
+                { "A", 1, 20250915, "Luca Bianchini" }, { "A", 2, 0, "Mario" } };
+            QCOMPARE(*archive.entryNameHistory("A"), history);
+            QCOMPARE(archive.entryNames("A"), QStringList({ "Tutti", "Luca Bianchini", "Mario" }));
+
+            // A name of a device the archive lacks changes nothing.
+            QVERIFY(!archive.setEntryNameHistory({ { "A", 1, 0, "X" }, { "Nowhere", 1, 0, "Y" } }));
+            QCOMPARE(archive.lastError().kind, ArchiveError::Kind::Refused);
+            QCOMPARE(*archive.entryNameHistory(), history);
+
+            // As an archive of before this version left it.
+            QSqlQuery q(archive.database());
+            QVERIFY(q.exec("DROP TABLE entry_names"));
+            QVERIFY(q.exec("CREATE TABLE entry_names (device_id INTEGER NOT NULL, entry_no "
+                           "INTEGER NOT NULL, name VARCHAR(1000) NOT NULL, PRIMARY KEY "
+                           "(device_id, entry_no))"));
+            QVERIFY(q.exec("INSERT INTO entry_names SELECT id, 1, 'Anna Rossi' FROM devices "
+                           "WHERE name = 'A'"));
+            QVERIFY(q.exec("UPDATE schema_version SET version = 13"));
+        }
+        const QList<N> before { { "A", 1, 0, "Anna Rossi" } };
+        {
+            CallArchive::Options reading;
+            reading.readOnly = true;
+            CallArchive reader(reading);
+            QVERIFY(reader.open(m_path));
+            QCOMPARE(*reader.entryNameHistory(), before);
+        }
+        CallArchive writer;
+        QVERIFY(writer.open(m_path));
+        QCOMPARE(*writer.entryNameHistory(), before);
+        QVERIFY(writer.setEntryNames("A", { "", "Luca Bianchi" }, QDate(2025, 9, 15)));
+        QCOMPARE(writer.entryNameHistory()->constLast(), N({ "A", 1, 20250915, "Luca Bianchi" }));
+    }
+
+    // The names file: quoted fields (a comma, a quote, a line end inside),
+    // a byte-order mark, CR LF or LF, empty lines; a wrong record is named by
+    // the line it starts on.
+    void namesFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("badLine"); // 0: read
+        QTest::addColumn<QString>("lastName");
+        const QByteArray head = "device,user,from,name\r\n";
+        QTest::newRow("quoted") << head + "A,1,,\"Rossi, \"\"Anna\"\"\"\r\n"
+                                << 0 << "Rossi, \"Anna\"";
+        QTest::newRow("mark, LF, blank lines")
+            << QByteArray("\xEF\xBB\xBF") + "Device,User,From,Name\n\nA,2,2025-09-15,B\n\n"
+            << 0 << "B";
+        QTest::newRow("formula kept as text") << head + "A,1,,'=1+1\r\n" << 0 << "=1+1";
+        QTest::newRow("after a line end in quotes") << head + "A,\"1\n\",,B\r\nA,x,,C\r\n"
+                                                    << 4 << "";
+        QTest::newRow("quote left open") << head + "A,1,,\"open\r\n" << 2 << "";
+        QTest::newRow("three fields") << head + "A,1,\r\n" << 2 << "";
+        QTest::newRow("no header") << QByteArray("A,1,,B\r\n") << 1 << "";
+        QTest::newRow("not UTF-8") << head + "A,1,,\xE8\r\n" << 1 << "";
+        QTest::newRow("no device") << head + " ,1,,B\r\n" << 2 << "";
+    }
+    void namesFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, badLine);
+        QFETCH(QString, lastName);
+        EntryNames::ReadError error;
+        const std::optional<QList<EntryName>> names = EntryNames::read(bytes, ExtraTexts(), &error);
+        if (badLine > 0) {
+            QVERIFY(!names);
+            QCOMPARE(error.line, badLine);
+            return;
+        }
+        QVERIFY2(names, qPrintable(error.why));
+        QCOMPARE(names->constLast().name, lastName);
+        QCOMPARE(*EntryNames::read(EntryNames::write(*names), ExtraTexts(), &error), *names);
     }
 
     // The window's log and messages say what was archived in its language.

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -751,6 +752,72 @@ private slots:
 
     // Two PCs whose files differ show the archive's categories: the first
     // file taken once, an edit in either window for both, the files left alone.
+    // The names editor shows each user's names with their days; a wrong row
+    // is named and stores nothing, a right edit is stored and shown at once,
+    // each call with the name of its day.
+    void namesEditor()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        {
+            CallArchive archive;
+            QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
+            QVERIFY(archive.setEntryNameHistory(
+                { { "Office", 2, 0, "Anna" }, { "Office", 2, 20260201, "Bea" } }));
+        }
+        auto w = makeWindow(dir.path());
+        const auto names = [&w] {
+            QStringList out;
+            for (int r = 0; r < w->model().rowCount(); ++r)
+                if (w->model().row(r).user >= 2)
+                    out << w->model().data(w->model().index(r, int(CallColumn::Name))).toString();
+            return out;
+        };
+        QCOMPARE(names(), QStringList({ "Anna", "Bea", "User 3", "User 3", "Bea" }));
+        QVERIFY(w->namesEditButton()->isEnabled());
+        m_dialogs.shown.clear();
+        QStringList shownRows;
+        QTimer::singleShot(0, [&shownRows] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("NamesTable"));
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < 4; ++c)
+                    cells << table->item(r, c)->text();
+                shownRows << cells.join(QLatin1Char('|'));
+            }
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            QPushButton *save = nullptr, *add = nullptr;
+            for (QAbstractButton *b : box->buttons())
+                if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    save = qobject_cast<QPushButton *>(b);
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == QLatin1String("Add"))
+                    add = b;
+            QVERIFY(save && add);
+            table->item(1, 2)->setText(QStringLiteral("2026-02-30"));
+            save->click();
+            QVERIFY(dialog->isVisible());
+            table->item(1, 2)->setText(QStringLiteral("2026-03-01"));
+            add->click();
+            QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Office"));
+            table->item(2, 1)->setText(QStringLiteral("3"));
+            table->item(2, 2)->setText(QString());
+            table->item(2, 3)->setText(QStringLiteral("Carlo"));
+            save->click();
+        });
+        w->editNames();
+        QCOMPARE(shownRows, QStringList({ "Office|2||Anna", "Office|2|2026-02-01|Bea" }));
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QVERIFY2(m_dialogs.shown.at(0).text.startsWith(QLatin1String("Row 2: the day ")),
+            qPrintable(m_dialogs.shown.at(0).text));
+        QCOMPARE(names(), QStringList({ "Anna", "Anna", "Carlo", "Carlo", "Bea" }));
+        CallArchive archive;
+        QVERIFY(archive.open(CallArchive::defaultLocation(dir.path())));
+        QCOMPARE(archive.entryNameHistory()->size(), 3);
+    }
+
     void categoriesSharedThroughTheArchive()
     {
         QTemporaryDir server, pcA, pcB;

@@ -8,6 +8,7 @@
 #include "lang/extratexts.h"
 #include "support/files.h"
 #include "viewer/archivepreparation.h"
+#include "viewer/callreport.h"
 #include "viewer/callrowsmodel.h"
 #include "viewer/callview.h"
 #include "viewer/csvwriter.h"
@@ -483,6 +484,78 @@ private slots:
         QVERIFY(!QFile::exists(nowhere));
     }
 
+    // A renamed user shows the name of each call's day: the old one before
+    // the change, the new one from its day on (and the old one again when he
+    // is renamed back), in the table (in time order and sorted by name), the
+    // CSV, the report's calls and its totals per user (one line a name).
+    void renamedUser()
+    {
+        QTemporaryDir dir;
+        CallArchive archive;
+        QVERIFY(archive.open(dir.filePath(QStringLiteral("renamed.sqlite"))));
+        QVERIFY(archiveCalls(archive, QStringLiteral("Office"),
+            { { 3, "2025-09-14 23:59", "0612345" }, { 3, "2025-09-15 00:00", "0612347" },
+                { 1, "2025-09-15 08:00", "0612346" }, { 3, "2025-09-16 10:00", "0612348" } }));
+        QVERIFY(archive.setEntryNameHistory({ { "Office", 1, 0, "Zeno" },
+            { "Office", 3, 20240301, "Anna Rossi" }, { "Office", 3, 20250915, "Luca Bianchi" },
+            { "Office", 3, 20250916, "Anna Rossi" } }));
+        EntryNameBook names;
+        names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
+        loadEntryNames(archive.database(), names);
+        QCOMPARE(names.name(QStringLiteral("Office"), 3, 202402291200), QStringLiteral("User 3"));
+        QCOMPARE(names.name(QStringLiteral("Office"), 3), QStringLiteral("Anna Rossi"));
+        const CallViewQuery query(m_categories, names);
+        const QStringList inTime { "Anna Rossi", "Luca Bianchi", "Zeno", "Anna Rossi" };
+
+        CallRowsModel model(query);
+        QVERIFY(model.reload(archive.database()));
+        QCOMPARE(column(model, CallColumn::Name), inTime);
+        for (const bool descending : { false, true }) {
+            model.sort(
+                int(CallColumn::Name), descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+            QVERIFY(model.reload(archive.database()));
+            QStringList sorted { "Anna Rossi", "Anna Rossi", "Luca Bianchi", "Zeno" };
+            QStringList times { "202509142359", "202509161000", "202509150000", "202509150800" };
+            if (descending) {
+                std::reverse(sorted.begin(), sorted.end());
+                std::reverse(times.begin(), times.end());
+            }
+            QCOMPARE(column(model, CallColumn::Name), sorted);
+            QStringList shown;
+            for (int r = 0; r < model.rowCount(); ++r)
+                shown << QString::number(model.row(r).calledAt);
+            QCOMPARE(shown, times);
+            // The one sort in SQL gives the same.
+            QSqlQuery q(archive.database());
+            QVERIFY(query.rows({}, CallColumn::Name, descending).prepare(q) && q.exec());
+            QStringList all;
+            while (q.next())
+                all << q.value(0).toString();
+            QCOMPARE(all, times);
+        }
+
+        const QString out = dir.filePath(QStringLiteral("calls.csv"));
+        CallCsv::Failure failure;
+        QVERIFY(CallCsv::write(archive.database(), query, {}, out, m_texts, &failure));
+        QStringList csvNames;
+        for (const QString &line : QString::fromUtf8(readBytes(out)).split("\r\n").mid(1, 4))
+            csvNames << line.section(QLatin1Char(','), 4, 4);
+        QCOMPARE(csvNames, inTime);
+
+        CallReportRequest request;
+        request.itemised = true;
+        const std::optional<CallReportData> report
+            = buildCallReport(archive.database(), query, request, m_texts, nullptr);
+        QVERIFY(report && report->calls);
+        QStringList reportNames;
+        for (const QStringList &row : report->calls->rows)
+            reportNames << row.at(2);
+        QCOMPARE(reportNames, inTime);
+        QCOMPARE(report->perUser.rows,
+            (QList<QStringList> { { "1", "Zeno", "1" }, { "3", "Anna Rossi", "2" },
+                { "3", "Luca Bianchi", "1" }, { "Total", "", "4" } }));
+    }
+
     void totalsPerCategory()
     {
         const CallViewQuery query(m_categories, m_names);
@@ -776,8 +849,8 @@ private slots:
 
     // Sorted by name (or device) a chunk at a time, one name (or device) after
     // the other, the view shows what a sort of every call gives: a name on two
-    // devices, a user without a stored name, chunks that end within a name,
-    // both directions.
+    // devices, a user renamed, a user without a stored name, chunks that end
+    // within a name, both directions.
     // The same for the calls of several users in time order.
     void sortsInParts()
     {
@@ -797,10 +870,15 @@ private slots:
             { QStringLiteral("Everyone"), QStringLiteral("Zoe"), QStringLiteral("Bob") }));
         QVERIFY(archive.setEntryNames(QStringLiteral("B"),
             { QStringLiteral("Everyone"), QStringLiteral("Bob"), QStringLiteral("Al") }));
+        // Bob of A is Carl from the second day: his name's calls are in two periods.
+        QVERIFY(archive.setEntryNames(QStringLiteral("A"),
+            { QStringLiteral("Everyone"), QStringLiteral("Zoe"), QStringLiteral("Carl") },
+            QDate(2026, 1, 2)));
         EntryNameBook names;
         names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
         loadEntryNames(archive.database(), names);
         const CallViewQuery query(m_categories, names);
+        query.followArchive(archive.database());
         CallFilter users;
         users.users = { 1, 2, 3 };
         for (const CallFilter &f : { CallFilter {}, users })

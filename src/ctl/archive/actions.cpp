@@ -12,6 +12,7 @@ const QList<CtlAction> &archiveActions()
         archiveRemoveBatchAction(),
         archiveCategoriesAction(),
         archiveRulesAction(),
+        archiveNamesAction(),
         archiveAlertsAction(),
         archiveAuditAction(),
         archiveRolesAction(),

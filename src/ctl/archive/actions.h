@@ -15,6 +15,7 @@ CtlAction archiveBatchesAction();
 CtlAction archiveRemoveBatchAction();
 CtlAction archiveCategoriesAction();
 CtlAction archiveRulesAction();
+CtlAction archiveNamesAction();
 CtlAction archiveAlertsAction();
 CtlAction archiveAuditAction();
 CtlAction archiveRolesAction();

@@ -1,5 +1,6 @@
 #include "viewer/widgets/archivewindow.h"
 
+#include "archive/entrynames.h"
 #include "viewer/archivepreparation.h"
 #include "viewer/archivereader.h"
 #include "viewer/csvwriter.h"
@@ -44,6 +45,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -357,6 +360,8 @@ void ArchiveWindow::build()
 
     m_status = new QLabel(this);
     m_editCategories = new QPushButton(this);
+    m_editNames = new QPushButton(this);
+    m_editNames->setObjectName(QStringLiteral("NamesEdit"));
     m_itemised = new QCheckBox(this);
     m_allAlerts = new QCheckBox(this);
     m_allAlerts->setObjectName(QStringLiteral("ReportAllAlerts"));
@@ -367,6 +372,7 @@ void ArchiveWindow::build()
     m_status->setWordWrap(true);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_editCategories);
+    buttons->addWidget(m_editNames);
     buttons->addStretch(1);
     buttons->addSpacing(12);
     buttons->addWidget(m_itemised);
@@ -426,6 +432,7 @@ void ArchiveWindow::build()
     connect(m_usersMenu, &QMenu::triggered, this, &ArchiveWindow::scheduleRefresh);
     connect(m_categoriesMenu, &QMenu::triggered, this, &ArchiveWindow::scheduleRefresh);
     connect(m_editCategories, &QPushButton::clicked, this, &ArchiveWindow::editCategories);
+    connect(m_editNames, &QPushButton::clicked, this, &ArchiveWindow::editNames);
     connect(m_policyButton, &QPushButton::clicked, this, &ArchiveWindow::editRetentionPolicy);
     connect(m_csv, &QPushButton::clicked, this, &ArchiveWindow::exportCsv);
     connect(m_pdf, &QPushButton::clicked, this, &ArchiveWindow::saveReportPdf);
@@ -504,6 +511,7 @@ void ArchiveWindow::retranslate()
     m_totalsTitles[1]->setText(m_texts.text(K::TitoloPerCategoria));
     m_totalsTitles[2]->setText(m_texts.text(K::TitoloPerMese));
     m_editCategories->setText(m_texts.text(K::PulsCategorie));
+    m_editNames->setText(m_texts.text(K::PulsNomi));
     m_itemised->setText(m_texts.text(K::PulsConElenco));
     m_allAlerts->setText(m_texts.text(K::PulsTuttiAvvisi));
     m_csv->setText(m_texts.text(K::PulsEsportaCsv));
@@ -581,6 +589,8 @@ void ArchiveWindow::openArchive()
     // Nothing that would write: the preparation, and the categories whose
     // keys it would write into the archive.
     m_editCategories->setEnabled(!m_archive.isReadOnly() && m_rights.changeCategories);
+    // The names come with the rights uploaded: whoever may upload may edit them.
+    m_editNames->setEnabled(!m_archive.isReadOnly() && m_rights.importCalls);
     m_alertsPage->setArchive(true, m_archive.isReadOnly());
     // The totals and the alerts' counts are read off the window's thread, on
     // a connection of their own: on a large archive they take a moment, and a
@@ -1312,6 +1322,101 @@ void ArchiveWindow::editCategories()
     prepareArchive();
     fillCategories();
     refresh();
+}
+
+void ArchiveWindow::editNames()
+{
+    if (isReadOnly())
+        return;
+    const std::optional<QList<EntryName>> history = m_archive.entryNameHistory();
+    if (!history) {
+        m_env.dialogs->message(
+            m_texts.text(K::MessNomiNonSalvati).arg(m_archive.lastError().message), windowTitle(),
+            Dialogs::Icon::Exclamation);
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setWindowTitle(m_texts.text(K::TitoloNomi));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *help = new QLabel(m_texts.text(K::DescrNomi), &dialog);
+    help->setWordWrap(true);
+    auto *table = new QTableWidget(int(history->size()), 4, &dialog);
+    table->setObjectName(QStringLiteral("NamesTable"));
+    table->setHorizontalHeaderLabels({ m_texts.text(ArchiveKey::ColDispositivo),
+        m_texts.text(K::ColUtente), m_texts.text(K::ColDalGiorno), m_texts.text(K::ColNome) });
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setVisible(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Each user's names one under the other, in the order of their days.
+    for (int r = 0; r < history->size(); ++r) {
+        const EntryName &n = history->at(r);
+        const QStringList cells { n.device, QString::number(n.entry), EntryNames::fromText(n.from),
+            n.name };
+        for (int c = 0; c < 4; ++c)
+            table->setItem(r, c, new QTableWidgetItem(cells.at(c)));
+    }
+    auto *add = new QPushButton(m_texts.text(K::PulsAggiungiNome), &dialog);
+    auto *remove = new QPushButton(m_texts.text(K::PulsTogliNome), &dialog);
+    connect(add, &QPushButton::clicked, table, [this, table] {
+        const int r = table->rowCount();
+        table->insertRow(r);
+        // A new name is most often one of the device shown, from today.
+        const QString device = m_device->currentIndex() > 0 ? m_device->currentText()
+            : r > 0 && table->item(r - 1, 0)                ? table->item(r - 1, 0)->text()
+                                                            : QString();
+        const QStringList cells { device, QString(),
+            EntryNames::fromText(EntryNames::dayKey(QDate::currentDate())), QString() };
+        for (int c = 0; c < 4; ++c)
+            table->setItem(r, c, new QTableWidgetItem(cells.at(c)));
+        table->setCurrentCell(r, 1);
+    });
+    connect(remove, &QPushButton::clicked, table, [table] {
+        QList<int> rows;
+        for (const QModelIndex &i : table->selectionModel()->selectedRows())
+            rows << i.row();
+        std::sort(rows.begin(), rows.end(), std::greater<int>());
+        for (int r : rows)
+            table->removeRow(r);
+    });
+    auto *box = new QDialogButtonBox(&dialog);
+    box->addButton(m_texts.text(K::PulsSalva), QDialogButtonBox::AcceptRole);
+    box->addButton(m_texts.text(K::PulsChiudi), QDialogButtonBox::RejectRole);
+    connect(box, &QDialogButtonBox::accepted, &dialog, [&] {
+        QList<QStringList> rows;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 4; ++c)
+                cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
+            rows << cells;
+        }
+        EntryNames::ReadError bad;
+        const std::optional<QList<EntryName>> names = EntryNames::fromRows(rows, {}, m_texts, &bad);
+        if (!names) {
+            table->selectRow(bad.line - 1);
+            m_env.dialogs->message(m_texts.text(K::MessNomiRigaDialogo).arg(bad.line).arg(bad.why),
+                dialog.windowTitle(), Dialogs::Icon::Exclamation);
+            return;
+        }
+        if (!m_archive.setEntryNameHistory(*names)) {
+            m_env.dialogs->message(
+                m_texts.text(K::MessNomiNonSalvati).arg(m_archive.lastError().message),
+                dialog.windowTitle(), Dialogs::Icon::Exclamation);
+            return;
+        }
+        dialog.accept();
+    });
+    connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addWidget(add);
+    row->addWidget(remove);
+    row->addStretch(1);
+    row->addWidget(box);
+    layout->addWidget(help);
+    layout->addWidget(table, 1);
+    layout->addLayout(row);
+    dialog.resize(620, 420);
+    if (dialog.exec() == QDialog::Accepted)
+        archiveChanged();
 }
 
 void ArchiveWindow::restoreState()

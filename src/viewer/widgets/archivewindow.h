@@ -100,6 +100,7 @@ public:
     // The archive could not be written here and is only read.
     bool isReadOnly() const { return m_archiveOpen && m_archive.isReadOnly(); }
     QPushButton *categoriesEditButton() const { return m_editCategories; }
+    QPushButton *namesEditButton() const { return m_editNames; }
     AlertsPage *alertsPage() const { return m_alertsPage; }
     // The access log's tab (shown to a login that may read the log).
     QWidget *accessLogPage() const;
@@ -127,6 +128,9 @@ public slots:
     void saveReportPdf();
     void printReport();
     void editCategories();
+    // Every user's names with the days they hold from, edited and stored in
+    // place of the archive's.
+    void editNames();
     // Reads the access log of the tab's period again.
     void refreshAccessLog();
     // The retention policy dialog; a policy that changes calls now is stored
@@ -234,6 +238,7 @@ private:
     QLabel *m_periodLegend = nullptr;
     QScrollArea *m_userChartArea = nullptr;
     QLabel *m_status = nullptr;
+    QPushButton *m_editNames = nullptr;
     QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
     QCheckBox *m_itemised = nullptr, *m_allAlerts = nullptr;
     ArchiveReader *m_reader = nullptr;

@@ -78,3 +78,6 @@ ALTER TABLE devices ADD COLUMN IF NOT EXISTS clock_set_at VARCHAR(32);
 UPDATE devices SET clock_set_at = (SELECT MAX(l.logged_at) FROM access_log l WHERE l.action = 'clock-set' AND substr(l.details, 1, length(devices.name) + 10) = 'device "' || devices.name || '" ');
 -- version 14
 CREATE OR REPLACE VIEW records_masked AS SELECT id, series_id, download_id, device_id, CAST(NULL AS BYTEA) AS raw, user_no, CASE WHEN length(w) > h THEN substr(w, 1, length(w) - h) || repeat('x', h) ELSE repeat('x', length(w)) END AS digits, call_year, called_at, category, CAST(0 AS SMALLINT) AS hidden FROM (SELECT r.*, r.digits || repeat('x', COALESCE(r.hidden, 0)) AS w, GREATEST(COALESCE((SELECT MAX(p.mask_digits) FROM retention_policy p), 3), COALESCE(r.hidden, 0)) AS h FROM records r) m;
+-- version 15
+ALTER TABLE entry_names ADD COLUMN IF NOT EXISTS from_day INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE entry_names DROP CONSTRAINT IF EXISTS entry_names_pkey, ADD PRIMARY KEY (device_id, entry_no, from_day);

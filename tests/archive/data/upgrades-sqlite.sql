@@ -71,3 +71,8 @@ INSERT INTO category_colours(name, colour) SELECT name, CASE (n - 1) % 14 WHEN 0
 ALTER TABLE devices ADD COLUMN clock_set_at VARCHAR(32);
 UPDATE devices SET clock_set_at = (SELECT MAX(l.logged_at) FROM access_log l WHERE l.action = 'clock-set' AND substr(l.details, 1, length(devices.name) + 10) = 'device "' || devices.name || '" ');
 -- version 14
+-- version 15
+ALTER TABLE entry_names RENAME TO entry_names_14;
+CREATE TABLE entry_names ( device_id INTEGER NOT NULL REFERENCES devices(id), entry_no INTEGER NOT NULL, from_day INTEGER NOT NULL DEFAULT 0, name VARCHAR(1000) NOT NULL, PRIMARY KEY (device_id, entry_no, from_day));
+INSERT INTO entry_names(device_id, entry_no, from_day, name) SELECT device_id, entry_no, 0, name FROM entry_names_14;
+DROP TABLE entry_names_14;
