@@ -711,7 +711,10 @@
     X(MessPortaNonElencata, "The port %1 of the device is not in the port list: choose the port.") \
     X(MessOrologioNonAnnotato,                                                                     \
         "The clock was set, but the call archive did not note it for the list of devices: %1")     \
-    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")
+    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")                        \
+    X(MessServerLento,                                                                             \
+        "The archive's server did not answer within %1 seconds; the list may be incomplete. Try "  \
+        "a shorter period or a narrower filter, or try again later.")
 
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \

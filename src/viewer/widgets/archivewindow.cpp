@@ -125,6 +125,8 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     m_names.setBuiltIn(m_everyone, m_userWord);
     // Opened before the categories, which it holds.
     m_archiveOpen = m_archive.open(m_env.archiveLocation);
+    if (m_archiveOpen)
+        ViewerTimeouts::set(m_archive.database(), ViewerTimeouts::windowMs);
     loadCategories();
     m_query = std::make_unique<CallViewQuery>(m_categories, m_names);
     m_model = new CallRowsModel(*m_query, this);
@@ -562,6 +564,7 @@ void ArchiveWindow::editRetentionPolicy()
         return;
     if (!m_archive.setRetentionPolicy(chosen))
         return showError(m_texts.text(K::MessPolNonSalvata).arg(m_archive.lastError().message));
+    const ViewerTimeouts::Lifted unlimited(m_archive.database(), ViewerTimeouts::windowMs);
     if (!m_archive.applyRetention(true))
         showError(m_archive.lastError().message);
     showPolicy();
@@ -799,7 +802,7 @@ void ArchiveWindow::archiveChanged()
         m_device->setCurrentIndex(std::max(0, m_device->findText(device)));
     }
     sizeColumns();
-    fillUsers(archiveUsers(db));
+    fillUsers(archiveUsers(db, m_query->callSource()));
     // Categories the archive refused before get another pass.
     if (m_unstored && !m_preparing)
         prepareArchive();
@@ -1026,7 +1029,11 @@ void ArchiveWindow::refresh(bool totalsNow)
     m_alertsPage->reload(f);
     m_model->setFilter(f);
     if (!m_model->reload(m_archive.database())) {
-        showError(m_model->lastError());
+        if (m_model->timedOut())
+            m_status->setText(
+                m_texts.text(K::MessServerLento).arg(ViewerTimeouts::windowMs / 1000));
+        else
+            showError(m_model->lastError());
         startPreparation();
         return;
     }
@@ -1098,6 +1105,8 @@ CallReportRequest ArchiveWindow::totalsRequest(bool itemised) const
 std::optional<CallReportData> ArchiveWindow::reportData()
 {
     QString error;
+    // The whole period's calls on purpose: no time limit.
+    const ViewerTimeouts::Lifted unlimited(m_archive.database(), ViewerTimeouts::windowMs);
     std::optional<CallReportData> data = buildCallReport(
         m_archive.database(), *m_query, totalsRequest(m_itemised->isChecked()), m_texts, &error);
     if (!data)
@@ -1221,6 +1230,7 @@ void ArchiveWindow::exportCsv()
             currentFilter().fullNumbers))
         return;
     CallCsv::Failure failure;
+    const ViewerTimeouts::Lifted unlimited(m_archive.database(), ViewerTimeouts::windowMs);
     const bool written = CallCsv::write(m_archive.database(), *m_query, currentFilter(), *path,
         m_texts, &failure, CsvWriter::separatorOf(m_texts.text(K::SeparatoreCSV)))
                              .has_value();
