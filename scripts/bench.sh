@@ -85,6 +85,10 @@ if [ "$server" = 1 ]; then
 fi
 
 if [ "$scale" = 1 ]; then
+    # Their own table (mode "scale"), beside this run's SQLite figures.
+    scaled_results="$work/scale-results"
+    mkdir -p "$scaled_results"
+    cp "$results/viewer-sqlite.txt" "$scaled_results/"
     kept="${VOCARD_SCALE_PG:-$here/build-rel/pg-scale}"
     mkdir -p "$kept"
     chmod 755 "$kept"
@@ -97,6 +101,7 @@ if [ "$scale" = 1 ]; then
         # The plans apart: their measuring would slow the figures.
         run viewer-pg-plans "$bin/bench_viewer" 10000000 "$scaled" --devices 50 \
             --explain "$here/tools/bench/viewer/plans-pg.md" "$kept/log"
+        mv "$results/viewer-pg-scale.txt" "$results/viewer-pg-far.txt" "$scaled_results/"
         rm -f "$results/viewer-pg-plans.txt"
         bash "$here/tools/bench/pg_cluster.sh" stop "$kept" || true
     else
@@ -107,4 +112,12 @@ fi
 # Kept after the run: figures.py --record can take them later.
 rm -rf "$here/build-rel/bench-results-$mode"
 cp -r "$results" "$here/build-rel/bench-results-$mode"
-python3 "$here/tools/bench/figures.py" --mode "$mode" --results "$results" "${record[@]}"
+status=0
+python3 "$here/tools/bench/figures.py" --mode "$mode" --results "$results" "${record[@]}" || status=1
+if [ -n "${scaled_results:-}" ]; then
+    rm -rf "$here/build-rel/bench-results-scale"
+    cp -r "$scaled_results" "$here/build-rel/bench-results-scale"
+    python3 "$here/tools/bench/figures.py" --mode scale --results "$scaled_results" \
+        "${record[@]}" || status=1
+fi
+exit $status

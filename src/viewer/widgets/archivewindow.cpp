@@ -156,6 +156,8 @@ ArchiveWindow::~ArchiveWindow()
     // A read still running ends first; what it gives is dropped.
     delete m_reader;
     m_reader = nullptr;
+    delete m_alertsReader;
+    m_alertsReader = nullptr;
     // A preparation still running stops after its current step; waited for here.
     delete m_preparation;
     m_preparation = nullptr;
@@ -587,8 +589,13 @@ void ArchiveWindow::openArchive()
     // newer filter supersedes them.
     m_reader = new ArchiveReader(m_env.archiveLocation,
         readingOptions(m_env.canWrite, m_env.today, m_env.languageFile), this);
-    m_alertsPage->setReader(m_reader);
+    // The alerts' counts on a reader of their own: over years of a server's
+    // calls they take as long as the totals, which need not wait for them.
+    m_alertsReader = new ArchiveReader(m_env.archiveLocation,
+        readingOptions(m_env.canWrite, m_env.today, m_env.languageFile), this);
+    m_alertsPage->setReader(m_alertsReader);
     connect(m_reader, &ArchiveReader::openFailed, this, &ArchiveWindow::showError);
+    connect(m_alertsReader, &ArchiveReader::openFailed, this, &ArchiveWindow::showError);
     showStatus(QString());
     if (m_rights.importCalls)
         prepareArchive();
@@ -1086,7 +1093,8 @@ bool ArchiveWindow::totalsPending() const
 
 bool ArchiveWindow::readsPending() const
 {
-    return m_totalsTimer->isActive() || (m_reader && !m_reader->idle());
+    return m_totalsTimer->isActive() || (m_reader && !m_reader->idle())
+        || (m_alertsReader && !m_alertsReader->idle());
 }
 
 CallReportRequest ArchiveWindow::totalsRequest(bool itemised) const
