@@ -66,7 +66,7 @@ SCALE_BENCH = 'viewer-pg-scale'
 # Where a server's figures have goals of their own (the issue on scale sets
 # them); until then they are printed and recorded, and only a change of 1.5
 # times is marked.
-SERVER_BENCHES = re.compile(r'-pg$')
+SERVER_BENCHES = re.compile(r'-pg($|-)')
 
 NUMBER = r'(\d+(?:\.\d+)?)'
 
