@@ -184,7 +184,6 @@ QString CallViewQuery::rowColumns(const QStringList &keys) const
 SqlPart CallRowsPart::page(const QVariantList &after, qint64 size) const
 {
     SqlPart q = base;
-    const QString dir = descending ? QStringLiteral(" DESC") : QString();
     if (keys.isEmpty()) {
         q.sql += QStringLiteral(" LIMIT ?");
         q.binds << size;
