@@ -2,21 +2,28 @@
 # Runs every bench, one after the other on a quiet machine, and prints each
 # figure beside its goal and the value last recorded (tools/bench/figures.txt),
 # marking a figure over its goal or more than 1.5 times the recorded one.
-#   scripts/bench.sh [--quick] [--record] [--no-server]
+#   scripts/bench.sh [--quick] [--record] [--no-server] [--scale]
 #     --quick      sizes that take about a minute in all (default: the sizes
 #                  of the goals, 10^6 calls)
 #     --record     the figures of this run become the recorded ones
 #     --no-server  without the PostgreSQL figures
+#     --scale      also the window on a server with 10^7 calls of 50 devices,
+#                  directly and through a link adding 20 ms to each round
+#                  trip, with the plans of its statements written to
+#                  tools/bench/viewer/plans-pg.md. The server's folder is kept
+#                  (build-rel/pg-scale, or $VOCARD_SCALE_PG): the first run
+#                  imports the calls (about 10 minutes), later ones reuse them.
 # Exits 1 when a figure is over its goal or regressed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-mode=full; record=(); server=1
+mode=full; record=(); server=1; scale=0
 for a in "$@"; do
     case "$a" in
     --quick) mode=quick ;;
     --record) record=(--record) ;;
     --no-server) server=0 ;;
-    *) echo "usage: $0 [--quick] [--record] [--no-server]" >&2; exit 2 ;;
+    --scale) scale=1 ;;
+    *) echo "usage: $0 [--quick] [--record] [--no-server] [--scale]" >&2; exit 2 ;;
     esac
 done
 bash "$here/scripts/setup.sh" >/dev/null
@@ -77,7 +84,40 @@ if [ "$server" = 1 ]; then
     run window-pg "$bin/bench_window_stall" "$download" 5000 "$(at window)"
 fi
 
+if [ "$scale" = 1 ]; then
+    # Their own table (mode "scale"), beside this run's SQLite figures.
+    scaled_results="$work/scale-results"
+    mkdir -p "$scaled_results"
+    cp "$results/viewer-sqlite.txt" "$scaled_results/"
+    kept="${VOCARD_SCALE_PG:-$here/build-rel/pg-scale}"
+    mkdir -p "$kept"
+    chmod 755 "$kept"
+    if big="$(bash "$here/tools/bench/pg_cluster.sh" start "$kept" 55438)"; then
+        psql -q "$big" -tAc "SELECT 1 FROM pg_database WHERE datname = 'scale'" | grep -q 1 \
+            || psql -q "$big" -c "CREATE DATABASE scale" >/dev/null
+        scaled="${big/\/postgres?//scale?}"
+        run viewer-pg-scale "$bin/bench_viewer" 10000000 "$scaled" --devices 50
+        run viewer-pg-far "$bin/bench_viewer" 10000000 "$scaled" --devices 50 --delay 20
+        # The plans apart: their measuring would slow the figures.
+        run viewer-pg-plans "$bin/bench_viewer" 10000000 "$scaled" --devices 50 \
+            --explain "$here/tools/bench/viewer/plans-pg.md" "$kept/log"
+        mv "$results/viewer-pg-scale.txt" "$results/viewer-pg-far.txt" "$scaled_results/"
+        rm -f "$results/viewer-pg-plans.txt"
+        bash "$here/tools/bench/pg_cluster.sh" stop "$kept" || true
+    else
+        echo "no PostgreSQL server could be started in $kept: no figures at scale" >&2
+    fi
+fi
+
 # Kept after the run: figures.py --record can take them later.
 rm -rf "$here/build-rel/bench-results-$mode"
 cp -r "$results" "$here/build-rel/bench-results-$mode"
-python3 "$here/tools/bench/figures.py" --mode "$mode" --results "$results" "${record[@]}"
+status=0
+python3 "$here/tools/bench/figures.py" --mode "$mode" --results "$results" "${record[@]}" || status=1
+if [ -n "${scaled_results:-}" ]; then
+    rm -rf "$here/build-rel/bench-results-scale"
+    cp -r "$scaled_results" "$here/build-rel/bench-results-scale"
+    python3 "$here/tools/bench/figures.py" --mode scale --results "$scaled_results" \
+        "${record[@]}" || status=1
+fi
+exit $status

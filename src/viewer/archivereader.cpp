@@ -1,5 +1,7 @@
 #include "viewer/archivereader.h"
 
+#include "viewer/callview.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QThread>
@@ -50,7 +52,9 @@ ArchiveReader::ArchiveReader(
             }
             if (!archive && !openFailed) {
                 archive = std::make_unique<CallArchive>(shared->options);
-                if (!archive->open(shared->location)) {
+                if (archive->open(shared->location)) {
+                    ViewerTimeouts::set(archive->database(), ViewerTimeouts::readerMs);
+                } else {
                     const QString why = archive->lastError().message;
                     archive.reset();
                     openFailed = true;

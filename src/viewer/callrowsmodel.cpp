@@ -32,6 +32,7 @@ bool CallRowsModel::reload(QSqlDatabase db)
     m_pending.clear();
     m_atEnd = true;
     m_error.clear();
+    m_timedOut = false;
     m_query.followArchive(db);
     m_pending = m_query.sorted(db, m_filter, m_sortColumn, m_descending);
     if (m_error.isEmpty() && openNext()) {
@@ -48,19 +49,19 @@ bool CallRowsModel::openNext()
     m_current.reset();
     if (m_pending.isEmpty())
         return false;
-    const SqlPart sql = m_pending.takeFirst();
+    const CallRowsPart part = m_pending.takeFirst();
     m_paged = ArchiveDialect::of(m_db).pagedReads;
     if (m_paged) {
-        m_current = sql;
+        m_current = part;
         m_offset = 0;
+        m_after.clear();
         m_pageSize = ChunkSize;
         return readPage();
     }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!sql.prepare(q) || !q.exec()) {
-        m_error = q.lastError().text();
-        m_pending.clear();
+    if (!part.statement.prepare(q) || !q.exec()) {
+        fail(q.lastError());
         return false;
     }
     m_cursor = std::move(q);
@@ -69,28 +70,35 @@ bool CallRowsModel::openNext()
 
 bool CallRowsModel::readPage()
 {
-    // Each page twice the last: the rows passed over add up to no more than
-    // the rows read.
-    const SqlPart sql = CallViewQuery::page(*m_current, m_pageSize, m_offset);
+    // Each page twice the last: by offset, the rows passed over add up to no
+    // more than the rows read; keyed, fewer statements for a long read.
+    const bool keyed = !m_current->keys.isEmpty();
+    const SqlPart sql = keyed ? m_current->page(m_after, m_pageSize)
+                              : CallViewQuery::page(m_current->statement, m_pageSize, m_offset);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     m_page.clear();
     m_pageAt = 0;
     if (!sql.prepare(q) || !q.exec()) {
-        m_error = q.lastError().text();
-        m_pending.clear();
+        fail(q.lastError());
         return false;
     }
-    while (q.next())
+    const int keys = int(m_current->keys.size());
+    while (q.next()) {
         m_page.append(rowOf(q));
+        if (keys > 0 && m_page.size() == m_pageSize) {
+            m_after.clear();
+            for (int k = 0; k < keys; ++k)
+                m_after << q.value(6 + k);
+        }
+    }
     if (q.lastError().isValid()) {
-        m_error = q.lastError().text();
-        m_pending.clear();
+        fail(q.lastError());
         return false;
     }
     m_pageFull = m_page.size() == m_pageSize;
     m_offset += m_page.size();
-    m_pageSize = std::min(m_pageSize * 2, MaxPageSize);
+    m_pageSize = std::min(m_pageSize * 2, keyed ? MaxKeyedPageSize : MaxPageSize);
     return true;
 }
 
@@ -98,10 +106,8 @@ bool CallRowsModel::nextRow(Row &row)
 {
     if (!m_paged) {
         if (!m_cursor->next()) {
-            if (m_cursor->lastError().isValid()) {
-                m_error = m_cursor->lastError().text();
-                m_pending.clear();
-            }
+            if (m_cursor->lastError().isValid())
+                fail(m_cursor->lastError());
             return false;
         }
         row = rowOf(*m_cursor);
@@ -111,6 +117,13 @@ bool CallRowsModel::nextRow(Row &row)
         return false;
     row = m_page.at(m_pageAt++);
     return true;
+}
+
+void CallRowsModel::fail(const QSqlError &error)
+{
+    m_error = error.text();
+    m_timedOut = ViewerTimeouts::isTimeout(error);
+    m_pending.clear();
 }
 
 CallRowsModel::Row CallRowsModel::rowOf(const QSqlQuery &q)

@@ -26,8 +26,11 @@ public:
 
     // Rows read from the database at a time.
     static constexpr int ChunkSize = 256;
-    // The most rows one page holds where they are read a page at a time.
+    // The most rows one page holds where they are read a page at a time: by
+    // offset the pages grow, so the rows passed over stay few; keyed pages
+    // cost their own rows only, so they stay short enough for a scroll step.
     static constexpr int MaxPageSize = 65536;
+    static constexpr int MaxKeyedPageSize = 4096;
 
     CallRowsModel(const CallViewQuery &query, QObject *parent = nullptr);
 
@@ -39,6 +42,9 @@ public:
     CallColumn sortColumn() const { return m_sortColumn; }
     bool sortDescending() const { return m_descending; }
     QString lastError() const { return m_error; }
+    // Whether the last error was the server ending a statement that ran
+    // longer than its session allows (see ViewerTimeouts).
+    bool timedOut() const { return m_timedOut; }
 
     // Column titles and the text of a call without a real date.
     void setHeadings(const std::array<QString, CallColumnCount> &headings, const QString &noDate);
@@ -64,6 +70,7 @@ private:
     bool nextRow(Row &row);
     bool readPage();
     Row rowOf(const QSqlQuery &q);
+    void fail(const QSqlError &error);
 
     const CallViewQuery &m_query;
     CallFilter m_filter;
@@ -77,15 +84,17 @@ private:
     // Read a page at a time where the dialect asks for it: the query, the
     // rows of its last page and how far they are read.
     bool m_paged = false;
-    std::optional<SqlPart> m_current;
+    std::optional<CallRowsPart> m_current;
+    QVariantList m_after; // the keys of the last row read (keyed pages)
     QVector<Row> m_page;
     int m_pageAt = 0;
     qint64 m_offset = 0;
     int m_pageSize = ChunkSize;
     bool m_pageFull = false;
-    QList<SqlPart> m_pending; // read after the cursor, in order
+    QList<CallRowsPart> m_pending; // read after the cursor, in order
     bool m_atEnd = true;
     QVector<Row> m_rows;
     QStringList m_devices;
     QString m_error;
+    bool m_timedOut = false;
 };

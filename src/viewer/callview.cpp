@@ -149,7 +149,7 @@ QList<EntryNameBook::Held> EntryNameBook::periods(const QString &device, int use
 qint64 CallTotals::total() const
 {
     qint64 n = 0;
-    for (const Cell &c : cells)
+    for (const Cell &c : apart ? dayCells : cells)
         n += c.calls;
     return n;
 }
@@ -157,7 +157,7 @@ qint64 CallTotals::total() const
 QMap<int, qint64> CallTotals::perUser() const
 {
     QMap<int, qint64> out;
-    for (const Cell &c : cells)
+    for (const Cell &c : apart ? userCells : cells)
         out[c.user] += c.calls;
     return out;
 }
@@ -165,7 +165,7 @@ QMap<int, qint64> CallTotals::perUser() const
 QMap<QPair<QString, int>, qint64> CallTotals::perDeviceUser() const
 {
     QMap<QPair<QString, int>, qint64> out;
-    for (const Cell &c : cells)
+    for (const Cell &c : apart ? userCells : cells)
         out[qMakePair(c.device, c.user)] += c.calls;
     return out;
 }
@@ -173,7 +173,7 @@ QMap<QPair<QString, int>, qint64> CallTotals::perDeviceUser() const
 QVector<qint64> CallTotals::perCategory() const
 {
     QVector<qint64> out(categoryCount, 0);
-    for (const Cell &c : cells)
+    for (const Cell &c : apart ? dayCells : cells)
         if (c.category >= 0 && c.category < categoryCount)
             out[c.category] += c.calls;
     return out;
@@ -182,7 +182,7 @@ QVector<qint64> CallTotals::perCategory() const
 QMap<int, qint64> CallTotals::perMonth() const
 {
     QMap<int, qint64> out;
-    for (const Cell &c : cells)
+    for (const Cell &c : apart ? dayCells : cells)
         out[c.day / 100] += c.calls;
     return out;
 }
@@ -190,7 +190,7 @@ QMap<int, qint64> CallTotals::perMonth() const
 QMap<int, QVector<qint64>> CallTotals::perPeriodByCategory(bool byMonth) const
 {
     QMap<int, QVector<qint64>> out;
-    for (const Cell &c : cells) {
+    for (const Cell &c : apart ? dayCells : cells) {
         if (c.day == 0 || c.category < 0 || c.category >= categoryCount)
             continue;
         QVector<qint64> &counts = out[byMonth ? c.day / 100 : c.day];
@@ -220,12 +220,79 @@ bool CallViewQuery::followArchive(QSqlDatabase db) const
     return m_keyed;
 }
 
-QString CallViewQuery::rowColumns() const
+QString CallViewQuery::rowColumns(const QStringList &keys) const
 {
-    return QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits, %1, %2 FROM %3 r "
+    QString extra;
+    for (const QString &k : keys)
+        extra += QStringLiteral(", ") + k;
+    return QStringLiteral("SELECT r.called_at, d.name, r.user_no, r.digits, %1, %2%3 FROM %4 r "
                           "JOIN devices d ON d.id = r.device_id")
-        .arg(hiddenOfRow(), m_keyed ? QStringLiteral("r.category") : QStringLiteral("NULL"),
+        .arg(hiddenOfRow(), m_keyed ? QStringLiteral("r.category") : QStringLiteral("NULL"), extra,
             m_source);
+}
+
+SqlPart CallRowsPart::page(const QVariantList &after, qint64 size) const
+{
+    SqlPart q = base;
+    if (keys.isEmpty()) {
+        q.sql += QStringLiteral(" LIMIT ?");
+        q.binds << size;
+        return q;
+    }
+    if (!after.isEmpty()) {
+        const QString op = descending ? QStringLiteral("<") : QStringLiteral(">");
+        if (keys.size() == 1) {
+            q.sql += QStringLiteral(" AND %1 %2 ?").arg(keys.first(), op);
+        } else {
+            // The first key alone as well: a range of its index, whatever
+            // the planner makes of the row comparison.
+            q.sql += QStringLiteral(" AND (%1) %2 (%3) AND %4 %2= ?")
+                         .arg(keys.join(QStringLiteral(", ")), op, placeholders(int(keys.size())),
+                             keys.first());
+        }
+        q.binds += after.mid(0, keys.size());
+        if (keys.size() > 1)
+            q.binds << after.first();
+    }
+    q.sql += QStringLiteral(" ORDER BY ") + order() + QStringLiteral(" LIMIT ?");
+    q.binds << size;
+    return q;
+}
+
+QString CallRowsPart::order() const
+{
+    const QString dir = descending ? QStringLiteral(" DESC") : QString();
+    const QStringList columns = nullFirst.isEmpty() ? keys : QStringList { nullFirst } + keys;
+    return columns.join(dir + QStringLiteral(", ")) + dir;
+}
+
+CallRowsPart CallViewQuery::keyedPart(const CallFilter &filter, const SqlPart &more,
+    const QStringList &keys, bool descending, const QString &nullFirst) const
+{
+    CallRowsPart p;
+    p.keys = keys;
+    p.descending = descending;
+    p.nullFirst = nullFirst;
+    p.base = { rowColumns(keys), {} };
+    p.base += where(filter);
+    p.base += more;
+    p.statement = p.base;
+    p.statement.sql += QStringLiteral(" ORDER BY ") + p.order();
+    return p;
+}
+
+QList<CallRowsPart> CallViewQuery::keyedParts(const CallFilter &filter, const SqlPart &more,
+    const QString &nullable, const QStringList &then, bool descending) const
+{
+    SqlPart with = more;
+    with.sql += QStringLiteral(" AND %1 IS NOT NULL").arg(nullable);
+    SqlPart without = more;
+    without.sql += QStringLiteral(" AND %1 IS NULL").arg(nullable);
+    QList<CallRowsPart> out { keyedPart(filter, with, QStringList { nullable } + then, descending),
+        keyedPart(filter, without, then, descending, nullable) };
+    if (descending)
+        std::reverse(out.begin(), out.end());
+    return out;
 }
 
 QString CallViewQuery::categoryOfRow(const QString &digits, int hidden, int key) const
@@ -358,8 +425,9 @@ SqlPart CallViewQuery::nameOfRow() const
     return q;
 }
 
-QList<SqlPart> CallViewQuery::rowsByName(const CallFilter &filter, bool descending,
-    const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users) const
+QList<SqlPart> CallViewQuery::nameGroups(const CallFilter &filter, bool descending,
+    const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users,
+    const QStringList &keys) const
 {
     // A part of the calls of one device and user: those of the days one of
     // its names held (from lo, before hi; packed times, -1 for no bound).
@@ -385,16 +453,16 @@ QList<SqlPart> CallViewQuery::rowsByName(const CallFilter &filter, bool descendi
                         groups[qMakePair(periods.at(i).name, u)].append({ id, lo, hi });
                     }
                 }
-    QList<QPair<QString, int>> keys = groups.keys();
+    QList<QPair<QString, int>> names = groups.keys();
     if (descending)
-        std::reverse(keys.begin(), keys.end());
+        std::reverse(names.begin(), names.end());
     QList<SqlPart> out;
-    for (const auto &key : keys) {
-        SqlPart q { rowColumns(), {} };
+    for (const auto &name : names) {
+        SqlPart q { rowColumns(keys), {} };
         q += where(filter);
-        const QList<Part> &parts = groups.value(key);
+        const QList<Part> &parts = groups.value(name);
         q.sql += QStringLiteral(" AND r.user_no = ?");
-        q.binds << key.second;
+        q.binds << name.second;
         const bool whole = std::all_of(
             parts.begin(), parts.end(), [](const Part &p) { return p.lo < 0 && p.hi < 0; });
         if (whole) {
@@ -423,12 +491,20 @@ QList<SqlPart> CallViewQuery::rowsByName(const CallFilter &filter, bool descendi
             }
             q.sql += QStringLiteral(" AND (") + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
         }
-        // The index of user, device and id gives a name's calls in archive
-        // order: read from its start, not sorted first.
-        q.sql += QStringLiteral(" ORDER BY r.id%1")
-                     .arg(descending ? QStringLiteral(" DESC") : QString());
         out << q;
     }
+    return out;
+}
+
+QList<SqlPart> CallViewQuery::rowsByName(const CallFilter &filter, bool descending,
+    const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users) const
+{
+    QList<SqlPart> out = nameGroups(filter, descending, devices, users, {});
+    // The index of user, device and id gives a name's calls in archive
+    // order: read from its start, not sorted first.
+    for (SqlPart &q : out)
+        q.sql += QStringLiteral(" ORDER BY r.id")
+            + (descending ? QStringLiteral(" DESC") : QString());
     return out;
 }
 
@@ -450,19 +526,43 @@ QList<SqlPart> CallViewQuery::rowsByDevice(
     return out;
 }
 
-QList<SqlPart> CallViewQuery::sorted(
+QList<CallRowsPart> CallViewQuery::sorted(
     QSqlDatabase db, const CallFilter &filter, CallColumn sortBy, bool descending) const
 {
+    const bool keyset = ArchiveDialect::of(db).pagedReads;
+    const auto whole = [](const QList<SqlPart> &statements) {
+        QList<CallRowsPart> out;
+        for (const SqlPart &s : statements) {
+            CallRowsPart p;
+            p.statement = s;
+            p.base = s;
+            out << p;
+        }
+        return out;
+    };
+    const QString time = QStringLiteral("r.called_at");
+    const QStringList id { QStringLiteral("r.id") };
     if (sortBy == CallColumn::Name) {
         // A name is a device's entry name: the few names are sorted here, the
         // calls of each are read in archive order. Only the users that have
         // calls, from the counts per day.
         QSqlQuery d(db);
-        if (!d.exec(
+        d.setForwardOnly(true);
+        // On a server each user and device from the index of users, one step
+        // each: the counts per day are millions of rows there.
+        const QString skipScan = QStringLiteral(
+            "WITH RECURSIVE p AS ((SELECT user_no, device_id FROM %1 WHERE user_no IS NOT NULL "
+            "ORDER BY user_no, device_id LIMIT 1) UNION ALL SELECT n.user_no, n.device_id FROM p, "
+            "LATERAL (SELECT r.user_no, r.device_id FROM %1 r WHERE (r.user_no, r.device_id) > "
+            "(p.user_no, p.device_id) ORDER BY r.user_no, r.device_id LIMIT 1) n) SELECT "
+            "p.device_id, d.name, p.user_no FROM p JOIN devices d ON d.id = p.device_id")
+                                     .arg(m_source);
+        if (!(keyset && d.exec(skipScan))
+            && !d.exec(
                 QStringLiteral("SELECT DISTINCT c.device_id, d.name, c.user_no FROM call_days c "
                                "JOIN devices d ON d.id = c.device_id")))
             // An archive read as an older version left it: one sort of all.
-            return { rows(filter, sortBy, descending) };
+            return whole({ rows(filter, sortBy, descending) });
         QList<QPair<qint64, QString>> devices;
         QHash<qint64, QList<int>> users;
         while (d.next()) {
@@ -471,19 +571,83 @@ QList<SqlPart> CallViewQuery::sorted(
                 devices.append({ id, d.value(1).toString() });
             users[id] << d.value(2).toInt();
         }
-        return rowsByName(filter, descending, devices, users);
+        if (!keyset)
+            return whole(rowsByName(filter, descending, devices, users));
+        QList<CallRowsPart> out;
+        for (const SqlPart &group : nameGroups(filter, descending, devices, users, id)) {
+            CallRowsPart p;
+            p.base = group;
+            p.keys = id;
+            p.descending = descending;
+            p.statement = group;
+            p.statement.sql += QStringLiteral(" ORDER BY r.id")
+                + (descending ? QStringLiteral(" DESC") : QString());
+            out << p;
+        }
+        return out;
     }
     if (sortBy == CallColumn::Device) {
         // Each device's calls from its own index: no sort of every call.
         QSqlQuery d(db);
         QList<qint64> devices;
         if (!d.exec(QStringLiteral("SELECT id FROM devices ORDER BY name")))
-            return { rows(filter, sortBy, descending) };
+            return whole({ rows(filter, sortBy, descending) });
         while (d.next())
             devices << d.value(0).toLongLong();
-        return rowsByDevice(filter, descending, devices);
+        if (!keyset)
+            return whole(rowsByDevice(filter, descending, devices));
+        if (descending)
+            std::reverse(devices.begin(), devices.end());
+        QList<CallRowsPart> out;
+        for (qint64 device : devices)
+            out += keyedParts(filter, { QStringLiteral(" AND r.device_id = ?"), { device } }, time,
+                id, descending);
+        return out;
     }
-    return { rows(filter, sortBy, descending) };
+    if (!keyset)
+        return whole({ rows(filter, sortBy, descending) });
+    switch (sortBy) {
+    case CallColumn::DateTime:
+        return keyedParts(filter, {}, time, id, descending);
+    case CallColumn::User: {
+        // A user's calls in time order from the index of users: one part each.
+        QList<int> users = filter.users;
+        if (users.isEmpty()) {
+            // The users that have calls, one step of the index each.
+            QSqlQuery u(db);
+            u.setForwardOnly(true);
+            if (u.exec(QStringLiteral("WITH RECURSIVE u(n) AS (SELECT MIN(user_no) FROM %1 UNION "
+                                      "ALL SELECT (SELECT MIN(r.user_no) FROM %1 r WHERE "
+                                      "r.user_no > u.n) FROM u WHERE u.n IS NOT NULL) SELECT n "
+                                      "FROM u WHERE n IS NOT NULL")
+                           .arg(m_source))) {
+                while (u.next())
+                    users << u.value(0).toInt();
+            } else {
+                users = archiveUsers(db, m_source);
+            }
+        }
+        std::sort(users.begin(), users.end());
+        if (descending)
+            std::reverse(users.begin(), users.end());
+        QList<CallRowsPart> out;
+        for (int u : users) {
+            CallFilter one = filter;
+            one.users = { u };
+            out += keyedParts(one, {}, time, id, descending);
+        }
+        return out;
+    }
+    case CallColumn::Number:
+        return keyedParts(filter, {}, QStringLiteral("r.digits"), id, descending);
+    case CallColumn::Category:
+        if (m_keyed)
+            return keyedParts(filter, {}, QStringLiteral("r.category"), id, descending);
+        // Worked out from each number: paged by offset, until the calls are keyed.
+        return whole({ rows(filter, sortBy, descending) });
+    default:
+        return whole({ rows(filter, sortBy, descending) });
+    }
 }
 
 SqlPart CallViewQuery::page(const SqlPart &statement, qint64 size, qint64 offset)
@@ -579,6 +743,81 @@ std::optional<CallTotals> readTotals(
     return readCallTotals(db, query, filter, error);
 }
 
+namespace {
+
+// The counts of `days` (a statement over call_days, its WHERE included)
+// summed by the server twice: per device and user, and per day, each by the
+// lead of the number. A category filter takes the leads of its categories.
+std::optional<CallTotals> readDayTotalsApart(
+    QSqlDatabase db, const CallViewQuery &query, const CallFilter &f, SqlPart days)
+{
+    const CallCategories &categories = query.categories();
+    if (!f.categories.isEmpty()) {
+        QStringList leads;
+        for (const QString &lead : categoryPrefixes(categories) + QStringList { QString() })
+            if (f.categories.contains(categories.indexOf(lead)) && !leads.contains(lead))
+                leads << lead;
+        if (leads.isEmpty()) {
+            days.sql += QStringLiteral(" AND 1 = 0");
+        } else {
+            days.sql += QStringLiteral(" AND lead IN (%1)").arg(placeholders(int(leads.size())));
+            // "" bound as an empty text: a null one would be NULL.
+            for (const QString &lead : leads)
+                days.binds << (lead.isEmpty() ? QString(QLatin1String("")) : lead);
+        }
+    }
+    // The statement reads day, device_id, user_no, lead, calls: summed twice
+    // in one statement, whose two halves the server may sum side by side.
+    const auto summed = [&](int part, const QString &columns, const QString &groups) {
+        SqlPart q = days;
+        q.sql.replace(QStringLiteral("SELECT day, device_id, user_no, lead, calls FROM"),
+            QStringLiteral("SELECT %1, %2, SUM(calls) FROM").arg(part).arg(columns));
+        q.sql += QStringLiteral(" GROUP BY ") + groups;
+        return q;
+    };
+    SqlPart sql = summed(1, QStringLiteral("0, device_id, user_no, lead"),
+        QStringLiteral("device_id, user_no, lead"));
+    sql.sql += QStringLiteral(" UNION ALL ");
+    sql += summed(2, QStringLiteral("day, 0, 0, lead"), QStringLiteral("day, lead"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!sql.prepare(q) || !q.exec())
+        return std::nullopt;
+    CallTotals t;
+    t.apart = true;
+    t.categoryCount = int(categories.names().size());
+    QHash<QString, int> categoryOf;
+    const auto category = [&](const QString &lead) {
+        auto c = categoryOf.constFind(lead);
+        if (c == categoryOf.constEnd())
+            c = categoryOf.insert(lead, categories.indexOf(lead));
+        return *c;
+    };
+    // Several leads may share a category: added up here.
+    std::map<std::tuple<int, int, qint64, int, int>, qint64> cells;
+    while (q.next())
+        cells[std::make_tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toLongLong(),
+            q.value(3).toInt(), category(q.value(4).toString()))]
+            += q.value(5).toLongLong();
+    if (q.lastError().isValid())
+        return std::nullopt;
+    // After the sums are read: one statement at a time on the connection.
+    const QHash<qint64, QString> devices = deviceNames(db);
+    for (const auto &[key, calls] : cells) {
+        const bool perUser = std::get<0>(key) == 1;
+        CallTotals::Cell c;
+        c.day = std::get<1>(key);
+        c.device = perUser ? devices.value(std::get<2>(key)) : QString();
+        c.user = std::get<3>(key);
+        c.category = std::get<4>(key);
+        c.calls = calls;
+        (perUser ? t.userCells : t.dayCells) << c;
+    }
+    return t;
+}
+
+} // namespace
+
 std::optional<CallTotals> readDayTotals(
     QSqlDatabase db, const CallViewQuery &query, const CallFilter &f)
 {
@@ -610,6 +849,8 @@ std::optional<CallTotals> readDayTotals(
         sql.sql += QStringLiteral(" AND device_id = (SELECT id FROM devices WHERE name = ?)");
         sql.binds << f.device;
     }
+    if (ArchiveDialect::of(db).engine == ArchiveDialect::Engine::Postgres)
+        return readDayTotalsApart(db, query, f, sql);
     QSqlQuery q(db);
     q.setForwardOnly(!ArchiveDialect::of(db).pagedReads);
     if (!sql.prepare(q) || !q.exec())
@@ -678,14 +919,22 @@ std::optional<CallTotals> readCallTotals(
     return t;
 }
 
-QList<int> archiveUsers(QSqlDatabase db)
+QList<int> archiveUsers(QSqlDatabase db, const QString &source)
 {
     QList<int> out;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // From the counts per day, a few rows a day, rather than every call; an
-    // archive older than the counts has only the calls.
-    if (!q.exec(QStringLiteral(
+    // archive older than the counts has only the calls. On a server, where
+    // the counts are millions of rows, one step of the index of users each.
+    const bool server = ArchiveDialect::of(db).engine == ArchiveDialect::Engine::Postgres;
+    if (!(server
+            && q.exec(QStringLiteral(
+                "WITH RECURSIVE u(n) AS (SELECT MIN(user_no) FROM %1 UNION ALL SELECT "
+                "(SELECT MIN(r.user_no) FROM %1 r WHERE r.user_no > u.n) FROM u WHERE u.n "
+                "IS NOT NULL) SELECT n FROM u WHERE n IS NOT NULL ORDER BY n")
+                          .arg(source)))
+        && !q.exec(QStringLiteral(
             "SELECT DISTINCT user_no FROM call_days WHERE calls > 0 ORDER BY user_no"))
         && !q.exec(QStringLiteral(
             "SELECT DISTINCT user_no FROM records WHERE user_no IS NOT NULL ORDER BY user_no")))
@@ -724,3 +973,35 @@ void loadEntryNames(QSqlDatabase db, EntryNameBook &book)
     if (entry >= 0)
         book.setHistory(device, entry, names);
 }
+
+namespace ViewerTimeouts {
+
+bool set(QSqlDatabase db, int ms)
+{
+    if (ArchiveDialect::of(db).engine != ArchiveDialect::Engine::Postgres)
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT set_config('statement_timeout', ?, false)"));
+    q.addBindValue(QString::number(std::max(0, ms)));
+    return q.exec();
+}
+
+bool isTimeout(const QSqlError &error)
+{
+    // query_canceled: on the viewer's sessions only their time limit cancels.
+    return error.nativeErrorCode() == QLatin1String("57014");
+}
+
+Lifted::Lifted(QSqlDatabase db, int restoreMs)
+    : m_db(db)
+    , m_restore(restoreMs)
+{
+    set(m_db, 0);
+}
+
+Lifted::~Lifted()
+{
+    set(m_db, m_restore);
+}
+
+} // namespace ViewerTimeouts

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -90,6 +91,12 @@ struct CallTotals {
     };
     QList<Cell> cells;
     int categoryCount = 0;
+    // Or, summed apart by a server (the cells of fifty devices over years
+    // would be millions): per device, user and category (day 0), and per day
+    // and category (no device, user 0); cells is then empty.
+    bool apart = false;
+    QList<Cell> userCells;
+    QList<Cell> dayCells;
 
     qint64 total() const;
     QMap<int, qint64> perUser() const;
@@ -99,6 +106,28 @@ struct CallTotals {
     QMap<int, qint64> perMonth() const; // YYYYMM, 0 without a date
     // Per day (YYYYMMDD) or month (YYYYMM), each with its count per category.
     QMap<int, QVector<qint64>> perPeriodByCategory(bool byMonth) const;
+};
+
+// One statement of the calls in a sort (see CallViewQuery::sorted). Where the
+// dialect reads a page at a time, each page starts after the last row of the
+// one before by its place in the order (its keys), never at an offset: a page
+// deep in ten million calls costs what the first one does.
+struct CallRowsPart {
+    SqlPart statement; // the whole statement, in its order
+    // The statement before its order, its keys selected after the columns of
+    // a call; no keys: paged by offset.
+    SqlPart base;
+    QStringList keys; // the order; together they name one call
+    bool descending = false;
+    // A column every call of the part has NULL in, ordered by before the
+    // keys all the same: the planner then reads the part from the index
+    // that starts with it.
+    QString nullFirst;
+
+    QString order() const;
+
+    // The next size rows after the one whose keys were `after` (empty: the first).
+    SqlPart page(const QVariantList &after, qint64 size) const;
 };
 
 // The SQL of the archive viewer: every statement built here, every value bound.
@@ -122,8 +151,11 @@ public:
         const CallFilter &filter, bool descending, const QList<qint64> &devices) const;
     // The statements that read the calls of the filter in this order, one
     // after the other: rows(), rowsByName() or rowsByDevice(), with the
-    // devices and users they need read from db.
-    QList<SqlPart> sorted(
+    // devices and users they need read from db. Where the dialect reads a
+    // page at a time, each is keyed (see CallRowsPart) and those whose order
+    // starts with a column that may be NULL are split in two, the calls with
+    // and without it, in the order the server gives them.
+    QList<CallRowsPart> sorted(
         QSqlDatabase db, const CallFilter &filter, CallColumn sortBy, bool descending) const;
     // One page of such a statement, for a dialect that reads a page at a time.
     static SqlPart page(const SqlPart &statement, qint64 size, qint64 offset);
@@ -172,8 +204,20 @@ private:
     mutable int m_maskDigits = NumberMask::defaultDepth;
     mutable bool m_namesDated = false; // entry_names.from_day exists
 
-    // "SELECT" and the columns of a call as rows() gives them.
-    QString rowColumns() const;
+    // "SELECT" and the columns of a call as rows() gives them, then keys.
+    QString rowColumns(const QStringList &keys = {}) const;
+    // The calls of the filter and of more (" AND ..."), each name and user's
+    // group (see rowsByName) in archive order.
+    QList<SqlPart> nameGroups(const CallFilter &filter, bool descending,
+        const QList<QPair<qint64, QString>> &devices, const QHash<qint64, QList<int>> &users,
+        const QStringList &keys) const;
+    // Keyed parts of the calls of the filter and of more, in the order of
+    // `nullable` then `then`: those with a value, then those without (NULLs
+    // last, the other way round descending).
+    QList<CallRowsPart> keyedParts(const CallFilter &filter, const SqlPart &more,
+        const QString &nullable, const QStringList &then, bool descending) const;
+    CallRowsPart keyedPart(const CallFilter &filter, const SqlPart &more, const QStringList &keys,
+        bool descending, const QString &nullFirst = {}) const;
     // The number of digits of r retention deleted, as SQL.
     QString hiddenOfRow() const;
 };
@@ -203,7 +247,35 @@ std::optional<CallTotals> readDayTotals(
 QStringList categoryPrefixes(const CallCategories &categories);
 
 // The user numbers that have calls, in order (the devices:
-// CallArchive::devices()).
-QList<int> archiveUsers(QSqlDatabase db);
+// CallArchive::devices()); source: where the login reads the calls from
+// (CallViewQuery::callSource).
+QList<int> archiveUsers(QSqlDatabase db, const QString &source = QStringLiteral("records"));
 // The entry names kept for each device.
 void loadEntryNames(QSqlDatabase db, EntryNameBook &book);
+
+// How long a server may take over the viewer's statements before it ends one
+// with an error: the window's own (its rows) are waited for on its thread, so
+// a slow server is told rather than holding the window; the reads on the
+// reader's thread (totals, counts) may take longer. SQLite has no such limit.
+namespace ViewerTimeouts {
+constexpr int windowMs = 3000;
+constexpr int readerMs = 30000;
+// Sets the limit of the session of db (0: none); false when it cannot be set.
+bool set(QSqlDatabase db, int ms);
+// Whether the error is the server ending a statement at its time limit.
+bool isTimeout(const QSqlError &error);
+
+// The session's limit lifted while it lives, for what reads the whole
+// archive on purpose (an export, a report); set again after.
+class Lifted {
+public:
+    Lifted(QSqlDatabase db, int restoreMs);
+    ~Lifted();
+    Lifted(const Lifted &) = delete;
+    Lifted &operator=(const Lifted &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_restore;
+};
+} // namespace ViewerTimeouts

@@ -181,6 +181,9 @@
     X(PulsAggiungiNome, "Add")                                                                     \
     X(PulsTogliNome, "Remove")                                                                     \
     X(MessNomiNonSalvati, "The names could not be saved: %1")                                      \
-    X(MessNomiRigaDialogo, "Row %1: %2")
+    X(MessNomiRigaDialogo, "Row %1: %2")                                                           \
+    X(MessServerLento,                                                                             \
+        "The archive's server did not answer within %1 seconds; the list may be incomplete. Try "  \
+        "a shorter period or a narrower filter, or try again later.")
 
 VOCARD_TEXT_TABLE(ViewerKey, VOCARD_VIEWER_KEYS)

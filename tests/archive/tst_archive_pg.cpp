@@ -28,6 +28,7 @@
 #include <QTableView>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QProcess>
 #include <QSqlError>
@@ -448,6 +449,120 @@ private slots:
             QCOMPARE(model.data(model.index(r, 0)).toString(), QString::fromLatin1(whens.at(r)));
     }
 
+    // Read a page at a time from where the last page ended, every sort gives
+    // what its one statement gives: each call once, in place, ties (the same
+    // minute, number, user) and calls without a date among them.
+    void keyedPagesReadWhatOneStatementReads()
+    {
+        QVERIFY(createDatabase("pages"));
+        CallArchive a;
+        QVERIFY2(a.open(location("pages")), qPrintable(a.lastError().message));
+        const char *const numbers[] = { "3331234567", "0612", "00441234567" };
+        QList<QByteArray> whens;
+        QList<FixtureCall> calls[2];
+        for (int i = 0; i < CallRowsModel::ChunkSize * 3 + 7; ++i) {
+            whens << QDateTime(QDate(2026, 4, 1), QTime(8, 0))
+                         .addSecs(i / 3 * 60)
+                         .toString("yyyy-MM-dd hh:mm")
+                         .toLatin1();
+            calls[i % 2].append({ 1 + i % 3, whens.constLast().constData(), numbers[i % 3] });
+        }
+        QVERIFY(archiveCalls(a, "Depot", calls[0]));
+        QVERIFY(archiveCalls(a, "Annex", calls[1]));
+        RegisterBatch undated;
+        undated.device = "Depot";
+        undated.year = 2026;
+        for (int user : { 2, 1, 2 }) {
+            QByteArray r = deviceRecord(user, QDateTime(QDate(2026, 5, 1), QTime(9, 0)), "0612");
+            r[3] = char(0); // no month: no date
+            undated.records += r;
+        }
+        QVERIFY(a.addRegister(undated).complete);
+        ExtraTexts texts;
+        const CallCategories categories(
+            CallCategories::defaultRules(texts), texts.text(ArchiveKey::NomeCatAltro));
+        QString error;
+        QVERIFY2(ArchivePreparation::run(a.database(), a.dialect(), categories, nullptr, &error),
+            qPrintable(error));
+        QVERIFY(a.setEntryNames("Annex", { "Everyone", "Zoe", "Anna" }));
+        EntryNameBook names;
+        names.setBuiltIn("Everyone", "User");
+        loadEntryNames(a.database(), names);
+        const CallViewQuery query(categories, names);
+        QSqlQuery undatedCount(a.database());
+        QVERIFY(undatedCount.exec("SELECT COUNT(*) FROM records WHERE user_no IS NOT NULL AND "
+                                  "called_at IS NULL")
+            && undatedCount.next());
+        QCOMPARE(undatedCount.value(0).toInt(), 3);
+        const auto text = [](const QSqlQuery &q) {
+            return QStringLiteral("%1 %2 %3 %4")
+                .arg(QString::number(q.value(0).toLongLong()), q.value(1).toString(),
+                    q.value(2).toString(), q.value(3).toString());
+        };
+        for (int c = 0; c < CallColumnCount; ++c)
+            for (bool descending : { false, true }) {
+                CallRowsModel model(query);
+                model.sort(c, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+                QVERIFY(model.reload(a.database()));
+                while (model.canFetchMore())
+                    model.fetchMore();
+                QVERIFY2(model.lastError().isEmpty(), qPrintable(model.lastError()));
+                QStringList paged;
+                for (int r = 0; r < model.rowCount(); ++r) {
+                    const CallRowsModel::Row &row = model.row(r);
+                    paged << QStringLiteral("%1 %2 %3 %4")
+                                 .arg(QString::number(row.calledAt), model.deviceName(row),
+                                     QString::number(row.user), row.digits);
+                }
+                query.followArchive(a.database());
+                QSqlQuery whole(a.database());
+                whole.setForwardOnly(true);
+                QVERIFY(query.rows({}, CallColumn(c), descending).prepare(whole) && whole.exec());
+                QStringList expected;
+                while (whole.next())
+                    expected << text(whole);
+                QCOMPARE(paged.size(), int(whens.size()) + 3);
+                QCOMPARE(paged, expected);
+            }
+    }
+
+    // A statement the server holds past the session's limit ends in an error
+    // the window tells as a slow server, soon, rather than waiting for it.
+    void slowServerEndsTheStatement()
+    {
+        QVERIFY(createDatabase("slow"));
+        CallArchive a;
+        QVERIFY2(a.open(location("slow")), qPrintable(a.lastError().message));
+        QVERIFY(archiveCalls(a, "Office", officeCalls()));
+        CallArchive other;
+        QVERIFY(other.open(location("slow")));
+        QSqlQuery hold(other.database());
+        QVERIFY(hold.exec("BEGIN") && hold.exec("LOCK TABLE records IN ACCESS EXCLUSIVE MODE"));
+        QVERIFY(ViewerTimeouts::set(a.database(), 200));
+        const CallCategories categories;
+        const EntryNameBook names;
+        const CallViewQuery query(categories, names);
+        CallRowsModel model(query);
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!model.reload(a.database()));
+        QVERIFY(model.timedOut());
+        QVERIFY(t.elapsed() < 5000);
+        {
+            // An export lifts the limit while it runs, and sets it again after.
+            const ViewerTimeouts::Lifted unlimited(a.database(), 200);
+            QSqlQuery q(a.database());
+            QVERIFY(q.exec("SHOW statement_timeout") && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("0"));
+        }
+        QVERIFY(hold.exec("ROLLBACK"));
+        QVERIFY(model.reload(a.database()));
+        QVERIFY(!model.timedOut());
+        QSqlQuery q(a.database());
+        QVERIFY(q.exec("SHOW statement_timeout") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("200ms"));
+    }
+
     // Reads inside a snapshot see the archive as it was at the first of them,
     // whatever another program adds meanwhile; after it, they see the new calls.
     void readSnapshotSeesOneState()
@@ -737,7 +852,8 @@ private slots:
         const CallViewQuery query(categories, names);
         const std::optional<CallTotals> days = readDayTotals(viewer.database(), query, {});
         const std::optional<CallTotals> all = readCallTotals(viewer.database(), query, {}, &error);
-        QVERIFY(days && all);
+        QVERIFY(days);
+        QVERIFY2(all, qPrintable(error));
         QCOMPARE(days->total(), all->total());
         QCOMPARE(days->perCategory(), all->perCategory());
         QCOMPARE(days->perDeviceUser(), all->perDeviceUser());

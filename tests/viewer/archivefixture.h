@@ -101,14 +101,16 @@ inline QStringList viewerShows(QSqlDatabase db, const CallViewQuery &query,
     const std::optional<CallTotals> totals = readTotals(db, query, filter, &error);
     if (!totals)
         return out << QStringLiteral("totals failed: ") + error;
+    // What the window shows of them: per device and user, per day and
+    // category (a server sums the two apart).
     QStringList cells;
-    for (const CallTotals::Cell &c : totals->cells)
-        cells << QStringLiteral("%1 %2 %3 %4: %5")
-                     .arg(c.day)
-                     .arg(c.device)
-                     .arg(c.user)
-                     .arg(c.category)
-                     .arg(c.calls);
+    for (auto [key, calls] : totals->perDeviceUser().asKeyValueRange())
+        cells << QStringLiteral("%1 %2: %3").arg(key.first).arg(key.second).arg(calls);
+    for (auto [day, counts] : totals->perPeriodByCategory(false).asKeyValueRange())
+        for (int c = 0; c < counts.size(); ++c)
+            if (counts.at(c) > 0)
+                cells << QStringLiteral("%1 %2: %3").arg(day).arg(c).arg(counts.at(c));
+    cells << QStringLiteral("total %1").arg(totals->total());
     cells.sort();
     return out + cells;
 }

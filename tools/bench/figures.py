@@ -49,10 +49,24 @@ GOALS = [
     # on either database.
     ('window', r'window download, archive held N seconds: longest stall', 100, 'ms'),
 ]
+# The window on a server with 10^7 calls of 50 devices (scripts/bench.sh
+# --scale): every figure the operator waits for under 300 ms, the first rows
+# under 150 ms. The same figures through a link of 20 ms a round trip are
+# printed and recorded.
+SCALE_GOALS = [
+    (r'first opening, first rows shown', 150, 'ms'),
+    (r'window open, first rows shown', 150, 'ms'),
+    (r'\.\.\. then its totals and charts', 300, 'ms'),
+    (r'filter: ', 300, 'ms'),
+    (r'sort: ', 300, 'ms'),
+    (r'scroll: N steps to the end of N rows: longest step', 300, 'ms'),
+    (r"itemised report of one device's month, its calls read", 300, 'ms'),
+]
+SCALE_BENCH = 'viewer-pg-scale'
 # Where a server's figures have goals of their own (the issue on scale sets
 # them); until then they are printed and recorded, and only a change of 1.5
 # times is marked.
-SERVER_BENCHES = re.compile(r'-pg$')
+SERVER_BENCHES = re.compile(r'-pg($|-)')
 
 NUMBER = r'(\d+(?:\.\d+)?)'
 
@@ -101,6 +115,11 @@ def figures_of(name, text):
 
 def goal_of(key, unit):
     bench, _, label = key.partition(': ')
+    if bench == SCALE_BENCH:
+        for pattern, most, goal_unit in SCALE_GOALS:
+            if re.match(pattern, label) and goal_unit == unit:
+                return most
+        return None
     # Only the window's stall has a goal on a server yet.
     if SERVER_BENCHES.search(bench) and not bench.startswith('window'):
         return None

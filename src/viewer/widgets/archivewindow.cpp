@@ -130,6 +130,8 @@ ArchiveWindow::ArchiveWindow(Environment env, QWidget *parent)
     m_names.setBuiltIn(m_everyone, m_userWord);
     // Opened before the categories, which it holds.
     m_archiveOpen = m_archive.open(m_env.archiveLocation);
+    if (m_archiveOpen)
+        ViewerTimeouts::set(m_archive.database(), ViewerTimeouts::windowMs);
     loadCategories();
     m_query = std::make_unique<CallViewQuery>(m_categories, m_names);
     m_model = new CallRowsModel(*m_query, this);
@@ -159,6 +161,8 @@ ArchiveWindow::~ArchiveWindow()
     // A read still running ends first; what it gives is dropped.
     delete m_reader;
     m_reader = nullptr;
+    delete m_alertsReader;
+    m_alertsReader = nullptr;
     // A preparation still running stops after its current step; waited for here.
     delete m_preparation;
     m_preparation = nullptr;
@@ -573,6 +577,7 @@ void ArchiveWindow::editRetentionPolicy()
         return;
     if (!m_archive.setRetentionPolicy(chosen))
         return showError(m_texts.text(K::MessPolNonSalvata).arg(m_archive.lastError().message));
+    const ViewerTimeouts::Lifted unlimited(m_archive.database(), ViewerTimeouts::windowMs);
     if (!m_archive.applyRetention(true))
         showError(m_archive.lastError().message);
     showPolicy();
@@ -597,8 +602,13 @@ void ArchiveWindow::openArchive()
     // newer filter supersedes them.
     m_reader = new ArchiveReader(m_env.archiveLocation,
         readingOptions(m_env.canWrite, m_env.today, m_env.languageFile), this);
-    m_alertsPage->setReader(m_reader);
+    // The alerts' counts on a reader of their own: over years of a server's
+    // calls they take as long as the totals, which need not wait for them.
+    m_alertsReader = new ArchiveReader(m_env.archiveLocation,
+        readingOptions(m_env.canWrite, m_env.today, m_env.languageFile), this);
+    m_alertsPage->setReader(m_alertsReader);
     connect(m_reader, &ArchiveReader::openFailed, this, &ArchiveWindow::showError);
+    connect(m_alertsReader, &ArchiveReader::openFailed, this, &ArchiveWindow::showError);
     showStatus(QString());
     if (m_rights.importCalls)
         prepareArchive();
@@ -813,7 +823,7 @@ void ArchiveWindow::archiveChanged()
         m_device->setCurrentIndex(std::max(0, m_device->findText(device)));
     }
     sizeColumns();
-    fillUsers(archiveUsers(db));
+    fillUsers(archiveUsers(db, m_query->callSource()));
     // Categories the archive refused before get another pass.
     if (m_unstored && !m_preparing)
         prepareArchive();
@@ -1040,7 +1050,11 @@ void ArchiveWindow::refresh(bool totalsNow)
     m_alertsPage->reload(f);
     m_model->setFilter(f);
     if (!m_model->reload(m_archive.database())) {
-        showError(m_model->lastError());
+        if (m_model->timedOut())
+            m_status->setText(
+                m_texts.text(K::MessServerLento).arg(ViewerTimeouts::windowMs / 1000));
+        else
+            showError(m_model->lastError());
         startPreparation();
         return;
     }
@@ -1093,7 +1107,8 @@ bool ArchiveWindow::totalsPending() const
 
 bool ArchiveWindow::readsPending() const
 {
-    return m_totalsTimer->isActive() || (m_reader && !m_reader->idle());
+    return m_totalsTimer->isActive() || (m_reader && !m_reader->idle())
+        || (m_alertsReader && !m_alertsReader->idle());
 }
 
 CallReportRequest ArchiveWindow::totalsRequest(bool itemised) const
@@ -1112,6 +1127,8 @@ CallReportRequest ArchiveWindow::totalsRequest(bool itemised) const
 std::optional<CallReportData> ArchiveWindow::reportData()
 {
     QString error;
+    // The whole period's calls on purpose: no time limit.
+    const ViewerTimeouts::Lifted unlimited(m_archive.database(), ViewerTimeouts::windowMs);
     std::optional<CallReportData> data = buildCallReport(
         m_archive.database(), *m_query, totalsRequest(m_itemised->isChecked()), m_texts, &error);
     if (!data)
@@ -1235,6 +1252,7 @@ void ArchiveWindow::exportCsv()
             currentFilter().fullNumbers))
         return;
     CallCsv::Failure failure;
+    const ViewerTimeouts::Lifted unlimited(m_archive.database(), ViewerTimeouts::windowMs);
     const bool written = CallCsv::write(m_archive.database(), *m_query, currentFilter(), *path,
         m_texts, &failure, CsvWriter::separatorOf(m_texts.text(K::SeparatoreCSV)))
                              .has_value();

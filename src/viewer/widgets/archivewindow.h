@@ -242,6 +242,7 @@ private:
     QPushButton *m_editCategories = nullptr, *m_csv = nullptr, *m_pdf = nullptr, *m_print = nullptr;
     QCheckBox *m_itemised = nullptr, *m_allAlerts = nullptr;
     ArchiveReader *m_reader = nullptr;
+    ArchiveReader *m_alertsReader = nullptr;
     ArchiveRoles::Rights m_rights;
     AccessLogModel *m_logModel = nullptr;
     QWidget *m_logPage = nullptr;
