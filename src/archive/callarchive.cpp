@@ -14,9 +14,9 @@
 #include "lang/extratexts.h"
 
 #include "base/logging.h"
-#include "device/devicedate.h"
-#include "register/recorddecoder.h"
-#include "register/registeryears.h"
+#include "record/devicedate.h"
+#include "record/recorddecoder.h"
+#include "record/registeryears.h"
 #include "rights/rightsfile.h"
 
 #include <QAtomicInt>
@@ -72,14 +72,20 @@ RecordColumns columnsOf(const DecodedCall &call)
         return c;
     c.user = call.user;
     c.digits = call.digits;
-    // A register that cycles through the months for long enough runs the year
-    // far beyond any real call: such a call keeps no date rather than a false one.
-    if (!call.dated || !RegisterYears::isStorable(call.year))
+    switch (call.dating()) {
+    case DecodedCall::Dating::NoCall:
+    case DecodedCall::Dating::MonthOutOfRange:
+    case DecodedCall::Dating::YearOutOfRange:
         return c;
+    case DecodedCall::Dating::NoRealTime:
+        c.year = call.year;
+        return c;
+    case DecodedCall::Dating::Dated:
+        break;
+    }
     c.year = call.year;
-    const QDate date(call.year, call.month, call.day);
-    if (date.isValid() && call.hour >= 0 && call.hour < 24 && call.minute >= 0 && call.minute < 60)
-        c.calledAt = PackedCallTime(date, call.hour, call.minute).value();
+    c.calledAt
+        = PackedCallTime(QDate(call.year, call.month, call.day), call.hour, call.minute).value();
     return c;
 }
 
@@ -469,7 +475,8 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     const QString device = batch.device.isEmpty() ? defaultDevice() : batch.device;
     if (!isOpen()) {
         fail(ArchiveError::Kind::CannotOpen, phrase(K::MessArchNonAperto).arg(m_displayName));
-    } else if (batch.records.size() % RegisterBatch::RecordSize != 0) {
+    } else if (batch.records.size() % RegisterBatch::RecordSize != 0
+        || (batch.decoded && batch.decoded->count() != batch.recordCount())) {
         fail(ArchiveError::Kind::Failed, phrase(K::MessArchRecordTroncati).arg(m_displayName));
     } else if (!refuseDevice(device) && !refuseSource(batch.sourceName)) {
         // Another program's import of the device (on SQLite: any write) is
@@ -588,8 +595,6 @@ struct CallArchive::RegisterSteps {
         , batch(batch)
         , count(batch.recordCount())
         , now(isoNow(QDateTime::currentDateTimeUtc()))
-        , anno(qint16(batch.year))
-        , decoder(anno)
     {
     }
 
@@ -604,8 +609,7 @@ struct CallArchive::RegisterSteps {
     qint64 known = 0; // its leading records already archived
     qint64 seriesId = 0;
     qint64 highestBefore = 0; // the highest record id before this batch's
-    qint16 anno;
-    RecordDecoder decoder;
+    std::shared_ptr<const DecodedBatch> decoded;
 
     QByteArray first() const { return batch.records.left(RegisterBatch::RecordSize); }
 
@@ -647,6 +651,23 @@ struct CallArchive::RegisterSteps {
     // at every download until it is cleared, and old dumps may come in any order.
     bool matchSeries()
     {
+        if (!findMatch())
+            return false;
+        result.newSeries = match == nullptr;
+        result.deviceKnown = !series.isEmpty();
+        known = match ? std::min(match->count, count) : 0;
+        result.alreadyArchived = known;
+        // A batch its download dated keeps the dates its export shows;
+        // the others are dated here, by the same rule.
+        decoded = batch.decoded;
+        if (!decoded)
+            decoded = std::make_shared<const DecodedBatch>(
+                DecodedBatch::decode(batch.records, { batch.year, 0 }, QDate(), seriesEnd()));
+        return true;
+    }
+
+    bool findMatch()
+    {
         const QByteArray firstRecord = first();
         for (const SeriesRow &s : series) {
             // A series whose first call retention masked keeps it masked.
@@ -671,17 +692,16 @@ struct CallArchive::RegisterSteps {
         // An empty series (a download right after a clear) goes on with whatever comes next.
         if (!match && !series.isEmpty() && series.first().count == 0)
             match = &series.first();
-
-        result.newSeries = match == nullptr;
-        result.deviceKnown = !series.isEmpty();
-        known = match ? std::min(match->count, count) : 0;
-        result.alreadyArchived = known;
-        // The year of the tail: from the last archived call it follows, or the one given.
-        if (match && !match->lastYear.isNull()) {
-            anno = qint16(match->lastYear.toInt());
-            decoder.setMesePrec(quint8(match->lastMonth.toInt()));
-        }
         return true;
+    }
+
+    // Where the matched series left off, when it had a dated call.
+    std::optional<SeriesEnd> seriesEnd() const
+    {
+        if (!match || match->lastYear.isNull())
+            return std::nullopt;
+        return SeriesEnd { match->count, match->lastYear.toInt(),
+            quint8(match->lastMonth.toInt()) };
     }
 
     // Whether the batch holds the series' records where it holds any: an
@@ -800,7 +820,7 @@ struct CallArchive::RegisterSteps {
             QSqlQuery &q = rows == chunk ? full : partial;
             for (int r = 0; r < rows; ++r) {
                 const QByteArray record = batch.record(start + r);
-                const RecordColumns c = columnsOf(decoder.decodeCall(record));
+                const RecordColumns c = columnsOf(decoded->call(start + r));
                 const int at = r * perRow;
                 q.bindValue(at, seriesId);
                 q.bindValue(at + 1, result.downloadId);
@@ -856,9 +876,10 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(count);
         q.addBindValue(sha256(batch.records.constData(), batch.records.size()));
         q.addBindValue(count > 0 ? QVariant(first()) : nullOf<QByteArray>());
-        const bool dated = decoder.MesePrec() > 0;
-        q.addBindValue(dated ? QVariant(int(anno)) : nullOf<int>());
-        q.addBindValue(dated ? QVariant(int(decoder.MesePrec())) : nullOf<int>());
+        const YearStart end = decoded->end();
+        const bool dated = end.monthBefore > 0;
+        q.addBindValue(dated ? QVariant(end.year) : nullOf<int>());
+        q.addBindValue(dated ? QVariant(int(end.monthBefore)) : nullOf<int>());
         q.addBindValue(seriesId);
         return a.exec(q, a.phrase(K::FaseAggiornaSerie));
     }
@@ -871,6 +892,29 @@ RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch,
         && steps.matchSeries() && steps.startSeries() && steps.recordDownload() && steps.addTail()
         && steps.finishDownload() && steps.updateSeries();
     return steps.result;
+}
+
+std::optional<std::optional<SeriesEnd>> CallArchive::seriesEndOf(
+    const QString &device, const QByteArray &records)
+{
+    m_error = {};
+    if (!isOpen()) {
+        fail(ArchiveError::Kind::CannotOpen, phrase(K::MessArchNonAperto).arg(m_displayName));
+        return std::nullopt;
+    }
+    RegisterBatch batch;
+    batch.device = device.isEmpty() ? defaultDevice() : device;
+    batch.records = records;
+    RegisterSteps steps(*this, batch);
+    const std::optional<qint64> id = deviceId(batch.device, false);
+    if (!id)
+        return std::nullopt;
+    if (*id == 0)
+        return std::optional<SeriesEnd>();
+    steps.device = *id;
+    if (!steps.readSeries() || !steps.findMatch())
+        return std::nullopt;
+    return steps.seriesEnd();
 }
 
 namespace {

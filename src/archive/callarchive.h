@@ -98,10 +98,15 @@ public:
     // ---- the register -----------------------------------------------------
     // Adds the records of a download or a dump. The leading records that repeat
     // what the device sent before (the same raw records, in order, from the same
-    // device) are recognised and skipped; only the new tail is added. Records
-    // that start a new series take their years from batch.year; a tail takes
-    // them from the last archived call it follows.
+    // device) are recognised and skipped; only the new tail is added. The calls
+    // keep the dates of batch.decoded; a batch without them is dated by the
+    // same rule (DecodedBatch), from batch.year or the series it continues.
     RegisterArchiveResult addRegister(const RegisterBatch &batch);
+    // Where the series these records of the device continue left off, for a
+    // download to date its calls before it writes them (nothing inside: they
+    // start afresh); nothing at all when the archive cannot be read.
+    std::optional<std::optional<SeriesEnd>> seriesEndOf(
+        const QString &device, const QByteArray &records);
 
     // ---- batches ------------------------------------------------------------
     // Every download and import the archive took, as the operator may list and

@@ -1,6 +1,6 @@
 #include "archive/dumpfile.h"
 
-#include "device/checkbyte.h"
+#include "record/checkbyte.h"
 
 #include <QDir>
 #include <QFile>

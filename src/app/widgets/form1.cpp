@@ -340,8 +340,7 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
     // Whatever the job needs is copied into it.
     const bool completed = download.ending() == RegisterDownload::Ending::Completed;
     const QString device = m_archiveSettings.device;
-    const int firstYear = download.firstYear();
-    const QByteArray records = download.acceptedRecords();
+    const std::shared_ptr<const DecodedBatch> decoded = download.decodedBatch();
     const QString location = archiveLocation();
     const QString settings = settingsFolder();
     const CallArchive::Options options = archiveOptions();
@@ -356,8 +355,8 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
                 m_log.AggRegistro(m_stringhe.extra().text(ExtraTexts::Key::MessArchiviazione));
         });
     m_archiveWriter->write([=] {
-        const DownloadFollowUp f = DownloadFollowUp::run(
-            completed, device, firstYear, records, location, settings, options, clear);
+        const DownloadFollowUp f
+            = DownloadFollowUp::run(completed, device, decoded, location, settings, options, clear);
         QStringList lines;
         if (!command.isEmpty() && f.inArchive() && f.archived->archived.alertsRaised > 0)
             lines = alertCommandLines(location, f.archived->archived.downloadId, texts, names);
