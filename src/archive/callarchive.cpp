@@ -486,13 +486,14 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
         const QDeadlineTimer deadline(std::max(0, m_options.turnWaitMs));
         const int stepMs = turns ? std::min(m_options.waitMs, 5000) : m_options.waitMs;
         const bool sqlite = m_dialect->engine == ArchiveDialect::Engine::Sqlite;
+        std::unique_ptr<PerCallAlerts> decided;
         if (turns && sqlite)
             run(QStringLiteral("PRAGMA busy_timeout = %1").arg(stepMs), phrase(K::FaseAttesa));
         for (;;) {
             m_error = {};
             result = {};
             if (begin()) {
-                result = addRegisterLocked(batch, stepMs);
+                result = addRegisterLocked(batch, stepMs, decided);
                 if (result.complete && !commit())
                     result.complete = false;
                 if (!result.complete)
@@ -513,7 +514,8 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
             const QDeadlineTimer alertsDeadline(std::max(0, m_options.turnWaitMs));
             CallAlerts alerts(*this);
             for (;;) {
-                if (const std::optional<qint64> raised = alerts.raiseForBatch(result.downloadId)) {
+                if (const std::optional<qint64> raised
+                    = alerts.raiseForBatch(result.downloadId, decided.get())) {
                     result.alertsRaised = *raised;
                     result.alertsError.clear();
                     break;
@@ -610,6 +612,9 @@ struct CallArchive::RegisterSteps {
     qint64 seriesId = 0;
     qint64 highestBefore = 0; // the highest record id before this batch's
     std::shared_ptr<const DecodedBatch> decoded;
+    // The per-call rules, decided as the calls go in (SQLite: the ids they
+    // get are known); null where the rules' statements decide.
+    std::unique_ptr<PerCallAlerts> perCall;
 
     QByteArray first() const { return batch.records.left(RegisterBatch::RecordSize); }
 
@@ -801,6 +806,15 @@ struct CallArchive::RegisterSteps {
         if (!prefixes)
             return a.fail(prefixesError, a.phrase(K::FaseLetturaCategorie));
         CallSummary::DayCounts counts(*prefixes);
+        if (a.m_dialect->engine == ArchiveDialect::Engine::Sqlite) {
+            CallAlerts alerts(a);
+            if (const std::optional<QString> rules = alerts.rulesText()) {
+                perCall = std::make_unique<PerCallAlerts>(*rules, alerts.categories());
+                if (!perCall->any())
+                    perCall.reset();
+            }
+            a.m_error = {}; // unread rules are the statements' to apply
+        }
 
         const int perRow = 9;
         const auto insertFor = [this, perRow](int rows) {
@@ -834,7 +848,11 @@ struct CallArchive::RegisterSteps {
                     at + 8, c.user.isNull() ? nullOf<int>() : keys->keyOf(c.digits.toString()));
                 if (!c.user.isNull()) {
                     ++result.callsAdded;
-                    counts.add(c.calledAt, c.user.toInt(), c.digits.toString());
+                    const DecodedCall &call = decoded->call(start + r);
+                    counts.add(c.calledAt, call.user, call.digits);
+                    if (perCall)
+                        perCall->test(highestBefore + 1 + (start - known) + r, call.digits,
+                            c.calledAt.isNull() ? 0 : c.calledAt.toLongLong());
                 }
             }
             if (!a.exec(q, a.phrase(K::FaseAggiuntaChiamate)))
@@ -851,6 +869,10 @@ struct CallArchive::RegisterSteps {
         const std::optional<qint64> after = highestRecord();
         if (!after)
             return false;
+        // The pass took the ids to follow on from the highest: where they did
+        // not, the rules' statements find the calls instead.
+        if (*after != highestBefore + result.added)
+            perCall.reset();
         QSqlQuery q(a.database());
         // Its alerts are due until the rules have looked at its calls: an
         // import whose rules cannot run leaves them to the next opening.
@@ -885,12 +907,14 @@ struct CallArchive::RegisterSteps {
     }
 };
 
-RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch, int lockWaitMs)
+RegisterArchiveResult CallArchive::addRegisterLocked(
+    const RegisterBatch &batch, int lockWaitMs, std::unique_ptr<PerCallAlerts> &decided)
 {
     RegisterSteps steps(*this, batch);
     steps.result.complete = steps.takeDevice(lockWaitMs) && steps.readSeries()
         && steps.matchSeries() && steps.startSeries() && steps.recordDownload() && steps.addTail()
         && steps.finishDownload() && steps.updateSeries();
+    decided = steps.result.complete ? std::move(steps.perCall) : nullptr;
     return steps.result;
 }
 

@@ -29,6 +29,8 @@ class RightsTables;
 //
 // Writes are one transaction each: a batch is in the archive whole or not at
 // all, whatever happens to the program or the disk meanwhile.
+class PerCallAlerts;
+
 class CallArchive {
 public:
     struct Options {
@@ -248,7 +250,8 @@ private:
     bool storedColours(CallCategories::Colours &colours);
     std::optional<bool> categoriesKept();
     struct RegisterSteps;
-    RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
+    RegisterArchiveResult addRegisterLocked(
+        const RegisterBatch &batch, int lockWaitMs, std::unique_ptr<PerCallAlerts> &decided);
     bool lockDevice(qint64 device, int lockWaitMs);
     bool removeBatchLocked(qint64 id);
     // Adds a line within the write that is open (the change it tells of).
