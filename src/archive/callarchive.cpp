@@ -16,7 +16,6 @@
 #include "base/logging.h"
 #include "record/devicedate.h"
 #include "record/recorddecoder.h"
-#include "record/registeryears.h"
 #include "rights/rightsfile.h"
 
 #include <QAtomicInt>
@@ -666,8 +665,8 @@ struct CallArchive::RegisterSteps {
         // the others are dated here, by the same rule.
         decoded = batch.decoded;
         if (!decoded)
-            decoded = std::make_shared<const DecodedBatch>(
-                DecodedBatch::decode(batch.records, { batch.year, 0 }, QDate(), seriesEnd()));
+            decoded = std::make_shared<const DecodedBatch>(DecodedBatch::decode(
+                batch.records, { batch.year, 0 }, QDate(), seriesEnd(), known));
         return true;
     }
 
@@ -833,7 +832,10 @@ struct CallArchive::RegisterSteps {
                 partial = insertFor(rows);
             QSqlQuery &q = rows == chunk ? full : partial;
             for (int r = 0; r < rows; ++r) {
-                const QByteArray record = batch.record(start + r);
+                // A view of the batch's bytes: they outlive the statement.
+                const QByteArray record = QByteArray::fromRawData(
+                    batch.records.constData() + (start + r) * RegisterBatch::RecordSize,
+                    RegisterBatch::RecordSize);
                 const RecordColumns c = columnsOf(decoded->call(start + r));
                 const int at = r * perRow;
                 q.bindValue(at, seriesId);

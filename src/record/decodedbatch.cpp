@@ -3,6 +3,8 @@
 #include "record/devicedate.h"
 #include "record/registeryears.h"
 
+#include <algorithm>
+
 namespace {
 
 // The years the first `records` records run on by from start's month, and the
@@ -29,7 +31,7 @@ std::pair<int, quint8> yearsOver(const QByteArray &records, qint64 count, quint8
 } // namespace
 
 DecodedBatch DecodedBatch::decode(const QByteArray &records, YearStart given, const QDate &latest,
-    const std::optional<SeriesEnd> &continued)
+    const std::optional<SeriesEnd> &continued, qint64 decodeFrom)
 {
     DecodedBatch b;
     b.m_records = records;
@@ -65,7 +67,8 @@ DecodedBatch DecodedBatch::decode(const QByteArray &records, YearStart given, co
     qint16 anno = qint16(start.year);
     RecordDecoder decoder(anno);
     decoder.setMesePrec(start.monthBefore);
-    b.m_calls.reserve(size_t(count));
+    const qint64 from = std::clamp<qint64>(decodeFrom, 0, count);
+    b.m_calls.resize(size_t(count));
     for (qint64 i = 0; i < count; ++i) {
         if (i == restartAt) {
             if (anno != continued->year || decoder.MesePrec() != continued->month)
@@ -73,8 +76,20 @@ DecodedBatch DecodedBatch::decode(const QByteArray &records, YearStart given, co
             anno = qint16(continued->year);
             decoder.setMesePrec(continued->month);
         }
-        b.m_calls.push_back(decoder.decodeCall(
-            QByteArray::fromRawData(records.constData() + i * RecordSize, RecordSize)));
+        const char *r = records.constData() + i * RecordSize;
+        if (i >= from) {
+            b.m_calls[size_t(i)] = decoder.decodeCall(QByteArray::fromRawData(r, RecordSize));
+            continue;
+        }
+        // Left undecoded: only the year and month move on, as the decoder's would.
+        if (quint8(r[0]) == 255)
+            continue;
+        const int month = decodeMonth(quint8(r[3]));
+        if (month < 1 || month > 12)
+            continue;
+        if (month < decoder.MesePrec())
+            ++anno;
+        decoder.setMesePrec(quint8(month));
     }
     b.m_end = { anno, decoder.MesePrec() };
     return b;

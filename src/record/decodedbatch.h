@@ -41,8 +41,11 @@ class DecodedBatch {
 public:
     DecodedBatch() = default;
 
+    // decodeFrom: the records before it keep their place but are not decoded
+    // (call() gives no call for them): the archive, which holds them already.
     static DecodedBatch decode(const QByteArray &records, YearStart given,
-        const QDate &latest = QDate(), const std::optional<SeriesEnd> &continued = std::nullopt);
+        const QDate &latest = QDate(), const std::optional<SeriesEnd> &continued = std::nullopt,
+        qint64 decodeFrom = 0);
 
     // 16 bytes per record, end to end, as they came.
     const QByteArray &records() const { return m_records; }
