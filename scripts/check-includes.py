@@ -122,9 +122,28 @@ def cycles(graph):
     return found
 
 
+# The layers the dependency lists must keep, whatever they say: the record
+# format is the ground floor (it links nothing of ours), and the archive stores
+# decoded records without reaching the line or the download for them.
+GROUND = {'vocard_base', 'vocard_record'}
+NEVER_BELOW = {'vocard_archive': {'vocard_device', 'vocard_register'}}
+
+
+def layer_problems(deps):
+    out = []
+    for lib in sorted(GROUND & deps.keys()):
+        for d in sorted(deps[lib]):
+            if not d.startswith(lib + '_'):
+                out.append(f'{lib} is a ground-floor library but links {d}')
+    for lib, banned in sorted(NEVER_BELOW.items()):
+        for d in sorted(closure(lib, deps) & banned):
+            out.append(f'{lib} reaches {d}, which it must not depend on')
+    return out
+
+
 def main():
     deps, owner = libraries()
-    problems = []
+    problems = layer_problems(deps)
     used = {lib: set() for lib in deps}
     include = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
     for folder, _, files in os.walk(SRC):

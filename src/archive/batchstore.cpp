@@ -3,7 +3,7 @@
 
 #include "archive/alertkey.h"
 #include "archive/callsummary.h"
-#include "device/devicedate.h"
+#include "record/devicedate.h"
 
 #include <QCryptographicHash>
 #include <QSqlError>

@@ -184,6 +184,7 @@ private:
 
 // The calls a run looks at: those a batch added, or those of a period.
 struct CallAlerts::Scope {
+    const PerCallAlerts *decided = nullptr; // a batch's per-call rules, decided by its import
     qint64 batch = 0;
     qint64 firstId = 0;
     qint64 lastId = 0;
@@ -198,6 +199,86 @@ struct CallAlerts::Scope {
         return { QStringLiteral("%1.called_at BETWEEN ? AND ?").arg(alias), { from, to } };
     }
 };
+
+namespace {
+
+bool startsWithAny(const QString &digits, const QStringList &prefixes)
+{
+    for (const QString &p : prefixes)
+        if (digits.startsWith(p))
+            return true;
+    return false;
+}
+
+} // namespace
+
+PerCallAlerts::PerCallAlerts(const QString &rulesText, const CallCategories &categories)
+    : m_text(rulesText)
+    , m_rules(AlertRules::parse(rulesText).rules)
+    , m_cats(categories)
+{
+    const size_t n = size_t(m_rules.size());
+    m_decides.assign(n, false);
+    m_found.resize(n);
+    m_categories.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const AlertRule &rule = m_rules.at(qsizetype(i));
+        switch (rule.kind) {
+        case AlertRule::Kind::Emergency:
+            m_emergency += rule.prefixes;
+            break;
+        case AlertRule::Kind::Watch:
+            for (const QString &name : rule.categories)
+                if (const qsizetype c = m_cats.names().indexOf(name); c >= 0)
+                    m_categories[i] << int(c);
+            break;
+        case AlertRule::Kind::OutOfHours:
+            break;
+        default:
+            continue;
+        }
+        m_decides[i] = m_any = true;
+    }
+}
+
+void PerCallAlerts::test(qint64 recordId, const QString &digits, qint64 calledAt)
+{
+    if (!m_any)
+        return;
+    // As the statements' "base": no rule but the emergency one alerts an
+    // emergency call.
+    const bool emergency = startsWithAny(digits, m_emergency);
+    for (size_t i = 0; i < m_decides.size(); ++i) {
+        if (!m_decides[i])
+            continue;
+        const AlertRule &rule = m_rules.at(qsizetype(i));
+        bool alerts = false;
+        switch (rule.kind) {
+        case AlertRule::Kind::Emergency:
+            alerts = startsWithAny(digits, rule.prefixes);
+            break;
+        case AlertRule::Kind::Watch:
+            alerts = !emergency
+                && (startsWithAny(digits, rule.prefixes)
+                    || (!m_categories[i].isEmpty()
+                        && m_categories[i].contains(m_cats.indexOf(digits))));
+            break;
+        case AlertRule::Kind::OutOfHours:
+            if (!emergency && calledAt != 0) {
+                const PackedCallTime t(calledAt);
+                const qint64 minute = t.minuteOfDay();
+                alerts = minute < rule.startMinute || minute >= rule.endMinute
+                    || rule.holidays.contains(int(t.monthDay()))
+                    || !rule.days.contains(int(t.weekday()));
+            }
+            break;
+        default:
+            break;
+        }
+        if (alerts)
+            m_found[i].push_back(recordId);
+    }
+}
 
 CallAlerts::CallAlerts(ArchiveSession archive)
     : m_archive(archive)
@@ -277,7 +358,7 @@ bool CallAlerts::setRulesText(const QString &text)
     return true;
 }
 
-std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId)
+std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId, const PerCallAlerts *decided)
 {
     m_error = {};
     QSqlQuery q(m_archive.connection.database());
@@ -295,6 +376,7 @@ std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId)
         return qint64(0);
     }
     Scope scope;
+    scope.decided = decided;
     scope.batch = batchId;
     scope.firstId = q.value(0).toLongLong();
     scope.lastId = q.value(1).toLongLong();
@@ -471,6 +553,48 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
         return match;
     };
 
+    // Stores the calls the import's pass found for a per-call rule (SQLite:
+    // their numbers bound as one array, read back by json_each).
+    const auto insertFound
+        = [&](const AlertRule &rule, AlertRule::Level level, const std::vector<qint64> &ids) {
+              if (ids.empty())
+                  return true;
+              const std::optional<qint64> ruleId = ruleIdOf(rule);
+              if (!ruleId)
+                  return false;
+              constexpr size_t perStatement = 100000;
+              QSqlQuery q(db);
+              q.prepare(QStringLiteral(
+                  "INSERT INTO alerts(id, record_id, rule_id, kind, level, batch_id, raised_at) "
+                  "SELECT %1, j.value, ?, ?, ?, ?, ? FROM json_each(?) j WHERE 1 = 1 "
+                  "ON CONFLICT DO NOTHING")
+                            .arg(AlertKey::sql(QStringLiteral("j.value"), QStringLiteral("?"),
+                                QStringLiteral("?"))));
+              for (size_t at = 0; at < ids.size(); at += perStatement) {
+                  const size_t n = std::min(perStatement, ids.size() - at);
+                  QByteArray list;
+                  list.reserve(qsizetype(n) * 9 + 2);
+                  list += '[';
+                  for (size_t k = 0; k < n; ++k) {
+                      if (k)
+                          list += ',';
+                      list += QByteArray::number(ids[at + k]);
+                  }
+                  list += ']';
+                  const QVariantList binds { *ruleId, int(level), *ruleId, int(rule.kind),
+                      int(level), batch, now, QString::fromLatin1(list) };
+                  for (int i = 0; i < binds.size(); ++i)
+                      q.bindValue(i, binds.at(i));
+                  if (!q.exec()) {
+                      fail(q.lastError(), doing);
+                      return false;
+                  }
+                  raised += std::max(0, q.numRowsAffected());
+              }
+              return true;
+          };
+    const bool preDecided = scope.decided && scope.decided->rulesText() == *text;
+
     // Stores the calls of ids (found by a pass over the calls in C++) under
     // the rule, those of the calls in question the rules may alert.
     const auto insertCalls
@@ -491,10 +615,21 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
               return true;
           };
 
-    for (const AlertRule &rule : rules) {
+    for (int i = 0; i < rules.size(); ++i) {
+        const AlertRule &rule = rules.at(i);
         QElapsedTimer took;
         took.start();
         bool done = true;
+        if (preDecided && scope.decided->decides(i)) {
+            if (!insertFound(rule,
+                    rule.kind == AlertRule::Kind::Emergency ? AlertRule::Level::Information
+                                                            : AlertRule::Level::Alert,
+                    scope.decided->found(i)))
+                return std::nullopt;
+            qCDebug(lcArchive) << "alert rule" << rule.text() << took.elapsed()
+                               << "ms (in the import)";
+            continue;
+        }
         switch (rule.kind) {
         case AlertRule::Kind::Emergency: {
             SqlPart from { QStringLiteral("records x WHERE x.user_no IS NOT NULL AND "), {} };

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QSqlError;
 
@@ -84,6 +85,35 @@ struct AlertSummary {
     AlertCounts total;
 };
 
+// The rules that look at one call alone (watch, out-of-hours, emergency),
+// decided in an import's own pass over the calls it adds instead of by a scan
+// of them once they are stored: the same tests as those rules' statements, in
+// C++. The alerts are then stored with the other rules' (raiseForBatch).
+class PerCallAlerts {
+public:
+    PerCallAlerts(const QString &rulesText, const CallCategories &categories);
+
+    // Whether any rule of the text is one of these.
+    bool any() const { return m_any; }
+    const QString &rulesText() const { return m_text; }
+    // Tests a call the import adds (calledAt packed, 0 without a real time).
+    void test(qint64 recordId, const QString &digits, qint64 calledAt);
+    // Whether the rule at place i of the text is decided here, and the calls
+    // it alerts, in the order tested.
+    bool decides(int i) const { return m_decides[size_t(i)]; }
+    const std::vector<qint64> &found(int i) const { return m_found[size_t(i)]; }
+
+private:
+    QString m_text;
+    QList<AlertRule> m_rules;
+    QStringList m_emergency; // every emergency prefix: no other rule alerts those calls
+    std::vector<QList<int>> m_categories; // a watch rule's category numbers
+    CallCategories m_cats;
+    std::vector<bool> m_decides;
+    std::vector<std::vector<qint64>> m_found;
+    bool m_any = false;
+};
+
 // The alert rules of an archive and the alerts they raised. Every rule is one
 // statement over the calls in question, the database doing the counting; an
 // alert is stored once for a call, a rule and a level (a unique key), so
@@ -103,7 +133,9 @@ public:
     // Applies the rules to the calls a batch added (after its commit); the
     // number of new alerts, nothing on a database error. The batch is then no
     // longer due (see raiseDue).
-    std::optional<qint64> raiseForBatch(qint64 batchId);
+    // decided: the per-call rules' alerts, found by the import's pass over
+    // the batch's calls (used when made from the rules in force).
+    std::optional<qint64> raiseForBatch(qint64 batchId, const PerCallAlerts *decided = nullptr);
     // Applies them to every batch whose import could not (the archive was
     // busy, the program ended): the batches done; nothing on an error.
     std::optional<QList<qint64>> raiseDue();
@@ -145,8 +177,12 @@ private:
     bool fail(ArchiveError::Kind kind, const QString &text);
     // A text of the archive's messages, in its language.
     QString phrase(ExtraTexts::Key key) const;
+
+public:
+    // The categories "category=" rules name (the archive's own, else the built-in ones).
     CallCategories categories();
 
+private:
     ArchiveSession m_archive;
     std::optional<CallCategories> m_categories;
     ArchiveError m_error;

@@ -10,9 +10,9 @@
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"
 
-#include "device/devicedate.h"
-#include "register/recorddecoder.h"
-#include "register/registeryears.h"
+#include "base/logging.h"
+#include "record/devicedate.h"
+#include "record/recorddecoder.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -55,14 +55,20 @@ RecordColumns columnsOf(const DecodedCall &call)
         return c;
     c.user = call.user;
     c.digits = call.digits;
-    // A register that cycles through the months for long enough runs the year
-    // far beyond any real call: such a call keeps no date rather than a false one.
-    if (!call.dated || !RegisterYears::isStorable(call.year))
+    switch (call.dating()) {
+    case DecodedCall::Dating::NoCall:
+    case DecodedCall::Dating::MonthOutOfRange:
+    case DecodedCall::Dating::YearOutOfRange:
         return c;
+    case DecodedCall::Dating::NoRealTime:
+        c.year = call.year;
+        return c;
+    case DecodedCall::Dating::Dated:
+        break;
+    }
     c.year = call.year;
-    const QDate date(call.year, call.month, call.day);
-    if (date.isValid() && call.hour >= 0 && call.hour < 24 && call.minute >= 0 && call.minute < 60)
-        c.calledAt = PackedCallTime(date, call.hour, call.minute).value();
+    c.calledAt
+        = PackedCallTime(QDate(call.year, call.month, call.day), call.hour, call.minute).value();
     return c;
 }
 
@@ -85,7 +91,8 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
     const QString device = batch.device.isEmpty() ? defaultDevice() : batch.device;
     if (!isOpen()) {
         fail(ArchiveError::Kind::CannotOpen, phrase(K::MessArchNonAperto).arg(m_displayName));
-    } else if (batch.records.size() % RegisterBatch::RecordSize != 0) {
+    } else if (batch.records.size() % RegisterBatch::RecordSize != 0
+        || (batch.decoded && batch.decoded->count() != batch.recordCount())) {
         fail(ArchiveError::Kind::Failed, phrase(K::MessArchRecordTroncati).arg(m_displayName));
     } else if (!refuseDevice(device) && !refuseSource(batch.sourceName)) {
         // Another program's import of the device (on SQLite: any write) is
@@ -95,13 +102,14 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
         const QDeadlineTimer deadline(std::max(0, m_options.turnWaitMs));
         const int stepMs = turns ? std::min(m_options.waitMs, 5000) : m_options.waitMs;
         const bool sqlite = m_dialect->engine == ArchiveDialect::Engine::Sqlite;
+        std::unique_ptr<PerCallAlerts> decided;
         if (turns && sqlite)
             run(QStringLiteral("PRAGMA busy_timeout = %1").arg(stepMs), phrase(K::FaseAttesa));
         for (;;) {
             m_error = {};
             result = {};
             if (begin()) {
-                result = addRegisterLocked(batch, stepMs);
+                result = addRegisterLocked(batch, stepMs, decided);
                 if (result.complete && !commit())
                     result.complete = false;
                 if (!result.complete)
@@ -122,7 +130,8 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
             const QDeadlineTimer alertsDeadline(std::max(0, m_options.turnWaitMs));
             CallAlerts alerts(*this);
             for (;;) {
-                if (const std::optional<qint64> raised = alerts.raiseForBatch(result.downloadId)) {
+                if (const std::optional<qint64> raised
+                    = alerts.raiseForBatch(result.downloadId, decided.get())) {
                     result.alertsRaised = *raised;
                     result.alertsError.clear();
                     break;
@@ -164,8 +173,6 @@ struct CallArchive::RegisterSteps {
         , batch(batch)
         , count(batch.recordCount())
         , now(isoNow(QDateTime::currentDateTimeUtc()))
-        , anno(qint16(batch.year))
-        , decoder(anno)
     {
     }
 
@@ -180,8 +187,10 @@ struct CallArchive::RegisterSteps {
     qint64 known = 0; // its leading records already archived
     qint64 seriesId = 0;
     qint64 highestBefore = 0; // the highest record id before this batch's
-    qint16 anno;
-    RecordDecoder decoder;
+    std::shared_ptr<const DecodedBatch> decoded;
+    // The per-call rules, decided as the calls go in (SQLite: the ids they
+    // get are known); null where the rules' statements decide.
+    std::unique_ptr<PerCallAlerts> perCall;
 
     QByteArray first() const { return batch.records.left(RegisterBatch::RecordSize); }
 
@@ -223,6 +232,23 @@ struct CallArchive::RegisterSteps {
     // at every download until it is cleared, and old dumps may come in any order.
     bool matchSeries()
     {
+        if (!findMatch())
+            return false;
+        result.newSeries = match == nullptr;
+        result.deviceKnown = !series.isEmpty();
+        known = match ? std::min(match->count, count) : 0;
+        result.alreadyArchived = known;
+        // A batch its download dated keeps the dates its export shows;
+        // the others are dated here, by the same rule.
+        decoded = batch.decoded;
+        if (!decoded)
+            decoded = std::make_shared<const DecodedBatch>(DecodedBatch::decode(
+                batch.records, { batch.year, 0 }, QDate(), seriesEnd(), known));
+        return true;
+    }
+
+    bool findMatch()
+    {
         const QByteArray firstRecord = first();
         for (const SeriesRow &s : series) {
             // A series whose first call retention masked keeps it masked.
@@ -247,17 +273,16 @@ struct CallArchive::RegisterSteps {
         // An empty series (a download right after a clear) goes on with whatever comes next.
         if (!match && !series.isEmpty() && series.first().count == 0)
             match = &series.first();
-
-        result.newSeries = match == nullptr;
-        result.deviceKnown = !series.isEmpty();
-        known = match ? std::min(match->count, count) : 0;
-        result.alreadyArchived = known;
-        // The year of the tail: from the last archived call it follows, or the one given.
-        if (match && !match->lastYear.isNull()) {
-            anno = qint16(match->lastYear.toInt());
-            decoder.setMesePrec(quint8(match->lastMonth.toInt()));
-        }
         return true;
+    }
+
+    // Where the matched series left off, when it had a dated call.
+    std::optional<SeriesEnd> seriesEnd() const
+    {
+        if (!match || match->lastYear.isNull())
+            return std::nullopt;
+        return SeriesEnd { match->count, match->lastYear.toInt(),
+            quint8(match->lastMonth.toInt()) };
     }
 
     // Whether the batch holds the series' records where it holds any: an
@@ -357,6 +382,15 @@ struct CallArchive::RegisterSteps {
         if (!prefixes)
             return a.fail(prefixesError, a.phrase(K::FaseLetturaCategorie));
         CallSummary::DayCounts counts(*prefixes);
+        if (a.m_dialect->engine == ArchiveDialect::Engine::Sqlite) {
+            CallAlerts alerts(a);
+            if (const std::optional<QString> rules = alerts.rulesText()) {
+                perCall = std::make_unique<PerCallAlerts>(*rules, alerts.categories());
+                if (!perCall->any())
+                    perCall.reset();
+            }
+            a.m_error = {}; // unread rules are the statements' to apply
+        }
 
         const int perRow = 9;
         const auto insertFor = [this, perRow](int rows) {
@@ -375,8 +409,11 @@ struct CallArchive::RegisterSteps {
                 partial = insertFor(rows);
             QSqlQuery &q = rows == chunk ? full : partial;
             for (int r = 0; r < rows; ++r) {
-                const QByteArray record = batch.record(start + r);
-                const RecordColumns c = columnsOf(decoder.decodeCall(record));
+                // A view of the batch's bytes: they outlive the statement.
+                const QByteArray record = QByteArray::fromRawData(
+                    batch.records.constData() + (start + r) * RegisterBatch::RecordSize,
+                    RegisterBatch::RecordSize);
+                const RecordColumns c = columnsOf(decoded->call(start + r));
                 const int at = r * perRow;
                 q.bindValue(at, seriesId);
                 q.bindValue(at + 1, result.downloadId);
@@ -390,7 +427,11 @@ struct CallArchive::RegisterSteps {
                     at + 8, c.user.isNull() ? nullOf<int>() : keys->keyOf(c.digits.toString()));
                 if (!c.user.isNull()) {
                     ++result.callsAdded;
-                    counts.add(c.calledAt, c.user.toInt(), c.digits.toString());
+                    const DecodedCall &call = decoded->call(start + r);
+                    counts.add(c.calledAt, call.user, call.digits);
+                    if (perCall)
+                        perCall->test(highestBefore + 1 + (start - known) + r, call.digits,
+                            c.calledAt.isNull() ? 0 : c.calledAt.toLongLong());
                 }
             }
             if (!a.exec(q, a.phrase(K::FaseAggiuntaChiamate)))
@@ -407,6 +448,10 @@ struct CallArchive::RegisterSteps {
         const std::optional<qint64> after = highestRecord();
         if (!after)
             return false;
+        // The pass took the ids to follow on from the highest: where they did
+        // not, the rules' statements find the calls instead.
+        if (*after != highestBefore + result.added)
+            perCall.reset();
         QSqlQuery q(a.database());
         // Its alerts are due until the rules have looked at its calls: an
         // import whose rules cannot run leaves them to the next opening.
@@ -432,19 +477,45 @@ struct CallArchive::RegisterSteps {
         q.addBindValue(count);
         q.addBindValue(sha256(batch.records.constData(), batch.records.size()));
         q.addBindValue(count > 0 ? QVariant(first()) : nullOf<QByteArray>());
-        const bool dated = decoder.MesePrec() > 0;
-        q.addBindValue(dated ? QVariant(int(anno)) : nullOf<int>());
-        q.addBindValue(dated ? QVariant(int(decoder.MesePrec())) : nullOf<int>());
+        const YearStart end = decoded->end();
+        const bool dated = end.monthBefore > 0;
+        q.addBindValue(dated ? QVariant(end.year) : nullOf<int>());
+        q.addBindValue(dated ? QVariant(int(end.monthBefore)) : nullOf<int>());
         q.addBindValue(seriesId);
         return a.exec(q, a.phrase(K::FaseAggiornaSerie));
     }
 };
 
-RegisterArchiveResult CallArchive::addRegisterLocked(const RegisterBatch &batch, int lockWaitMs)
+RegisterArchiveResult CallArchive::addRegisterLocked(
+    const RegisterBatch &batch, int lockWaitMs, std::unique_ptr<PerCallAlerts> &decided)
 {
     RegisterSteps steps(*this, batch);
     steps.result.complete = steps.takeDevice(lockWaitMs) && steps.readSeries()
         && steps.matchSeries() && steps.startSeries() && steps.recordDownload() && steps.addTail()
         && steps.finishDownload() && steps.updateSeries();
+    decided = steps.result.complete ? std::move(steps.perCall) : nullptr;
     return steps.result;
+}
+
+std::optional<std::optional<SeriesEnd>> CallArchive::seriesEndOf(
+    const QString &device, const QByteArray &records)
+{
+    m_error = {};
+    if (!isOpen()) {
+        fail(ArchiveError::Kind::CannotOpen, phrase(K::MessArchNonAperto).arg(m_displayName));
+        return std::nullopt;
+    }
+    RegisterBatch batch;
+    batch.device = device.isEmpty() ? defaultDevice() : device;
+    batch.records = records;
+    RegisterSteps steps(*this, batch);
+    const std::optional<qint64> id = deviceId(batch.device, false);
+    if (!id)
+        return std::nullopt;
+    if (*id == 0)
+        return std::optional<SeriesEnd>();
+    steps.device = *id;
+    if (!steps.readSeries() || !steps.findMatch())
+        return std::nullopt;
+    return steps.seriesEnd();
 }

@@ -42,6 +42,8 @@ class RightsTables;
 //
 // Writes are one transaction each: a batch is in the archive whole or not at
 // all, whatever happens to the program or the disk meanwhile.
+class PerCallAlerts;
+
 class CallArchive : private ArchiveStore {
 public:
     struct Options {
@@ -120,10 +122,15 @@ public:
     // ---- the register -----------------------------------------------------
     // Adds the records of a download or a dump. The leading records that repeat
     // what the device sent before (the same raw records, in order, from the same
-    // device) are recognised and skipped; only the new tail is added. Records
-    // that start a new series take their years from batch.year; a tail takes
-    // them from the last archived call it follows.
+    // device) are recognised and skipped; only the new tail is added. The calls
+    // keep the dates of batch.decoded; a batch without them is dated by the
+    // same rule (DecodedBatch), from batch.year or the series it continues.
     RegisterArchiveResult addRegister(const RegisterBatch &batch);
+    // Where the series these records of the device continue left off, for a
+    // download to date its calls before it writes them (nothing inside: they
+    // start afresh); nothing at all when the archive cannot be read.
+    std::optional<std::optional<SeriesEnd>> seriesEndOf(
+        const QString &device, const QByteArray &records);
 
     // ---- batches ------------------------------------------------------------
     // Every download and import the archive took, as the operator may list and
@@ -230,7 +237,8 @@ private:
     DeviceStore deviceStore() { return { m_connection, m_options.texts }; }
     CallReader callReader() { return { m_connection, m_options.texts }; }
     struct RegisterSteps;
-    RegisterArchiveResult addRegisterLocked(const RegisterBatch &batch, int lockWaitMs);
+    RegisterArchiveResult addRegisterLocked(
+        const RegisterBatch &batch, int lockWaitMs, std::unique_ptr<PerCallAlerts> &decided);
     QDate today() const;
     // Retention as the options ask for it, after an opening or an import.
     void applyRetentionQuietly();

@@ -29,9 +29,9 @@ struct DownloadFollowUp {
     // Where the kept-back records of a PC wait: beside its settings.
     static QString pendingPath(const QString &settingsFolder);
 
-    // Archives the records of a completed download (firstYear: the year of its
-    // first call) and decides about the clear.
-    static DownloadFollowUp run(bool completed, const QString &device, int firstYear,
-        const QByteArray &records, const QString &location, const QString &settingsFolder,
-        const CallArchive::Options &options, bool clearAsked);
+    // Archives the records of a completed download with the dates its export
+    // shows, and decides about the clear.
+    static DownloadFollowUp run(bool completed, const QString &device,
+        const std::shared_ptr<const DecodedBatch> &decoded, const QString &location,
+        const QString &settingsFolder, const CallArchive::Options &options, bool clearAsked);
 };

@@ -1,7 +1,7 @@
 #include "archive/dumpfile.h"
-
 #include "archive/archivekeys.h"
-#include "device/checkbyte.h"
+
+#include "record/checkbyte.h"
 
 #include <QDir>
 #include <QFile>

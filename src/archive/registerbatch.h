@@ -1,18 +1,21 @@
 #pragma once
 
 #include "archive/archiveerror.h"
+#include "record/decodedbatch.h"
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 class ExtraTexts;
 
 // The records of one download or one dump, as the archive takes them: the 16
 // raw bytes of every accepted frame in the order they came (empty records too),
 // the device they came from and the year the first call gets when they start a
-// new series. A frame of a dump that could not be read (check byte, a user no
-// device has) keeps its place as a gap record, so the records stay where the
-// device's register has them and a damaged copy still matches a whole one.
+// new series (or the calls' dates, worked out once by the download that
+// wrote them to its export: the archive then stores those). A frame of a dump that could not be
+// read (check byte, a user no device has) keeps its place as a gap record, so the records stay
+// where the device's register has them and a damaged copy still matches a whole one.
 struct RegisterBatch {
     enum class Source { Download, DumpImport };
 
@@ -26,6 +29,17 @@ struct RegisterBatch {
     // (a gap record in their place).
     qint64 framesRefused = 0;
     QByteArray records; // 16 bytes per record, end to end
+    // The records with their calls' dates, where the batch's maker worked them
+    // out (a download); else the archive does, by the same rule.
+    std::shared_ptr<const DecodedBatch> decoded;
+
+    // The records and the dates of a decoded batch.
+    void setDecoded(std::shared_ptr<const DecodedBatch> batch)
+    {
+        year = batch->start().year;
+        records = batch->records();
+        decoded = std::move(batch);
+    }
 
     // Takes the record of an accepted frame (its first 16 bytes; the check byte
     // is not kept). False for a frame shorter than a record.

@@ -1,8 +1,8 @@
 #include "archive/uploadedrights.h"
+#include "rights/rightskeys.h"
 
 #include "archive/archivedialect.h"
 #include "archive/archivekeys.h"
-#include "device/devicekeys.h"
 #include "rights/rightsfile.h"
 
 #include <QFileInfo>
@@ -29,7 +29,7 @@ QString Preview::text(const QString &device, const ExtraTexts &texts) const
         return texts.text(K::MessNessunInvio).arg(device);
     const RightsSetDiff::Labels labels { texts.text(K::NomeDiffTutti),
         texts.text(K::NomeDiffUtente), texts.text(K::NomeDiffLiberi),
-        texts.text(DeviceKey::NomeDiffPrefissi), texts.text(DeviceKey::NomeDiffPreselezioni),
+        texts.text(RightsKey::NomeDiffPrefissi), texts.text(RightsKey::NomeDiffPreselezioni),
         texts.text(K::MessNessunaDiff), texts.text(K::NomeDiffNome) };
     return texts.text(K::MessDiffDiritti).arg(device, lastTime()) + QLatin1Char('\n')
         + diff.text(labels);

@@ -7,9 +7,9 @@
 #include "ctl/operationrunner.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
-#include "register/recorddecoder.h"
+#include "record/recorddecoder.h"
+#include "record/registeryears.h"
 #include "register/registerdownload.h"
-#include "register/registeryears.h"
 #include "viewer/viewerkeys.h"
 
 #include <QDate>
@@ -101,17 +101,26 @@ CtlCommand downloadCommand()
         QObject::connect(&download, &RegisterDownload::startYearMoved, [](int year) {
             CtlConsole::error(CtlConsole::text(ViewerKey::MessAnnoSpostato).arg(year));
         });
-        const RegisterDownload::Request request { QFileInfo(run.arguments.at(0)).absoluteFilePath(),
-            session.accessCode(), session.numUtenti() + 1, QDate::currentDate() };
+        RegisterDownload::Request request { QFileInfo(run.arguments.at(0)).absoluteFilePath(),
+            session.accessCode(), session.numUtenti() + 1, QDate::currentDate(), {} };
+        // The calls that continue what the archive holds of this device take
+        // their years from it, in the export as in the archive. A server out
+        // of reach dates them from --year (the pending batch keeps those).
+        request.continuation = [&session](const QByteArray &records) {
+            CallArchive archive(session.archiveOptions());
+            if (!archive.open(session.archiveLocation()))
+                return std::optional<SeriesEnd>();
+            return archive.seriesEndOf(session.deviceName(), records)
+                .value_or(std::optional<SeriesEnd>());
+        };
         const OperationOutcome outcome
             = runToEnd(download, session.feedback(), [&] { download.start(request); });
         // A server that cannot be reached leaves the records in the local
         // pending file, sent first by the next download; the run still ends
         // with the archive's code, so a scheduled task shows it.
-        const DownloadFollowUp f
-            = DownloadFollowUp::run(outcome == OperationOutcome::Success, session.deviceName(),
-                download.firstYear(), download.acceptedRecords(), session.archiveLocation(),
-                session.settingsFolder(), session.archiveOptions(), o.thenClear);
+        const DownloadFollowUp f = DownloadFollowUp::run(outcome == OperationOutcome::Success,
+            session.deviceName(), download.decodedBatch(), session.archiveLocation(),
+            session.settingsFolder(), session.archiveOptions(), o.thenClear);
         if (!f.completed) {
             CtlConsole::error(
                 CtlConsole::text(CtlKey::CtlAcqNonCompletata)

@@ -6,7 +6,7 @@
 #include "device/devicelink.h"
 #include "device/registerreset.h"
 #include "device/serialport.h"
-#include "register/recorddecoder.h"
+#include "record/recorddecoder.h"
 #include "register/registerdownload.h"
 #include "viewer/viewerkeys.h"
 
@@ -229,7 +229,7 @@ void Collection::startDownload(Group &group)
     group.run = std::move(run);
     Q_EMIT logLine(name, m_session.texts().text(K::CtlRaccoltaInizio).arg(device.entry.port));
     const RegisterDownload::Request request { exportPathOf(index), device.code,
-        device.entry.users + 1, QDate::currentDate() };
+        device.entry.users + 1, QDate::currentDate(), {} };
     download.start(request);
 }
 
@@ -251,8 +251,7 @@ void Collection::onDownloadFinished(Group &group, OperationOutcome outcome, cons
     // The same step as vocardctl download's, on the archive's thread.
     auto f = std::make_shared<DownloadFollowUp>();
     const QString archiveDevice = device.entry.archiveDevice();
-    const int firstYear = run.download->firstYear();
-    const QByteArray records = run.download->acceptedRecords();
+    const std::shared_ptr<const DecodedBatch> decoded = run.download->decodedBatch();
     const QString location = m_session.archiveLocation();
     const QString folder = m_session.settingsFolder();
     CallArchive::Options options = m_session.archiveOptions();
@@ -267,7 +266,7 @@ void Collection::onDownloadFinished(Group &group, OperationOutcome outcome, cons
     queueArchive(
         [=] {
             *f = DownloadFollowUp::run(
-                true, archiveDevice, firstYear, records, location, folder, options, clear);
+                true, archiveDevice, decoded, location, folder, options, clear);
         },
         [this, &group, f] { onArchived(group, *f); });
 }

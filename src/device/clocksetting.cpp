@@ -1,10 +1,10 @@
 #include "device/clocksetting.h"
 
-#include "device/checkbyte.h"
-#include "device/devicedate.h"
 #include "device/devicelink.h"
 #include "device/devicemessages.h"
 #include "lang/stringhe.h"
+#include "record/checkbyte.h"
+#include "record/devicedate.h"
 
 ClockSetting::ClockSetting(DeviceLink &link, const Stringhe &texts, QObject *parent)
     : CommandExchange(link, texts, parent)

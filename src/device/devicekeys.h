@@ -4,8 +4,6 @@
 
 // The texts of this folder, by the names the language files give them (see ExtraTexts).
 #define VOCARD_DEVICE_KEYS(X)                                                                      \
-    X(NomeDiffPrefissi, "prefixes")                                                                \
-    X(NomeDiffPreselezioni, "preselection codes")                                                  \
     X(MessInvioNonEseguito, "Upload not started: entry \"%1\" (%2), list %3 (%4), row %5: %6")     \
     X(MessNumeroTroppoLungo, "the number has more than 15 symbols.")                               \
     X(MessSimboloNonValido, "the number holds a character other than 0-9, *, #, A, B, C.")         \

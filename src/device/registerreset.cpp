@@ -1,8 +1,8 @@
 #include "device/registerreset.h"
 
-#include "device/checkbyte.h"
 #include "device/devicelink.h"
 #include "lang/stringhe.h"
+#include "record/checkbyte.h"
 
 RegisterReset::RegisterReset(DeviceLink &link, const Stringhe &texts, QObject *parent)
     : CommandExchange(link, texts, parent)

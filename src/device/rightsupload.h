@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device/checkbyte.h"
 #include "device/commandexchange.h"
+#include "record/checkbyte.h"
 
 #include <QByteArray>
 #include <QTimer>

@@ -1,4 +1,5 @@
 #include "register/registerdownload.h"
+#include "register/registerkeys.h"
 
 #include "base/logging.h"
 #include "base/texthelpers.h"
@@ -7,10 +8,9 @@
 #include "device/devicemessages.h"
 #include "device/serialport.h"
 #include "lang/stringhe.h"
-#include "register/recorddecoder.h"
-#include "register/recordframe.h"
-#include "register/registerkeys.h"
-#include "register/registeryears.h"
+#include "record/recorddecoder.h"
+#include "record/recordframe.h"
+#include "record/registeryears.h"
 
 #include <QDir>
 #include <QPointer>
@@ -113,6 +113,8 @@ void RegisterDownload::start(const Request &request)
 
     m_numVoci = request.numVoci;
     m_today = request.today;
+    m_continuation = request.continuation;
+    m_decoded.reset();
     m_startYear = m_firstYear = m_decoder.AnnoDati();
     m_startMese = m_decoder.MesePrec();
     m_recordAttesi = 0;
@@ -428,7 +430,7 @@ void RegisterDownload::complete()
     if (!sendReply(Accept, false))
         return;
     stopTimers();
-    if (!fitYears() || !m_writer.commit()) {
+    if (!dateCalls() || !m_writer.commit()) {
         fail(Ending::Failed, OperationOutcome::FileError,
             writeFailedText(m_writer, m_stringhe.extra()), true);
         return;
@@ -439,27 +441,34 @@ void RegisterDownload::complete()
     end(Ending::Completed, OperationOutcome::Success, QString());
 }
 
-bool RegisterDownload::fitYears()
+// The export's lines went out as the records came, from the year the download
+// started with; now that all are in, their dates are worked out once, and the
+// export is written again from them where they differ.
+bool RegisterDownload::dateCalls()
 {
-    if (!m_today.isValid())
-        return true;
-    const int fitted = RegisterYears::fittingStartYear(
-        m_accepted, m_startYear, m_startMese, RegisterYears::latestCallDay(m_today));
-    if (fitted == m_startYear)
-        return true;
-    qint16 anno = qint16(fitted);
-    RecordDecoder decoder(anno);
-    decoder.setMesePrec(m_startMese);
-    QStringList lines;
-    for (qsizetype at = 0; at < m_accepted.size(); at += RecordFrame::RecordSize)
-        if (const auto line = decoder.decode(m_accepted.mid(at, RecordFrame::RecordSize)))
-            lines.append(*line);
-    if (!m_writer.rewriteExport(CallExport::titles(m_stringhe), lines))
-        return false;
-    qCDebug(lcRegister) << "starting year" << m_startYear << "moved to" << fitted;
-    m_firstYear = qint16(fitted);
-    m_decoder.setAnnoDati(anno);
-    Q_EMIT startYearMoved(fitted);
+    std::optional<SeriesEnd> continued;
+    if (m_continuation)
+        continued = m_continuation(m_accepted);
+    auto decoded = std::make_shared<const DecodedBatch>(
+        DecodedBatch::decode(m_accepted, { m_startYear, m_startMese }, m_today, continued));
+    if (decoded->redated()) {
+        QStringList lines;
+        for (qint64 i = 0; i < decoded->count(); ++i)
+            if (decoded->call(i).isCall())
+                lines.append(RecordDecoder::exportLine(decoded->call(i)));
+        if (!m_writer.rewriteExport(CallExport::titles(m_stringhe), lines))
+            return false;
+        const YearStart end = decoded->end();
+        m_decoder.setAnnoDati(qint16(end.year));
+        if (end.monthBefore > 0)
+            m_decoder.setMesePrec(end.monthBefore);
+        qCDebug(lcRegister) << "starting year" << m_startYear << "moved to" << decoded->start().year
+                            << (decoded->continued() ? "by the archive" : "by today");
+    }
+    m_firstYear = qint16(decoded->start().year);
+    m_decoded = decoded;
+    if (m_firstYear != m_startYear && !decoded->continued())
+        Q_EMIT startYearMoved(m_firstYear);
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "device/checkbyte.h"
 #include "device/deviceoperation.h"
 #include "device/devicetiming.h"
+#include "record/checkbyte.h"
+#include "record/decodedbatch.h"
 #include "register/exportwriter.h"
 
 #include <QByteArray>
@@ -12,6 +13,9 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
 
 class DeviceLink;
 class RecordDecoder;
@@ -69,6 +73,10 @@ public:
         // day's grace), the download takes the latest year that puts none
         // there. Invalid: the year is taken as it is.
         QDate today;
+        // Where the archive's series these records continue left off (asked
+        // once, when every record is in): their calls then go on from its
+        // years, in the export as in the archive. Unset: they start afresh.
+        std::function<std::optional<SeriesEnd>(const QByteArray &records)> continuation;
     };
 
     // The decoder is kept by the owner for the whole run, so that a second
@@ -111,6 +119,9 @@ public:
     QString shownExportPath() const { return m_shownExport; }
     // The 16-byte records accepted so far, back to back in the order received.
     const QByteArray &acceptedRecords() const { return m_accepted; }
+    // The records of the last completed download with the dates its export
+    // shows (what the archive stores); null before one completed.
+    std::shared_ptr<const DecodedBatch> decodedBatch() const { return m_decoded; }
 
     // Tests step the clock: the timer named runs out now. False when it is not running.
     enum class TimerForTest { Answer, Repeat, Stale, Settle, Deadline };
@@ -122,7 +133,8 @@ Q_SIGNALS:
     // A record was stored (16 bytes); emitted after it is on disk.
     void recordAccepted(const QByteArray &record);
     // The year chosen would have put calls after today: the first call was
-    // given this year instead, in the export and for the archive.
+    // given this year instead, in the export and for the archive (not said
+    // when the years came from the archive's series).
     void startYearMoved(int year);
 
 private:
@@ -150,7 +162,7 @@ private:
     void replyFor(Verdict verdict);
     bool sendReply(quint8 code, bool blind);
     void complete();
-    bool fitYears();
+    bool dateCalls();
     void fail(Ending ending, OperationOutcome outcome, const QString &message, bool keepRecords);
     void end(Ending ending, OperationOutcome outcome, const QString &detail);
     void stopTimers();
@@ -168,6 +180,8 @@ private:
     Ending m_ending = Ending::None;
     int m_numVoci = 9;
     QDate m_today;
+    std::function<std::optional<SeriesEnd>(const QByteArray &)> m_continuation;
+    std::shared_ptr<const DecodedBatch> m_decoded;
     qint16 m_startYear = 0; // the decoder's year and month when the download started
     quint8 m_startMese = 0;
     qint16 m_firstYear = 0;

@@ -1,6 +1,6 @@
 #include "dialsymbols.h"
 
-#include "cifredtmf.h"
+#include "record/cifredtmf.h"
 
 quint8 DeDTMF(const QString &C)
 {

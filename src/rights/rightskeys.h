@@ -9,6 +9,8 @@
     X(MessNomeCaratteri, "The name holds characters a rights file cannot store.")                  \
     X(MessNomeACapo, "A name cannot hold line breaks or tabs.")                                    \
     X(MessCambioNumUtenti,                                                                         \
-        "Changing the number of users loses the names and rights not saved. Go on?")
+        "Changing the number of users loses the names and rights not saved. Go on?")               \
+    X(NomeDiffPrefissi, "prefixes")                                                                \
+    X(NomeDiffPreselezioni, "preselection codes")
 
 VOCARD_TEXT_TABLE(RightsKey, VOCARD_RIGHTS_KEYS)

@@ -3,7 +3,7 @@
 #include "archive/alertkey.h"
 #include "archive/callalerts.h"
 #include "archive/callarchive.h"
-#include "device/devicedate.h"
+#include "record/devicedate.h"
 
 #include <QByteArray>
 #include <QSqlError>

@@ -3,8 +3,8 @@
 #include "archive/accesslog.h"
 #include "archive/callarchive.h"
 #include "archive/registerbatch.h"
-#include "device/checkbyte.h"
-#include "device/devicedate.h"
+#include "record/checkbyte.h"
+#include "record/devicedate.h"
 #include "viewer/archivedcalls.h"
 
 #include <QByteArray>

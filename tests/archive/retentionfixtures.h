@@ -8,9 +8,9 @@
 #include "archive/packedcalltime.h"
 #include "archive/registerbatch.h"
 #include "archive/retention.h"
-#include "device/devicedate.h"
 #include "lang/extratexts.h"
-#include "register/recorddecoder.h"
+#include "record/devicedate.h"
+#include "record/recorddecoder.h"
 #include "viewer/callview.h"
 
 #include <QByteArray>

@@ -41,6 +41,51 @@ private slots:
         AlertFixture::check(archive);
     }
 
+    // The per-call rules are decided in the import's pass over its calls; the
+    // rules' statements, run again on the same batch, find exactly the same.
+    void importPassAgreesWithTheStatements()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(freshArchive()));
+        CallAlerts alerts(archive);
+        QVERIFY2(alerts.setRulesText(QStringLiteral(
+                     "out-of-hours days=mon-fri hours=07:00-20:00 holidays=it\n"
+                     "out-of-hours days=sat hours=08:30-12:00\n"
+                     "watch prefix=84,89\nwatch prefix=89\nwatch prefix=0039 category=Mobile\n"
+                     "watch prefix=11\nemergency prefix=112,1530\nemergency prefix=1530,119\n")),
+            qPrintable(alerts.lastError().message));
+        QByteArray r;
+        int n = 0;
+        for (const char *digits : { "0612345678", "3331234567", "899123456", "841", "112", "1530",
+                 "113", "0039061234", "", "0044123", "11" })
+            // Each side of the office hours, Saturday's, Sunday, two holidays.
+            for (const auto &[month, day, hour, minute] :
+                { std::tuple(3, 2, 6, 59), std::tuple(3, 2, 7, 0), std::tuple(3, 2, 19, 59),
+                    std::tuple(3, 2, 20, 0), std::tuple(3, 7, 8, 29), std::tuple(3, 7, 8, 30),
+                    std::tuple(3, 7, 11, 59), std::tuple(3, 7, 12, 0), std::tuple(3, 8, 10, 0),
+                    std::tuple(12, 25, 10, 0), std::tuple(1, 6, 10, 0) })
+                r += callAt(2 + n++ % 3, QString::fromLatin1(digits), month, day, hour, minute,
+                    month == 1 ? 2027 : 2026);
+        QByteArray undated = callAt(1, "899", 3, 2, 23, 0);
+        undated[3] = char(0); // month 13
+        r += undated;
+        QByteArray noTime = callAt(1, "899", 3, 2, 23, 0);
+        noTime[4] = char(0); // hour 24
+        r += noTime;
+        const RegisterArchiveResult added = archive.addRegister(batchOf(r));
+        QVERIFY2(added.alertsError.isEmpty(), qPrintable(added.alertsError));
+        const QStringList inImport = AlertFixture::shown(listed(alerts));
+        QCOMPARE(added.alertsRaised, qint64(inImport.size()));
+        QVERIFY(inImport.size() > 100);
+
+        QSqlQuery q(archive.database());
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM alerts")));
+        const std::optional<qint64> again = alerts.raiseForBatch(added.downloadId);
+        QVERIFY2(again, qPrintable(alerts.lastError().message));
+        QCOMPARE(AlertFixture::shown(listed(alerts)), inImport);
+        QCOMPARE(*again, qint64(inImport.size()));
+    }
+
     void alertsOfVersion9Upgraded()
     {
         const QString location = freshArchive();

@@ -10,9 +10,9 @@
 #include "device/deviceprofile.h"
 #include "fuzz/fuzzsupport.h"
 #include "lang/stringhe.h"
+#include "record/recorddecoder.h"
+#include "record/recordframe.h"
 #include "register/exportwriter.h"
-#include "register/recorddecoder.h"
-#include "register/recordframe.h"
 #include "register/registerdownload.h"
 #include "support/fakeserialport.h"
 

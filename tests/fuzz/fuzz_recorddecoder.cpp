@@ -4,11 +4,11 @@
 // Input: the starting year (two bytes, 1980 to 2235), the previous month, then
 // 17-byte frames.
 
-#include "device/devicedate.h"
 #include "fuzz/fuzzsupport.h"
-#include "register/recorddecoder.h"
-#include "register/recordframe.h"
-#include "rights/cifredtmf.h"
+#include "record/cifredtmf.h"
+#include "record/devicedate.h"
+#include "record/recorddecoder.h"
+#include "record/recordframe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

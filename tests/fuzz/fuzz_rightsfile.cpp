@@ -7,7 +7,7 @@
 #include "base/textfile.h"
 #include "fuzz/fuzzsupport.h"
 #include "lang/stringhe.h"
-#include "rights/cifredtmf.h"
+#include "record/cifredtmf.h"
 #include "rights/rightsfile.h"
 #include "rights/rightstables.h"
 

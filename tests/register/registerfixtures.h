@@ -3,9 +3,9 @@
 // A fake device behind the fake MSComm1 for the download tests, and the
 // records and frames they send.
 
-#include "device/devicedate.h"
 #include "device/operationfeedback.h"
-#include "register/recorddecoder.h"
+#include "record/devicedate.h"
+#include "record/recorddecoder.h"
 #include "register/registerdownload.h"
 #include "support/fakeserialport.h"
 

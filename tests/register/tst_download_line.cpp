@@ -10,8 +10,8 @@
 #include "device/serialport.h"
 #include "device/widgets/portselector.h"
 #include "downloadline.h"
+#include "record/recorddecoder.h"
 #include "register/exportwriter.h"
-#include "register/recorddecoder.h"
 #include "register/registerdownload.h"
 #include "register/widgets/registerpanel.h"
 #include "support/files.h"
@@ -83,6 +83,7 @@ private Q_SLOTS:
     void archiveFailureKeepsTheExport();
     void windowAnswersWhileTheArchiveIsLocked();
     void toolDatesNoCallAfterToday();
+    void grownRegisterKeepsItsDates();
     void verboseTracesTheWire();
     void thenClear_data();
     void thenClear();
@@ -420,6 +421,56 @@ void TestDownloadLine::toolDatesNoCallAfterToday()
         (QList<QDateTime> { QDateTime(QDate(y - 1, 11, 15), QTime(10, 0)),
             QDateTime(QDate(y - 1, 12, 15), QTime(11, 0)),
             QDateTime(QDate(y, 1, 2), QTime(12, 0)) }));
+}
+
+// A register downloaded, grown, then downloaded again with another --year: the
+// export shows every call on the day the archive keeps it, the years coming
+// from the archive's series (29 February exists in its 2024, not in 2022).
+void TestDownloadLine::grownRegisterKeepsItsDates()
+{
+    using CallRecords::make;
+    const QList<QByteArray> first { make(3, QDateTime(QDate(2023, 11, 15), QTime(10, 0)), { 1 }),
+        make(4, QDateTime(QDate(2023, 12, 15), QTime(11, 0)), { 2, 3 }) };
+    const QList<QByteArray> grown = first
+        + QList<QByteArray> { QByteArray(16, '\xFF'),
+              make(5, QDateTime(QDate(2024, 1, 2), QTime(12, 0)), { 4 }),
+              make(6, QDateTime(QDate(2024, 2, 29), QTime(13, 5)), { 5, 6 }) };
+    const QString path = appDir->filePath(QStringLiteral("calls.txt"));
+    for (const auto &[records, year] :
+        { std::pair(first, QStringLiteral("2023")), std::pair(grown, QStringLiteral("2021")) }) {
+        line = std::make_unique<DownloadLine>();
+        SimulatorConfig config;
+        config.records = records;
+        QVERIFY(line->create(config, appDir->path()));
+        QProcess p;
+        QSignalSpy ended(&p, &QProcess::finished);
+        p.start(QStringLiteral(VOCARD_CTL_PROGRAM),
+            { QStringLiteral("download"), path, QStringLiteral("--app-dir"), appDir->path(),
+                QStringLiteral("--port"), QStringLiteral("COM1"), QStringLiteral("--year"), year });
+        QVERIFY(ended.wait(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+
+    // The export's lines after its header: user, digits, day, month, hour, minute, number.
+    QList<QStringList> exported;
+    const QList<QByteArray> lines = readBytes(path).split('\n');
+    for (qsizetype i = 2; i < lines.size(); ++i)
+        if (!lines[i].trimmed().isEmpty())
+            exported.append(QString::fromLatin1(lines[i].trimmed()).split(QLatin1Char('\t')));
+    CallArchive archive;
+    QVERIFY(archive.open(CallArchive::defaultLocation(appDir->path())));
+    QList<QDateTime> archived;
+    QVERIFY(
+        archive.forEachCall([&](const ArchivedCall &c) { return archived << c.calledAt, true; }));
+    QCOMPARE(exported.size(), 4);
+    QCOMPARE(archived.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QDateTime &at = archived[i];
+        QCOMPARE(exported[i].mid(2, 4),
+            (QStringList { QString::number(at.date().day()), QString::number(at.date().month()),
+                QString::number(at.time().hour()), QString::number(at.time().minute()) }));
+    }
+    QCOMPARE(archived[3], QDateTime(QDate(2024, 2, 29), QTime(13, 5)));
 }
 
 // --verbose traces every byte on the line; without it nothing is traced.

@@ -5,9 +5,9 @@
 #include "device/deviceprofile.h"
 #include "lang/languagefile.h"
 #include "lang/stringhe.h"
+#include "record/recorddecoder.h"
+#include "record/recordframe.h"
 #include "register/exportwriter.h"
-#include "register/recorddecoder.h"
-#include "register/recordframe.h"
 #include "register/registerdownload.h"
 #include "register/registerkeys.h"
 #include "registerfixtures.h"
@@ -80,7 +80,7 @@ private:
     }
     RegisterDownload::Request request(const QString &name = QStringLiteral("reg.txt")) const
     {
-        return { dir->filePath(name), QStringLiteral("1234"), 9, QDate() };
+        return { dir->filePath(name), QStringLiteral("1234"), 9, QDate(), {} };
     }
     // Export lines and dump the records give, decoded from a year.
     static QByteArray expectedExport(

@@ -2,7 +2,7 @@
 
 #include "base/textfile.h"
 #include "base/texthelpers.h"
-#include "device/devicedate.h"
+#include "record/devicedate.h"
 
 #include <QDate>
 #include <QIODevice>

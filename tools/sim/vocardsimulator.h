@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/checkbyte.h"
 #include "device/deviceprofile.h"
-#include "register/recordframe.h"
+#include "record/checkbyte.h"
+#include "record/recordframe.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,4 +1,5 @@
 #include "app/widgets/form1.h"
+#include "rights/rightskeys.h"
 
 #include "app/widgets/devicepicker.h"
 #include "settings/deviceoverview.h"
@@ -14,7 +15,6 @@
 #include "base/logging.h"
 #include "base/texthelpers.h"
 #include "device/clocksetting.h"
-#include "device/devicekeys.h"
 #include "device/devicelink.h"
 #include "device/linesettings.h"
 #include "device/qtserialportobject.h"
@@ -354,8 +354,7 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
     // Whatever the job needs is copied into it.
     const bool completed = download.ending() == RegisterDownload::Ending::Completed;
     const QString device = m_archiveSettings.device;
-    const int firstYear = download.firstYear();
-    const QByteArray records = download.acceptedRecords();
+    const std::shared_ptr<const DecodedBatch> decoded = download.decodedBatch();
     const QString location = archiveLocation();
     const QString settings = settingsFolder();
     const CallArchive::Options options = archiveOptions();
@@ -370,8 +369,8 @@ void Form1::onDownloadFinished(OperationOutcome outcome)
                 m_log.AggRegistro(m_stringhe.extra().text(AppKey::MessArchiviazione));
         });
     m_archiveWriter->write([=] {
-        const DownloadFollowUp f = DownloadFollowUp::run(
-            completed, device, firstYear, records, location, settings, options, clear);
+        const DownloadFollowUp f
+            = DownloadFollowUp::run(completed, device, decoded, location, settings, options, clear);
         QStringList lines;
         if (!command.isEmpty() && f.inArchive() && f.archived->archived.alertsRaised > 0)
             lines = alertCommandLines(location, f.archived->archived.downloadId, texts, names);
@@ -456,8 +455,8 @@ bool Form1::confermaInvio()
         const RightsSetDiff::Labels labels { m_stringhe.extra().text(ArchiveKey::NomeDiffTutti),
             m_stringhe.extra().text(ArchiveKey::NomeDiffUtente),
             m_stringhe.extra().text(ArchiveKey::NomeDiffLiberi),
-            m_stringhe.extra().text(DeviceKey::NomeDiffPrefissi),
-            m_stringhe.extra().text(DeviceKey::NomeDiffPreselezioni),
+            m_stringhe.extra().text(RightsKey::NomeDiffPrefissi),
+            m_stringhe.extra().text(RightsKey::NomeDiffPreselezioni),
             m_stringhe.extra().text(ArchiveKey::MessNessunaDiff),
             m_stringhe.extra().text(ArchiveKey::NomeDiffNome) };
         shown = FormattaStringa(

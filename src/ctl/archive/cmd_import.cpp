@@ -6,7 +6,7 @@
 #include "ctl/ctlkeys.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
-#include "register/registeryears.h"
+#include "record/registeryears.h"
 #include "viewer/viewerkeys.h"
 
 namespace {
@@ -49,10 +49,15 @@ CtlExit importDump(CtlRun &run)
 
     RegisterBatch &batch = dump->batch;
     batch.device = run.session.deviceName();
-    // As a download does: a year that would date calls after today is moved back.
-    batch.year = RegisterYears::fittingStartYear(
-        batch.records, year, 0, RegisterYears::latestCallDay(QDate::currentDate()));
-    if (batch.year != year)
+    // Dated as a download is: from the series it continues, or from a year
+    // moved back where it would date calls after today.
+    const std::optional<std::optional<SeriesEnd>> continued
+        = archive.seriesEndOf(batch.device, batch.records);
+    if (!continued)
+        return archiveFailed(archive.lastError());
+    batch.setDecoded(std::make_shared<const DecodedBatch>(
+        DecodedBatch::decode(batch.records, { year, 0 }, QDate::currentDate(), *continued)));
+    if (batch.year != year && !batch.decoded->continued())
         CtlConsole::error(CtlConsole::text(ViewerKey::MessAnnoSpostato).arg(batch.year));
     QString read = CtlConsole::text(CtlKey::CtlLettiFrame).arg(batch.sourceName).arg(dump->frames);
     if (batch.framesSkipped > 0)

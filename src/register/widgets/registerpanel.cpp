@@ -69,7 +69,7 @@ bool RegisterPanel::Acquisisci()
     ui.Progresso1->setValue(ui.Progresso1->minimum());
     ui.Progresso1->show();
     m_download->start({ *path, m_accessCode ? m_accessCode() : QString(),
-        m_numVoci ? m_numVoci() : 9, m_today ? m_today() : QDate::currentDate() });
+        m_numVoci ? m_numVoci() : 9, m_today ? m_today() : QDate::currentDate(), {} });
     return true;
 }
 

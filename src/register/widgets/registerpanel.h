@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register/recorddecoder.h"
+#include "record/recorddecoder.h"
 #include "register/registerdownload.h"
 
 #include "base/dialogs.h"

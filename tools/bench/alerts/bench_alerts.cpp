@@ -4,7 +4,7 @@
 // The rules are the defaults and a monthly quota for every user.
 #include "archive/callalerts.h"
 #include "archive/callarchive.h"
-#include "device/devicedate.h"
+#include "record/devicedate.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // SERVER is "postgresql://..." or "service=NAME" naming an empty database.
 #include "archive/callalerts.h"
 #include "archive/callarchive.h"
-#include "device/devicedate.h"
+#include "record/devicedate.h"
 #include "viewer/archivedcalls.h"
 
 #include <QCoreApplication>

@@ -9,8 +9,8 @@
 #include "archive/archiveschema.h"
 #include "archive/callarchive.h"
 #include "archive/retention.h"
-#include "device/devicedate.h"
 #include "lang/extratexts.h"
+#include "record/devicedate.h"
 #include "viewer/callview.h"
 
 #include <QCoreApplication>

@@ -16,8 +16,8 @@
 
 #include "base/textfile.h"
 #include "lang/stringhe.h"
+#include "record/recorddecoder.h"
 #include "register/exportwriter.h"
-#include "register/recorddecoder.h"
 #include "register/widgets/registerpanel.h"
 
 #include <QApplication>

@@ -27,6 +27,16 @@ struct DecodedCall {
     int minute = 0;
 
     bool isCall() const { return kind == Kind::Call; }
+
+    // Why a call has no date that can be kept, or Dated.
+    enum class Dating {
+        Dated,
+        NoCall,
+        MonthOutOfRange, // the record's month byte names no month
+        YearOutOfRange, // its years ran beyond FirstYear..LastYear (registeryears.h)
+        NoRealTime, // a day, hour or minute no clock shows: the year alone is kept
+    };
+    Dating dating() const;
 };
 
 // Turns accepted record frames into calls and export lines. The records carry

@@ -1,6 +1,6 @@
-#include "register/recordframe.h"
+#include "record/recordframe.h"
 
-#include "device/checkbyte.h"
+#include "record/checkbyte.h"
 
 namespace RecordFrame {
 

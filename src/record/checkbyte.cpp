@@ -1,4 +1,4 @@
-#include "device/checkbyte.h"
+#include "record/checkbyte.h"
 
 quint8 xorOf(const QByteArray &bytes)
 {

@@ -1,8 +1,25 @@
-#include "recorddecoder.h"
+#include "record/recorddecoder.h"
 
-#include "device/devicedate.h"
-#include "register/recordframe.h"
-#include "rights/cifredtmf.h"
+#include "record/cifredtmf.h"
+#include "record/devicedate.h"
+#include "record/recordframe.h"
+#include "record/registeryears.h"
+
+DecodedCall::Dating DecodedCall::dating() const
+{
+    if (!isCall())
+        return Dating::NoCall;
+    if (!dated)
+        return Dating::MonthOutOfRange;
+    // A register that cycles through the months for long enough runs the year
+    // far beyond any real call: such a call keeps no date rather than a false one.
+    if (!RegisterYears::isStorable(year))
+        return Dating::YearOutOfRange;
+    if (day < 1 || day > int(GiorniMese(quint8(month), qint16(year))) || hour < 0 || hour > 23
+        || minute < 0 || minute > 59)
+        return Dating::NoRealTime;
+    return Dating::Dated;
+}
 
 DecodedCall RecordDecoder::decodeCall(const QByteArray &frame)
 {

@@ -1,8 +1,8 @@
-#include "device/devicedate.h"
 #include "lang/stringhe.h"
+#include "record/devicedate.h"
+#include "record/recorddecoder.h"
+#include "record/registeryears.h"
 #include "register/exportwriter.h"
-#include "register/recorddecoder.h"
-#include "register/registeryears.h"
 
 #include <QTest>
 

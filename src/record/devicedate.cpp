@@ -1,4 +1,4 @@
-#include "devicedate.h"
+#include "record/devicedate.h"
 
 quint8 GiorniMese(quint8 Mese, qint16 Anno)
 {

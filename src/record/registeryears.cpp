@@ -1,7 +1,7 @@
-#include "register/registeryears.h"
+#include "record/registeryears.h"
 
-#include "device/devicedate.h"
-#include "register/recordframe.h"
+#include "record/devicedate.h"
+#include "record/recordframe.h"
 
 #include <vector>
 
