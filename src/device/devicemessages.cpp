@@ -1,4 +1,5 @@
 #include "device/devicemessages.h"
+#include "rights/rightskeys.h"
 
 #include "base/texthelpers.h"
 #include "device/devicekeys.h"
@@ -14,7 +15,8 @@ QString badRights(const RightsTables::ImageProblem &problem, const QString &name
 {
     using Kind = RightsTables::ImageProblem::Kind;
     const int lista = problem.lista;
-    const QString list = texts.text(lista == 1 ? K::NomeDiffPrefissi : K::NomeDiffPreselezioni);
+    const QString list
+        = texts.text(lista == 1 ? RightsKey::NomeDiffPrefissi : RightsKey::NomeDiffPreselezioni);
     QString why;
     switch (problem.kind) {
     case Kind::TooLong:

@@ -10,6 +10,7 @@
 #include "device/devicekeys.h"
 #include "lang/extratexts.h"
 #include "rights/rightsdiff.h"
+#include "rights/rightskeys.h"
 #include "rights/rightstables.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ int main(int argc, char *argv[])
         = RightsSetDiff::between(UploadedRights::fileText(older), UploadedRights::fileText(newer));
     const RightsSetDiff::Labels labels { texts.text(ArchiveKey::NomeDiffTutti),
         texts.text(ArchiveKey::NomeDiffUtente), texts.text(ArchiveKey::NomeDiffLiberi),
-        texts.text(DeviceKey::NomeDiffPrefissi), texts.text(DeviceKey::NomeDiffPreselezioni),
+        texts.text(RightsKey::NomeDiffPrefissi), texts.text(RightsKey::NomeDiffPreselezioni),
         texts.text(ArchiveKey::MessNessunaDiff) };
     Dialogs::Table table { { texts.text(K::ColDiffVoce), texts.text(K::ColDiffElenco),
                                texts.text(K::ColDiffAggiunti), texts.text(K::ColDiffTolti) },
