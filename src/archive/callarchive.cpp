@@ -9,6 +9,7 @@
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
 #include "archive/packedcalltime.h"
+#include "archive/rowinserter.h"
 #include "archive/serverlocation.h"
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"
@@ -533,8 +534,10 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
         result.alreadyArchived = result.added = result.callsAdded = 0;
         result.downloadId = 0;
     } else if (result.callsAdded > 0) {
-        // An import may bring calls already past the policy (an old dump).
-        applyRetentionQuietly();
+        // An import may bring calls already past the policy (an old dump):
+        // its device's alone, so that sites importing at once never wait
+        // for each other here (an opening applies it to every device).
+        applyRetentionQuietly(device);
         m_error = {};
     }
     return result;
@@ -782,44 +785,30 @@ struct CallArchive::RegisterSteps {
             return a.fail(prefixesError, a.phrase(K::FaseLetturaCategorie));
         CallSummary::DayCounts counts(*prefixes);
 
-        const int perRow = 9;
-        const auto insertFor = [this, perRow](int rows) {
-            QSqlQuery q(a.database());
-            q.prepare(QStringLiteral("INSERT INTO records(series_id, download_id, device_id, raw, "
-                                     "user_no, digits, call_year, called_at, category) VALUES ")
-                + valueRows(rows, perRow));
-            return q;
-        };
-        const int chunk = a.m_dialect->rowsPerInsert;
-        QSqlQuery full = insertFor(chunk);
-        for (qint64 start = known; start < count; start += chunk) {
-            const int rows = int(std::min<qint64>(chunk, count - start));
-            QSqlQuery partial;
-            if (rows != chunk)
-                partial = insertFor(rows);
-            QSqlQuery &q = rows == chunk ? full : partial;
-            for (int r = 0; r < rows; ++r) {
-                const QByteArray record = batch.record(start + r);
-                const RecordColumns c = columnsOf(decoder.decodeCall(record));
-                const int at = r * perRow;
-                q.bindValue(at, seriesId);
-                q.bindValue(at + 1, result.downloadId);
-                q.bindValue(at + 2, device);
-                q.bindValue(at + 3, record);
-                q.bindValue(at + 4, c.user);
-                q.bindValue(at + 5, c.digits);
-                q.bindValue(at + 6, c.year);
-                q.bindValue(at + 7, c.calledAt);
-                q.bindValue(
-                    at + 8, c.user.isNull() ? nullOf<int>() : keys->keyOf(c.digits.toString()));
-                if (!c.user.isNull()) {
-                    ++result.callsAdded;
-                    counts.add(c.calledAt, c.user.toInt(), c.digits.toString());
-                }
+        RowInserter rows(a.database(), *a.m_dialect, QStringLiteral("records"),
+            { { QStringLiteral("series_id"), QStringLiteral("integer") },
+                { QStringLiteral("download_id"), QStringLiteral("integer") },
+                { QStringLiteral("device_id"), QStringLiteral("integer") },
+                { QStringLiteral("raw"), QStringLiteral("bytea") },
+                { QStringLiteral("user_no"), QStringLiteral("smallint") },
+                { QStringLiteral("digits"), QStringLiteral("text") },
+                { QStringLiteral("call_year"), QStringLiteral("integer") },
+                { QStringLiteral("called_at"), QStringLiteral("bigint") },
+                { QStringLiteral("category"), QStringLiteral("smallint") } });
+        for (qint64 i = known; i < count; ++i) {
+            const QByteArray record = batch.record(i);
+            const RecordColumns c = columnsOf(decoder.decodeCall(record));
+            if (!rows.add({ seriesId, result.downloadId, device, record, c.user, c.digits, c.year,
+                    c.calledAt,
+                    c.user.isNull() ? nullOf<int>() : keys->keyOf(c.digits.toString()) }))
+                return a.fail(rows.error(), a.phrase(K::FaseAggiuntaChiamate));
+            if (!c.user.isNull()) {
+                ++result.callsAdded;
+                counts.add(c.calledAt, c.user.toInt(), c.digits.toString());
             }
-            if (!a.exec(q, a.phrase(K::FaseAggiuntaChiamate)))
-                return false;
         }
+        if (!rows.finish())
+            return a.fail(rows.error(), a.phrase(K::FaseAggiuntaChiamate));
         if (QSqlError e; !counts.write(a.database(), device, a.m_dialect->rowsPerInsert, &e))
             return a.fail(e, a.phrase(K::FaseConteggio));
         result.added = count - known;
@@ -1531,12 +1520,18 @@ std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const Re
     return out;
 }
 
-void CallArchive::applyRetentionQuietly()
+void CallArchive::applyRetentionQuietly(const QString &device)
 {
     if (m_readOnly || !m_options.applyRetention)
         return;
-    const ArchiveError kept = m_error;
-    m_lastRetention = applyRetention(true);
-    m_lastRetentionError = m_lastRetention ? QString() : m_error.message;
-    m_error = kept;
+    QSqlError error;
+    m_lastRetention
+        = Retention::run(database(), *m_dialect, today(), true, &error, {}, std::nullopt, device);
+    m_lastRetentionError.clear();
+    if (!m_lastRetention) {
+        const ArchiveError kept = m_error;
+        fail(error, phrase(K::FaseConservazione));
+        m_lastRetentionError = m_error.message;
+        m_error = kept;
+    }
 }

@@ -255,8 +255,9 @@ private:
     bool refuseDevice(const QString &device);
     bool refuseSource(const QString &path);
     QDate today() const;
-    // Retention as the options ask for it, after an opening or an import.
-    void applyRetentionQuietly();
+    // Retention as the options ask for it, after an opening (every device) or
+    // an import (device's alone).
+    void applyRetentionQuietly(const QString &device = QString());
     void raiseDueAlertsQuietly();
     // Where the access log takes note of a retention run that changed the
     // archive, and of a change of policy (nothing yet).
