@@ -1,8 +1,10 @@
 // Many sites importing their new calls into one archive at the same moment,
 // as a nightly collection does, each through a connection of its own:
 //   bench_sites [SITES (50) [CALLS (1000) [HISTORY (CALLS) [SERVER | FOLDER]]]]
-// Each site's earlier download of HISTORY calls is archived first; then every
-// site imports its register, grown by CALLS new calls, at once. Prints the time until the last
+// Each site's earlier download of HISTORY calls is archived first, under a
+// retention policy that masks every call of these years (the most an import's
+// retention can have to do); then every site imports its register, grown by
+// CALLS new calls, at once. Prints the time until the last
 // import (its alerts included) finished, and checks that every call is there
 // once and that no import left its alerts due.
 #include "archive/callarchive.h"
@@ -76,6 +78,12 @@ int main(int argc, char **argv)
     {
         CallArchive archive(options);
         if (!archive.open(location)) {
+            std::fprintf(stderr, "%s\n", qPrintable(archive.lastError().message));
+            return 1;
+        }
+        RetentionPolicy policy;
+        policy.fullMonths = 12;
+        if (!archive.setRetentionPolicy(policy)) {
             std::fprintf(stderr, "%s\n", qPrintable(archive.lastError().message));
             return 1;
         }
