@@ -29,15 +29,15 @@ done
 bash "$here/scripts/setup.sh" >/dev/null
 BUILD_TYPE=Release bash "$here/scripts/build.sh" build-rel -DCMAKE_BUILD_TYPE=Release -- \
     bench_viewer bench_archive bench_alerts bench_retention bench_download bench_device \
-    bench_vocardsim bench_collect bench_window_stall vocardctl vocard-sim >/dev/null
+    bench_vocardsim bench_collect bench_window_stall bench_sites vocardctl vocard-sim >/dev/null
 bin="$here/build-rel/bin"
 [ -x "$bin/bench_vocardsim" ] || bin_sim="$(find "$here/build-rel" -name bench_vocardsim -type f | head -1)"
 bin_sim="${bin_sim:-$bin/bench_vocardsim}"
 
 if [ "$mode" = quick ]; then
-    calls=100000; tail=10000; download=1000; records=1000
+    calls=100000; tail=10000; download=1000; records=1000; history=1000
 else
-    calls=1000000; tail=100000; download=1000; records=5000
+    calls=1000000; tail=100000; download=1000; records=5000; history=20000
 fi
 work="$(mktemp -d /tmp/vocard-bench.XXXXXX)"
 chmod 755 "$work" # the server runs as postgres: its folder lies below
@@ -73,7 +73,7 @@ if [ "$server" = 1 ] && ! pg="$(bash "$here/tools/bench/pg_cluster.sh" start "$w
     server=0
 fi
 if [ "$server" = 1 ]; then
-    for db in viewer archive alerts retention window; do
+    for db in viewer archive alerts retention window sites; do
         psql -q "$pg" -c "CREATE DATABASE bench_$db" >/dev/null
     done
     at() { echo "${pg/\/postgres?//bench_$1?}"; }
@@ -82,6 +82,8 @@ if [ "$server" = 1 ]; then
     run alerts-pg "$bin/bench_alerts" "$calls" "$download" "$(at alerts)"
     run retention-pg "$bin/bench_retention" "$calls" "$(at retention)"
     run window-pg "$bin/bench_window_stall" "$download" 5000 "$(at window)"
+    # Fifty sites importing a night's calls at once, on top of their history.
+    run sites-pg "$bin/bench_sites" 50 "$download" "$history" "$(at sites)"
 fi
 
 if [ "$scale" = 1 ]; then

@@ -190,6 +190,17 @@ struct CallAlerts::Scope {
     qint64 lastId = 0;
     qint64 from = 0;
     qint64 to = kLatestPacked;
+    qint64 device = 0; // a batch's
+
+    // What a rule reads around the calls in question: a batch's own device
+    // alone (every rule looks at the calls of one device), so imports of many
+    // devices at once do not each read all the others' calls of those days.
+    SqlPart around(const QString &alias) const
+    {
+        if (device > 0)
+            return { QStringLiteral(" AND %1.device_id = ?").arg(alias), { device } };
+        return { QString(), {} };
+    }
 
     SqlPart where(const QString &alias) const
     {
@@ -363,7 +374,8 @@ std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId, const PerCallAle
     m_error = {};
     QSqlQuery q(m_archive.connection.database());
     q.prepare(QStringLiteral(
-        "SELECT first_record_id, last_record_id FROM downloads WHERE id = ? AND calls_added > 0"));
+        "SELECT first_record_id, last_record_id, device_id FROM downloads WHERE id = ? AND "
+        "calls_added > 0"));
     q.addBindValue(batchId);
     if (!q.exec())
         return fail(q.lastError(), phrase(ArchiveKey::FaseLetturaGruppo)), std::nullopt;
@@ -380,6 +392,7 @@ std::optional<qint64> CallAlerts::raiseForBatch(qint64 batchId, const PerCallAle
     scope.batch = batchId;
     scope.firstId = q.value(0).toLongLong();
     scope.lastId = q.value(1).toLongLong();
+    scope.device = q.value(2).toLongLong();
     q.finish();
     return raise(scope);
 }
@@ -454,6 +467,9 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             = !top->isEmpty() && (scope.lastId - scope.firstId + 1) * 2 > top->first().toLongLong();
     }
 
+    // A batch of most of the archive reads it whole, as it is, in index order.
+    const SqlPart around
+        = readsMost ? SqlPart { QString(), {} } : scope.around(QStringLiteral("r"));
     const bool bytes = m_archive.connection.dialect().engine == ArchiveDialect::Engine::Sqlite;
     QStringList emergency;
     for (const AlertRule &rule : rules)
@@ -695,9 +711,10 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             abroad += countryPrefix(QStringLiteral("r.digits"));
             abroad += QStringLiteral(" AS pre FROM records r WHERE ");
             abroad += startsWith(QStringLiteral("r.digits"), { QStringLiteral("00") }, bytes);
-            abroad
-                += QStringLiteral(" AND length(r.digits) > 2 AND r.called_at BETWEEN ? AND ? AND ");
+            abroad += QStringLiteral(" AND length(r.digits) > 2 AND r.called_at BETWEEN ? AND ?");
             abroad.binds << packedMinus(low, rule.lookbackDays + 1) << high;
+            abroad += around;
+            abroad += QStringLiteral(" AND ");
             abroad += base;
             abroad += QStringLiteral(" ORDER BY r.device_id, r.user_no, pre, r.called_at, r.id");
             QSqlQuery q(db);
@@ -745,11 +762,12 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
             SqlPart calls {
                 QStringLiteral(
                     "SELECT r.id, r.device_id * 65536 + r.user_no, r.called_at FROM records r "
-                    "WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? AND ? "
-                    "ORDER BY r.user_no, r.device_id, r.called_at, r.id")
+                    "WHERE r.user_no IS NOT NULL AND %1r.called_at BETWEEN ? AND ?")
                     .arg(readsMost ? QStringLiteral("+") : QString()),
                 { packedMinus(low, 1), high }
             };
+            calls += around;
+            calls += QStringLiteral(" ORDER BY r.user_no, r.device_id, r.called_at, r.id");
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!calls.prepare(q) || !q.exec()) {
@@ -785,8 +803,10 @@ std::optional<qint64> CallAlerts::raise(const Scope &scope)
                           .arg(rule.user ? QStringLiteral("r.user_no,") : QString()),
                 {} };
             counted += match;
-            counted += QStringLiteral(" AND r.called_at BETWEEN ? AND ? AND ");
+            counted += QStringLiteral(" AND r.called_at BETWEEN ? AND ?");
             counted.binds << low / 1000000 * 1000000 << high;
+            counted += around;
+            counted += QStringLiteral(" AND ");
             counted += base;
             if (rule.user) {
                 counted += QStringLiteral(" AND r.user_no = ?");

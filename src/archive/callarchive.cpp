@@ -7,6 +7,8 @@
 #include "archive/callsummary.h"
 #include "archive/entrynames.h"
 #include "archive/packedcalltime.h"
+#include "archive/rowinserter.h"
+#include "archive/serverlocation.h"
 #include "archive/sqlpart.h"
 #include "lang/extratexts.h"
 
@@ -158,8 +160,10 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
         result.alreadyArchived = result.added = result.callsAdded = 0;
         result.downloadId = 0;
     } else if (result.callsAdded > 0) {
-        // An import may bring calls already past the policy (an old dump).
-        applyRetentionQuietly();
+        // An import may bring calls already past the policy (an old dump):
+        // its device's alone, so that sites importing at once never wait
+        // for each other here (an opening applies it to every device).
+        applyRetentionQuietly(device);
         m_error = {};
     }
     return result;
@@ -361,37 +365,10 @@ struct CallArchive::RegisterSteps {
         return q.value(0).toLongLong();
     }
 
-    // The new tail, many rows per statement, keyed by the categories and
-    // counted per day as it goes in.
-    bool addTail()
+    // Rows of VALUES, each value bound where it stands; the per-call rules
+    // look at each call as it goes in.
+    bool insertInPlace(const CallKeys &keys, CallSummary::DayCounts &counts)
     {
-        // The viewer waits until this import has committed before it keys
-        // the calls again.
-        if (!a.m_dialect->lockKeysShared.isEmpty()
-            && !a.run(a.m_dialect->lockKeysShared, a.phrase(K::FaseLetturaCategorie)))
-            return false;
-        QSqlError keysError;
-        const std::optional<CallKeys> keys = CallKeys::read(a.database(), &keysError);
-        if (!keys)
-            return a.fail(keysError, a.phrase(K::FaseLetturaCategorie));
-        // Counted by the prefixes as they stand: a viewer that changes them
-        // waits for this import's device first.
-        QSqlError prefixesError;
-        const std::optional<QStringList> prefixes
-            = CallSummary::prefixes(a.database(), &prefixesError);
-        if (!prefixes)
-            return a.fail(prefixesError, a.phrase(K::FaseLetturaCategorie));
-        CallSummary::DayCounts counts(*prefixes);
-        if (a.m_dialect->engine == ArchiveDialect::Engine::Sqlite) {
-            CallAlerts alerts(a);
-            if (const std::optional<QString> rules = alerts.rulesText()) {
-                perCall = std::make_unique<PerCallAlerts>(*rules, alerts.categories());
-                if (!perCall->any())
-                    perCall.reset();
-            }
-            a.m_error = {}; // unread rules are the statements' to apply
-        }
-
         const int perRow = 9;
         const auto insertFor = [this, perRow](int rows) {
             QSqlQuery q(a.database());
@@ -424,7 +401,7 @@ struct CallArchive::RegisterSteps {
                 q.bindValue(at + 6, c.year);
                 q.bindValue(at + 7, c.calledAt);
                 q.bindValue(
-                    at + 8, c.user.isNull() ? nullOf<int>() : keys->keyOf(c.digits.toString()));
+                    at + 8, c.user.isNull() ? nullOf<int>() : keys.keyOf(c.digits.toString()));
                 if (!c.user.isNull()) {
                     ++result.callsAdded;
                     const DecodedCall &call = decoded->call(start + r);
@@ -436,6 +413,70 @@ struct CallArchive::RegisterSteps {
             }
             if (!a.exec(q, a.phrase(K::FaseAggiuntaChiamate)))
                 return false;
+        }
+        return true;
+    }
+
+    // The new tail, many rows per statement, keyed by the categories and
+    // counted per day as it goes in.
+    bool addTail()
+    {
+        // The viewer waits until this import has committed before it keys
+        // the calls again.
+        if (!a.m_dialect->lockKeysShared.isEmpty()
+            && !a.run(a.m_dialect->lockKeysShared, a.phrase(K::FaseLetturaCategorie)))
+            return false;
+        QSqlError keysError;
+        const std::optional<CallKeys> keys = CallKeys::read(a.database(), &keysError);
+        if (!keys)
+            return a.fail(keysError, a.phrase(K::FaseLetturaCategorie));
+        // Counted by the prefixes as they stand: a viewer that changes them
+        // waits for this import's device first.
+        QSqlError prefixesError;
+        const std::optional<QStringList> prefixes
+            = CallSummary::prefixes(a.database(), &prefixesError);
+        if (!prefixes)
+            return a.fail(prefixesError, a.phrase(K::FaseLetturaCategorie));
+        CallSummary::DayCounts counts(*prefixes);
+        if (a.m_dialect->engine == ArchiveDialect::Engine::Sqlite) {
+            CallAlerts alerts(a);
+            if (const std::optional<QString> rules = alerts.rulesText()) {
+                perCall = std::make_unique<PerCallAlerts>(*rules, alerts.categories());
+                if (!perCall->any())
+                    perCall.reset();
+            }
+            a.m_error = {}; // unread rules are the statements' to apply
+        }
+
+        // A server takes the rows as one array per column; a file as rows of
+        // VALUES bound in place, from a view of the batch's bytes.
+        if (a.m_dialect->engine != ArchiveDialect::Engine::Sqlite) {
+            RowInserter rows(a.database(), *a.m_dialect, QStringLiteral("records"),
+                { { QStringLiteral("series_id"), QStringLiteral("integer") },
+                    { QStringLiteral("download_id"), QStringLiteral("integer") },
+                    { QStringLiteral("device_id"), QStringLiteral("integer") },
+                    { QStringLiteral("raw"), QStringLiteral("bytea") },
+                    { QStringLiteral("user_no"), QStringLiteral("smallint") },
+                    { QStringLiteral("digits"), QStringLiteral("text") },
+                    { QStringLiteral("call_year"), QStringLiteral("integer") },
+                    { QStringLiteral("called_at"), QStringLiteral("bigint") },
+                    { QStringLiteral("category"), QStringLiteral("smallint") } });
+            for (qint64 i = known; i < count; ++i) {
+                const DecodedCall &call = decoded->call(i);
+                const RecordColumns c = columnsOf(call);
+                if (!rows.add({ seriesId, result.downloadId, device, batch.record(i), c.user,
+                        c.digits, c.year, c.calledAt,
+                        c.user.isNull() ? nullOf<int>() : keys->keyOf(c.digits.toString()) }))
+                    return a.fail(rows.error(), a.phrase(K::FaseAggiuntaChiamate));
+                if (!c.user.isNull()) {
+                    ++result.callsAdded;
+                    counts.add(c.calledAt, call.user, call.digits);
+                }
+            }
+            if (!rows.finish())
+                return a.fail(rows.error(), a.phrase(K::FaseAggiuntaChiamate));
+        } else if (!insertInPlace(*keys, counts)) {
+            return false;
         }
         if (QSqlError e; !counts.write(a.database(), device, a.m_dialect->rowsPerInsert, &e))
             return a.fail(e, a.phrase(K::FaseConteggio));

@@ -240,8 +240,9 @@ private:
     RegisterArchiveResult addRegisterLocked(
         const RegisterBatch &batch, int lockWaitMs, std::unique_ptr<PerCallAlerts> &decided);
     QDate today() const;
-    // Retention as the options ask for it, after an opening or an import.
-    void applyRetentionQuietly();
+    // Retention as the options ask for it, after an opening (every device) or
+    // an import (device's alone).
+    void applyRetentionQuietly(const QString &device = QString());
     void raiseDueAlertsQuietly();
 
     Options m_options;

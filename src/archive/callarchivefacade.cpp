@@ -245,12 +245,12 @@ std::optional<RetentionOutcome> CallArchive::applyRetention(bool apply, const Re
     return retentionStore().applyRetention(apply, steps);
 }
 
-void CallArchive::applyRetentionQuietly()
+void CallArchive::applyRetentionQuietly(const QString &device)
 {
     if (isReadOnly() || !m_options.applyRetention)
         return;
     const ArchiveError kept = m_error;
-    m_lastRetention = applyRetention(true);
+    m_lastRetention = retentionStore().applyRetention(true, {}, device);
     m_lastRetentionError = m_lastRetention ? QString() : m_error.message;
     m_error = kept;
 }

@@ -4,6 +4,7 @@
 #include "archive/archivetransaction.h"
 #include "archive/packedcalltime.h"
 #include "archive/retention.h"
+#include "archive/rowinserter.h"
 #include "archive/sqlpart.h"
 
 #include <QSet>
@@ -75,42 +76,32 @@ qint64 CallSummary::DayCounts::keyOf(
 bool CallSummary::DayCounts::write(QSqlDatabase db, qint64 device, int rowsPerStatement,
     QSqlError *error, const QString &table) const
 {
+    Q_UNUSED(rowsPerStatement); // the dialect's, as every insert of many rows
     // table is one of ours, never outside input.
-    const auto statementFor = [&db, &table](int rows) {
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO %1(day, device_id, user_no, lead, calls) VALUES ")
-                      .arg(table)
-            + valueRows(rows, 5)
-            + QStringLiteral(" ON CONFLICT (day, device_id, user_no, lead)"
-                             " DO UPDATE SET calls = %1.calls + excluded.calls")
-                  .arg(table));
-        return q;
-    };
-    const int perStatement = std::max(1, rowsPerStatement);
-    QSqlQuery full = statementFor(perStatement);
-    auto it = m_counts.constBegin();
-    for (qsizetype left = m_counts.size(); left > 0;) {
-        const int rows = int(std::min<qsizetype>(perStatement, left));
-        QSqlQuery partial;
-        if (rows != perStatement)
-            partial = statementFor(rows);
-        QSqlQuery &q = rows == perStatement ? full : partial;
-        for (int r = 0; r < rows; ++r, ++it) {
-            const qint64 key = it.key();
-            const int lead = int(key & 0xFFFFFF) - 1;
-            q.bindValue(r * 5, int(key >> 32));
-            q.bindValue(r * 5 + 1, device);
-            q.bindValue(r * 5 + 2, int((key >> 24) & 0xFF));
-            q.bindValue(
-                r * 5 + 3, lead < 0 ? QStringLiteral("") : m_longestFirst.at(lead)); // '', not NULL
-            q.bindValue(r * 5 + 4, it.value());
-        }
-        if (!q.exec()) {
+    RowInserter rows(db, ArchiveDialect::of(db), table,
+        { { QStringLiteral("day"), QStringLiteral("integer") },
+            { QStringLiteral("device_id"), QStringLiteral("integer") },
+            { QStringLiteral("user_no"), QStringLiteral("smallint") },
+            { QStringLiteral("lead"), QStringLiteral("text") },
+            { QStringLiteral("calls"), QStringLiteral("bigint") } },
+        QStringLiteral(" ON CONFLICT (day, device_id, user_no, lead)"
+                       " DO UPDATE SET calls = %1.calls + excluded.calls")
+            .arg(table));
+    for (auto it = m_counts.constBegin(); it != m_counts.constEnd(); ++it) {
+        const qint64 key = it.key();
+        const int lead = int(key & 0xFFFFFF) - 1;
+        if (!rows.add({ int(key >> 32), device, int((key >> 24) & 0xFF),
+                lead < 0 ? QStringLiteral("") : m_longestFirst.at(lead), // '', not NULL
+                it.value() })) {
             if (error)
-                *error = q.lastError();
+                *error = rows.error();
             return false;
         }
-        left -= rows;
+    }
+    if (!rows.finish()) {
+        if (error)
+            *error = rows.error();
+        return false;
     }
     return true;
 }

@@ -28,9 +28,10 @@ public:
     void add(const QVariant &calledAt, int user, const QString &digits);
     // The same for a call taken out of the archive (its batch removed).
     void remove(const QVariant &calledAt, int user, const QString &digits);
-    // Adds them to the counts of the device, up to rowsPerStatement rows a
-    // statement; false (and *error) when the database refuses. table: one of
-    // the same columns (reduced_days, the counts of calls retention deleted).
+    // Adds them to the counts of the device, as many rows a statement as the
+    // database takes well (rowsPerStatement is no longer looked at); false
+    // (and *error) when the database refuses. table: one of the same columns
+    // (reduced_days, the counts of calls retention deleted).
     bool write(QSqlDatabase db, qint64 device, int rowsPerStatement, QSqlError *error,
         const QString &table = QStringLiteral("call_days")) const;
     bool isEmpty() const { return m_counts.isEmpty(); }

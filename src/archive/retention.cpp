@@ -426,7 +426,7 @@ bool lockDevices(ArchiveTransaction &t, const ArchiveDialect &dialect, const QLi
 
 std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDialect &dialect,
     const QDate &today, bool apply, QSqlError *error, const RewriteSteps &steps,
-    const std::optional<QList<RetentionPolicy>> &assumed)
+    const std::optional<QList<RetentionPolicy>> &assumed, const QString &onlyDevice)
 {
     apply = apply && !assumed;
     const auto failed = [error](const QSqlError &why) -> std::optional<RetentionOutcome> {
@@ -451,6 +451,8 @@ std::optional<RetentionOutcome> Retention::run(QSqlDatabase db, const ArchiveDia
         if (!q.exec(QStringLiteral("SELECT id, name FROM devices ORDER BY id")))
             return failed(q.lastError());
         while (q.next()) {
+            if (!onlyDevice.isNull() && q.value(1).toString() != onlyDevice)
+                continue;
             const std::optional<RetentionPolicy> p = policyFor(*all, q.value(1).toString());
             if (!p || (!p->fullMonths && !p->maskedMonths))
                 continue;

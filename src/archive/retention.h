@@ -78,10 +78,12 @@ bool sameRecord(const QByteArray &stored, const QByteArray &record);
 // device for a moment, so an import waits for one step at most. None (and
 // *error) on a database error; steps already done stay done.
 // assumed: policies to count by in place of those stored (a dry run only),
-// for a policy the operator is about to set.
+// for a policy the operator is about to set. onlyDevice: that device's calls
+// alone (an import's), holding no other device.
 std::optional<RetentionOutcome> run(QSqlDatabase db, const ArchiveDialect &dialect,
     const QDate &today, bool apply, QSqlError *error = nullptr, const RewriteSteps &steps = {},
-    const std::optional<QList<RetentionPolicy>> &assumed = std::nullopt);
+    const std::optional<QList<RetentionPolicy>> &assumed = std::nullopt,
+    const QString &onlyDevice = QString());
 
 // The counts of calls retention deleted, added to a device's counts per day
 // after they are counted again from its calls (see CallSummary::keepBy): each

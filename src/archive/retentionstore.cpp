@@ -99,7 +99,7 @@ std::optional<RetentionOutcome> RetentionStore::previewRetention(
 }
 
 std::optional<RetentionOutcome> RetentionStore::applyRetention(
-    bool apply, const RewriteSteps &steps)
+    bool apply, const RewriteSteps &steps, const QString &onlyDevice)
 {
     error() = {};
     if (!m_c.isOpen()) {
@@ -107,8 +107,8 @@ std::optional<RetentionOutcome> RetentionStore::applyRetention(
         return std::nullopt;
     }
     QSqlError error;
-    std::optional<RetentionOutcome> out = Retention::run(
-        database(), m_c.dialect(), today(), apply && !m_c.isReadOnly(), &error, steps);
+    std::optional<RetentionOutcome> out = Retention::run(database(), m_c.dialect(), today(),
+        apply && !m_c.isReadOnly(), &error, steps, std::nullopt, onlyDevice);
     if (!out) {
         // As every write says it: a full disk, a lock, a read-only file.
         fail(error, phrase(K::FaseConservazione));

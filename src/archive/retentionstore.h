@@ -25,7 +25,9 @@ public:
     bool clearRetentionPolicy(const QString &device);
     // Applies the policies as of today (apply false: only says what would
     // change), in steps (see Retention::run). None on a database error.
-    std::optional<RetentionOutcome> applyRetention(bool apply, const RewriteSteps &steps = {});
+    // onlyDevice: that device's calls alone (an import's), else every device's.
+    std::optional<RetentionOutcome> applyRetention(
+        bool apply, const RewriteSteps &steps = {}, const QString &onlyDevice = {});
     // What these policies, were they stored in place of the archive's, would
     // change now; nothing is changed.
     std::optional<RetentionOutcome> previewRetention(const QList<RetentionPolicy> &policies);

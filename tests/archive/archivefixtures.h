@@ -3,6 +3,7 @@
 #include "archive/accesslog.h"
 #include "archive/callarchive.h"
 #include "archive/registerbatch.h"
+#include "archive/rowinserter.h"
 #include "record/checkbyte.h"
 #include "record/devicedate.h"
 #include "viewer/archivedcalls.h"
@@ -305,6 +306,80 @@ inline void checkAccessLog(CallArchive &archive)
     const std::optional<AccessLog::Verification> altered = AccessLog::verify(archive.database());
     QVERIFY(altered && altered->broken);
     QCOMPARE(altered->broken->id, back.id);
+}
+
+// Rows added in many statements come back as they went in, in order: NULLs,
+// texts an array literal would take apart (quotes, backslashes, commas,
+// braces, the word NULL), bytes of every value, and more rows than one
+// statement takes on either database; an upsert's tail adds to what is there.
+inline void checkRowInserter(CallArchive &archive)
+{
+    QSqlDatabase db = archive.database();
+    QSqlQuery q(db);
+    QVERIFY(q.exec("DROP TABLE IF EXISTS inserted"));
+    QVERIFY(q.exec("CREATE TABLE inserted (n BIGINT PRIMARY KEY, small SMALLINT, "
+                   "label VARCHAR(255), raw BYTEA, kept BIGINT NOT NULL)"));
+    const QList<RowInserter::Column> columns { { "n", "bigint" }, { "small", "smallint" },
+        { "label", "text" }, { "raw", "bytea" }, { "kept", "bigint" } };
+    const QStringList labels { "plain", "a \"quoted\" one", "back\\slash\\", "a,b", "{x}", "NULL",
+        "", " spaced ", "\\\"", "\u00e8\u00e9 UTF-8" };
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        every += char(b);
+    const int rows = RowInserter::ServerBatch + 7; // a whole batch, then some
+    {
+        RowInserter ins(db, archive.dialect(), "inserted", columns);
+        for (int n = 0; n < rows; ++n) {
+            const QVariant small
+                = n % 3 ? QVariant(n % 300 - 150) : QVariant(QMetaType::fromType<int>());
+            const QVariant label = n % 11 == 10 ? QVariant(QMetaType::fromType<QString>())
+                                                : QVariant(labels.at(n % 11));
+            const QByteArray raw = n % 5 == 0 ? every : every.mid(n % 256, 3);
+            QVERIFY2(ins.add({ qint64(n) * 1000003, small, label, raw, n }),
+                qPrintable(ins.error().text()));
+        }
+        QVERIFY2(ins.finish(), qPrintable(ins.error().text()));
+    }
+    QVERIFY(q.exec("SELECT n, small, label, raw, kept FROM inserted ORDER BY n"));
+    int n = 0;
+    for (; q.next(); ++n) {
+        QCOMPARE(q.value(0).toLongLong(), qint64(n) * 1000003);
+        QCOMPARE(q.value(1).isNull(), n % 3 == 0);
+        if (n % 3)
+            QCOMPARE(q.value(1).toInt(), n % 300 - 150);
+        QCOMPARE(q.value(2).isNull(), n % 11 == 10);
+        if (n % 11 != 10)
+            QCOMPARE(q.value(2).toString(), labels.at(n % 11));
+        QCOMPARE(q.value(3).toByteArray(), n % 5 == 0 ? every : every.mid(n % 256, 3));
+        QCOMPARE(q.value(4).toLongLong(), qint64(n));
+    }
+    QCOMPARE(n, rows);
+
+    // The same keys again through an upsert: each row once, its count added.
+    {
+        RowInserter ins(db, archive.dialect(), "inserted", columns,
+            " ON CONFLICT (n) DO UPDATE SET kept = inserted.kept + excluded.kept");
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(ins.add({ qint64(k) * 1000003, 1, "again", QByteArray("x"), 100 }));
+        QVERIFY2(ins.finish(), qPrintable(ins.error().text()));
+    }
+    QVERIFY(q.exec("SELECT COUNT(*), SUM(kept) FROM inserted"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toLongLong(), qint64(rows));
+    QCOMPARE(q.value(1).toLongLong(), qint64(rows) * (rows - 1) / 2 + 300);
+
+    // A refusal is the statement's error, nothing kept of its rows.
+    {
+        RowInserter ins(db, archive.dialect(), "inserted", columns);
+        QVERIFY(ins.add({ qint64(-1), 1, "new", QByteArray("y"), 1 }));
+        QVERIFY(ins.add({ qint64(0), 1, "taken", QByteArray("y"), 1 }));
+        QVERIFY(!ins.finish());
+        QVERIFY(ins.error().isValid());
+    }
+    QVERIFY(q.exec("SELECT COUNT(*) FROM inserted WHERE n = -1"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+    QVERIFY(q.exec("DROP TABLE inserted"));
 }
 
 } // namespace ArchiveFixtures

@@ -1024,6 +1024,57 @@ private slots:
         QCOMPARE(ArchivedCalls::count(holder, t), qint64(500));
     }
 
+    void rowsInsertedInBatches()
+    {
+        QVERIFY(createDatabase("inserter"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("inserter")));
+        checkRowInserter(archive);
+    }
+
+    // An import applies the policy to its own device's calls and never waits
+    // for another device held meanwhile (its import applies it there).
+    void importsRetentionHoldsNoOtherDevice()
+    {
+        QVERIFY(createDatabase("ownretention"));
+        CallArchive::Options options;
+        options.today = [] { return QDate(2026, 6, 1); };
+        options.waitMs = 2000; // far below the time the other device is held
+        CallArchive archive(options);
+        QVERIFY(archive.open(location("ownretention")));
+        QVERIFY(archive.addRegister(batchOf("Busy", calls(0, 40))).complete);
+        RetentionPolicy policy;
+        policy.fullMonths = 6; // every call of 2024 is masked
+        QVERIFY(archive.setRetentionPolicy(policy));
+
+        CallArchive::Options holding;
+        holding.applyRetention = false; // Busy keeps its calls as they are
+        CallArchive holder(holding);
+        QVERIFY(holder.open(location("ownretention")));
+        QSqlQuery lock(holder.database());
+        QVERIFY(lock.exec("BEGIN"));
+        QVERIFY(lock.exec("SELECT id FROM devices WHERE name = 'Busy' FOR UPDATE"));
+        QElapsedTimer took;
+        took.start();
+        const RegisterArchiveResult r = archive.addRegister(batchOf("Own", calls(100, 30)));
+        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QVERIFY(took.elapsed() < 2000);
+        QVERIFY2(archive.lastRetention(), qPrintable(archive.lastRetentionError()));
+        QVERIFY(lock.exec("COMMIT"));
+
+        QSqlQuery q(holder.database());
+        QVERIFY(q.exec("SELECT d.name, COUNT(*), COUNT(r.hidden) FROM records r JOIN devices d ON "
+                       "d.id = r.device_id GROUP BY d.name ORDER BY d.name"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Busy"));
+        QCOMPARE(q.value(2).toInt(), 0); // left to Busy's own turn
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Own"));
+        QCOMPARE(q.value(1).toInt(), 30);
+        QCOMPARE(q.value(2).toLongLong(), archive.lastRetention()->masked());
+        QVERIFY(q.value(2).toInt() > 0);
+    }
+
     void limitsAsInTheFile()
     {
         QVERIFY(createDatabase("limits"));

@@ -756,6 +756,13 @@ private slots:
         QCOMPARE(archive.callCount(), qint64(1));
     }
 
+    void rowsInsertedInBatches()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(m_path));
+        checkRowInserter(archive);
+    }
+
     // The same limits as the server keeps, checked before anything is written.
     void limitsAsOnTheServer()
     {

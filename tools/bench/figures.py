@@ -67,6 +67,12 @@ SCALE_BENCH = 'viewer-pg-scale'
 # them); until then they are printed and recorded, and only a change of 1.5
 # times is marked.
 SERVER_BENCHES = re.compile(r'-pg($|-)')
+# The goals a server's figures have so far.
+SERVER_GOALS = [
+    ('archive-pg', r'import of N records \(new series\)', 10, 's'),
+    # Fifty sites importing a night's calls at once, every call once.
+    ('sites-pg', r'N sites importing N new calls each at once', 60, 's'),
+]
 
 NUMBER = r'(\d+(?:\.\d+)?)'
 
@@ -120,8 +126,11 @@ def goal_of(key, unit):
             if re.match(pattern, label) and goal_unit == unit:
                 return most
         return None
-    # Only the window's stall has a goal on a server yet.
+    # Only the window's stall and the server's own goals apply there.
     if SERVER_BENCHES.search(bench) and not bench.startswith('window'):
+        for b, pattern, most, goal_unit in SERVER_GOALS:
+            if bench == b and re.match(pattern, label) and goal_unit == unit:
+                return most
         return None
     for b, pattern, most, goal_unit in GOALS:
         if bench.startswith(b) and re.match(pattern, label):

@@ -114,7 +114,7 @@ public:
     // The text of the state file.
     QStringList stateReport() const;
 
-    // Kept for the tests; the check byte itself is device/checkbyte.h.
+    // Kept for the tests; the check byte itself is record/checkbyte.h.
     static quint8 xorOf(const QByteArray &bytes) { return ::xorOf(bytes); }
     static QByteArray withCheckByte(const QByteArray &data);
 
