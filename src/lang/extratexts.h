@@ -711,7 +711,51 @@
     X(MessPortaNonElencata, "The port %1 of the device is not in the port list: choose the port.") \
     X(MessOrologioNonAnnotato,                                                                     \
         "The clock was set, but the call archive did not note it for the list of devices: %1")     \
-    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")
+    X(NomeElencoIlleggibile, "it could not be read, so it is not replaced")                        \
+    X(MessNonExport, "its first line holds no language's column titles")                           \
+    X(MessExportNonLetto, "The export %1 cannot be read (%2)")                                     \
+    X(MessRigaCampi, "it has %1 fields separated by TAB, not 7")                                   \
+    X(MessRigaUtente, "the user or the digit count is no number a record holds")                   \
+    X(MessRigaCifre, "the dialled number is not %1 dial symbols between double quotes")            \
+    X(MessRigaData,                                                                                \
+        "the day, month, hour and minute are neither four numbers in range nor four ---")          \
+    X(MessImpNeDumpNeExport,                                                                       \
+        "%1 is neither a register dump nor an export: nothing of it is archived.")                 \
+    X(MessImpRiga, "%1, line %2: not a call (%3); the file's other lines are taken.")              \
+    X(MessImpNonConcorda,                                                                          \
+        "%1, line %2 does not agree with record %3 of its dump: the dump was archived, not the "   \
+        "export.")                                                                                 \
+    X(MessImpFuturo,                                                                               \
+        "%1 was last written on %2, a day still to come: give the year of its first call "         \
+        "(--year).")                                                                               \
+    X(MessImpFermato, "%1: not imported, the import was stopped before it.")                       \
+    X(MessImpNonArchiviato, "%1: %2")                                                              \
+    X(TitImpFile, "File")                                                                          \
+    X(TitImpTipo, "Kind")                                                                          \
+    X(TitImpNuove, "Calls new")                                                                    \
+    X(TitImpGia, "Calls already archived")                                                         \
+    X(TitImpRifiutate, "Lines refused")                                                            \
+    X(TitImpAnni, "Years")                                                                         \
+    X(NomeImpDump, "dump")                                                                         \
+    X(NomeImpExport, "export")                                                                     \
+    X(NomeImpVerificato, "export, checked against its dump")                                       \
+    X(NomeImpNessuno, "neither")                                                                   \
+    X(NomeImpNonArchiviato, "not archived")                                                        \
+    X(CtlLetteChiamate, "%1: %2 calls")                                                            \
+    X(CtlImpAvanzamento, "[%1/%2] %3")                                                             \
+    X(CtlImpNienteDaFare, "No file to import in %1.")                                              \
+    X(CtlImpNonTrovato, "%1 is neither a file nor a folder.")                                      \
+    X(PulsImportaVecchi, "Import old downloads...")                                                \
+    X(TitoloImportaVecchi, "Import old downloads")                                                 \
+    X(MessImpCartellaOFile, "Import a whole folder of exports and dumps, or chosen files?")        \
+    X(PulsImpCartella, "A folder...")                                                              \
+    X(PulsImpFile, "Files...")                                                                     \
+    X(PulsImpFerma, "Stop")                                                                        \
+    X(MessImpInCorso, "Importing %1 of %2: %3")                                                    \
+    X(MessImpFermata,                                                                              \
+        "Stopped: the files marked archived are stored; the others were not imported.")            \
+    X(MessImpFinita, "Done: every file was taken whole.")                                          \
+    X(MessImpConNote, "Done, with what is said below.")
 
 // Every key, in the order of the sections above.
 #define VOCARD_EXTRA_KEYS(X)                                                                       \
