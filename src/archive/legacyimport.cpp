@@ -314,6 +314,13 @@ QByteArray LegacyImport::continuing(const QByteArray &prev, const QByteArray &cu
     }
 }
 
+void LegacyImport::say(Row &row, const QString &line) const
+{
+    row.said.append(line);
+    if (m_options.say)
+        m_options.say(line);
+}
+
 bool LegacyImport::store(const ArchiveFor &archiveFor, Taken &t, const QDateTime &modified)
 {
     RegisterBatch &batch = t.batch;
@@ -322,7 +329,7 @@ bool LegacyImport::store(const ArchiveFor &archiveFor, Taken &t, const QDateTime
     batch.year = startYear(batch.records, modified);
     const ExtraTexts &x = m_options.texts;
     if (m_options.year && batch.year != *m_options.year)
-        t.row.said.append(x.text(K::MessAnnoSpostato).arg(batch.year));
+        say(t.row, x.text(K::MessAnnoSpostato).arg(batch.year));
     QString why;
     CallArchive *opened = archiveFor(why);
     if (!opened) {
@@ -331,19 +338,20 @@ bool LegacyImport::store(const ArchiveFor &archiveFor, Taken &t, const QDateTime
         return false;
     }
     CallArchive &archive = *opened;
-    t.row.said.append(t.read
-        + x.text(K::CtlImportaIn)
-              .arg(archive.displayName(),
-                  batch.device.isEmpty() ? archive.defaultDevice() : batch.device));
+    say(t.row,
+        t.read
+            + x.text(K::CtlImportaIn)
+                  .arg(archive.displayName(),
+                      batch.device.isEmpty() ? archive.defaultDevice() : batch.device));
     const RegisterArchiveResult result = archive.addRegister(batch);
-    t.row.said.append(result.summary(x));
+    say(t.row, result.summary(x));
     if (!result.complete) {
         t.row.archiveFailed = true;
         t.row.notes.append(x.text(K::MessImpNonArchiviato).arg(t.row.file, result.error.message));
         return false;
     }
     t.row.stored = true;
-    t.row.said.append(x.text(K::CtlArchiviatoGruppo).arg(result.downloadId));
+    say(t.row, x.text(K::CtlArchiviatoGruppo).arg(result.downloadId));
     t.row.callsNew = result.callsAdded;
     t.row.callsKnown = callsIn(batch.records, result.alreadyArchived);
     t.row.downloadId = result.downloadId;

@@ -32,6 +32,8 @@ public:
         QDate today;
         QList<QStringList> titles; // the column titles an export may open with
         ExtraTexts texts;
+        // Each line of Row::said as it comes (what is read, before it is stored).
+        std::function<void(const QString &)> say;
     };
 
     // One line of the summary: a file and what became of it.
@@ -114,6 +116,7 @@ private:
     void checkExport(const QString &path, const QByteArray &dump, QList<Row> &rows);
     int startYear(const QByteArray &records, const QDateTime &modified) const;
     bool store(const ArchiveFor &archive, Taken &t, const QDateTime &modified);
+    void say(Row &row, const QString &line) const;
 
     Options m_options;
     QList<Step> m_steps;

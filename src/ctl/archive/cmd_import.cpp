@@ -6,6 +6,7 @@
 #include "ctl/console.h"
 #include "ctl/session.h"
 #include "lang/extratexts.h"
+#include "register/exportwriter.h"
 #include "register/registeryears.h"
 
 #include <QDir>
@@ -38,7 +39,13 @@ CtlExit importFiles(CtlRun &run)
         return bad;
     options.device = run.session.deviceName();
     options.texts = run.session.texts();
+    // Every language's titles, and those of the language in use (--lang may
+    // name a file from elsewhere).
     options.titles = ExportFile::knownTitles(run.session.paths().languagesDir());
+    const QStringList current = CallExport::titles(run.session.stringhe());
+    if (!options.titles.contains(current))
+        options.titles.append(current);
+    options.say = [](const QString &line) { CtlConsole::error(line); };
 
     QStringList missing;
     const QStringList paths = run.arguments.mid(1);
@@ -81,7 +88,7 @@ CtlExit importFiles(CtlRun &run)
         import.step(archiveFor);
         for (qsizetype i = before; i < import.rows().size(); ++i) {
             const LegacyImport::Row &row = import.rows().at(i);
-            for (const QString &line : row.said + row.notes)
+            for (const QString &line : row.notes)
                 CtlConsole::error(line);
             if (row.alertsRaised > 0)
                 alerted.append(row.downloadId);
@@ -110,6 +117,7 @@ CtlAction archiveImportAction()
     CtlAction a;
     a.name = QStringLiteral("import");
     a.synopsis = QStringLiteral("PATH... [--year YEAR]");
+    a.manyArguments = true;
     a.description = QStringLiteral(
         "Adds old downloads to the call archive under the device name (--device): raw\n"
         "dumps (17 bytes a frame) and tab-separated exports, named one by one or as\n"
