@@ -113,6 +113,8 @@ QStringList builtInTitles()
 QList<QStringList> knownTitles(const QString &languagesFolder)
 {
     QList<QStringList> all { builtInTitles() };
+    if (languagesFolder.isEmpty())
+        return all;
     ActivityLog quiet;
     for (const QString &name : languageFilesIn(languagesFolder)) {
         Stringhe s;
@@ -204,7 +206,9 @@ Contents parse(const QByteArray &bytes, const QList<QStringList> &titles, const 
         }
         // Past the 20th digit the device reads the record's first bytes again:
         // only a line those bytes agree with came from a record.
-        if (line.count > 20 && !sameDigits(line, recordOf(line, 2001))) {
+        if (line.count > 20
+            && !(
+                sameDigits(line, recordOf(line, 2000)) && sameDigits(line, recordOf(line, 2001)))) {
             refuse(n, texts.text(K::MessRigaCifre).arg(line.count));
             continue;
         }

@@ -270,6 +270,7 @@ ArchiveWindow &Form1::showArchive()
         env.dialogs = m_env.dialogs;
         env.today = m_env.today;
         env.languageFile = m_language.currentPath();
+        env.device = m_archiveSettings.device;
         m_archiveWindow = new ArchiveWindow(env);
         m_archiveWindow->setLanguage(m_stringhe, m_language.currentPath());
     } else {
