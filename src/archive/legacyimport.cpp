@@ -361,9 +361,12 @@ bool LegacyImport::store(const ArchiveFor &archiveFor, Taken &t, const QDateTime
         t.row.notes.append(result.alertsError);
     }
     if (result.callsAdded > 0) {
+        // Through the batch's range of ids: the records have no index by batch.
         QSqlQuery q(archive.database());
         q.prepare(QStringLiteral(
-            "SELECT MIN(call_year), MAX(call_year) FROM records WHERE download_id = ?"));
+            "SELECT MIN(r.call_year), MAX(r.call_year) FROM downloads d JOIN records r ON r.id "
+            "BETWEEN d.first_record_id AND d.last_record_id AND r.download_id = d.id "
+            "WHERE d.id = ?"));
         q.addBindValue(result.downloadId);
         if (q.exec() && q.next() && !q.value(0).isNull()) {
             t.row.firstYear = q.value(0).toInt();
