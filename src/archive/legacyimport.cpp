@@ -99,8 +99,8 @@ QStringList LegacyImport::filesOf(const QStringList &paths, QStringList *missing
     for (const QString &p : paths) {
         const QFileInfo info(p);
         if (info.isDir()) {
-            QDirIterator it(
-                p, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            // Hidden files (a folder's thumbnails, its settings) are no downloads.
+            QDirIterator it(p, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
             QStringList inside;
             while (it.hasNext())
                 inside.append(it.next());

@@ -57,7 +57,8 @@ public:
 
     explicit LegacyImport(Options options);
 
-    // The files of paths: a folder's files (and its folders' ones) by name;
+    // The files of paths: a folder's files (and its folders' ones, hidden ones
+    // left out) by name;
     // a path that is neither a file nor a folder goes to *missing.
     static QStringList filesOf(const QStringList &paths, QStringList *missing = nullptr);
 

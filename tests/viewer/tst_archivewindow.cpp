@@ -663,6 +663,7 @@ private slots:
         QVERIFY(!d->rows().at(1).stored && !d->rows().at(2).stored);
         QVERIFY(d->rows().at(2).notes.join(' ').contains("stopped"));
         QCOMPARE(d->summaryTable()->item(1, 5)->text(), QStringLiteral("not archived"));
+        QCOMPARE(d->progressBar()->value(), 1);
         QCOMPARE(callsIn(dir.path()), before + 16);
     }
 

@@ -93,6 +93,7 @@ void LegacyImportDialog::start(const QStringList &paths)
             return archive.get();
         };
         bool stopped = false;
+        int taken = 0; // the bar stays where a stop left it
         while (!import.atEnd()) {
             QMetaObject::invokeMethod(
                 this,
@@ -105,12 +106,13 @@ void LegacyImportDialog::start(const QStringList &paths)
                 break;
             }
             import.step(archiveFor);
+            taken = import.done();
         }
         archive.reset();
         QMetaObject::invokeMethod(
             this,
-            [this, rows = import.rows(), stopped, steps = import.steps()] {
-                stepDone(steps, steps, QString(), rows);
+            [this, rows = import.rows(), stopped, taken, steps = import.steps()] {
+                stepDone(taken, steps, QString(), rows);
                 ended(stopped);
             },
             Qt::QueuedConnection);
