@@ -218,10 +218,7 @@ std::optional<LegacyImport::Taken> LegacyImport::takeExport(
     }
     Taken t;
     t.row = row;
-    t.row.linesRefused = c->refused.size();
-    for (const ExportFile::Refused &r : c->refused)
-        t.row.notes.append(
-            m_options.texts.text(K::MessImpRiga).arg(t.row.file).arg(r.number).arg(r.why));
+    noteRefused(t.row, *c);
     // The day of February the records keep follows the year they get.
     const int guess = m_options.year ? *m_options.year
                                      : std::min(modified.date().year(), RegisterYears::LastYear);
@@ -233,6 +230,21 @@ std::optional<LegacyImport::Taken> LegacyImport::takeExport(
     t.batch.sourceName = t.row.file;
     t.read = m_options.texts.text(K::CtlLetteChiamate).arg(t.row.file).arg(c->calls.size());
     return t;
+}
+
+void LegacyImport::noteRefused(Row &row, const ExportFile::Contents &c) const
+{
+    // A file of anything but calls says its first lines, and how many more.
+    constexpr qsizetype Said = 20;
+    row.linesRefused = c.refused.size();
+    for (qsizetype i = 0; i < std::min(Said, c.refused.size()); ++i)
+        row.notes.append(m_options.texts.text(K::MessImpRiga)
+                             .arg(row.file)
+                             .arg(c.refused.at(i).number)
+                             .arg(c.refused.at(i).why));
+    if (c.refused.size() > Said)
+        row.notes.append(
+            m_options.texts.text(K::MessImpAltreRighe).arg(row.file).arg(c.refused.size() - Said));
 }
 
 void LegacyImport::checkExport(const QString &path, const QByteArray &dump, QList<Row> &rows)
@@ -249,10 +261,7 @@ void LegacyImport::checkExport(const QString &path, const QByteArray &dump, QLis
         rows.append(row);
         return;
     }
-    row.linesRefused = c->refused.size();
-    for (const ExportFile::Refused &r : c->refused)
-        row.notes.append(
-            m_options.texts.text(K::MessImpRiga).arg(row.file).arg(r.number).arg(r.why));
+    noteRefused(row, *c);
     // A frame the dump could not give may be any one line of the export.
     const QByteArray lines = ExportFile::records(c->calls, 2001);
     const qint64 records = dump.size() / Size;

@@ -114,6 +114,7 @@ private:
     // Nothing, and a row in rows saying why, for a file that is no export.
     std::optional<Taken> takeExport(
         const QString &path, const QDateTime &modified, QList<Row> &rows);
+    void noteRefused(Row &row, const ExportFile::Contents &c) const;
     void checkExport(const QString &path, const QByteArray &dump, QList<Row> &rows);
     int startYear(const QByteArray &records, const QDateTime &modified) const;
     bool store(const ArchiveFor &archive, Taken &t, const QDateTime &modified);

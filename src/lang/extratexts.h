@@ -725,11 +725,12 @@
     X(MessImpNonConcorda,                                                                          \
         "%1, line %2 does not agree with record %3 of its dump: the dump was archived, not the "   \
         "export.")                                                                                 \
+    X(MessImpAltreRighe, "%1: %2 more lines are no calls and were left out.")                      \
     X(MessImpFuturo,                                                                               \
         "%1 was last written on %2, a day still to come: give the year of its first call "         \
         "(--year).")                                                                               \
     X(MessImpFermato, "%1: not imported, the import was stopped before it.")                       \
-    X(MessImpNonArchiviato, "%1: %2")                                                              \
+    X(MessImpNonArchiviato, "%1: not archived: %2")                                                \
     X(TitImpFile, "File")                                                                          \
     X(TitImpTipo, "Kind")                                                                          \
     X(TitImpNuove, "Calls new")                                                                    \

@@ -547,11 +547,11 @@ private slots:
         Run r = ctl({ "archive", "import", path("old"), "--archive", archive, "--lang",
             QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan") });
         QCOMPARE(r.code, 6); // readme.txt
-        QVERIFY2(r.err.contains("[4/4] " + QDir::toNativeSeparators(path("old/readme.txt"))),
+        QVERIFY2(r.err.contains("[4 di 4] " + QDir::toNativeSeparators(path("old/readme.txt"))),
             qPrintable(r.err));
         const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 6);
-        QVERIFY2(lines.at(0).startsWith("File  "), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(0).startsWith("Nome del file  "), qPrintable(lines.at(0)));
         const QRegularExpression row("^(\\S+)\\s+(.+?)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s*(.*)$");
         QStringList got;
         for (int i = 1; i < lines.size(); ++i) {
