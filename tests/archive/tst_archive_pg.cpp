@@ -525,652 +525,654 @@ private slots:
         QVERIFY2(archive.open(location("legacy")), qPrintable(archive.lastError().message));
         LegacyImport::Options options;
         options.today = QDate(2024, 3, 1);
-        LegacyImport import(options);
-        import.plan(LegacyImport::filesOf({ folder.path() }));
-        while (!import.atEnd())
-            import.step([&](QString &) { return &archive;
-    });
-    QVERIFY(import.allWhole());
-    QCOMPARE(import.rows().size(), 2);
-    QCOMPARE(import.rows().at(0).callsNew, 4);
-    QCOMPARE(import.rows().at(1).callsNew, 2);
-    QCOMPARE(import.rows().at(1).callsKnown, 4);
-    QCOMPARE(import.rows().at(0).firstYear, 2023);
-    QCOMPARE(import.rows().at(0).lastYear, 2024);
-    QCOMPARE(import.rows().at(1).firstYear, 2024);
-    QCOMPARE(archive.callCount(), qint64(6));
-}
+        LegacyImport legacy(options);
+        legacy.plan(LegacyImport::filesOf({ folder.path() }));
+        while (!legacy.atEnd())
+            legacy.step([&](QString &) { return &archive; });
+        QVERIFY(legacy.allWhole());
+        QCOMPARE(legacy.rows().size(), 2);
+        QCOMPARE(legacy.rows().at(0).callsNew, 4);
+        QCOMPARE(legacy.rows().at(1).callsNew, 2);
+        QCOMPARE(legacy.rows().at(1).callsKnown, 4);
+        QCOMPARE(legacy.rows().at(0).firstYear, 2023);
+        QCOMPARE(legacy.rows().at(0).lastYear, 2024);
+        QCOMPARE(legacy.rows().at(1).firstYear, 2024);
+        QCOMPARE(archive.callCount(), qint64(6));
+    }
 
     void importersOfDifferentDevices()
-{
-    CallArchive holder;
-    QVERIFY(holder.open(location()));
-    QVERIFY(holder.setEntryNames("E", {}));
-    QSqlQuery busy(holder.database());
-    QVERIFY(busy.exec("BEGIN"));
-    QVERIFY(busy.exec("SELECT id FROM devices WHERE name = 'E' FOR UPDATE"));
-    QVERIFY(busy.exec("INSERT INTO series(device_id, started_at, record_count, digest) "
-                      "SELECT id, 'now', 0, '' FROM devices WHERE name = 'E'"));
+    {
+        CallArchive holder;
+        QVERIFY(holder.open(location()));
+        QVERIFY(holder.setEntryNames("E", {}));
+        QSqlQuery busy(holder.database());
+        QVERIFY(busy.exec("BEGIN"));
+        QVERIFY(busy.exec("SELECT id FROM devices WHERE name = 'E' FOR UPDATE"));
+        QVERIFY(busy.exec("INSERT INTO series(device_id, started_at, record_count, digest) "
+                          "SELECT id, 'now', 0, '' FROM devices WHERE name = 'E'"));
 
-    CallArchive::Options quick;
-    quick.waitMs = 3000;
-    RegisterArchiveResult sameDevice;
-    QThread *waiting = QThread::create([this, &sameDevice] {
-        CallArchive archive;
-        if (archive.open(location()))
-            sameDevice = archive.addRegister(batchOf("E", calls(0, 50)));
-    });
-    waiting->start();
-    for (const char *other : { "F", "G" }) {
+        CallArchive::Options quick;
+        quick.waitMs = 3000;
+        RegisterArchiveResult sameDevice;
+        QThread *waiting = QThread::create([this, &sameDevice] {
+            CallArchive archive;
+            if (archive.open(location()))
+                sameDevice = archive.addRegister(batchOf("E", calls(0, 50)));
+        });
+        waiting->start();
+        for (const char *other : { "F", "G" }) {
+            CallArchive archive(quick);
+            QVERIFY(archive.open(location()));
+            const RegisterArchiveResult r = archive.addRegister(batchOf(other, calls(0, 600)));
+            QVERIFY2(r.complete, qPrintable(r.summary()));
+            QCOMPARE(r.callsAdded, qint64(600));
+        }
+        QVERIFY(!waiting->isFinished());
+        QVERIFY(busy.exec("ROLLBACK"));
+        QVERIFY(waiting->wait(60000));
+        delete waiting;
+        QVERIFY2(sameDevice.complete, qPrintable(sameDevice.summary()));
+        QCOMPARE(sameDevice.callsAdded, qint64(50));
+    }
+
+    // A branch's file to the server and back: every series, its years, the rights
+    // sets and the names; a second copy adds nothing.
+    void copyBothWays()
+    {
+        QVERIFY(createDatabase("branches"));
+        const QString file = m_dir.filePath("branch.sqlite");
+        {
+            CallArchive branch;
+            QVERIFY(branch.open(file));
+            // Two series: the second after a clear, with a year of its own.
+            QVERIFY(branch.addRegister(batchOf("H", calls(0, 30), 2022)).complete);
+            QVERIFY(branch.addRegister(batchOf("H", calls(0, 40), 2022)).complete);
+            QVERIFY(branch.addRegister(batchOf("H", calls(100, 20), 2025)).complete);
+            QVERIFY(branch.addRegister(batchOf("I", calls(0, 5) + emptyRecord(9))).complete);
+            QVERIFY(branch.storeRightsSet(
+                "H", QStringLiteral("Uno\r\nDue\r\n"), QDateTime(QDate(2024, 1, 2), QTime(3, 4))));
+            QVERIFY(branch.setEntryNames("H", { "Uno", "Due", "Tre" }));
+        }
+        // The server already has the first download of H from an earlier copy.
+        {
+            CallArchive server;
+            QVERIFY(server.open(location("branches")));
+            QVERIFY(server.addRegister(batchOf("H", calls(0, 30), 2022)).complete);
+        }
+        const auto copy = [](const QString &a, const QString &b) {
+            CallArchive from, to;
+            if (!from.open(a) || !to.open(b))
+                return ArchiveCopy::Result {};
+            return ArchiveCopy::copy(from, to);
+        };
+        const auto callsOf = [](const QString &where) {
+            CallArchive archive;
+            QStringList out;
+            archive.open(where);
+            archive.forEachCall([&](const ArchivedCall &c) {
+                out << c.device + c.calledAt.toString(Qt::ISODate) + c.raw.toHex();
+                return true;
+            });
+            out.sort();
+            return out;
+        };
+
+        ArchiveCopy::Result r = copy(file, location("branches"));
+        QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
+        QCOMPARE(r.callsAdded, qint64(40 - 30 + 20 + 5));
+        QCOMPARE(r.rightsSetsAdded, 1);
+        r = copy(file, location("branches"));
+        QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
+        QCOMPARE(r.recordsAdded, qint64(0));
+        QCOMPARE(r.rightsSetsAdded, 0);
+        QCOMPARE(callsOf(location("branches")), callsOf(file));
+
+        // And back into an empty file, twice.
+        const QString back = m_dir.filePath("back.sqlite");
+        for (int round = 0; round < 2; ++round) {
+            r = copy(location("branches"), back);
+            QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
+            QCOMPARE(r.callsAdded, round == 0 ? qint64(40 + 20 + 5) : qint64(0));
+        }
+        QCOMPARE(callsOf(back), callsOf(file));
+        CallArchive result;
+        QVERIFY(result.open(back));
+        QCOMPARE(result.entryNames("H"), QStringList({ "Uno", "Due", "Tre" }));
+        QCOMPARE(result.lastRightsSet("H")->content, QStringLiteral("Uno\r\nDue\r\n"));
+        QCOMPARE(
+            result.lastRightsSet("H")->storedAt, QDateTime(QDate(2024, 1, 2), QTime(3, 4)).toUTC());
+    }
+
+    // The server stops between two downloads: the second waits in the pending
+    // file, and goes to the server ahead of the third once it is back.
+    void serverAwayKeepsBatchesPending()
+    {
+        const QString pendingPath = m_dir.filePath(PendingArchive::pendingFileName());
+        CallArchive::Options quick;
+        quick.waitMs = 2000;
+        PendingArchive archive(location(), pendingPath, quick);
+
+        PendingArchiveResult r = archive.store(batchOf("P", calls(0, 10)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QVERIFY(!QFile::exists(pendingPath));
+
+        QCOMPARE(
+            asServerUser("pg_ctl", { "-D", m_dir.filePath("data"), "-w", "-m", "fast", "stop" }),
+            0);
+        r = archive.store(batchOf("P", calls(0, 25)));
+        QVERIFY2(r.complete && r.keptPending, qPrintable(r.summary()));
+        QCOMPARE(r.serverError.kind, ArchiveError::Kind::CannotOpen);
+        QVERIFY2(
+            r.summary().contains(QDir::toNativeSeparators(pendingPath)), qPrintable(r.summary()));
+        QVERIFY(QFile::exists(pendingPath));
+        r = archive.store(batchOf("P", calls(0, 30))); // still away: the same file grows
+        QVERIFY2(r.complete && r.keptPending, qPrintable(r.summary()));
+
+        QVERIFY(startServer());
+        r = archive.store(batchOf("P", calls(0, 40)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QCOMPARE(r.pendingRecordsSent, qint64(20));
+        QCOMPARE(r.archived.alreadyArchived, qint64(30));
+        QCOMPARE(r.archived.callsAdded, qint64(10));
+        // Two batches went, each counted.
+        QVERIFY2(r.summary().startsWith("2 batches of records kept back earlier were sent to the "
+                                        "archive (20 new records)."),
+            qPrintable(r.summary()));
+        QVERIFY(archive.list()->isEmpty()); // the file stays: another program may be adding to it
+
+        CallArchive server;
+        QVERIFY(server.open(location()));
+        CallFilter p;
+        p.device = QStringLiteral("P");
+        QCOMPARE(ArchivedCalls::count(server, p), qint64(40));
+        QList<ArchivedCall> got;
+        QVERIFY(ArchivedCalls::forEach(
+            server, p, [&](const ArchivedCall &c) { return got << c, true; }));
+        for (int i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i].raw, calls(i, 1));
+    }
+
+    // A viewer that keys and counts the calls again holds imports up for one
+    // step at a time: between two steps other branches import at once (a wait
+    // of 100 ms would fail them), keyed and counted by the new categories.
+    void importsGoOnWhileTheViewerRewrites()
+    {
+        QVERIFY(createDatabase("rewrite"));
+        CallArchive viewer;
+        QVERIFY(viewer.open(location("rewrite")));
+        QVERIFY(viewer.addRegister(batchOf("J", calls(0, 40))).complete);
+        QVERIFY(viewer.addRegister(batchOf("K", calls(0, 10))).complete);
+        ExtraTexts texts;
+        const CallCategories categories(
+            CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
+        CallArchive::Options quick;
+        quick.waitMs = 100;
+        CallArchive branch(quick);
+        QVERIFY(branch.open(location("rewrite")));
+        int imported = 0;
+        RewriteSteps steps;
+        steps.size = 15;
+        steps.after = [&] {
+            for (const char *device : { "J", "L" }) {
+                const RegisterArchiveResult r
+                    = branch.addRegister(batchOf(device, calls(100 + imported, 1), 2026));
+                QVERIFY2(r.complete, qPrintable(r.summary()));
+                ++imported;
+            }
+        };
+        QString error;
+        QVERIFY2(CallKeys::keep(viewer.database(), viewer.dialect(), categories, &error, steps),
+            qPrintable(error));
+        QVERIFY2(CallSummary::keepBy(viewer.database(), viewer.dialect(),
+                     categoryPrefixes(categories), &error, steps),
+            qPrintable(error));
+        QVERIFY(imported >= 8);
+        QVERIFY(CallKeys::current(viewer.database(), categories));
+        QSqlQuery q(viewer.database());
+        QVERIFY(q.exec("SELECT COUNT(*) FROM records WHERE user_no IS NOT NULL AND category IS "
+                       "NULL"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        EntryNameBook names;
+        const CallViewQuery query(categories, names);
+        const std::optional<CallTotals> days = readDayTotals(viewer.database(), query, {});
+        const std::optional<CallTotals> all = readCallTotals(viewer.database(), query, {}, &error);
+        QVERIFY(days && all);
+        QCOMPARE(days->total(), all->total());
+        QCOMPARE(days->perCategory(), all->perCategory());
+        QCOMPARE(days->perDeviceUser(), all->perDeviceUser());
+    }
+
+    void lockedDeviceTimesOut()
+    {
+        CallArchive holder;
+        QVERIFY(holder.open(location()));
+        QVERIFY(holder.setEntryNames("C", {}));
+        QSqlQuery lock(holder.database());
+        QVERIFY(lock.exec("BEGIN"));
+        QVERIFY(lock.exec("SELECT id FROM devices WHERE name = 'C' FOR UPDATE"));
+        CallArchive::Options quick;
+        quick.waitMs = 100;
         CallArchive archive(quick);
         QVERIFY(archive.open(location()));
-        const RegisterArchiveResult r = archive.addRegister(batchOf(other, calls(0, 600)));
-        QVERIFY2(r.complete, qPrintable(r.summary()));
-        QCOMPARE(r.callsAdded, qint64(600));
+        const RegisterArchiveResult r = archive.addRegister(batchOf("C", calls(0, 3)));
+        QVERIFY(!r.complete);
+        QCOMPARE(r.error.kind, ArchiveError::Kind::Locked);
+        QVERIFY(lock.exec("ROLLBACK"));
+        const RegisterArchiveResult again = archive.addRegister(batchOf("C", calls(0, 3)));
+        QVERIFY2(again.complete, qPrintable(again.summary()));
     }
-    QVERIFY(!waiting->isFinished());
-    QVERIFY(busy.exec("ROLLBACK"));
-    QVERIFY(waiting->wait(60000));
-    delete waiting;
-    QVERIFY2(sameDevice.complete, qPrintable(sameDevice.summary()));
-    QCOMPARE(sameDevice.callsAdded, qint64(50));
-}
 
-// A branch's file to the server and back: every series, its years, the rights
-// sets and the names; a second copy adds nothing.
-void copyBothWays()
-{
-    QVERIFY(createDatabase("branches"));
-    const QString file = m_dir.filePath("branch.sqlite");
+    // Kept-back batches go only to the archive and device they were meant for,
+    // and a program that sends them removes only those the archive took: what
+    // another program keeps back meanwhile, or what waits for another archive,
+    // stays where it is.
+    void keptBackBatchesGoOnlyWhereMeant()
     {
-        CallArchive branch;
-        QVERIFY(branch.open(file));
-        // Two series: the second after a clear, with a year of its own.
-        QVERIFY(branch.addRegister(batchOf("H", calls(0, 30), 2022)).complete);
-        QVERIFY(branch.addRegister(batchOf("H", calls(0, 40), 2022)).complete);
-        QVERIFY(branch.addRegister(batchOf("H", calls(100, 20), 2025)).complete);
-        QVERIFY(branch.addRegister(batchOf("I", calls(0, 5) + emptyRecord(9))).complete);
-        QVERIFY(branch.storeRightsSet(
-            "H", QStringLiteral("Uno\r\nDue\r\n"), QDateTime(QDate(2024, 1, 2), QTime(3, 4))));
-        QVERIFY(branch.setEntryNames("H", { "Uno", "Due", "Tre" }));
+        QTemporaryDir folder;
+        const QString pendingPath = folder.filePath(PendingArchive::pendingFileName());
+        CallArchive::Options quick;
+        quick.waitMs = 2000;
+        PendingArchive toLater(location("later"), pendingPath, quick); // no such database yet
+        PendingArchive toBranch(location("branch"), pendingPath, quick); // none ever
+        QVERIFY(toLater.store(batchOf("L", calls(0, 10))).keptPending);
+        QVERIFY(toBranch.store(batchOf("Sede8", calls(100, 7))).keptPending);
+        QVERIFY(toLater.store(batchOf("L", calls(0, 20))).keptPending);
+
+        QVERIFY(createDatabase("later"));
+        {
+            // Another program is sending: this one keeps its batch too, behind
+            // those of its device, and takes nothing away.
+            QLockFile sending(pendingPath + ".lock");
+            QVERIFY(sending.tryLock(0));
+            const PendingArchiveResult r = toLater.store(batchOf("L", calls(0, 25)));
+            QVERIFY2(r.complete && r.keptPending, qPrintable(r.summary()));
+            QCOMPARE(r.serverError.kind, ArchiveError::Kind::Locked);
+            QCOMPARE(toLater.list()->size(), 4);
+        }
+        // While this one sends, another keeps a batch for its branch.
+        bool added = false;
+        toLater.setAfterEachSent([&] {
+            if (!added)
+                added = toBranch.store(batchOf("Sede9", calls(200, 3))).keptPending;
+        });
+        const PendingArchiveResult r = toLater.store(batchOf("L", calls(0, 30)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QVERIFY(added);
+        QCOMPARE(r.pendingBatchesSent, 3);
+        QCOMPARE(r.pendingRecordsSent, qint64(25));
+        QCOMPARE(r.archived.callsAdded, qint64(5));
+
+        const std::optional<QList<PendingBatch>> left = toBranch.list();
+        QVERIFY(left);
+        QCOMPARE(left->size(), 2);
+        for (const PendingBatch &b : *left) {
+            QCOMPARE(b.target, PendingArchive::targetOf(location("branch")));
+            QVERIFY(!b.setAside);
+        }
+        QCOMPARE(left->at(0).batch.device, QStringLiteral("Sede8"));
+        QCOMPARE(left->at(1).batch.device, QStringLiteral("Sede9"));
+
+        CallArchive later;
+        QVERIFY(later.open(location("later")));
+        QCOMPARE(later.devices(), QStringList { "L" });
+        QCOMPARE(later.callCount(), qint64(30));
+        CallArchive main;
+        QVERIFY(main.open(location()));
+        QVERIFY(!main.devices().contains("Sede8"));
     }
-    // The server already has the first download of H from an earlier copy.
+
+    // A batch the archive refuses for good is set aside with the reason and
+    // holds nothing back; once the cause is mended (here: the device's name)
+    // it goes on its way.
+    void refusedBatchSetAside()
     {
+        QTemporaryDir folder;
+        const QString pendingPath = folder.filePath(PendingArchive::pendingFileName());
+        CallArchive::Options quick;
+        quick.waitMs = 2000;
+        PendingArchive archive(location("refusing"), pendingPath, quick);
+        const QString tooLong(250, QLatin1Char('s'));
+        QVERIFY(archive.store(batchOf(tooLong, calls(0, 4))).keptPending);
+        QVERIFY(archive.store(batchOf("Good", calls(0, 5))).keptPending);
+        QVERIFY(createDatabase("refusing"));
+
+        PendingArchiveResult r = archive.store(batchOf("Good", calls(0, 8)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QCOMPARE(r.pendingBatchesSent, 1);
+        QCOMPARE(r.setAsideNow, 1);
+        QCOMPARE(r.setAside, 1);
+        QVERIFY2(r.summary().contains("set aside") && r.summary().contains("250 characters"),
+            qPrintable(r.summary()));
+        std::optional<QList<PendingBatch>> kept = archive.list();
+        QCOMPARE(kept->size(), 1);
+        QVERIFY(kept->first().setAside);
+        QVERIFY2(kept->first().reason.contains("at most 200"), qPrintable(kept->first().reason));
+
+        // Later downloads are not held back by it.
+        r = archive.store(batchOf("Good", calls(0, 9)));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QCOMPARE(r.setAside, 1);
+        // A new batch refused is set aside itself, the run saying so.
+        r = archive.store(batchOf(QString(201, QLatin1Char('t')), calls(0, 2)));
+        QVERIFY(r.complete && r.keptPending);
+        QCOMPARE(r.setAsideNow, 1);
+        QVERIFY2(r.summary().contains("set aside"), qPrintable(r.summary()));
+        QVERIFY(archive.drop(archive.list()->last().id));
+
+        r = archive.retry(kept->first().id, QStringLiteral("Sede lunga"));
+        QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
+        QVERIFY(archive.list()->isEmpty());
         CallArchive server;
-        QVERIFY(server.open(location("branches")));
-        QVERIFY(server.addRegister(batchOf("H", calls(0, 30), 2022)).complete);
+        QVERIFY(server.open(location("refusing")));
+        QCOMPARE(server.devices(), QStringList({ "Good", "Sede lunga" }));
+        QCOMPARE(server.callCount(), qint64(9 + 4));
     }
-    const auto copy = [](const QString &a, const QString &b) {
-        CallArchive from, to;
-        if (!from.open(a) || !to.open(b))
-            return ArchiveCopy::Result {};
-        return ArchiveCopy::copy(from, to);
-    };
-    const auto callsOf = [](const QString &where) {
-        CallArchive archive;
-        QStringList out;
-        archive.open(where);
-        archive.forEachCall([&](const ArchivedCall &c) {
-            out << c.device + c.calledAt.toString(Qt::ISODate) + c.raw.toHex();
-            return true;
-        });
-        out.sort();
-        return out;
-    };
 
-    ArchiveCopy::Result r = copy(file, location("branches"));
-    QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
-    QCOMPARE(r.callsAdded, qint64(40 - 30 + 20 + 5));
-    QCOMPARE(r.rightsSetsAdded, 1);
-    r = copy(file, location("branches"));
-    QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
-    QCOMPARE(r.recordsAdded, qint64(0));
-    QCOMPARE(r.rightsSetsAdded, 0);
-    QCOMPARE(callsOf(location("branches")), callsOf(file));
+    // Imports of one device that find another running wait their turn, as
+    // long as the limit allows, and all succeed.
+    void concurrentImportsWaitTheirTurn()
+    {
+        CallArchive holder;
+        QVERIFY(holder.open(location()));
+        QVERIFY(holder.setEntryNames("T", {}));
+        QSqlQuery lock(holder.database());
+        QVERIFY(lock.exec("BEGIN"));
+        QVERIFY(lock.exec("SELECT id FROM devices WHERE name = 'T' FOR UPDATE"));
 
-    // And back into an empty file, twice.
-    const QString back = m_dir.filePath("back.sqlite");
-    for (int round = 0; round < 2; ++round) {
-        r = copy(location("branches"), back);
-        QVERIFY2(r.complete, qPrintable(r.summary(ExtraTexts())));
-        QCOMPARE(r.callsAdded, round == 0 ? qint64(40 + 20 + 5) : qint64(0));
-    }
-    QCOMPARE(callsOf(back), callsOf(file));
-    CallArchive result;
-    QVERIFY(result.open(back));
-    QCOMPARE(result.entryNames("H"), QStringList({ "Uno", "Due", "Tre" }));
-    QCOMPARE(result.lastRightsSet("H")->content, QStringLiteral("Uno\r\nDue\r\n"));
-    QCOMPARE(
-        result.lastRightsSet("H")->storedAt, QDateTime(QDate(2024, 1, 2), QTime(3, 4)).toUTC());
-}
-
-// The server stops between two downloads: the second waits in the pending
-// file, and goes to the server ahead of the third once it is back.
-void serverAwayKeepsBatchesPending()
-{
-    const QString pendingPath = m_dir.filePath(PendingArchive::pendingFileName());
-    CallArchive::Options quick;
-    quick.waitMs = 2000;
-    PendingArchive archive(location(), pendingPath, quick);
-
-    PendingArchiveResult r = archive.store(batchOf("P", calls(0, 10)));
-    QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
-    QVERIFY(!QFile::exists(pendingPath));
-
-    QCOMPARE(
-        asServerUser("pg_ctl", { "-D", m_dir.filePath("data"), "-w", "-m", "fast", "stop" }), 0);
-    r = archive.store(batchOf("P", calls(0, 25)));
-    QVERIFY2(r.complete && r.keptPending, qPrintable(r.summary()));
-    QCOMPARE(r.serverError.kind, ArchiveError::Kind::CannotOpen);
-    QVERIFY2(r.summary().contains(QDir::toNativeSeparators(pendingPath)), qPrintable(r.summary()));
-    QVERIFY(QFile::exists(pendingPath));
-    r = archive.store(batchOf("P", calls(0, 30))); // still away: the same file grows
-    QVERIFY2(r.complete && r.keptPending, qPrintable(r.summary()));
-
-    QVERIFY(startServer());
-    r = archive.store(batchOf("P", calls(0, 40)));
-    QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
-    QCOMPARE(r.pendingRecordsSent, qint64(20));
-    QCOMPARE(r.archived.alreadyArchived, qint64(30));
-    QCOMPARE(r.archived.callsAdded, qint64(10));
-    // Two batches went, each counted.
-    QVERIFY2(r.summary().startsWith("2 batches of records kept back earlier were sent to the "
-                                    "archive (20 new records)."),
-        qPrintable(r.summary()));
-    QVERIFY(archive.list()->isEmpty()); // the file stays: another program may be adding to it
-
-    CallArchive server;
-    QVERIFY(server.open(location()));
-    CallFilter p;
-    p.device = QStringLiteral("P");
-    QCOMPARE(ArchivedCalls::count(server, p), qint64(40));
-    QList<ArchivedCall> got;
-    QVERIFY(
-        ArchivedCalls::forEach(server, p, [&](const ArchivedCall &c) { return got << c, true; }));
-    for (int i = 0; i < got.size(); ++i)
-        QCOMPARE(got[i].raw, calls(i, 1));
-}
-
-// A viewer that keys and counts the calls again holds imports up for one
-// step at a time: between two steps other branches import at once (a wait
-// of 100 ms would fail them), keyed and counted by the new categories.
-void importsGoOnWhileTheViewerRewrites()
-{
-    QVERIFY(createDatabase("rewrite"));
-    CallArchive viewer;
-    QVERIFY(viewer.open(location("rewrite")));
-    QVERIFY(viewer.addRegister(batchOf("J", calls(0, 40))).complete);
-    QVERIFY(viewer.addRegister(batchOf("K", calls(0, 10))).complete);
-    ExtraTexts texts;
-    const CallCategories categories(
-        CallCategories::defaultRules(texts), texts.text(ExtraTexts::Key::NomeCatAltro));
-    CallArchive::Options quick;
-    quick.waitMs = 100;
-    CallArchive branch(quick);
-    QVERIFY(branch.open(location("rewrite")));
-    int imported = 0;
-    RewriteSteps steps;
-    steps.size = 15;
-    steps.after = [&] {
-        for (const char *device : { "J", "L" }) {
-            const RegisterArchiveResult r
-                = branch.addRegister(batchOf(device, calls(100 + imported, 1), 2026));
+        CallArchive::Options turns;
+        turns.waitMs = 300; // far below the time the device is held
+        turns.turnWaitMs = 60000;
+        QAtomicInt said = 0;
+        turns.waiting = [&said](const QString &) { said.fetchAndAddRelaxed(1); };
+        RegisterArchiveResult results[3];
+        QList<QThread *> threads;
+        for (int i = 0; i < 3; ++i)
+            threads << QThread::create([this, turns, i, &results] {
+                CallArchive archive(turns);
+                if (archive.open(location()))
+                    results[i] = archive.addRegister(batchOf("T", calls(0, 300 + 100 * i)));
+            });
+        for (QThread *t : threads)
+            t->start();
+        QTRY_VERIFY_WITH_TIMEOUT(said.loadRelaxed() >= 6, 30000);
+        QVERIFY(lock.exec("COMMIT"));
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(60000));
+            delete t;
+        }
+        for (const RegisterArchiveResult &r : results)
             QVERIFY2(r.complete, qPrintable(r.summary()));
-            ++imported;
-        }
-    };
-    QString error;
-    QVERIFY2(CallKeys::keep(viewer.database(), viewer.dialect(), categories, &error, steps),
-        qPrintable(error));
-    QVERIFY2(CallSummary::keepBy(
-                 viewer.database(), viewer.dialect(), categoryPrefixes(categories), &error, steps),
-        qPrintable(error));
-    QVERIFY(imported >= 8);
-    QVERIFY(CallKeys::current(viewer.database(), categories));
-    QSqlQuery q(viewer.database());
-    QVERIFY(q.exec("SELECT COUNT(*) FROM records WHERE user_no IS NOT NULL AND category IS "
-                   "NULL"));
-    QVERIFY(q.next());
-    QCOMPARE(q.value(0).toInt(), 0);
-    EntryNameBook names;
-    const CallViewQuery query(categories, names);
-    const std::optional<CallTotals> days = readDayTotals(viewer.database(), query, {});
-    const std::optional<CallTotals> all = readCallTotals(viewer.database(), query, {}, &error);
-    QVERIFY(days && all);
-    QCOMPARE(days->total(), all->total());
-    QCOMPARE(days->perCategory(), all->perCategory());
-    QCOMPARE(days->perDeviceUser(), all->perDeviceUser());
-}
+        CallFilter t;
+        t.device = QStringLiteral("T");
+        QCOMPARE(ArchivedCalls::count(holder, t), qint64(500));
+    }
 
-void lockedDeviceTimesOut()
-{
-    CallArchive holder;
-    QVERIFY(holder.open(location()));
-    QVERIFY(holder.setEntryNames("C", {}));
-    QSqlQuery lock(holder.database());
-    QVERIFY(lock.exec("BEGIN"));
-    QVERIFY(lock.exec("SELECT id FROM devices WHERE name = 'C' FOR UPDATE"));
-    CallArchive::Options quick;
-    quick.waitMs = 100;
-    CallArchive archive(quick);
-    QVERIFY(archive.open(location()));
-    const RegisterArchiveResult r = archive.addRegister(batchOf("C", calls(0, 3)));
-    QVERIFY(!r.complete);
-    QCOMPARE(r.error.kind, ArchiveError::Kind::Locked);
-    QVERIFY(lock.exec("ROLLBACK"));
-    const RegisterArchiveResult again = archive.addRegister(batchOf("C", calls(0, 3)));
-    QVERIFY2(again.complete, qPrintable(again.summary()));
-}
-
-// Kept-back batches go only to the archive and device they were meant for,
-// and a program that sends them removes only those the archive took: what
-// another program keeps back meanwhile, or what waits for another archive,
-// stays where it is.
-void keptBackBatchesGoOnlyWhereMeant()
-{
-    QTemporaryDir folder;
-    const QString pendingPath = folder.filePath(PendingArchive::pendingFileName());
-    CallArchive::Options quick;
-    quick.waitMs = 2000;
-    PendingArchive toLater(location("later"), pendingPath, quick); // no such database yet
-    PendingArchive toBranch(location("branch"), pendingPath, quick); // none ever
-    QVERIFY(toLater.store(batchOf("L", calls(0, 10))).keptPending);
-    QVERIFY(toBranch.store(batchOf("Sede8", calls(100, 7))).keptPending);
-    QVERIFY(toLater.store(batchOf("L", calls(0, 20))).keptPending);
-
-    QVERIFY(createDatabase("later"));
+    void limitsAsInTheFile()
     {
-        // Another program is sending: this one keeps its batch too, behind
-        // those of its device, and takes nothing away.
-        QLockFile sending(pendingPath + ".lock");
-        QVERIFY(sending.tryLock(0));
-        const PendingArchiveResult r = toLater.store(batchOf("L", calls(0, 25)));
-        QVERIFY2(r.complete && r.keptPending, qPrintable(r.summary()));
-        QCOMPARE(r.serverError.kind, ArchiveError::Kind::Locked);
-        QCOMPARE(toLater.list()->size(), 4);
+        QVERIFY(createDatabase("limits"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("limits")));
+        checkLimits(archive);
     }
-    // While this one sends, another keeps a batch for its branch.
-    bool added = false;
-    toLater.setAfterEachSent([&] {
-        if (!added)
-            added = toBranch.store(batchOf("Sede9", calls(200, 3))).keptPending;
-    });
-    const PendingArchiveResult r = toLater.store(batchOf("L", calls(0, 30)));
-    QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
-    QVERIFY(added);
-    QCOMPARE(r.pendingBatchesSent, 3);
-    QCOMPARE(r.pendingRecordsSent, qint64(25));
-    QCOMPARE(r.archived.callsAdded, qint64(5));
 
-    const std::optional<QList<PendingBatch>> left = toBranch.list();
-    QVERIFY(left);
-    QCOMPARE(left->size(), 2);
-    for (const PendingBatch &b : *left) {
-        QCOMPARE(b.target, PendingArchive::targetOf(location("branch")));
-        QVERIFY(!b.setAside);
-    }
-    QCOMPARE(left->at(0).batch.device, QStringLiteral("Sede8"));
-    QCOMPARE(left->at(1).batch.device, QStringLiteral("Sede9"));
-
-    CallArchive later;
-    QVERIFY(later.open(location("later")));
-    QCOMPARE(later.devices(), QStringList { "L" });
-    QCOMPARE(later.callCount(), qint64(30));
-    CallArchive main;
-    QVERIFY(main.open(location()));
-    QVERIFY(!main.devices().contains("Sede8"));
-}
-
-// A batch the archive refuses for good is set aside with the reason and
-// holds nothing back; once the cause is mended (here: the device's name)
-// it goes on its way.
-void refusedBatchSetAside()
-{
-    QTemporaryDir folder;
-    const QString pendingPath = folder.filePath(PendingArchive::pendingFileName());
-    CallArchive::Options quick;
-    quick.waitMs = 2000;
-    PendingArchive archive(location("refusing"), pendingPath, quick);
-    const QString tooLong(250, QLatin1Char('s'));
-    QVERIFY(archive.store(batchOf(tooLong, calls(0, 4))).keptPending);
-    QVERIFY(archive.store(batchOf("Good", calls(0, 5))).keptPending);
-    QVERIFY(createDatabase("refusing"));
-
-    PendingArchiveResult r = archive.store(batchOf("Good", calls(0, 8)));
-    QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
-    QCOMPARE(r.pendingBatchesSent, 1);
-    QCOMPARE(r.setAsideNow, 1);
-    QCOMPARE(r.setAside, 1);
-    QVERIFY2(r.summary().contains("set aside") && r.summary().contains("250 characters"),
-        qPrintable(r.summary()));
-    std::optional<QList<PendingBatch>> kept = archive.list();
-    QCOMPARE(kept->size(), 1);
-    QVERIFY(kept->first().setAside);
-    QVERIFY2(kept->first().reason.contains("at most 200"), qPrintable(kept->first().reason));
-
-    // Later downloads are not held back by it.
-    r = archive.store(batchOf("Good", calls(0, 9)));
-    QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
-    QCOMPARE(r.setAside, 1);
-    // A new batch refused is set aside itself, the run saying so.
-    r = archive.store(batchOf(QString(201, QLatin1Char('t')), calls(0, 2)));
-    QVERIFY(r.complete && r.keptPending);
-    QCOMPARE(r.setAsideNow, 1);
-    QVERIFY2(r.summary().contains("set aside"), qPrintable(r.summary()));
-    QVERIFY(archive.drop(archive.list()->last().id));
-
-    r = archive.retry(kept->first().id, QStringLiteral("Sede lunga"));
-    QVERIFY2(r.complete && !r.keptPending, qPrintable(r.summary()));
-    QVERIFY(archive.list()->isEmpty());
-    CallArchive server;
-    QVERIFY(server.open(location("refusing")));
-    QCOMPARE(server.devices(), QStringList({ "Good", "Sede lunga" }));
-    QCOMPARE(server.callCount(), qint64(9 + 4));
-}
-
-// Imports of one device that find another running wait their turn, as
-// long as the limit allows, and all succeed.
-void concurrentImportsWaitTheirTurn()
-{
-    CallArchive holder;
-    QVERIFY(holder.open(location()));
-    QVERIFY(holder.setEntryNames("T", {}));
-    QSqlQuery lock(holder.database());
-    QVERIFY(lock.exec("BEGIN"));
-    QVERIFY(lock.exec("SELECT id FROM devices WHERE name = 'T' FOR UPDATE"));
-
-    CallArchive::Options turns;
-    turns.waitMs = 300; // far below the time the device is held
-    turns.turnWaitMs = 60000;
-    QAtomicInt said = 0;
-    turns.waiting = [&said](const QString &) { said.fetchAndAddRelaxed(1); };
-    RegisterArchiveResult results[3];
-    QList<QThread *> threads;
-    for (int i = 0; i < 3; ++i)
-        threads << QThread::create([this, turns, i, &results] {
-            CallArchive archive(turns);
-            if (archive.open(location()))
-                results[i] = archive.addRegister(batchOf("T", calls(0, 300 + 100 * i)));
-        });
-    for (QThread *t : threads)
-        t->start();
-    QTRY_VERIFY_WITH_TIMEOUT(said.loadRelaxed() >= 6, 30000);
-    QVERIFY(lock.exec("COMMIT"));
-    for (QThread *t : threads) {
-        QVERIFY(t->wait(60000));
-        delete t;
-    }
-    for (const RegisterArchiveResult &r : results)
-        QVERIFY2(r.complete, qPrintable(r.summary()));
-    CallFilter t;
-    t.device = QStringLiteral("T");
-    QCOMPARE(ArchivedCalls::count(holder, t), qint64(500));
-}
-
-void limitsAsInTheFile()
-{
-    QVERIFY(createDatabase("limits"));
-    CallArchive archive;
-    QVERIFY(archive.open(location("limits")));
-    checkLimits(archive);
-}
-
-// The crafted register gives the same alerts as on SQLite, once.
-void alertsOfTheFixtureRegister()
-{
-    QVERIFY(createDatabase("alerts"));
-    CallArchive archive;
-    QVERIFY(archive.open(location("alerts")));
-    AlertFixture::check(archive);
-    // What the window's Alerts tab and vocardctl show of them.
-    const ExtraTexts texts;
-    EntryNameBook names;
-    names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
-    AlertsModel model(texts, names);
-    QVERIFY(model.load(archive.database(), {}));
-    QStringList lines;
-    for (int row = 0; row < model.rowCount(); ++row)
-        lines << alertLine(model.alertAt(row), texts, names);
-    QCOMPARE(lines, AlertFixture::expectedLines());
-}
-
-void alertPagesOnTheServer()
-{
-    QVERIFY(createDatabase("alertpages"));
-    CallArchive archive;
-    QVERIFY(archive.open(location("alertpages")));
-    AlertFixture::checkPages(archive, 54000, 97, 52500);
-}
-
-void alertsOfVersion9Upgraded()
-{
-    QVERIFY(createDatabase("alerts9"));
-    CallArchive archive;
-    QVERIFY(archive.open(location("alerts9")));
-    AlertFixture::checkUpgradeFromVersion9(archive, location("alerts9"));
-}
-
-void mistakenBatchTakenOut()
-{
-    QVERIFY(createDatabase("removal"));
-    CallArchive archive;
-    QVERIFY(archive.open(location("removal")));
-    checkBatchRemoval(archive);
-}
-
-void accessLog()
-{
-    QVERIFY(createDatabase("accesslog"));
-    CallArchive archive;
-    QVERIFY(archive.open(location("accesslog")));
-    checkAccessLog(archive);
-    QSqlQuery q(archive.database());
-    QVERIFY(!q.exec("TRUNCATE access_log"));
-}
-
-// Three logins, one in each group the archive's roles make: the server
-// refuses each what its group may not do.
-// The packed time taken apart and the numbers masked on the server as
-// in C++, over the same cases as on SQLite.
-void callFactsAsInCpp()
-{
-    CallArchive a;
-    QVERIFY(a.open(location()));
-    QStringList wrong = SqlAgreement::packedTimeMismatches(a.database());
-    wrong += SqlAgreement::maskMismatches(a.database(), ArchiveDialect::Engine::Postgres);
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
-}
-
-void rolesEnforcedByTheServer()
-{
-    QVERIFY(createDatabase("Roles"));
-    const QString db = QStringLiteral("roles");
+    // The crafted register gives the same alerts as on SQLite, once.
+    void alertsOfTheFixtureRegister()
     {
-        CallArchive owner;
-        QVERIFY(owner.open(location(db)));
-        QVERIFY(owner.addRegister(batchOf("A", calls(0, 6))).complete);
-        // Printed, then applied, by vocardctl as the owner; twice, as the
-        // second run finds the roles and grants the same.
-        const auto vocardctl = [this, db](const QString &option) {
-            QProcess p;
-            p.start(QStringLiteral(VOCARD_CTL_PROGRAM),
-                { "archive", "roles", option, "--archive", location(db), "--app-dir",
-                    m_dir.path() });
-            p.waitForFinished(60000);
-            return std::pair { p.exitCode(),
-                QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()) };
-        };
-        const auto printed = vocardctl(QStringLiteral("--print-sql"));
-        QCOMPARE(printed.first, 0);
-        QVERIFY2(printed.second.contains("CREATE ROLE \"roles_auditor\" NOLOGIN"),
-            qPrintable(printed.second));
-        for (int run = 0; run < 2; ++run) {
-            const auto applied = vocardctl(QStringLiteral("--apply"));
-            QVERIFY2(applied.first == 0, qPrintable(applied.second));
-        }
-        QSqlQuery q(owner.database());
-        const ArchiveRoles::Names n = ArchiveRoles::names(QStringLiteral("Roles"));
-        QCOMPARE(n.viewer, QStringLiteral("roles_viewer"));
-        for (const auto &[login, group] :
-            { std::pair { "op1", n.operatorRole }, { "view1", n.viewer }, { "audit1", n.auditor } })
-            QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2")
-                                .arg(QLatin1String(login), group)),
-                qPrintable(q.lastError().text()));
-    }
-    const auto as = [this, db](const char *login) {
-        return location(db).replace(
-            QStringLiteral("user=vocard"), QStringLiteral("user=") + QLatin1String(login));
-    };
-    const auto refused = [](CallArchive &a, const QString &sql) {
-        QSqlQuery q(a.database());
-        return !q.exec(sql);
-    };
-    const QStringList changeLog { QStringLiteral("UPDATE access_log SET details = ''"),
-        QStringLiteral("DELETE FROM access_log") };
-
-    CallArchive op;
-    QVERIFY2(op.open(as("op1")), qPrintable(op.lastError().message));
-    ArchiveRoles::Rights r = ArchiveRoles::rightsOf(op);
-    QCOMPARE(r.kind(), QStringLiteral("operator"));
-    QVERIFY(r.fullNumbers && r.importCalls && r.changeCategories && r.readLog);
-    const RegisterArchiveResult added = op.addRegister(batchOf("A", calls(0, 9)));
-    QVERIFY2(added.complete, qPrintable(added.error.message));
-    QVERIFY(op.storeRightsSet("A", QStringLiteral("Tutti\r\n")));
-    QVERIFY(op.setCategoryRules({ { QStringLiteral("06"), QStringLiteral("Rome") } }));
-    QVERIFY(AccessLog::append(
-        op, AccessEntry::Action::CsvExport, AccessDetails(AccessDetails::Kind::CallsExported)));
-    QVERIFY(op.removeBatch(added.downloadId));
-    QVERIFY(AccessLog::read(op));
-    for (const QString &sql : changeLog)
-        QVERIFY(refused(op, sql));
-
-    CallArchive viewer;
-    QVERIFY2(viewer.open(as("view1")), qPrintable(viewer.lastError().message));
-    r = ArchiveRoles::rightsOf(viewer);
-    QCOMPARE(r.kind(), QStringLiteral("viewer"));
-    QVERIFY(!r.fullNumbers && !r.importCalls && !r.changeCategories && !r.readLog);
-    QVERIFY(r.writeLog);
-    QCOMPARE(r.callSource(), QStringLiteral("records_masked"));
-    for (const char *sql : { "SELECT digits FROM records", "SELECT raw FROM records",
-             "SELECT digits FROM calls", "SELECT * FROM access_log" })
-        QVERIFY2(refused(viewer, QLatin1String(sql)), sql);
-    {
-        QSqlQuery q(viewer.database());
-        QVERIFY(q.exec("SELECT digits, raw FROM records_masked ORDER BY id"));
-        int rows = 0;
-        while (q.next()) {
-            ++rows;
-            QVERIFY2(q.value(0).toString().endsWith("xxx"), qPrintable(q.value(0).toString()));
-            QVERIFY(q.value(1).isNull());
-        }
-        QCOMPARE(rows, 6);
-    }
-    {
-        // The viewer's reading path: the window's and the CSV's queries
-        // over the masked view; over records the server refuses them.
-        const CallCategories categories(
-            CallCategories::defaultRules(ExtraTexts()), QStringLiteral("Other"));
+        QVERIFY(createDatabase("alerts"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("alerts")));
+        AlertFixture::check(archive);
+        // What the window's Alerts tab and vocardctl show of them.
+        const ExtraTexts texts;
         EntryNameBook names;
-        CallViewQuery query(categories, names);
-        query.followArchive(viewer.database());
-        const QString csv = m_dir.filePath("viewer.csv");
-        QVERIFY(!CallCsv::write(viewer.database(), query, CallFilter(), csv, ExtraTexts()));
-        query.setCallSource(r.callSource());
-        QCOMPARE(CallCsv::write(viewer.database(), query, CallFilter(), csv, ExtraTexts()),
-            std::optional<qint64>(6));
-        QFile file(csv);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(file.readAll());
-        QCOMPARE(text.count("xxx,"), 6);
-        // A search finds a number only by the digits the viewer sees
-        // ("0001" shows as "0xxx").
-        for (const auto &[contains, found] :
-            { std::pair { "0", qint64(6) }, std::pair { "1", qint64(0) } }) {
-            CallFilter f;
-            f.numberContains = QLatin1String(contains);
-            QCOMPARE(CallCsv::write(viewer.database(), query, f, csv, ExtraTexts()),
-                std::optional<qint64>(found));
+        names.setBuiltIn(QStringLiteral("Everyone"), QStringLiteral("User"));
+        AlertsModel model(texts, names);
+        QVERIFY(model.load(archive.database(), {}));
+        QStringList lines;
+        for (int row = 0; row < model.rowCount(); ++row)
+            lines << alertLine(model.alertAt(row), texts, names);
+        QCOMPARE(lines, AlertFixture::expectedLines());
+    }
+
+    void alertPagesOnTheServer()
+    {
+        QVERIFY(createDatabase("alertpages"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("alertpages")));
+        AlertFixture::checkPages(archive, 54000, 97, 52500);
+    }
+
+    void alertsOfVersion9Upgraded()
+    {
+        QVERIFY(createDatabase("alerts9"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("alerts9")));
+        AlertFixture::checkUpgradeFromVersion9(archive, location("alerts9"));
+    }
+
+    void mistakenBatchTakenOut()
+    {
+        QVERIFY(createDatabase("removal"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("removal")));
+        checkBatchRemoval(archive);
+    }
+
+    void accessLog()
+    {
+        QVERIFY(createDatabase("accesslog"));
+        CallArchive archive;
+        QVERIFY(archive.open(location("accesslog")));
+        checkAccessLog(archive);
+        QSqlQuery q(archive.database());
+        QVERIFY(!q.exec("TRUNCATE access_log"));
+    }
+
+    // Three logins, one in each group the archive's roles make: the server
+    // refuses each what its group may not do.
+    // The packed time taken apart and the numbers masked on the server as
+    // in C++, over the same cases as on SQLite.
+    void callFactsAsInCpp()
+    {
+        CallArchive a;
+        QVERIFY(a.open(location()));
+        QStringList wrong = SqlAgreement::packedTimeMismatches(a.database());
+        wrong += SqlAgreement::maskMismatches(a.database(), ArchiveDialect::Engine::Postgres);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    }
+
+    void rolesEnforcedByTheServer()
+    {
+        QVERIFY(createDatabase("Roles"));
+        const QString db = QStringLiteral("roles");
+        {
+            CallArchive owner;
+            QVERIFY(owner.open(location(db)));
+            QVERIFY(owner.addRegister(batchOf("A", calls(0, 6))).complete);
+            // Printed, then applied, by vocardctl as the owner; twice, as the
+            // second run finds the roles and grants the same.
+            const auto vocardctl = [this, db](const QString &option) {
+                QProcess p;
+                p.start(QStringLiteral(VOCARD_CTL_PROGRAM),
+                    { "archive", "roles", option, "--archive", location(db), "--app-dir",
+                        m_dir.path() });
+                p.waitForFinished(60000);
+                return std::pair { p.exitCode(),
+                    QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()) };
+            };
+            const auto printed = vocardctl(QStringLiteral("--print-sql"));
+            QCOMPARE(printed.first, 0);
+            QVERIFY2(printed.second.contains("CREATE ROLE \"roles_auditor\" NOLOGIN"),
+                qPrintable(printed.second));
+            for (int run = 0; run < 2; ++run) {
+                const auto applied = vocardctl(QStringLiteral("--apply"));
+                QVERIFY2(applied.first == 0, qPrintable(applied.second));
+            }
+            QSqlQuery q(owner.database());
+            const ArchiveRoles::Names n = ArchiveRoles::names(QStringLiteral("Roles"));
+            QCOMPARE(n.viewer, QStringLiteral("roles_viewer"));
+            for (const auto &[login, group] : { std::pair { "op1", n.operatorRole },
+                     { "view1", n.viewer }, { "audit1", n.auditor } })
+                QVERIFY2(q.exec(QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2")
+                                    .arg(QLatin1String(login), group)),
+                    qPrintable(q.lastError().text()));
+        }
+        const auto as = [this, db](const char *login) {
+            return location(db).replace(
+                QStringLiteral("user=vocard"), QStringLiteral("user=") + QLatin1String(login));
+        };
+        const auto refused = [](CallArchive &a, const QString &sql) {
+            QSqlQuery q(a.database());
+            return !q.exec(sql);
+        };
+        const QStringList changeLog { QStringLiteral("UPDATE access_log SET details = ''"),
+            QStringLiteral("DELETE FROM access_log") };
+
+        CallArchive op;
+        QVERIFY2(op.open(as("op1")), qPrintable(op.lastError().message));
+        ArchiveRoles::Rights r = ArchiveRoles::rightsOf(op);
+        QCOMPARE(r.kind(), QStringLiteral("operator"));
+        QVERIFY(r.fullNumbers && r.importCalls && r.changeCategories && r.readLog);
+        const RegisterArchiveResult added = op.addRegister(batchOf("A", calls(0, 9)));
+        QVERIFY2(added.complete, qPrintable(added.error.message));
+        QVERIFY(op.storeRightsSet("A", QStringLiteral("Tutti\r\n")));
+        QVERIFY(op.setCategoryRules({ { QStringLiteral("06"), QStringLiteral("Rome") } }));
+        QVERIFY(AccessLog::append(
+            op, AccessEntry::Action::CsvExport, AccessDetails(AccessDetails::Kind::CallsExported)));
+        QVERIFY(op.removeBatch(added.downloadId));
+        QVERIFY(AccessLog::read(op));
+        for (const QString &sql : changeLog)
+            QVERIFY(refused(op, sql));
+
+        CallArchive viewer;
+        QVERIFY2(viewer.open(as("view1")), qPrintable(viewer.lastError().message));
+        r = ArchiveRoles::rightsOf(viewer);
+        QCOMPARE(r.kind(), QStringLiteral("viewer"));
+        QVERIFY(!r.fullNumbers && !r.importCalls && !r.changeCategories && !r.readLog);
+        QVERIFY(r.writeLog);
+        QCOMPARE(r.callSource(), QStringLiteral("records_masked"));
+        for (const char *sql : { "SELECT digits FROM records", "SELECT raw FROM records",
+                 "SELECT digits FROM calls", "SELECT * FROM access_log" })
+            QVERIFY2(refused(viewer, QLatin1String(sql)), sql);
+        {
+            QSqlQuery q(viewer.database());
+            QVERIFY(q.exec("SELECT digits, raw FROM records_masked ORDER BY id"));
+            int rows = 0;
+            while (q.next()) {
+                ++rows;
+                QVERIFY2(q.value(0).toString().endsWith("xxx"), qPrintable(q.value(0).toString()));
+                QVERIFY(q.value(1).isNull());
+            }
+            QCOMPARE(rows, 6);
+        }
+        {
+            // The viewer's reading path: the window's and the CSV's queries
+            // over the masked view; over records the server refuses them.
+            const CallCategories categories(
+                CallCategories::defaultRules(ExtraTexts()), QStringLiteral("Other"));
+            EntryNameBook names;
+            CallViewQuery query(categories, names);
+            query.followArchive(viewer.database());
+            const QString csv = m_dir.filePath("viewer.csv");
+            QVERIFY(!CallCsv::write(viewer.database(), query, CallFilter(), csv, ExtraTexts()));
+            query.setCallSource(r.callSource());
+            QCOMPARE(CallCsv::write(viewer.database(), query, CallFilter(), csv, ExtraTexts()),
+                std::optional<qint64>(6));
+            QFile file(csv);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            QCOMPARE(text.count("xxx,"), 6);
+            // A search finds a number only by the digits the viewer sees
+            // ("0001" shows as "0xxx").
+            for (const auto &[contains, found] :
+                { std::pair { "0", qint64(6) }, std::pair { "1", qint64(0) } }) {
+                CallFilter f;
+                f.numberContains = QLatin1String(contains);
+                QCOMPARE(CallCsv::write(viewer.database(), query, f, csv, ExtraTexts()),
+                    std::optional<qint64>(found));
+            }
+        }
+        {
+            // The window of a viewer: the masked calls, full numbers disabled
+            // with the reason, no access log tab.
+            QTemporaryDir settings;
+            ScriptedDialogs dialogs;
+            ArchiveWindow::Environment env;
+            env.settingsFolder = settings.path();
+            env.archiveLocation = as("view1");
+            env.dialogs = &dialogs;
+            ArchiveWindow w(env);
+            QCOMPARE(w.rights().kind(), QStringLiteral("viewer"));
+            QCOMPARE(w.model().rowCount(), 6);
+            QVERIFY(w.model()
+                        .data(w.model().index(0, int(CallColumn::Number)))
+                        .toString()
+                        .endsWith("xxx"));
+            QVERIFY(!w.fullNumbersBox()->isEnabled());
+            QCOMPARE(w.fullNumbersBox()->toolTip(),
+                QStringLiteral("This login may see the dialled numbers only with their last "
+                               "digits hidden."));
+            QVERIFY(!w.sideTabs()->isTabVisible(w.sideTabs()->indexOf(w.accessLogPage())));
+        }
+        QVERIFY(!viewer.setCategoryRules({}));
+        QCOMPARE(viewer.lastError().kind, ArchiveError::Kind::ReadOnly);
+        QVERIFY(!viewer.addRegister(batchOf("A", calls(0, 12))).complete);
+        QVERIFY(AccessLog::append(
+            viewer, AccessEntry::Action::Print, AccessDetails(AccessDetails::Kind::ReportPrinted)));
+        for (const QString &sql : changeLog)
+            QVERIFY(refused(viewer, sql));
+
+        CallArchive auditor;
+        QVERIFY2(auditor.open(as("audit1")), qPrintable(auditor.lastError().message));
+        r = ArchiveRoles::rightsOf(auditor);
+        QCOMPARE(r.kind(), QStringLiteral("auditor"));
+        QVERIFY(!r.readCalls && r.readCounts && r.readLog && !r.changeCategories);
+        for (const char *sql : { "SELECT * FROM records", "SELECT * FROM records_masked",
+                 "SELECT * FROM entry_names", "SELECT * FROM rights_sets" })
+            QVERIFY2(refused(auditor, QLatin1String(sql)), sql);
+        QCOMPARE(countOf(auditor, "SELECT SUM(calls) FROM call_days"), qint64(6));
+        const std::optional<QList<AccessEntry>> log = AccessLog::read(auditor);
+        QVERIFY2(log, qPrintable(auditor.lastError().message));
+        QStringList actions;
+        for (const AccessEntry &e : *log)
+            actions << e.actionName;
+        QCOMPARE(
+            actions, QStringList({ "categories-changed", "csv-export", "batch-removed", "print" }));
+        for (const QString &sql : changeLog)
+            QVERIFY(refused(auditor, sql));
+        {
+            // The window of an auditor opens on the access log.
+            QTemporaryDir settings;
+            ScriptedDialogs dialogs;
+            ArchiveWindow::Environment env;
+            env.settingsFolder = settings.path();
+            env.archiveLocation = as("audit1");
+            env.dialogs = &dialogs;
+            ArchiveWindow w(env);
+            QCOMPARE(w.sideTabs()->currentWidget(), w.accessLogPage());
+            QCOMPARE(w.accessLogModel().rowCount(), 4);
+            QVERIFY(!w.fullNumbersBox()->isEnabled());
+            QVERIFY(!w.table()->isEnabled());
         }
     }
+
+    void retentionPolicyApplied()
     {
-        // The window of a viewer: the masked calls, full numbers disabled
-        // with the reason, no access log tab.
-        QTemporaryDir settings;
-        ScriptedDialogs dialogs;
-        ArchiveWindow::Environment env;
-        env.settingsFolder = settings.path();
-        env.archiveLocation = as("view1");
-        env.dialogs = &dialogs;
-        ArchiveWindow w(env);
-        QCOMPARE(w.rights().kind(), QStringLiteral("viewer"));
-        QCOMPARE(w.model().rowCount(), 6);
-        QVERIFY(
-            w.model().data(w.model().index(0, int(CallColumn::Number))).toString().endsWith("xxx"));
-        QVERIFY(!w.fullNumbersBox()->isEnabled());
-        QCOMPARE(w.fullNumbersBox()->toolTip(),
-            QStringLiteral("This login may see the dialled numbers only with their last "
-                           "digits hidden."));
-        QVERIFY(!w.sideTabs()->isTabVisible(w.sideTabs()->indexOf(w.accessLogPage())));
+        QVERIFY(createDatabase("retention"));
+        RetentionFixtures::checkRetention(location("retention"));
+        QVERIFY(createDatabase("retentionsteps"));
+        RetentionFixtures::checkImportsBetweenSteps(location("retentionsteps"));
     }
-    QVERIFY(!viewer.setCategoryRules({}));
-    QCOMPARE(viewer.lastError().kind, ArchiveError::Kind::ReadOnly);
-    QVERIFY(!viewer.addRegister(batchOf("A", calls(0, 12))).complete);
-    QVERIFY(AccessLog::append(
-        viewer, AccessEntry::Action::Print, AccessDetails(AccessDetails::Kind::ReportPrinted)));
-    for (const QString &sql : changeLog)
-        QVERIFY(refused(viewer, sql));
 
-    CallArchive auditor;
-    QVERIFY2(auditor.open(as("audit1")), qPrintable(auditor.lastError().message));
-    r = ArchiveRoles::rightsOf(auditor);
-    QCOMPARE(r.kind(), QStringLiteral("auditor"));
-    QVERIFY(!r.readCalls && r.readCounts && r.readLog && !r.changeCategories);
-    for (const char *sql : { "SELECT * FROM records", "SELECT * FROM records_masked",
-             "SELECT * FROM entry_names", "SELECT * FROM rights_sets" })
-        QVERIFY2(refused(auditor, QLatin1String(sql)), sql);
-    QCOMPARE(countOf(auditor, "SELECT SUM(calls) FROM call_days"), qint64(6));
-    const std::optional<QList<AccessEntry>> log = AccessLog::read(auditor);
-    QVERIFY2(log, qPrintable(auditor.lastError().message));
-    QStringList actions;
-    for (const AccessEntry &e : *log)
-        actions << e.actionName;
-    QCOMPARE(
-        actions, QStringList({ "categories-changed", "csv-export", "batch-removed", "print" }));
-    for (const QString &sql : changeLog)
-        QVERIFY(refused(auditor, sql));
+    void unreachableServer()
     {
-        // The window of an auditor opens on the access log.
-        QTemporaryDir settings;
-        ScriptedDialogs dialogs;
-        ArchiveWindow::Environment env;
-        env.settingsFolder = settings.path();
-        env.archiveLocation = as("audit1");
-        env.dialogs = &dialogs;
-        ArchiveWindow w(env);
-        QCOMPARE(w.sideTabs()->currentWidget(), w.accessLogPage());
-        QCOMPARE(w.accessLogModel().rowCount(), 4);
-        QVERIFY(!w.fullNumbersBox()->isEnabled());
-        QVERIFY(!w.table()->isEnabled());
+        CallArchive archive;
+        QVERIFY(!archive.open(
+            QStringLiteral("postgresql:///postgres?host=%1&port=1&user=vocard").arg(m_dir.path())));
+        QCOMPARE(archive.lastError().kind, ArchiveError::Kind::CannotOpen);
     }
-}
-
-void retentionPolicyApplied()
-{
-    QVERIFY(createDatabase("retention"));
-    RetentionFixtures::checkRetention(location("retention"));
-    QVERIFY(createDatabase("retentionsteps"));
-    RetentionFixtures::checkImportsBetweenSteps(location("retentionsteps"));
-}
-
-void unreachableServer()
-{
-    CallArchive archive;
-    QVERIFY(!archive.open(
-        QStringLiteral("postgresql:///postgres?host=%1&port=1&user=vocard").arg(m_dir.path())));
-    QCOMPARE(archive.lastError().kind, ArchiveError::Kind::CannotOpen);
-}
-}
-;
+};
 
 // The archive window is opened with a viewer's login.
 QTEST_MAIN(TestArchivePg)

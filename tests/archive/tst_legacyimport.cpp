@@ -174,180 +174,180 @@ class TestLegacyImport : public QObject {
     {
         if (!archive.open(path(name)))
             qFatal("%s", qPrintable(archive.lastError().message));
-        LegacyImport import(std::move(o));
-        import.plan(LegacyImport::filesOf(paths));
-        while (!import.atEnd())
-            import.step([&](QString &) { return &archive;
-    });
-    return import;
-}
-
-private slots : void
-                initTestCase()
-{
-    QVERIFY(dir.isValid());
-    CallArchive archive;
-    QVERIFY(archive.open(path("whole.sqlite")));
-    const QByteArray all = recordsBefore(QDate(2027, 2, 1));
-    QVERIFY(archive.addRegister(batchOf(QString(), all, 2026)).complete);
-    whole = callsIn(archive);
-    QCOMPARE(whole.size(), qsizetype(all.size() / 16 - 1)); // less the empty record
-    QCOMPARE(std::get<2>(whole.first()).date().year(), 2026);
-}
-
-// Dumps with their exports, exports alone, dumps alone, and a mix where
-// a dump follows an export: in any order of arguments each call once, dated
-// by the files' times as one download of the whole register dates it.
-void downloadsOfARegisterNeverCleared_data()
-{
-    QTest::addColumn<QString>("kinds");
-    QTest::addColumn<bool>("reversed");
-    QTest::newRow("dumps and exports") << "bbbbbb" << false;
-    QTest::newRow("dumps and exports, named backwards") << "bbbbbb" << true;
-    QTest::newRow("exports only") << "eeeeee" << false;
-    QTest::newRow("dumps only, backwards") << "dddddd" << true;
-    QTest::newRow("one kind, then the other") << "edebde" << true;
-}
-void downloadsOfARegisterNeverCleared()
-{
-    QFETCH(QString, kinds);
-    QFETCH(bool, reversed);
-    const QString folder = downloads(QString(QTest::currentDataTag()).replace(' ', '_'), kinds);
-    QStringList files = LegacyImport::filesOf({ folder });
-    QCOMPARE(files.size(), kinds.size() + kinds.count(u'b'));
-    if (reversed)
-        std::reverse(files.begin(), files.end());
-    CallArchive archive;
-    const LegacyImport import = importInto(
-        archive, QString(QTest::currentDataTag()).replace(' ', '_') + ".sqlite", files, options());
-    for (const LegacyImport::Row &r : import.rows())
-        QVERIFY2(r.whole, qPrintable(r.file + ": " + r.notes.join("; ")));
-    QCOMPARE(callsIn(archive), whole);
-    // The rows add up to the register: an export beside its dump adds
-    // nothing, a later download only what came since.
-    qint64 added = 0, known = 0;
-    int firstYear = 9999, lastYear = 0;
-    for (const LegacyImport::Row &r : import.rows()) {
-        QCOMPARE(r.stored, !r.checkedOnly);
-        added += r.callsNew;
-        known += r.callsKnown;
-        lastYear = std::max(lastYear, r.lastYear);
-        if (r.callsNew > 0)
-            firstYear = std::min(firstYear, r.firstYear);
+        LegacyImport legacy(std::move(o));
+        legacy.plan(LegacyImport::filesOf(paths));
+        while (!legacy.atEnd())
+            legacy.step([&](QString &) { return &archive; });
+        return legacy;
     }
-    QCOMPARE(added, qint64(whole.size()));
-    QCOMPARE(firstYear, 2026);
-    QCOMPARE(lastYear, 2027);
-    QVERIFY(known > 0);
-    // Again: nothing new.
-    LegacyImport again(options());
-    again.plan(files);
-    while (!again.atEnd())
-        again.step([&](QString &) { return &archive; });
-    for (const LegacyImport::Row &r : again.rows())
-        QCOMPARE(r.callsNew, 0);
-    QCOMPARE(callsIn(archive), whole);
-}
 
-// What a file says against itself or its dump, and files that are neither.
-void wrongLinesAndFiles()
-{
-    QDir().mkpath(path("wrong"));
-    const QByteArray records = recordsBefore(downloadDay(0));
-    const QStringList english = titlesOf("English.lan");
-    QByteArray edited = exportOf(records, english);
-    // A line that is no record: the file's other lines still count.
-    edited.insert(edited.indexOf("\r\n", edited.indexOf("\r\n\r\n") + 4) + 2, "1\t2\tx\r\n");
-    QVERIFY(writeFile(path("wrong/edited.txt"), edited, downloadDay(0)));
-    // An export beside its dump that says otherwise: the dump is archived.
-    QByteArray other = exportOf(records, english);
-    other.replace("\t\"06", "\t\"96");
-    QVERIFY(writeFile(path("wrong/pair.bin"), dumpOfRecords(records), downloadDay(0)));
-    QVERIFY(writeFile(path("wrong/pair.txt"), other, downloadDay(0)));
-    QVERIFY(writeFile(path("wrong/notes.txt"), "Remember the milk\r\n", downloadDay(0)));
-    // Written on a day still to come: its year must be given.
-    QVERIFY(writeFile(path("wrong/later.bin"), dumpOfRecords(records), QDate(2027, 6, 1)));
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        CallArchive archive;
+        QVERIFY(archive.open(path("whole.sqlite")));
+        const QByteArray all = recordsBefore(QDate(2027, 2, 1));
+        QVERIFY(archive.addRegister(batchOf(QString(), all, 2026)).complete);
+        whole = callsIn(archive);
+        QCOMPARE(whole.size(), qsizetype(all.size() / 16 - 1)); // less the empty record
+        QCOMPARE(std::get<2>(whole.first()).date().year(), 2026);
+    }
 
-    CallArchive archive;
-    const LegacyImport import = importInto(archive, "wrong.sqlite", { path("wrong") }, options());
-    QVERIFY(!import.allWhole());
-    QMap<QString, LegacyImport::Row> rows;
-    for (const LegacyImport::Row &r : import.rows())
-        rows.insert(QFileInfo(r.file).fileName(), r);
-    QCOMPARE(rows.size(), 5);
-    const LegacyImport::Row edit = rows.value("edited.txt");
-    QVERIFY(edit.stored && !edit.whole);
-    QCOMPARE(edit.linesRefused, 1);
-    QVERIFY2(edit.notes.join(' ').contains("line 4"), qPrintable(edit.notes.join(' ')));
-    QVERIFY(rows.value("pair.bin").whole);
-    const LegacyImport::Row pair = rows.value("pair.txt");
-    QVERIFY(pair.checkedOnly && !pair.whole && !pair.stored);
-    QVERIFY2(pair.notes.join(' ').contains("line 3"), qPrintable(pair.notes.join(' ')));
-    QCOMPARE(rows.value("notes.txt").kind, LegacyImport::Kind::Unknown);
-    QVERIFY(!rows.value("notes.txt").stored);
-    QVERIFY(!rows.value("later.bin").stored);
-    QVERIFY(rows.value("later.bin").notes.join(' ').contains("2027-06-01"));
-    // The same calls came three times (edited, pair and later): stored once.
-    QCOMPARE(callsIn(archive).size(), qsizetype(records.size() / 16));
-
-    // --year takes the file written later, and is still kept before today.
-    LegacyImport::Options forced = options();
-    forced.year = 2026;
-    CallArchive later;
-    const LegacyImport taken
-        = importInto(later, "later.sqlite", { path("wrong/later.bin") }, forced);
-    QVERIFY(taken.allWhole());
-    QDateTime first = std::get<2>(callsIn(later).first());
-    for (const Call &c : callsIn(later))
-        first = std::min(first, std::get<2>(c));
-    QCOMPARE(first.date(), QDate(2026, 11, 26));
-}
-
-// The lines of an export, one by one: what is a record and what is not.
-void exportLines_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("call");
-    QTest::newRow("a call") << QByteArray("3\t7\t28\t2\t17\t42\t\"0612345\"") << true;
-    QTest::newRow("out-of-range month") << QByteArray("3\t2\t---\t---\t---\t---\t\"12\"") << true;
-    QTest::newRow("no digits") << QByteArray("3\t0\t1\t1\t0\t0\t\"\"") << true;
-    QTest::newRow("day byte 0") << QByteArray("3\t1\t32\t1\t24\t-5\t\"#\"") << true;
-    QTest::newRow("half the dashes") << QByteArray("3\t2\t---\t---\t1\t1\t\"12\"") << false;
-    QTest::newRow("six fields") << QByteArray("3\t2\t1\t1\t1\t1") << false;
-    QTest::newRow("count is not the digits") << QByteArray("3\t3\t1\t1\t1\t1\t\"12\"") << false;
-    QTest::newRow("no quotes") << QByteArray("3\t2\t1\t1\t1\t1\t12") << false;
-    QTest::newRow("no symbol") << QByteArray("3\t2\t1\t1\t1\t1\t\"1x\"") << false;
-    QTest::newRow("month 13") << QByteArray("3\t2\t1\t13\t1\t1\t\"12\"") << false;
-    QTest::newRow("user no device has") << QByteArray("40\t2\t1\t1\t1\t1\t\"12\"") << false;
-    QTest::newRow("padded number") << QByteArray("03\t2\t1\t1\t1\t1\t\"12\"") << false;
-}
-void exportLines()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(bool, call);
-    const QList<QStringList> titles { ExportFile::builtInTitles() };
-    for (const QByteArray &end : { QByteArray("\r\n"), QByteArray("\n") }) {
-        const QByteArray file = "User\tDigits\tDay\tMonth\tHour\tMinute\tDialled number" + end + end
-            + line + end + "1\t1\t1\t1\t1\t1\t\"1\"";
-        const ExportFile::Contents c = ExportFile::parse(file, titles);
-        QVERIFY(c.notAnExport.isEmpty());
-        QCOMPARE(c.calls.size(), call ? 2 : 1);
-        QCOMPARE(c.refused.size(), call ? 0 : 1);
-        if (!call) {
-            QCOMPARE(c.refused.first().number, 3);
-            continue;
+    // Dumps with their exports, exports alone, dumps alone, and a mix where
+    // a dump follows an export: in any order of arguments each call once, dated
+    // by the files' times as one download of the whole register dates it.
+    void downloadsOfARegisterNeverCleared_data()
+    {
+        QTest::addColumn<QString>("kinds");
+        QTest::addColumn<bool>("reversed");
+        QTest::newRow("dumps and exports") << "bbbbbb" << false;
+        QTest::newRow("dumps and exports, named backwards") << "bbbbbb" << true;
+        QTest::newRow("exports only") << "eeeeee" << false;
+        QTest::newRow("dumps only, backwards") << "dddddd" << true;
+        QTest::newRow("one kind, then the other") << "edebde" << true;
+    }
+    void downloadsOfARegisterNeverCleared()
+    {
+        QFETCH(QString, kinds);
+        QFETCH(bool, reversed);
+        const QString folder = downloads(QString(QTest::currentDataTag()).replace(' ', '_'), kinds);
+        QStringList files = LegacyImport::filesOf({ folder });
+        QCOMPARE(files.size(), kinds.size() + kinds.count(u'b'));
+        if (reversed)
+            std::reverse(files.begin(), files.end());
+        CallArchive archive;
+        const LegacyImport legacy = importInto(archive,
+            QString(QTest::currentDataTag()).replace(' ', '_') + ".sqlite", files, options());
+        for (const LegacyImport::Row &r : legacy.rows())
+            QVERIFY2(r.whole, qPrintable(r.file + ": " + r.notes.join("; ")));
+        QCOMPARE(callsIn(archive), whole);
+        // The rows add up to the register: an export beside its dump adds
+        // nothing, a later download only what came since.
+        qint64 added = 0, known = 0;
+        int firstYear = 9999, lastYear = 0;
+        for (const LegacyImport::Row &r : legacy.rows()) {
+            QCOMPARE(r.stored, !r.checkedOnly);
+            added += r.callsNew;
+            known += r.callsKnown;
+            lastYear = std::max(lastYear, r.lastYear);
+            if (r.callsNew > 0)
+                firstYear = std::min(firstYear, r.firstYear);
         }
-        // What the record the line became decodes to is the line again.
-        const QByteArray records = ExportFile::records(c.calls, 2008);
-        qint16 anno = 2008;
-        RecordDecoder decoder(anno);
-        QCOMPARE(decoder.decode(records.left(16))->toLatin1(), line);
-        QVERIFY(ExportFile::sameCall(c.calls.first(), records.left(16)));
+        QCOMPARE(added, qint64(whole.size()));
+        QCOMPARE(firstYear, 2026);
+        QCOMPARE(lastYear, 2027);
+        QVERIFY(known > 0);
+        // Again: nothing new.
+        LegacyImport again(options());
+        again.plan(files);
+        while (!again.atEnd())
+            again.step([&](QString &) { return &archive; });
+        for (const LegacyImport::Row &r : again.rows())
+            QCOMPARE(r.callsNew, 0);
+        QCOMPARE(callsIn(archive), whole);
     }
-    QVERIFY(!ExportFile::parse("Utente\tx\r\n", titles).notAnExport.isEmpty());
-}
-}
-;
+
+    // What a file says against itself or its dump, and files that are neither.
+    void wrongLinesAndFiles()
+    {
+        QDir().mkpath(path("wrong"));
+        const QByteArray records = recordsBefore(downloadDay(0));
+        const QStringList english = titlesOf("English.lan");
+        QByteArray edited = exportOf(records, english);
+        // A line that is no record: the file's other lines still count.
+        edited.insert(edited.indexOf("\r\n", edited.indexOf("\r\n\r\n") + 4) + 2, "1\t2\tx\r\n");
+        QVERIFY(writeFile(path("wrong/edited.txt"), edited, downloadDay(0)));
+        // An export beside its dump that says otherwise: the dump is archived.
+        QByteArray other = exportOf(records, english);
+        other.replace("\t\"06", "\t\"96");
+        QVERIFY(writeFile(path("wrong/pair.bin"), dumpOfRecords(records), downloadDay(0)));
+        QVERIFY(writeFile(path("wrong/pair.txt"), other, downloadDay(0)));
+        QVERIFY(writeFile(path("wrong/notes.txt"), "Remember the milk\r\n", downloadDay(0)));
+        // Written on a day still to come: its year must be given.
+        QVERIFY(writeFile(path("wrong/later.bin"), dumpOfRecords(records), QDate(2027, 6, 1)));
+
+        CallArchive archive;
+        const LegacyImport legacy
+            = importInto(archive, "wrong.sqlite", { path("wrong") }, options());
+        QVERIFY(!legacy.allWhole());
+        QMap<QString, LegacyImport::Row> rows;
+        for (const LegacyImport::Row &r : legacy.rows())
+            rows.insert(QFileInfo(r.file).fileName(), r);
+        QCOMPARE(rows.size(), 5);
+        const LegacyImport::Row edit = rows.value("edited.txt");
+        QVERIFY(edit.stored && !edit.whole);
+        QCOMPARE(edit.linesRefused, 1);
+        QVERIFY2(edit.notes.join(' ').contains("line 4"), qPrintable(edit.notes.join(' ')));
+        QVERIFY(rows.value("pair.bin").whole);
+        const LegacyImport::Row pair = rows.value("pair.txt");
+        QVERIFY(pair.checkedOnly && !pair.whole && !pair.stored);
+        QVERIFY2(pair.notes.join(' ').contains("line 3"), qPrintable(pair.notes.join(' ')));
+        QCOMPARE(rows.value("notes.txt").kind, LegacyImport::Kind::Unknown);
+        QVERIFY(!rows.value("notes.txt").stored);
+        QVERIFY(!rows.value("later.bin").stored);
+        QVERIFY(rows.value("later.bin").notes.join(' ').contains("2027-06-01"));
+        // The same calls came three times (edited, pair and later): stored once.
+        QCOMPARE(callsIn(archive).size(), qsizetype(records.size() / 16));
+
+        // --year takes the file written later, and is still kept before today.
+        LegacyImport::Options forced = options();
+        forced.year = 2026;
+        CallArchive later;
+        const LegacyImport taken
+            = importInto(later, "later.sqlite", { path("wrong/later.bin") }, forced);
+        QVERIFY(taken.allWhole());
+        QDateTime first = std::get<2>(callsIn(later).first());
+        for (const Call &c : callsIn(later))
+            first = std::min(first, std::get<2>(c));
+        QCOMPARE(first.date(), QDate(2026, 11, 26));
+    }
+
+    // The lines of an export, one by one: what is a record and what is not.
+    void exportLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("call");
+        QTest::newRow("a call") << QByteArray("3\t7\t28\t2\t17\t42\t\"0612345\"") << true;
+        QTest::newRow("out-of-range month")
+            << QByteArray("3\t2\t---\t---\t---\t---\t\"12\"") << true;
+        QTest::newRow("no digits") << QByteArray("3\t0\t1\t1\t0\t0\t\"\"") << true;
+        QTest::newRow("day byte 0") << QByteArray("3\t1\t32\t1\t24\t-5\t\"#\"") << true;
+        QTest::newRow("half the dashes") << QByteArray("3\t2\t---\t---\t1\t1\t\"12\"") << false;
+        QTest::newRow("six fields") << QByteArray("3\t2\t1\t1\t1\t1") << false;
+        QTest::newRow("count is not the digits") << QByteArray("3\t3\t1\t1\t1\t1\t\"12\"") << false;
+        QTest::newRow("no quotes") << QByteArray("3\t2\t1\t1\t1\t1\t12") << false;
+        QTest::newRow("no symbol") << QByteArray("3\t2\t1\t1\t1\t1\t\"1x\"") << false;
+        QTest::newRow("month 13") << QByteArray("3\t2\t1\t13\t1\t1\t\"12\"") << false;
+        QTest::newRow("user no device has") << QByteArray("40\t2\t1\t1\t1\t1\t\"12\"") << false;
+        QTest::newRow("padded number") << QByteArray("03\t2\t1\t1\t1\t1\t\"12\"") << false;
+    }
+    void exportLines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, call);
+        const QList<QStringList> titles { ExportFile::builtInTitles() };
+        for (const QByteArray &end : { QByteArray("\r\n"), QByteArray("\n") }) {
+            const QByteArray file = "User\tDigits\tDay\tMonth\tHour\tMinute\tDialled number" + end
+                + end + line + end + "1\t1\t1\t1\t1\t1\t\"1\"";
+            const ExportFile::Contents c = ExportFile::parse(file, titles);
+            QVERIFY(c.notAnExport.isEmpty());
+            QCOMPARE(c.calls.size(), call ? 2 : 1);
+            QCOMPARE(c.refused.size(), call ? 0 : 1);
+            if (!call) {
+                QCOMPARE(c.refused.first().number, 3);
+                continue;
+            }
+            // What the record the line became decodes to is the line again.
+            const QByteArray records = ExportFile::records(c.calls, 2008);
+            qint16 anno = 2008;
+            RecordDecoder decoder(anno);
+            QCOMPARE(decoder.decode(records.left(16))->toLatin1(), line);
+            QVERIFY(ExportFile::sameCall(c.calls.first(), records.left(16)));
+        }
+        QVERIFY(!ExportFile::parse("Utente\tx\r\n", titles).notAnExport.isEmpty());
+    }
+};
 
 QTEST_GUILESS_MAIN(TestLegacyImport)
 #include "tst_legacyimport.moc"

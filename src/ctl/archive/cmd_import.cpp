@@ -60,8 +60,8 @@ CtlExit importFiles(CtlRun &run)
         return CtlExit::FileError;
     }
 
-    LegacyImport import(options);
-    import.plan(files);
+    LegacyImport legacy(options);
+    legacy.plan(files);
     std::unique_ptr<CallArchive> archive;
     ArchiveError openError;
     const auto archiveFor = [&](QString &why) -> CallArchive * {
@@ -76,18 +76,18 @@ CtlExit importFiles(CtlRun &run)
         why = openError.message;
         return archive.get();
     };
-    const bool progress = import.steps() > QuietFiles;
+    const bool progress = legacy.steps() > QuietFiles;
     QList<qint64> alerted;
-    while (!import.atEnd()) {
+    while (!legacy.atEnd()) {
         if (progress)
             CtlConsole::error(CtlConsole::text(ExtraTexts::Key::CtlImpAvanzamento)
-                                  .arg(import.done() + 1)
-                                  .arg(import.steps())
-                                  .arg(import.nextName()));
-        const qsizetype before = import.rows().size();
-        import.step(archiveFor);
-        for (qsizetype i = before; i < import.rows().size(); ++i) {
-            const LegacyImport::Row &row = import.rows().at(i);
+                                  .arg(legacy.done() + 1)
+                                  .arg(legacy.steps())
+                                  .arg(legacy.nextName()));
+        const qsizetype before = legacy.rows().size();
+        legacy.step(archiveFor);
+        for (qsizetype i = before; i < legacy.rows().size(); ++i) {
+            const LegacyImport::Row &row = legacy.rows().at(i);
             for (const QString &line : row.notes)
                 CtlConsole::error(line);
             if (row.alertsRaised > 0)
@@ -95,18 +95,18 @@ CtlExit importFiles(CtlRun &run)
         }
         // An archive that cannot be opened takes nothing more.
         if (openError.kind != ArchiveError::Kind::None)
-            import.stop();
+            legacy.stop();
     }
     if (archive)
         archive->close();
     for (const qint64 batch : alerted)
         runAlertCommand(run, batch);
-    CtlConsole::output(LegacyImport::table(import.rows(), run.session.texts()));
+    CtlConsole::output(LegacyImport::table(legacy.rows(), run.session.texts()));
     if (openError.kind != ArchiveError::Kind::None)
         return archiveFailed(openError);
-    if (import.anyArchiveFailure())
+    if (legacy.anyArchiveFailure())
         return CtlExit::ArchiveFailed;
-    return import.allWhole() && missing.isEmpty() ? CtlExit::Success : CtlExit::FileError;
+    return legacy.allWhole() && missing.isEmpty() ? CtlExit::Success : CtlExit::FileError;
 }
 
 } // namespace

@@ -77,8 +77,8 @@ void LegacyImportDialog::start(const QStringList &paths)
     // The archive is opened and written on the thread alone; only copies of
     // the rows come back, queued to this dialog, which outlives the thread.
     m_thread = QThread::create([this, setup, stop, paths] {
-        LegacyImport import(setup.import);
-        import.plan(LegacyImport::filesOf(paths));
+        LegacyImport legacy(setup.import);
+        legacy.plan(LegacyImport::filesOf(paths));
         std::unique_ptr<CallArchive> archive;
         bool openFailed = false;
         const auto archiveFor = [&](QString &why) -> CallArchive * {
@@ -94,24 +94,24 @@ void LegacyImportDialog::start(const QStringList &paths)
         };
         bool stopped = false;
         int taken = 0; // the bar stays where a stop left it
-        while (!import.atEnd()) {
+        while (!legacy.atEnd()) {
             QMetaObject::invokeMethod(
                 this,
-                [this, done = import.done(), steps = import.steps(), next = import.nextName(),
-                    rows = import.rows()] { stepDone(done, steps, next, rows); },
+                [this, done = legacy.done(), steps = legacy.steps(), next = legacy.nextName(),
+                    rows = legacy.rows()] { stepDone(done, steps, next, rows); },
                 Qt::QueuedConnection);
             if (stop->load() || openFailed) {
                 stopped = stop->load();
-                import.stop();
+                legacy.stop();
                 break;
             }
-            import.step(archiveFor);
-            taken = import.done();
+            legacy.step(archiveFor);
+            taken = legacy.done();
         }
         archive.reset();
         QMetaObject::invokeMethod(
             this,
-            [this, rows = import.rows(), stopped, taken, steps = import.steps()] {
+            [this, rows = legacy.rows(), stopped, taken, steps = legacy.steps()] {
                 stepDone(taken, steps, QString(), rows);
                 ended(stopped);
             },

@@ -168,23 +168,22 @@ int main(int argc, char **argv)
             return 1;
         }
         clock.restart();
-        LegacyImport import({});
-        import.plan(LegacyImport::filesOf({ folder }));
-        while (!import.atEnd())
-            import.step([&](QString &) { return &archive;
-    });
-    const double folderSeconds = clock.seconds();
-    qint64 added = 0;
-    for (const LegacyImport::Row &r : import.rows())
-        added += r.callsNew;
-    if (!import.allWhole() || added != calls) {
-        std::fprintf(stderr, "the folder gave %lld calls of %lld\n", added, calls);
-        return 1;
+        LegacyImport legacy({});
+        legacy.plan(LegacyImport::filesOf({ folder }));
+        while (!legacy.atEnd())
+            legacy.step([&](QString &) { return &archive; });
+        const double folderSeconds = clock.seconds();
+        qint64 added = 0;
+        for (const LegacyImport::Row &r : legacy.rows())
+            added += r.callsNew;
+        if (!legacy.allWhole() || added != calls) {
+            std::fprintf(stderr, "the folder gave %lld calls of %lld\n", added, calls);
+            return 1;
+        }
+        std::printf("folder of %d files (dumps, exports), %lld calls: %s\n", files, calls,
+            qPrintable(clock.text()));
+        std::printf("  ... folder of %d files / one dump of the same calls: %.2f\n", files,
+            folderSeconds / one);
     }
-    std::printf("folder of %d files (dumps, exports), %lld calls: %s\n", files, calls,
-        qPrintable(clock.text()));
-    std::printf("  ... folder of %d files / one dump of the same calls: %.2f\n", files,
-        folderSeconds / one);
-}
-return 0;
+    return 0;
 }
