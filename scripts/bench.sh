@@ -28,7 +28,7 @@ for a in "$@"; do
 done
 bash "$here/scripts/setup.sh" >/dev/null
 BUILD_TYPE=Release bash "$here/scripts/build.sh" build-rel -DCMAKE_BUILD_TYPE=Release -- \
-    bench_viewer bench_archive bench_alerts bench_retention bench_download bench_device \
+    bench_viewer bench_archive bench_legacy bench_alerts bench_retention bench_download bench_device \
     bench_vocardsim bench_collect bench_window_stall bench_sites vocardctl vocard-sim >/dev/null
 bin="$here/build-rel/bin"
 [ -x "$bin/bench_vocardsim" ] || bin_sim="$(find "$here/build-rel" -name bench_vocardsim -type f | head -1)"
@@ -59,6 +59,7 @@ run() {
 
 run viewer-sqlite "$bin/bench_viewer" "$calls" "$work/viewer.sqlite"
 run archive-sqlite "$bin/bench_archive" "$calls" "$tail" "$work"
+run legacy-sqlite "$bin/bench_legacy" "$calls" 100 "$work"
 run alerts-sqlite "$bin/bench_alerts" "$calls" "$download" "$work"
 run retention-sqlite "$bin/bench_retention" "$calls" "$work"
 run download "$bin/bench_download" "$records"

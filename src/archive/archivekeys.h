@@ -236,6 +236,46 @@
     X(MessNomiData, "the day is neither empty (from the beginning) nor a date YYYY-MM-DD")         \
     X(MessNomiNome, "the name is longer than %1 characters or holds control characters")           \
     X(MessNomiDoppio, "the user already has a name from that day on that device")                  \
-    X(MessNomiDispositivo, "the archive holds no device %1")
+    X(MessNomiDispositivo, "the archive holds no device %1")                                       \
+    X(MessNonExport, "its first line holds no language's column titles")                           \
+    X(MessExportNonLetto, "The export %1 cannot be read (%2)")                                     \
+    X(MessRigaCampi, "it has %1 fields separated by TAB, not 7")                                   \
+    X(MessRigaUtente, "the user or the digit count is no number a record holds")                   \
+    X(MessRigaCifre, "the dialled number is not %1 dial symbols between double quotes")            \
+    X(MessRigaData,                                                                                \
+        "the day, month, hour and minute are neither four numbers in range nor four ---")          \
+    X(MessImpNeDumpNeExport,                                                                       \
+        "%1 is neither a register dump nor an export: nothing of it is archived.")                 \
+    X(MessImpRiga, "%1, line %2: not a call (%3); the file's other lines are taken.")              \
+    X(MessImpNonConcorda,                                                                          \
+        "%1, line %2 does not agree with record %3 of its dump: the dump was archived, not the "   \
+        "export.")                                                                                 \
+    X(MessImpAltreRighe, "%1: %2 more lines are no calls and were left out.")                      \
+    X(MessImpFuturo,                                                                               \
+        "%1 was last written on %2, a day still to come: give the year of its first call "         \
+        "(--year).")                                                                               \
+    X(MessImpFermato, "%1: not imported, the import was stopped before it.")                       \
+    X(MessImpNonArchiviato, "%1: not archived: %2")                                                \
+    X(TitImpFile, "File")                                                                          \
+    X(TitImpTipo, "Kind")                                                                          \
+    X(TitImpNuove, "Calls new")                                                                    \
+    X(TitImpGia, "Calls already archived")                                                         \
+    X(TitImpRifiutate, "Lines refused")                                                            \
+    X(TitImpAnni, "Years")                                                                         \
+    X(NomeImpDump, "dump")                                                                         \
+    X(NomeImpExport, "export")                                                                     \
+    X(NomeImpVerificato, "export, checked against its dump")                                       \
+    X(NomeImpNessuno, "neither")                                                                   \
+    X(NomeImpNonArchiviato, "not archived")                                                        \
+    X(CtlLetteChiamate, "%1: %2 calls")                                                            \
+    X(MessAnnoSpostato, "Year of the first call taken as %1, so that no call falls after today")   \
+    X(CtlLettiFrame, "%1: %2 frames")                                                              \
+    X(CtlFrameSaltati, ", %1 skipped for a wrong check byte")                                      \
+    X(CtlFrameRifiutati, ", %1 refused as no device sends them")                                   \
+    X(CtlByteFinali, ", %1 bytes at the end that make no whole frame")                             \
+    X(CtlImportaIn, "; importing into %1 as device \"%2\"")                                        \
+    X(CtlArchiviatoGruppo,                                                                         \
+        "Archived as batch %1 (vocardctl archive batches lists them; archive remove-batch %1 "     \
+        "takes it out again).")
 
 VOCARD_TEXT_TABLE(ArchiveKey, VOCARD_ARCHIVE_KEYS)

@@ -74,5 +74,18 @@ public:
     // The chosen path, or nothing when the operator cancels.
     virtual std::optional<QString> openFile(const FileRequest &request) = 0;
     virtual std::optional<QString> saveFile(const FileRequest &request) = 0;
+    // Several files at once; a face that picks one file at a time gives one.
+    virtual std::optional<QStringList> openFiles(const FileRequest &request)
+    {
+        const std::optional<QString> one = openFile(request);
+        return one ? std::optional<QStringList>(QStringList { *one }) : std::nullopt;
+    }
+    // A folder (request.filter is not used); nothing when cancelled or where
+    // the face cannot pick one.
+    virtual std::optional<QString> openFolder(const FileRequest &request)
+    {
+        Q_UNUSED(request)
+        return std::nullopt;
+    }
     virtual void beep() = 0;
 };

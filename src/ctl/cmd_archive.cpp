@@ -8,7 +8,7 @@ CtlCommand archiveCommand()
     CtlCommand c;
     c.name = QStringLiteral("archive");
     c.synopsis = QStringLiteral(
-        "import DUMP.bin | export OUT.csv | report OUT.pdf | copy --source A --target B "
+        "import PATH... | export OUT.csv | report OUT.pdf | copy --source A --target B "
         "| pending | batches | remove-batch ID | categories FILE | rules [--set FILE] | alerts "
         "| audit OUT.csv | roles --print-sql|--apply | policy | retention [--apply]");
     c.minArguments = 1;

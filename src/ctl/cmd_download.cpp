@@ -1,4 +1,5 @@
 #include "ctl/cmd_download.h"
+#include "archive/archivekeys.h"
 #include "archive/downloadfollowup.h"
 #include "ctl/archive/shared.h"
 #include "ctl/commands.h"
@@ -99,7 +100,7 @@ CtlCommand downloadCommand()
         download.setReplyRepeat(o.repeatMs);
         download.setRecordDeadline(o.recordTimeoutMs);
         QObject::connect(&download, &RegisterDownload::startYearMoved, [](int year) {
-            CtlConsole::error(CtlConsole::text(ViewerKey::MessAnnoSpostato).arg(year));
+            CtlConsole::error(CtlConsole::text(ArchiveKey::MessAnnoSpostato).arg(year));
         });
         RegisterDownload::Request request { QFileInfo(run.arguments.at(0)).absoluteFilePath(),
             session.accessCode(), session.numUtenti() + 1, QDate::currentDate(), {} };

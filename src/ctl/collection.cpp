@@ -1,4 +1,5 @@
 #include "ctl/collection.h"
+#include "archive/archivekeys.h"
 
 #include "archive/accessdetails.h"
 #include "ctl/ctlkeys.h"
@@ -216,7 +217,7 @@ void Collection::startDownload(Group &group)
     connect(&download, &DeviceOperation::alert, this,
         [this, name](const QString &text) { Q_EMIT logLine(name, text); });
     connect(&download, &RegisterDownload::startYearMoved, this, [this, name](int year) {
-        Q_EMIT logLine(name, m_session.texts().text(ViewerKey::MessAnnoSpostato).arg(year));
+        Q_EMIT logLine(name, m_session.texts().text(ArchiveKey::MessAnnoSpostato).arg(year));
     });
     connect(&download, &DeviceOperation::finished, this,
         [this, &group](OperationOutcome outcome, const QString &detail) {

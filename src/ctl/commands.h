@@ -32,6 +32,9 @@ struct CtlAction {
     QString synopsis; // its arguments, e.g. "DUMP.bin --year YEAR"
     QString description; // the --help text (may hold line breaks)
     QList<QCommandLineOption> options;
+    // Takes any number of arguments (its check counts them), more than the
+    // command's maxArguments.
+    bool manyArguments = false;
     std::function<CtlExit(CtlRun &)> check;
     std::function<CtlExit(CtlRun &)> run;
 };

@@ -32,14 +32,6 @@
     X(CtlAnno, "--year: a year from %1 to %2")                                                     \
     X(CtlImportaAnno, "archive import needs --year: the year of the dump's first record")          \
     X(CtlNienteImportato, "vocardctl: %1; nothing was imported.")                                  \
-    X(CtlLettiFrame, "%1: %2 frames")                                                              \
-    X(CtlFrameSaltati, ", %1 skipped for a wrong check byte")                                      \
-    X(CtlFrameRifiutati, ", %1 refused as no device sends them")                                   \
-    X(CtlByteFinali, ", %1 bytes at the end that make no whole frame")                             \
-    X(CtlImportaIn, "; importing into %1 as device \"%2\"")                                        \
-    X(CtlArchiviatoGruppo,                                                                         \
-        "Archived as batch %1 (vocardctl archive batches lists them; archive remove-batch %1 "     \
-        "takes it out again).")                                                                    \
     X(CtlConferma, "vocardctl: %1; confirm it with --yes")                                         \
     X(CtlNumeroGruppo, "%1: a batch number as listed")                                             \
     X(CtlAcqNonCompletata, "The download did not complete: nothing archived%1.")                   \
@@ -206,6 +198,9 @@
     X(ColEsito, "Result")                                                                          \
     X(CtlNomiRiga, "The names are unchanged: line %1 of %2: %3")                                   \
     X(CtlNomiIlleggibili, "The names file %1 cannot be read: %2")                                  \
-    X(CtlNomiImpostati, "The names of %1 taken from %2: %3 names.")
+    X(CtlNomiImpostati, "The names of %1 taken from %2: %3 names.")                                \
+    X(CtlImpAvanzamento, "[%1/%2] %3")                                                             \
+    X(CtlImpNienteDaFare, "No file to import in %1.")                                              \
+    X(CtlImpNonTrovato, "%1 is neither a file nor a folder.")
 
 VOCARD_TEXT_TABLE(CtlKey, VOCARD_CTL_KEYS)

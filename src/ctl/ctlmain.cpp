@@ -4,6 +4,7 @@
 #include "ctl/session.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -218,7 +219,10 @@ int runCtl(const QStringList &arguments, const CtlEnvironment &environment)
             return int(badArguments(QStringLiteral("%1 does not take --%2").arg(name, set)));
     if (positional.size() < command->minArguments)
         return int(badArguments(QStringLiteral("%1 needs %2").arg(name, command->synopsis)));
-    if (positional.size() > command->maxArguments)
+    const bool many = !positional.isEmpty()
+        && std::any_of(command->actions.begin(), command->actions.end(),
+            [&](const CtlAction &a) { return a.manyArguments && a.name == positional.first(); });
+    if (positional.size() > command->maxArguments && !many)
         return int(badArguments(QStringLiteral("too many arguments for %1").arg(name)));
 
     CtlSession session;

@@ -1,35 +1,15 @@
 #pragma once
 
+#include "base/exportpaths.h"
 #include "base/outputfile.h"
 #include "base/textfile.h"
+#include "lang/exporttitles.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <memory>
-
-class Stringhe;
-
-namespace CallExport {
-
-// The column titles, in export order, from the keys UtenteTab .. NumChiamTab.
-QStringList titles(const Stringhe &stringhe);
-
-// The two lines that open an export: the column titles joined by TAB, then an
-// empty line. Each is written with its CR LF by the caller.
-QStringList headerLines(const QStringList &titles);
-
-// The raw dump beside the export: the export path with its ".xxx" extension
-// replaced by ".bin" (C:\Dati\chiamate.txt gives C:\Dati\chiamate.bin).
-QString dumpPathFor(const QString &exportPath);
-
-// Where a download keeps its file while it runs, and what it leaves when it
-// does not complete: ".partial" before the ".xxx" extension (calls.txt gives
-// calls.partial.txt), or after the name when it has none.
-QString partialPathFor(const QString &path);
-
-} // namespace CallExport
 
 // The export and dump files of one download. Both are written under their
 // partial names beside the chosen ones, every record flushed as it comes; only

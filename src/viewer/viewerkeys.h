@@ -68,7 +68,6 @@
     X(MessCategorieNonSalvate,                                                                     \
         "The categories could not be saved in the call archive (%1); they are tried again at the " \
         "next preparation.")                                                                       \
-    X(MessAnnoSpostato, "Year of the first call taken as %1, so that no call falls after today")   \
     X(ColCsvData, "Date")                                                                          \
     X(ColCsvOra, "Time")                                                                           \
     X(ColCsvNumero, "Number")                                                                      \
@@ -184,6 +183,18 @@
     X(MessNomiRigaDialogo, "Row %1: %2")                                                           \
     X(MessServerLento,                                                                             \
         "The archive's server did not answer within %1 seconds; the list may be incomplete. Try "  \
-        "a shorter period or a narrower filter, or try again later.")
+        "a shorter period or a narrower filter, or try again later.")                              \
+    X(PulsImportaVecchi, "Import old downloads...")                                                \
+    X(TitoloImportaVecchi, "Import old downloads")                                                 \
+    X(MessImpCartellaOFile, "Import a whole folder of exports and dumps, or chosen files?")        \
+    X(PulsImpCartella, "A folder...")                                                              \
+    X(PulsImpFile, "Files...")                                                                     \
+    X(PulsImpFerma, "Stop")                                                                        \
+    X(MessImpInCorso, "Importing %1 of %2: %3")                                                    \
+    X(MessImpFermata,                                                                              \
+        "Stopped: the files marked archived are stored; the others were not imported.")            \
+    X(MessImpFinita, "Done: every file was taken whole.")                                          \
+    X(MessImpConNote, "Done, with what is said below.")                                            \
+    X(PulsAnnulla, "Cancel")
 
 VOCARD_TEXT_TABLE(ViewerKey, VOCARD_VIEWER_KEYS)

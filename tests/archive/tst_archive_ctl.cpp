@@ -2,6 +2,7 @@
 #include "archive/callarchive.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
+#include "record/recorddecoder.h"
 #include "retentionfixtures.h"
 #include "support/files.h"
 #include "support/nodes.h"
@@ -452,7 +453,7 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         for (const char *word :
-            { "archive import DUMP.bin | export OUT.csv", "--archive FILE", "--device NAME",
+            { "archive import PATH... | export OUT.csv", "--archive FILE", "--device NAME",
                 "--from DATE", "--to DATE", "--user N", "\n  9  the call archive" })
             QVERIFY2(out.contains(QLatin1String(word)), word);
 
@@ -462,7 +463,7 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
         const QString archive = QString::fromUtf8(p.readAllStandardOutput());
-        for (const char *word : { "\n      archive import DUMP.bin --year YEAR\n",
+        for (const char *word : { "\n      archive import PATH... [--year YEAR]\n",
                  "\n      archive remove-batch ID\n", "\n      archive retention [--apply]\n",
                  "--full-months F", "--port PORT", "\n  11  archive audit --verify" })
             QVERIFY2(archive.contains(QLatin1String(word)), word);
@@ -556,12 +557,65 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains("15 calls exported"), qPrintable(r.err));
 
-        QCOMPARE(ctl({ "archive", "import", path("one.bin") }).code, 2); // no --year
+        QCOMPARE(ctl({ "archive", "import", path("one.bin"), "--year", "23" }).code, 2);
         QCOMPARE(ctl({ "archive", "export", path("x.csv"), "--from", "2023-13-01" }).code, 2);
         r = ctl({ "archive", "export", path("no/such/out.csv") });
         QCOMPARE(r.code, 6);
         QVERIFY2(r.err.contains("out.csv"), qPrintable(r.err));
         QCOMPARE(ctl({ "archive", "import", path("none.bin"), "--year", "2023" }).code, 6);
+    }
+
+    // A folder of old downloads: a dump with its export, later dumps of the same
+    // register and a file that is neither; the table says what each gave.
+    void importFolderOfOldDownloads()
+    {
+        QDir().mkpath(path("old"));
+        const auto write = [](const QString &file, const QByteArray &bytes, int day) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush()
+                && f.setFileTime(QDateTime(QDate(2023, 2, day), QTime(18, 0)),
+                    QFileDevice::FileModificationTime);
+        };
+        QByteArray exported = "Utente\tCifre\tGiorno\tMese\tOra\tMinuto\tNumero chiamato\r\n\r\n";
+        qint16 anno = 2023;
+        RecordDecoder decoder(anno);
+        const QByteArray first = dumpOf(0, 5);
+        for (int i = 0; i < 5; ++i)
+            exported += decoder.decode(first.mid(i * 17, 17))->toLatin1() + "\r\n";
+        QVERIFY(write(path("old/a.bin"), first, 1));
+        QVERIFY(write(path("old/a.txt"), exported, 1));
+        QVERIFY(write(path("old/b.bin"), dumpOf(0, 8), 8));
+        QVERIFY(write(path("old/c.bin"), dumpOf(0, 10), 15));
+        QVERIFY(write(path("old/readme.txt"), "Downloads of 2023\r\n", 20));
+        const QString archive = path("old.sqlite");
+        Run r = ctl({ "archive", "import", path("old"), "--archive", archive, "--lang",
+            QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan") });
+        QCOMPARE(r.code, 6); // readme.txt
+        QVERIFY2(r.err.contains("[4 di 4] " + QDir::toNativeSeparators(path("old/readme.txt"))),
+            qPrintable(r.err));
+        const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 6);
+        QVERIFY2(lines.at(0).startsWith("Nome del file  "), qPrintable(lines.at(0)));
+        const QRegularExpression row("^(\\S+)\\s+(.+?)\\s+(\\d+)\\s+(\\d+)\\s+(\\d+)\\s*(.*)$");
+        QStringList got;
+        for (int i = 1; i < lines.size(); ++i) {
+            const QRegularExpressionMatch m = row.match(lines.at(i));
+            QVERIFY2(m.hasMatch(), qPrintable(lines.at(i)));
+            got << QFileInfo(m.captured(1)).fileName() + ' ' + m.captured(3) + ' ' + m.captured(4)
+                    + ' ' + m.captured(6);
+        }
+        QCOMPARE(got,
+            (QStringList { "a.bin 5 0 2023", "a.txt 0 0 ", "b.bin 3 5 2023", "c.bin 2 8 2023",
+                "readme.txt 0 0 non archiviato" }));
+        // Again, and its files named backwards: nothing new, and every file
+        // whole; the export is known by the titles of the program's languages.
+        QDir().mkpath(path("Languages"));
+        QFile::copy(
+            QStringLiteral(VOCARD_LANGUAGES_DIR "/Italiano.lan"), path("Languages/Italiano.lan"));
+        r = ctl({ "archive", "import", path("old/c.bin"), path("old/b.bin"), path("old/a.txt"),
+            path("old/a.bin"), "--archive", archive });
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains("10 already in the archive, 0 new calls added"), qPrintable(r.err));
     }
 
     // --year is checked as a download's year is: calls after today move it back,
@@ -890,8 +944,8 @@ private slots:
         QVERIFY(!QFile::exists(archive));
         // Nothing to import, or what is no file at all (read without end).
         QVERIFY(writeBytes(path("empty.bin"), QByteArray()));
-        for (const QString &what : { path("empty.bin"), QStringLiteral("/dev/null"),
-                 QStringLiteral("/dev/zero"), path(".") }) {
+        for (const QString &what :
+            { path("empty.bin"), QStringLiteral("/dev/null"), QStringLiteral("/dev/zero") }) {
             r = ctl({ "archive", "import", what, "--year", "2023", "--archive", archive });
             QCOMPARE(r.code, 6);
             QVERIFY2(r.err.contains(QDir::toNativeSeparators(QFileInfo(what).filePath())),

@@ -10,9 +10,11 @@
 #include "archive/callarchive.h"
 #include "archive/callkeys.h"
 #include "archive/callsummary.h"
+#include "archive/legacyimport.h"
 #include "archive/pendingarchive.h"
 #include "archivefixtures.h"
 #include "lang/extratexts.h"
+#include "record/recorddecoder.h"
 #include "retentionfixtures.h"
 #include "sqlagreement.h"
 #include "support/scripteddialogs.h"
@@ -29,6 +31,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLockFile>
 #include <QProcess>
 #include <QSqlError>
@@ -647,6 +650,53 @@ private slots:
         QVERIFY(q.exec("ROLLBACK"));
         QVERIFY(
             !ArchivePreparation::isPrepared(importer.database(), importer.dialect(), categories));
+    }
+
+    // Old downloads on the server as on a file: a register never cleared, as a
+    // dump and then as an export, gives each call once, with the years of
+    // the calls the batches added.
+    void oldDownloads()
+    {
+        QVERIFY(createDatabase("legacy"));
+        QTemporaryDir folder;
+        const auto write = [&](const QString &name, const QByteArray &bytes, int day) {
+            QFile f(folder.filePath(name));
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush()
+                && f.setFileTime(QDateTime(QDate(2024, 1, day), QTime(18, 0)),
+                    QFileDevice::FileModificationTime);
+        };
+        // December and January: the year turns within the register.
+        QByteArray records;
+        for (int i = 0; i < 6; ++i)
+            records
+                += call(1 + i, i < 3 ? 12 : 1, 500 + i, i < 3 ? 1 + i : i - 2, i < 3 ? 2023 : 2024);
+        QByteArray dump;
+        for (int i = 0; i < 4; ++i)
+            dump += frame(records.mid(16 * i, 16));
+        QByteArray exported = "User\tDigits\tDay\tMonth\tHour\tMinute\tDialled number\r\n\r\n";
+        qint16 anno = 2023;
+        RecordDecoder decoder(anno);
+        for (int i = 0; i < 6; ++i)
+            exported += decoder.decode(records.mid(16 * i, 16))->toLatin1() + "\r\n";
+        QVERIFY(write("a.bin", dump, 2));
+        QVERIFY(write("b.txt", exported, 20));
+        CallArchive archive;
+        QVERIFY2(archive.open(location("legacy")), qPrintable(archive.lastError().message));
+        LegacyImport::Options options;
+        options.today = QDate(2024, 3, 1);
+        LegacyImport legacy(options);
+        legacy.plan(LegacyImport::filesOf({ folder.path() }));
+        while (!legacy.atEnd())
+            legacy.step([&](QString &) { return &archive; });
+        QVERIFY(legacy.allWhole());
+        QCOMPARE(legacy.rows().size(), 2);
+        QCOMPARE(legacy.rows().at(0).callsNew, 4);
+        QCOMPARE(legacy.rows().at(1).callsNew, 2);
+        QCOMPARE(legacy.rows().at(1).callsKnown, 4);
+        QCOMPARE(legacy.rows().at(0).firstYear, 2023);
+        QCOMPARE(legacy.rows().at(0).lastYear, 2024);
+        QCOMPARE(legacy.rows().at(1).firstYear, 2024);
+        QCOMPARE(archive.callCount(), qint64(6));
     }
 
     void importersOfDifferentDevices()

@@ -68,7 +68,8 @@ void TestCtlSession::optionChecksOpenNothing_data()
     QTest::newRow("download no time")
         << QStringList { "download", "x.txt", "--record-timeout", "0" } << bad;
     QTest::newRow("import") << QStringList { "archive", "import", "d.bin", "--year", "2020" } << ok;
-    QTest::newRow("import without year") << QStringList { "archive", "import", "d.bin" } << bad;
+    QTest::newRow("import without year") << QStringList { "archive", "import", "d.bin" } << ok;
+    QTest::newRow("import nothing") << QStringList { "archive", "import" } << bad;
     QTest::newRow("export user 255")
         << QStringList { "archive", "export", "o.csv", "--user", "255" } << bad;
     QTest::newRow("export bad date")

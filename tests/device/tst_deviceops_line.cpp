@@ -22,6 +22,7 @@
 #include "rights/rightsfile.h"
 #include "simapp.h"
 #include "support/scripteddialogs.h"
+#include "viewer/viewerkeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -398,7 +399,7 @@ void TestDeviceOpsLine::clearChoices()
     const ScriptedDialogs::Shown &question = dialogs.shown.first();
     QCOMPARE(question.choices,
         (QStringList { extra(AppKey::PulsAcquisisciSvuota), extra(AppKey::PulsSvuotaSenza),
-            extra(AppKey::PulsAnnulla) }));
+            extra(ViewerKey::PulsAnnulla) }));
     QCOMPARE(question.defaultChoice, 0);
     QCOMPARE(dialogs.count(QStringLiteral("save")), choice == 0 ? 1 : 0);
     QCOMPARE(
@@ -432,7 +433,7 @@ void TestDeviceOpsLine::uploadShowsTheChangesAndIsArchived()
     QCOMPARE(run(ui().InvNum, form->deviceOperations().upload()), OperationOutcome::Success);
     QCOMPARE(dialogs.count(QStringLiteral("choice")), 1);
     QCOMPARE(dialogs.shown.first().choices,
-        (QStringList { extra(AppKey::PulsInvia), extra(AppKey::PulsAnnulla) }));
+        (QStringList { extra(AppKey::PulsInvia), extra(ViewerKey::PulsAnnulla) }));
     QVERIFY2(dialogs.shown.first().text.contains(QStringLiteral("No earlier upload to Vocard.")),
         qPrintable(dialogs.shown.first().text));
     QVERIFY(topLogLine().endsWith(QStringLiteral("Rights archived for Vocard.")));

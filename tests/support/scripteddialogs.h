@@ -76,6 +76,12 @@ public:
             r.folder + QLatin1Char('|') + r.initialName, {}, -1, {} });
         return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
     }
+    std::optional<QString> openFolder(const FileRequest &r) override
+    {
+        shown.append(
+            { QStringLiteral("folder"), r.filter, r.title, Icon::None, r.folder, {}, -1, {} });
+        return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.dequeue();
+    }
     void beep() override { ++beeps; }
 
     int count(const QString &kind) const

@@ -2,6 +2,7 @@
 #include "archivefixture.h"
 #include "viewer/viewerkeys.h"
 
+#include "../archive/archivefixtures.h"
 #include "archive/callkeys.h"
 #include "lang/stringhe.h"
 #include "support/files.h"
@@ -12,6 +13,7 @@
 #include "viewer/report/reportcharts.h"
 #include "viewer/report/reportpainter.h"
 #include "viewer/widgets/archivewindow.h"
+#include "viewer/widgets/legacyimportdialog.h"
 #include "viewer/widgets/retentiondialog.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -128,6 +131,32 @@ class TstArchiveWindow : public QObject {
             dialog->accept();
         });
         w.editCategories();
+    }
+
+    // Dumps of one register that grows by four calls a week, in folder, each
+    // written on its day in March.
+    static void weeklyDumps(const QString &folder, int user, int weeks)
+    {
+        QDir().mkpath(folder);
+        QByteArray records;
+        for (int k = 0; k < weeks; ++k) {
+            for (int c = 0; c < 4; ++c)
+                records
+                    += ArchiveFixtures::call(user, 2, 100 * user + 4 * k + c, 1 + 4 * k + c, 2026);
+            QByteArray dump;
+            for (qsizetype i = 0; i < records.size(); i += 16)
+                dump += ArchiveFixtures::frame(records.mid(i, 16));
+            QFile f(QStringLiteral("%1/week-%2.bin").arg(folder).arg(k));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(dump) == dump.size() && f.flush());
+            QVERIFY(f.setFileTime(QDateTime(QDate(2026, 3, 1 + 7 * k), QTime(18, 0)),
+                QFileDevice::FileModificationTime));
+        }
+    }
+
+    static qint64 callsIn(const QString &folder)
+    {
+        CallArchive archive;
+        return archive.open(CallArchive::defaultLocation(folder)) ? archive.callCount() : -1;
     }
 
 private slots:
@@ -587,6 +616,59 @@ private slots:
     // An archive that cannot be written here is read as it is: the window
     // says so, starts no preparation, offers no category edits, and leaves
     // the file and its folder unchanged.
+    // "Import old downloads...": a folder taken off the window's thread, the
+    // table of what each file gave; Stop ends it between two files, what was
+    // stored staying stored and said so.
+    void importOldDownloads()
+    {
+        QTemporaryDir dir;
+        QVERIFY(freshArchive(dir));
+        auto w = makeWindow(dir.path());
+        QTRY_VERIFY(!w->isPreparing());
+        settle(*w);
+        const qint64 before = callsIn(dir.path());
+        weeklyDumps(dir.filePath("old"), 5, 3);
+        m_dialogs.choiceAnswers.enqueue(0);
+        m_dialogs.fileAnswers.enqueue(dir.filePath("old"));
+        QVERIFY(w->importOldButton()->isEnabled());
+        w->importOldButton()->click();
+        LegacyImportDialog *d = w->legacyImportDialog();
+        QVERIFY(d);
+        QTRY_VERIFY(!d->running());
+        QCOMPARE(d->summaryTable()->rowCount(), 3);
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(d->summaryTable()->item(r, 2)->text(), QStringLiteral("4")); // new
+            QCOMPARE(d->summaryTable()->item(r, 3)->text(), QString::number(4 * r)); // known
+            QCOMPARE(d->summaryTable()->item(r, 5)->text(), QStringLiteral("2026"));
+        }
+        QCOMPARE(d->statusLabel()->text(), QStringLiteral("Done: every file was taken whole."));
+        QCOMPARE(d->progressBar()->value(), 3);
+        QCOMPARE(callsIn(dir.path()), before + 12);
+
+        // Stopped while the first file waits for the archive.
+        weeklyDumps(dir.filePath("more"), 6, 3);
+        WriteLock lock;
+        QVERIFY(lock.take(dir.path()));
+        m_dialogs.choiceAnswers.enqueue(0);
+        m_dialogs.fileAnswers.enqueue(dir.filePath("more"));
+        w->importOldButton()->click();
+        d = w->legacyImportDialog();
+        QTRY_VERIFY(d->statusLabel()->text().startsWith(QStringLiteral("Importing 1 of 3")));
+        d->stopButton()->click();
+        lock.release();
+        QTRY_VERIFY(!d->running());
+        QCOMPARE(d->statusLabel()->text(),
+            QStringLiteral(
+                "Stopped: the files marked archived are stored; the others were not imported."));
+        QCOMPARE(d->rows().size(), 3);
+        QVERIFY(d->rows().at(0).stored && d->rows().at(0).whole);
+        QVERIFY(!d->rows().at(1).stored && !d->rows().at(2).stored);
+        QVERIFY(d->rows().at(2).notes.join(' ').contains("stopped"));
+        QCOMPARE(d->summaryTable()->item(1, 5)->text(), QStringLiteral("not archived"));
+        QCOMPARE(d->progressBar()->value(), 1);
+        QCOMPARE(callsIn(dir.path()), before + 16);
+    }
+
     void readOnlyArchive()
     {
         QTemporaryDir dir;

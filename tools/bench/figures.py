@@ -45,6 +45,8 @@ GOALS = [
     ('collect', r'N devices side by side / the slowest single device', 1.3, 'x'),
     ('retention', r'in N steps of N ids; the longest', 1.5, 's'),
     ('archive', r'alerts on disk beside the calls', 25, '%'),
+    # Old downloads: a folder of 100 files against the same calls as one dump.
+    ('legacy', r'\.\.\. folder of N files / one dump of the same calls', 1.5, 'x'),
     # The window's event loop while its download waits for a held archive,
     # on either database.
     ('window', r'window download, archive held N seconds: longest stall', 100, 'ms'),
@@ -89,6 +91,9 @@ def figures_of(name, text):
         if re.search(r'/ no rule firing:\s*' + NUMBER, line):
             m = re.search(r'/ no rule firing:\s*' + NUMBER, line)
             unit = 'x'
+        elif re.search(r'/ one dump of the same calls:\s*' + NUMBER, line):
+            m = re.search(r'/ one dump of the same calls:\s*' + NUMBER, line)
+            unit = 'x'
         elif re.search(r'/ the slowest single device:\s*' + NUMBER, line):
             m = re.search(r'/ the slowest single device:\s*' + NUMBER, line)
             unit = 'x'
@@ -105,6 +110,7 @@ def figures_of(name, text):
         label = re.sub(r'\s+', ' ', label)
         if unit == 'x':
             label = label + (' / the slowest single device' if 'slowest single' in line
+                             else ' / one dump of the same calls' if 'one dump of the same' in line
                              else ' / no rule firing')
         value = float(m.group(1))
         unit = unit or m.group(2)

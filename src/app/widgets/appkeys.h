@@ -11,7 +11,6 @@
         "archive first and clear the register right after.")                                       \
     X(PulsAcquisisciSvuota, "Download to the archive, then clear")                                 \
     X(PulsSvuotaSenza, "Clear without a download")                                                 \
-    X(PulsAnnulla, "Cancel")                                                                       \
     X(MessNonSvuotatoAcq, "The register was not cleared: the download did not complete.")          \
     X(MessNonSvuotatoArch,                                                                         \
         "The register was not cleared: the calls could not be put in the call archive.")           \

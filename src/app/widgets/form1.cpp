@@ -140,7 +140,7 @@ Form1::Form1(Environment env, QWidget *parent)
     m_registerPanel->setToday(m_env.today);
     connect(
         &m_registerPanel->download(), &RegisterDownload::startYearMoved, this, [this](int year) {
-            m_log.AggRegistro(m_stringhe.extra().text(ViewerKey::MessAnnoSpostato).arg(year));
+            m_log.AggRegistro(m_stringhe.extra().text(ArchiveKey::MessAnnoSpostato).arg(year));
         });
     connect(&m_registerPanel->download(), &DeviceOperation::finished, this,
         [this](OperationOutcome outcome) { onDownloadFinished(outcome); });
@@ -284,6 +284,7 @@ ArchiveWindow &Form1::showArchive()
         env.dialogs = m_env.dialogs;
         env.today = m_env.today;
         env.languageFile = m_language.currentPath();
+        env.device = m_archiveSettings.device;
         m_archiveWindow = new ArchiveWindow(env);
         m_archiveWindow->setLanguage(m_stringhe, m_language.currentPath());
     } else {
@@ -417,7 +418,7 @@ void Form1::svuotaRegistro()
 {
     const QStringList choices { m_stringhe.extra().text(AppKey::PulsAcquisisciSvuota),
         m_stringhe.extra().text(AppKey::PulsSvuotaSenza),
-        m_stringhe.extra().text(AppKey::PulsAnnulla) };
+        m_stringhe.extra().text(ViewerKey::PulsAnnulla) };
     const int choice = m_env.dialogs->choose(
         FormattaStringa(m_stringhe.extra().text(AppKey::MessSvuotaScelta), 55),
         m_stringhe.TitoloAttenz(), Dialogs::Icon::Question, choices, 0);
@@ -475,7 +476,7 @@ bool Form1::confermaInvio()
     const int choice = m_env.dialogs->chooseWithTable(shown, table,
         FormattaStringa(m_stringhe.extra().text(K::MessInviaDiritti), 55),
         m_stringhe.extra().text(K::TitoloInvioDiritti), Dialogs::Icon::Question,
-        { m_stringhe.extra().text(K::PulsInvia), m_stringhe.extra().text(K::PulsAnnulla) },
+        { m_stringhe.extra().text(K::PulsInvia), m_stringhe.extra().text(ViewerKey::PulsAnnulla) },
         // An entry that would lose every number it may dial: Enter cancels.
         preview.readable && preview.last && preview.diff.emptiesAList() ? 1 : 0);
     if (choice != 0)

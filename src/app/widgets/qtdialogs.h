@@ -21,6 +21,8 @@ public:
         const QString &prompt, const QString &title, const QString &defaultAnswer) override;
     std::optional<QString> openFile(const FileRequest &request) override;
     std::optional<QString> saveFile(const FileRequest &request) override;
+    std::optional<QStringList> openFiles(const FileRequest &request) override;
+    std::optional<QString> openFolder(const FileRequest &request) override;
     void beep() override;
 
     // A "description|pattern|description|pattern" filter as Qt's name filters:

@@ -8,11 +8,13 @@
 #include "archive/archivekeys.h"
 #include "base/dialogs.h"
 #include "base/logging.h"
+#include "lang/exporttitles.h"
 #include "lang/stringhe.h"
 #include "viewer/report/reportpainter.h"
 #include "viewer/retentionnotice.h"
 #include "viewer/viewerkeys.h"
 #include "viewer/widgets/callcharts.h"
+#include "viewer/widgets/legacyimportdialog.h"
 #include "viewer/widgets/retentiondialog.h"
 
 #include <QChart>
@@ -372,11 +374,15 @@ void ArchiveWindow::build()
     m_csv = new QPushButton(this);
     m_pdf = new QPushButton(this);
     m_print = new QPushButton(this);
+    m_importOld = new QPushButton(this);
+    m_importOld->setObjectName(QStringLiteral("ImportOldDownloads"));
+    m_importOld->setEnabled(false); // until the archive is open for writing
     // The status on a line of its own, wrapped rather than cut short.
     m_status->setWordWrap(true);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_editCategories);
     buttons->addWidget(m_editNames);
+    buttons->addWidget(m_importOld);
     buttons->addStretch(1);
     buttons->addSpacing(12);
     buttons->addWidget(m_itemised);
@@ -439,6 +445,7 @@ void ArchiveWindow::build()
     connect(m_editNames, &QPushButton::clicked, this, &ArchiveWindow::editNames);
     connect(m_policyButton, &QPushButton::clicked, this, &ArchiveWindow::editRetentionPolicy);
     connect(m_csv, &QPushButton::clicked, this, &ArchiveWindow::exportCsv);
+    connect(m_importOld, &QPushButton::clicked, this, &ArchiveWindow::importOldDownloads);
     connect(m_pdf, &QPushButton::clicked, this, &ArchiveWindow::saveReportPdf);
     connect(m_print, &QPushButton::clicked, this, &ArchiveWindow::printReport);
 }
@@ -459,6 +466,7 @@ void ArchiveWindow::applyLanguage(const Stringhe &strings)
 {
     m_archive.setTexts(m_texts);
     m_everyone = strings.NomeChiunque();
+    m_exportTitles = CallExport::titles(strings);
     m_userWord = strings.NomeUtente();
     m_names.setBuiltIn(m_everyone, m_userWord);
     retranslate();
@@ -519,6 +527,7 @@ void ArchiveWindow::retranslate()
     m_itemised->setText(m_texts.text(K::PulsConElenco));
     m_allAlerts->setText(m_texts.text(K::PulsTuttiAvvisi));
     m_csv->setText(m_texts.text(K::PulsEsportaCsv));
+    m_importOld->setText(m_texts.text(K::PulsImportaVecchi));
     m_pdf->setText(m_texts.text(K::PulsRapportoPdf));
     m_print->setText(m_texts.text(K::PulsStampa));
     m_model->setHeadings(
@@ -545,6 +554,51 @@ void ArchiveWindow::showPolicy()
             : QString());
     m_policyButton->setText(m_texts.text(notice.missing ? K::PulsPolImposta : K::PulsPolitica));
     m_policyButton->setEnabled(m_archiveOpen && !m_archive.isReadOnly() && policies.has_value());
+}
+
+void ArchiveWindow::importOldDownloads()
+{
+    if (m_importDialog && m_importDialog->running()) {
+        m_importDialog->raise();
+        return;
+    }
+    const int choice = m_env.dialogs->choose(m_texts.text(K::MessImpCartellaOFile),
+        m_texts.text(K::TitoloImportaVecchi), Dialogs::Icon::Question,
+        { m_texts.text(K::PulsImpCartella), m_texts.text(K::PulsImpFile),
+            m_texts.text(ViewerKey::PulsAnnulla) },
+        0);
+    Dialogs::FileRequest request;
+    request.title = m_texts.text(K::TitoloImportaVecchi);
+    request.folder = exportFolder();
+    QStringList paths;
+    if (choice == 0) {
+        const std::optional<QString> folder = m_env.dialogs->openFolder(request);
+        if (folder)
+            paths << *folder;
+    } else if (choice == 1) {
+        request.filter = QStringLiteral("*.txt *.bin|*.txt;*.bin|*.*|*.*");
+        paths = m_env.dialogs->openFiles(request).value_or(QStringList());
+    }
+    if (paths.isEmpty())
+        return;
+    LegacyImportDialog::Setup setup;
+    setup.archiveLocation = m_env.archiveLocation;
+    setup.archiveOptions.texts = m_texts;
+    setup.archiveOptions.today = m_env.today;
+    setup.import.device = m_env.device;
+    setup.import.today = m_env.today();
+    setup.import.texts = m_texts;
+    setup.import.titles = ExportFile::knownTitles(
+        m_env.languageFile.isEmpty() ? QString() : QFileInfo(m_env.languageFile).absolutePath());
+    if (!m_exportTitles.isEmpty() && !setup.import.titles.contains(m_exportTitles))
+        setup.import.titles.append(m_exportTitles);
+    delete m_importDialog;
+    m_importDialog = new LegacyImportDialog(setup, this);
+    m_importDialog->setWindowModality(Qt::WindowModal);
+    connect(
+        m_importDialog, &LegacyImportDialog::archiveChanged, this, &ArchiveWindow::archiveChanged);
+    m_importDialog->show();
+    m_importDialog->start(paths);
 }
 
 void ArchiveWindow::editRetentionPolicy()
@@ -596,6 +650,7 @@ void ArchiveWindow::openArchive()
     m_editCategories->setEnabled(!m_archive.isReadOnly() && m_rights.changeCategories);
     // The names come with the rights uploaded: whoever may upload may edit them.
     m_editNames->setEnabled(!m_archive.isReadOnly() && m_rights.importCalls);
+    m_importOld->setEnabled(!m_archive.isReadOnly() && m_rights.importCalls);
     m_alertsPage->setArchive(true, m_archive.isReadOnly());
     // The totals and the alerts' counts are read off the window's thread, on
     // a connection of their own: on a large archive they take a moment, and a

@@ -18,6 +18,7 @@
 
 class ArchiveReader;
 class Dialogs;
+class LegacyImportDialog;
 class QChartView;
 class QCheckBox;
 class QComboBox;
@@ -56,6 +57,8 @@ public:
         // Whether a path may be written (unset: as the system says); an
         // archive that may not be is shown read-only.
         std::function<bool(const QString &path)> canWrite;
+        // The device old downloads are imported for (empty: the archive's default).
+        QString device;
     };
 
     explicit ArchiveWindow(Environment env, QWidget *parent = nullptr);
@@ -112,6 +115,9 @@ public:
     const ArchiveRoles::Rights &rights() const { return m_rights; }
     QLabel *policyNotice() const { return m_policyNotice; }
     QPushButton *policyButton() const { return m_policyButton; }
+    QPushButton *importOldButton() const { return m_importOld; }
+    // The dialog of the last import of old downloads (none before the first).
+    LegacyImportDialog *legacyImportDialog() const { return m_importDialog; }
 
     CallFilter currentFilter() const;
 
@@ -136,6 +142,9 @@ public slots:
     // The retention policy dialog; a policy that changes calls now is stored
     // and applied only once the operator confirms what it changes.
     void editRetentionPolicy();
+    // Old downloads, a folder or files, into the archive off the window's
+    // thread, in a dialog that shows how far it got and what each file gave.
+    void importOldDownloads();
 
 signals:
     void totalsShown();
@@ -253,6 +262,9 @@ private:
     QTableView *m_logTable = nullptr;
     QLabel *m_policyNotice = nullptr;
     QPushButton *m_policyButton = nullptr;
+    QPushButton *m_importOld = nullptr;
+    LegacyImportDialog *m_importDialog = nullptr;
+    QStringList m_exportTitles; // of the language in use
     QTimer *m_refreshTimer = nullptr;
     QTimer *m_totalsTimer = nullptr;
     bool m_filterChanged = false; // since the table was last read

@@ -12,6 +12,7 @@
 #include "rights/rightsdiff.h"
 #include "rights/rightskeys.h"
 #include "rights/rightstables.h"
+#include "viewer/viewerkeys.h"
 
 #include <QApplication>
 
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
     dialogs.chooseWithTable(texts.text(ArchiveKey::MessDiffDiritti)
                                 .arg(QStringLiteral("Vocard"), QStringLiteral("2026-12-14 10:20")),
         table, texts.text(K::MessInviaDiritti), texts.text(K::TitoloInvioDiritti),
-        Dialogs::Icon::Question, { texts.text(K::PulsInvia), texts.text(K::PulsAnnulla) }, 0);
+        Dialogs::Icon::Question, { texts.text(K::PulsInvia), texts.text(ViewerKey::PulsAnnulla) },
+        0);
     return 0;
 }
