@@ -1,5 +1,8 @@
-#include "archive/callarchive.h"
+// The register store: a download's or an import's records into the archive,
+// each once, by the series they continue (RegisterSteps); CallArchive's
+// opening and its other stores are in callarchivefacade.cpp.
 #include "archive/archivekeys.h"
+#include "archive/callarchive.h"
 
 #include "archive/archivelimits.h"
 #include "archive/callalerts.h"
