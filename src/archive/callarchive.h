@@ -82,6 +82,9 @@ public:
     static QString defaultLocation(const QString &settingsFolder);
     // The name a device gets when the operator has not named it.
     static QString defaultDevice() { return QStringLiteral("Vocard"); }
+    // An import of at least so many records brings the server's statistics
+    // of the tables up to date at once (see addRegister).
+    static constexpr qint64 LargeImport = 50000;
 
     CallArchive();
     explicit CallArchive(const Options &options);

@@ -156,6 +156,16 @@ RegisterArchiveResult CallArchive::addRegister(const RegisterBatch &batch)
                 phrase(K::FaseAttesa));
             m_error = kept;
         }
+        // A server plans the viewer's statements by what it knows of the
+        // tables: after a large import (an old archive brought in, a first
+        // download of years) it is told at once, not at the next automatic
+        // reckoning, which may come after the window has opened. A login that
+        // may not (not the tables' owner) is only warned by the server.
+        if (!sqlite && result.complete && result.added >= LargeImport) {
+            const ArchiveError kept = m_error;
+            run(QStringLiteral("ANALYZE records, alerts, call_days"), phrase(K::FaseAttesa));
+            m_error = kept;
+        }
     }
     result.received = batch.recordCount();
     result.error = m_error;

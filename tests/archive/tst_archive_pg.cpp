@@ -699,6 +699,31 @@ private slots:
         QCOMPARE(archive.callCount(), qint64(6));
     }
 
+    // A large import leaves the server's statistics up to date, so the
+    // viewer's first statements are planned by them; a small one leaves them
+    // to the server's own reckoning.
+    void largeImportUpdatesTheStatistics()
+    {
+        CallArchive archive;
+        QVERIFY(archive.open(location()));
+        const auto analysed = [&] {
+            QSqlQuery q(archive.database());
+            return q.exec("SELECT COUNT(last_analyze) FROM pg_stat_user_tables WHERE relname IN "
+                          "('records', 'alerts', 'call_days')")
+                    && q.next()
+                ? q.value(0).toInt()
+                : -1;
+        };
+        QSqlQuery reset(archive.database());
+        QVERIFY(reset.exec("SELECT pg_stat_reset()"));
+        QVERIFY(archive.addRegister(batchOf("Small", calls(0, 100))).complete);
+        QCOMPARE(analysed(), 0);
+        const RegisterArchiveResult r
+            = archive.addRegister(batchOf("Large", calls(0, int(CallArchive::LargeImport))));
+        QVERIFY2(r.complete, qPrintable(r.summary()));
+        QCOMPARE(analysed(), 3);
+    }
+
     void importersOfDifferentDevices()
     {
         CallArchive holder;
