@@ -68,7 +68,10 @@ DecodedBatch DecodedBatch::decode(const QByteArray &records, YearStart given, co
     RecordDecoder decoder(anno);
     decoder.setMesePrec(start.monthBefore);
     const qint64 from = std::clamp<qint64>(decodeFrom, 0, count);
-    b.m_calls.resize(size_t(count));
+    // Only the calls decoded are kept: a repeated register of a million
+    // records adds none, and makes none.
+    b.m_from = from;
+    b.m_calls.resize(size_t(count - from));
     for (qint64 i = 0; i < count; ++i) {
         if (i == restartAt) {
             if (anno != continued->year || decoder.MesePrec() != continued->month)
@@ -78,7 +81,8 @@ DecodedBatch DecodedBatch::decode(const QByteArray &records, YearStart given, co
         }
         const char *r = records.constData() + i * RecordSize;
         if (i >= from) {
-            b.m_calls[size_t(i)] = decoder.decodeCall(QByteArray::fromRawData(r, RecordSize));
+            b.m_calls[size_t(i - from)]
+                = decoder.decodeCall(QByteArray::fromRawData(r, RecordSize));
             continue;
         }
         // Left undecoded: only the year and month move on, as the decoder's would.

@@ -49,9 +49,14 @@ public:
 
     // 16 bytes per record, end to end, as they came.
     const QByteArray &records() const { return m_records; }
-    qint64 count() const { return qint64(m_calls.size()); }
-    // The record's call, with its year; kind says why it holds none.
-    const DecodedCall &call(qint64 i) const { return m_calls[size_t(i)]; }
+    qint64 count() const { return m_from + qint64(m_calls.size()); }
+    // The record's call, with its year; kind says why it holds none (a
+    // record before decodeFrom: none at all).
+    const DecodedCall &call(qint64 i) const
+    {
+        static const DecodedCall undecoded;
+        return i < m_from ? undecoded : m_calls[size_t(i - m_from)];
+    }
     QByteArray record(qint64 i) const { return m_records.mid(i * RecordSize, RecordSize); }
 
     YearStart given() const { return m_given; }
@@ -69,6 +74,7 @@ public:
 
 private:
     QByteArray m_records;
+    qint64 m_from = 0; // the first record decoded
     std::vector<DecodedCall> m_calls;
     YearStart m_given;
     YearStart m_start;
