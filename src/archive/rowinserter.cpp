@@ -3,6 +3,7 @@
 #include "archive/archivedialect.h"
 #include "archive/sqlpart.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -44,6 +45,12 @@ RowInserter::RowInserter(QSqlDatabase db, const ArchiveDialect &dialect, const Q
     , m_perStatement(m_server ? ServerBatch : std::max(1, dialect.rowsPerInsert))
     , m_full(db)
 {
+    // The table and the columns are named by the code, never by what it
+    // reads: plain names, joined into the statement as the schema's are.
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+    Q_ASSERT(plain.match(m_table).hasMatch());
+    for (const Column &c : m_columns)
+        Q_ASSERT(plain.match(c.name).hasMatch());
     if (m_server) {
         m_arrays.resize(m_columns.size());
         return;
